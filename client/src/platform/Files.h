@@ -1,0 +1,49 @@
+// File-system services of the platform layer.
+// Names may use backslashes and any letter case: the data files' names are written in
+// mixed case, so each path component is matched without regard to case when the exact
+// name does not exist.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace plat {
+
+// Maps '\' to '/' without touching anything else.
+std::string toNativePath(const char* path);
+
+// Resolves a (possibly mixed-case, backslashed) path against the real file system:
+// each component is matched exactly first, then ignoring case. Returns the native
+// path of an existing file or folder, or an empty string.
+std::string resolvePath(const char* path);
+
+// Opens a file stream. With exactCase the name is only separator-mapped; otherwise a
+// missing file is looked up ignoring case per component (for a write mode only the
+// folder part is resolved, the last component is created as given).
+FILE* openFile(const char* path, const char* mode, bool exactCase = false);
+
+// Size of a file in bytes, or -1 when it cannot be read.
+int64_t fileSize(const char* path);
+
+bool fileExists(const char* path);
+bool removeFile(const char* path);
+bool renameFile(const char* from, const char* to);
+bool makeDirectories(const char* path);
+// Folder of the running executable, ending in '/'.
+std::string executableFolder();
+
+// A whole-file memory mapping.
+struct Mapping {
+    int fd = -1;
+    void* view = nullptr;
+    int64_t size = 0;
+};
+enum class MapError { None, Open, Map, NoMemory };
+// Read-only mapping of an existing file. A zero-length file cannot be mapped (MapError::Map).
+MapError mapReadOnly(const char* path, Mapping& out, int& sysError);
+// Read-write mapping of exactly `size` bytes; the file is created or grown as needed.
+MapError mapReadWrite(const char* path, int64_t size, Mapping& out, int& sysError);
+void flushMapping(Mapping& m);
+void unmap(Mapping& m);
+
+} // namespace plat

@@ -1,0 +1,119 @@
+#include "platform/Registry.h"
+#include "platform/Files.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <strings.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+std::recursive_mutex g_regLock;
+
+std::string registryFile() { return userConfigFolder() + "registry"; }
+
+std::string makeName(const std::string& key, const std::string& value) { return key + "|" + value; }
+
+std::map<std::string, std::string> load() {
+    std::map<std::string, std::string> m;
+    std::ifstream in(registryFile(), std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        m[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return m;
+}
+
+bool save(const std::map<std::string, std::string>& m) {
+    std::string file = registryFile();
+    makeDirectories(userConfigFolder().c_str());
+    std::string tmp = file + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        for (auto& [k, v] : m) out << k << '=' << v << '\n';
+        if (!out) return false;
+    }
+    return renameFile(tmp.c_str(), file.c_str());
+}
+
+bool sameNoCase(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
+} // namespace
+
+std::string userConfigFolder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (xdg && *xdg) base = xdg;
+    else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : "/tmp") + "/.config";
+    }
+    return base + "/kvclient/";
+}
+
+std::string userRuntimeFolder() {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    std::string dir;
+    if (xdg && *xdg) dir = std::string(xdg) + "/kvclient/";
+    else dir = "/tmp/kvclient-" + std::to_string(::getuid()) + "/";
+    makeDirectories(dir.c_str());
+    return dir;
+}
+
+bool regGetString(const std::string& key, const std::string& value, std::string& out) {
+    std::lock_guard<std::recursive_mutex> g(g_regLock);
+    auto m = load();
+    std::string want = makeName(key, value);
+    for (auto& [k, v] : m) {
+        if (sameNoCase(k, want)) {
+            out = v;
+            return true;
+        }
+    }
+    if (sameNoCase(value, "ExePath") && sameNoCase(key, "SOFTWARE\\Tollworks\\Kelvarn Online\\1.0")) {
+        // The install folder defaults to the executable's own folder; the value names the
+        // program file itself, as an installer writes it.
+        std::string folder = executableFolder();
+        for (char& c : folder)
+            if (c == '/') c = '\\';
+        out = folder + "kvclient";
+        return true;
+    }
+    return false;
+}
+
+bool regSetString(const std::string& key, const std::string& value, const std::string& data) {
+    if (data.find('\n') != std::string::npos || data.find('\r') != std::string::npos) return false;
+    std::lock_guard<std::recursive_mutex> g(g_regLock);
+    auto m = load();
+    std::string want = makeName(key, value);
+    for (auto it = m.begin(); it != m.end(); ++it)
+        if (sameNoCase(it->first, want)) {
+            m.erase(it);
+            break;
+        }
+    m[want] = data;
+    return save(m);
+}
+
+bool regDeleteValue(const std::string& key, const std::string& value) {
+    std::lock_guard<std::recursive_mutex> g(g_regLock);
+    auto m = load();
+    std::string want = makeName(key, value);
+    for (auto it = m.begin(); it != m.end(); ++it)
+        if (sameNoCase(it->first, want)) {
+            m.erase(it);
+            return save(m);
+        }
+    return false;
+}
+
+} // namespace plat

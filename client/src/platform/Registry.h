@@ -1,0 +1,19 @@
+// Stand-in for the Windows registry: a small key/value file under the user's
+// configuration folder ($XDG_CONFIG_HOME/kvclient/registry, else ~/.config/...).
+// Lines are "Key\Path|ValueName=value". The install key's "ExePath" defaults to the
+// executable's own path when the file does not set it.
+#pragma once
+#include <string>
+
+namespace plat {
+
+// Folder that holds the registry file and other per-user settings, ending in '/'.
+std::string userConfigFolder();
+// Runtime folder for lock files ($XDG_RUNTIME_DIR, else a per-user folder under /tmp), ending in '/'.
+std::string userRuntimeFolder();
+
+bool regGetString(const std::string& key, const std::string& value, std::string& out);
+bool regSetString(const std::string& key, const std::string& value, const std::string& data);
+bool regDeleteValue(const std::string& key, const std::string& value);
+
+} // namespace plat

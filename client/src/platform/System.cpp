@@ -1,0 +1,106 @@
+#include "platform/System.h"
+#include "platform/Registry.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+namespace plat {
+
+namespace {
+std::function<void(const char*, const char*)> g_boxSink;
+std::atomic<bool> g_displayUp{false};
+std::atomic<bool> g_exiting{false};
+std::mutex g_lockMutex;
+std::map<std::string, int> g_locks;
+
+std::string lockPath(const std::string& name) {
+    std::string safe;
+    for (char c : name) safe += (isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+    return userRuntimeFolder() + safe + ".lock";
+}
+} // namespace
+
+bool isHeadless() {
+    const char* h = std::getenv("KV_HEADLESS");
+    if (h && *h && *h != '0') return true;
+    const char* drv = std::getenv("SDL_VIDEODRIVER");
+    if (drv && (std::string(drv) == "dummy" || std::string(drv) == "offscreen")) return true;
+    return false;
+}
+
+void setMessageBoxLogSink(std::function<void(const char*, const char*)> sink) { g_boxSink = std::move(sink); }
+void setDisplayUp(bool up) { g_displayUp = up; }
+
+void messageBox(const char* text, const char* caption, int kind) {
+    if (!text) text = "";
+    if (!caption) caption = "";
+    std::fprintf(stderr, "%s %s\n", caption, text);
+    std::fflush(stderr);
+    if (g_boxSink) g_boxSink(caption, text);
+    if (g_displayUp && !isHeadless()) {
+        Uint32 flags = kind == MB_OK_ERROR ? SDL_MESSAGEBOX_ERROR
+                     : kind == MB_OK_WARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
+        SDL_ShowSimpleMessageBox(flags, caption, text, nullptr);
+    }
+}
+
+bool acquireNamedLock(const std::string& name) {
+    std::lock_guard<std::mutex> g(g_lockMutex);
+    if (g_locks.count(name)) return true;
+    int fd = ::open(lockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    g_locks[name] = fd;
+    return true;
+}
+
+bool namedLockHeldElsewhere(const std::string& name) {
+    std::lock_guard<std::mutex> g(g_lockMutex);
+    if (g_locks.count(name)) return false;
+    int fd = ::open(lockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    if (!held) ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return held;
+}
+
+void releaseNamedLock(const std::string& name) {
+    std::lock_guard<std::mutex> g(g_lockMutex);
+    auto it = g_locks.find(name);
+    if (it == g_locks.end()) return;
+    ::flock(it->second, LOCK_UN);
+    ::close(it->second);
+    g_locks.erase(it);
+}
+
+static void markExiting() { g_exiting = true; }
+
+void atExit(void (*fn)()) {
+    // Handlers run in reverse order, so the marker registered after each handler is
+    // always the first to run at exit, whichever handler was registered last.
+    std::atexit(fn);
+    std::atexit(markExiting);
+}
+
+bool exitInProgress() { return g_exiting; }
+
+void exitProcess(int code) {
+    std::fflush(nullptr);
+    if (g_exiting) ::_exit(code);
+    g_exiting = true;
+    std::exit(code);
+}
+
+} // namespace plat

@@ -1,0 +1,44 @@
+// Finds and opens the game's data and settings files through the search paths (install
+// folder, CD "client\" folder, the two "tutorial" folders, then the configured paths), and
+// keeps a table of every file it opened.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+namespace FileManager {
+
+constexpr int MAX_SEARCH_PATHS = 10;
+constexpr int MAX_OPEN_FILES = 1000;
+constexpr int MAX_PATH_LENGTH = 512;      // SearchPathInfo::MAX_PATH_LENGTH
+constexpr int MAX_NAME_LENGTH = 1024;
+constexpr int MAX_ACCESS_MODE_LENGTH = 8; // SearchPathInfo::MAX_ACCESS_MODE_LENGTH
+
+void startup();
+void shutdown();
+bool isStarted();
+
+void addSearchPath(const char* path);
+int getNumSearchPaths();
+const char* getSearchPath(int index);
+
+const char* getHDPath();
+const char* getCDPath();
+const char* getPathSeparator();
+
+FILE* open(const char* name, const char* mode);
+FILE* openAbsolute(const char* path, const char* mode);
+int seek(FILE* stream, long offset, int whence);
+size_t read(void* buffer, size_t itemSize, size_t count, FILE* stream);
+size_t write(const void* buffer, size_t itemSize, size_t count, FILE* stream);
+void close(FILE* stream);
+// Loads a whole file. With *buffer null a buffer of the file's size is allocated with
+// new[] and handed to the caller. Returns the byte count, 0 on failure.
+int32_t load(const char* name, uint8_t** buffer);
+int32_t getOpenFileSize(FILE* stream);
+void reportOpenFiles();
+
+// Full path of the file `name` would open on the search paths (case-insensitive), or
+// null when it is found nowhere. The text lives until the next call.
+const char* findFile(const char* name);
+
+} // namespace FileManager

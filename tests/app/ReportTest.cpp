@@ -1,0 +1,56 @@
+#include "app/ByteReader.h"
+#include "app/KVReport.h"
+#include "app/MemoryManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Capture {
+    std::vector<std::string> texts;
+    Capture() {
+        KVReport::setSink([this](const char*, const char* t) { texts.emplace_back(t); });
+    }
+    ~Capture() { KVReport::setSink(nullptr); }
+    bool saw(const std::string& t) const {
+        for (auto& s : texts)
+            if (s == t) return true;
+        return false;
+    }
+};
+
+TEST(MemoryManager, FreeMemIgnoresNullAndFreedPattern) {
+    Capture c;
+    MemoryManager::FreeMem(nullptr);
+    MemoryManager::FreeMem(reinterpret_cast<void*>(MemoryManager::FREED_POINTER));
+    EXPECT_TRUE(c.texts.empty());
+}
+
+TEST(MemoryManager, ValidateRawPointerReportsEachCase) {
+    Capture c;
+    uint32_t dummy = 0;
+    EXPECT_FALSE(MemoryManager::validateRawPointer(nullptr, MemoryManager::VALID_OBJECT_BIT_PATTERN, "f.cpp", 7));
+    EXPECT_TRUE(c.saw("MemoryManager::validateRawPointer: p == 0, from file 'f.cpp', line '7'\n"));
+    EXPECT_FALSE(MemoryManager::validateRawPointer(reinterpret_cast<void*>(MemoryManager::FREED_POINTER),
+                                                   MemoryManager::VALID_OBJECT_BIT_PATTERN, "g.cpp", 8));
+    EXPECT_TRUE(c.saw("MemoryManager::validateRawPointer: p == 0xdddddddd, from file 'g.cpp', line '8'\n"));
+    EXPECT_FALSE(MemoryManager::validateRawPointer(&dummy, 0, "h.cpp", 9));
+    EXPECT_TRUE(MemoryManager::validateRawPointer(&dummy, MemoryManager::VALID_OBJECT_BIT_PATTERN, "h.cpp", 10));
+}
+
+TEST(ByteReader, ShortReadsFailAndYieldZero) {
+    const uint8_t data[] = {0x12, 0x34, 0x56};
+    ByteReader r(data, sizeof data);
+    EXPECT_EQ(r.u16be(), 0x1234);
+    EXPECT_EQ(r.u16le(), 0);
+    EXPECT_TRUE(r.failed());
+    ByteReader s(data, sizeof data);
+    char buf[4];
+    EXPECT_FALSE(s.cString(buf, sizeof buf)); // no terminator inside the input
+    EXPECT_STREQ(buf, "");
+}
+
+} // namespace
