@@ -1,0 +1,27 @@
+// main() of every test executable: each run gets a private temporary folder as its
+// current folder, configuration folder and runtime folder, so that logs, settings,
+// the registry stand-in and lock files never land outside it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    std::string base = std::filesystem::temp_directory_path().string() + "/kvtestrun-XXXXXX";
+    if (!::mkdtemp(base.data())) return 2;
+    std::filesystem::create_directories(base + "/config");
+    std::filesystem::create_directories(base + "/runtime");
+    ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
+    ::setenv("KV_HEADLESS", "1", 0);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (::chdir(base.c_str()) != 0) return 2;
+    ::testing::InitGoogleTest(&argc, argv);
+    int rc = RUN_ALL_TESTS();
+    std::error_code ec;
+    if (std::getenv("KV_KEEP_TEST_DIR") == nullptr) std::filesystem::remove_all(base, ec);
+    return rc;
+}
