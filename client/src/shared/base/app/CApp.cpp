@@ -1,0 +1,361 @@
+#include "app/CApp.h"
+
+#include "app/FileManager.h"
+#include "app/KVReport.h"
+
+#include "platform/Registry.h"
+#include "platform/System.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <list>
+#include <new>
+
+namespace {
+const char* const kInstallKey = "SOFTWARE\\Tollworks\\Kelvarn Online\\1.0";
+
+bool g_started = false;
+char g_installPath[CApp::MAX_INSTALL_PATH + 1] = "";
+std::string g_dataPath;
+std::string g_cdDataPath;
+
+uint32_t defaultTickCount() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+uint32_t defaultSecondsNow() { return static_cast<uint32_t>(std::time(nullptr)); }
+
+uint32_t (*g_tickSource)() = defaultTickCount;
+uint32_t (*g_secondsSource)() = defaultSecondsNow;
+
+// One line held back by the speech throttle.
+struct QueuedSpeech {
+    bool wide = false;
+    std::u16string wideText;
+    std::string narrowText;
+    int value = 0;
+    int mode = 0;
+    int32_t cost() const { return static_cast<int32_t>(wide ? wideText.size() : narrowText.size()); }
+};
+std::list<QueuedSpeech> g_speechQueue;
+
+void newHandler() { CApp::OutOfMemory(); }
+} // namespace
+
+namespace CApp {
+
+uint32_t frameInterval = 50;
+
+uint32_t currentTick = 0;
+uint32_t currentTime = 0;
+uint32_t inputReference = 0;
+uint32_t secondReference = 0;
+uint32_t worldReference = 0;
+uint32_t keepAliveReference = 0;
+GameClock gameClock;
+
+int32_t spamCounter = 0;
+uint32_t lastDrainTick = 0;
+
+uint16_t speechHue = 995, speechFont = 3, emoteHue = 995, emoteFont = 3;
+
+bool targeting = false;
+std::string promptName;
+int promptType = 0;
+int promptNumber = 0;
+TargetCallback targetCallback = nullptr;
+
+int warModeRequest = -1;
+uint8_t warModeBytes[3] = {4, 0, 0};
+
+bool inWorld = false;
+
+// --- life cycle -------------------------------------------------------------------------
+
+void startup() {
+    if (g_started) return;
+    std::set_new_handler(newHandler);
+
+    frameInterval = 50;
+    gameClock = GameClock{};
+
+    std::string exePath;
+    if (!plat::regGetString(kInstallKey, "ExePath", exePath)) {
+        plat::messageBox("Kelvarn Online does not appear to be installed correctly on your system.\n\nPlease re-install KV by "
+                         "running the setup.exe program located on your KV CD-ROM",
+                         "ERROR", plat::MB_OK_ERROR);
+        return;
+    }
+    size_t cut = exePath.rfind('\\');
+    exePath = cut == std::string::npos ? std::string() : exePath.substr(0, cut + 1);
+    if (exePath.size() > static_cast<size_t>(MAX_INSTALL_PATH)) exePath.resize(MAX_INSTALL_PATH);
+    std::snprintf(g_installPath, sizeof g_installPath, "%s", exePath.c_str());
+
+    warModeBytes[0] = 4;
+    warModeBytes[1] = 0;
+    warModeBytes[2] = 0;
+    warModeRequest = -1;
+    spamCounter = 0;
+    lastDrainTick = TickCount();
+    g_started = true;
+}
+
+void shutdown() {
+    KVReport::message("CApp::shutdown: begin.\n");
+    if (!g_started) return;
+    g_started = false;
+    ClearSpeechQueue();
+}
+
+bool isStarted() { return g_started; }
+
+void OutOfMemory() {
+    plat::messageBox("There is not enough memory to continue execution.  If you do not have virtual memory enabled, this could "
+                     "be the problem. Otherwise, you may be low on disk space, or may need to increase the amount of space "
+                     "allocated for virtual memory.",
+                     "Out of memory", plat::MB_OK_ERROR);
+    plat::exitProcess(1);
+}
+
+const char* GetInstallPath() { return g_installPath; }
+
+const char* GetDataPath(const char* name) {
+    g_dataPath = FileManager::getHDPath();
+    if (!g_dataPath.empty() && g_dataPath.back() != '\\' && g_dataPath.back() != '/') g_dataPath += FileManager::getPathSeparator();
+    g_dataPath += name ? name : "";
+    if (g_dataPath.empty()) g_dataPath = "./";
+    return g_dataPath.c_str();
+}
+
+const char* get_CDpath(const char* name) {
+    g_cdDataPath = FileManager::getCDPath();
+    if (!g_cdDataPath.empty() && g_cdDataPath.back() != '\\') g_cdDataPath += FileManager::getPathSeparator();
+    g_cdDataPath += name ? name : "";
+    if (g_cdDataPath.empty()) KVReport::fatal("CApp::get_CDpath: currently no code support for this hardware version of the client.\n");
+    return g_cdDataPath.c_str();
+}
+
+// --- clocks -----------------------------------------------------------------------------
+
+void SetClockSources(uint32_t (*tickCount)(), uint32_t (*secondsNow)()) {
+    g_tickSource = tickCount ? tickCount : defaultTickCount;
+    g_secondsSource = secondsNow ? secondsNow : defaultSecondsNow;
+}
+
+uint32_t TickCount() { return g_tickSource(); }
+uint32_t SecondsNow() { return g_secondsSource(); }
+
+void SetGameClock(int hour, int minute, int second) {
+    gameClock.hour = hour;
+    gameClock.minute = minute;
+    gameClock.second = second;
+}
+
+namespace {
+void advanceGameClock() {
+    if (++gameClock.second < 20) return;
+    gameClock.second = 0;
+    if (++gameClock.minute < 60) return;
+    gameClock.minute = 0;
+    if (++gameClock.hour >= 24) gameClock.hour = 0;
+}
+
+void drainSpamCounter() {
+    uint32_t t = TickCount();
+    uint64_t drained = static_cast<uint64_t>(static_cast<uint32_t>(t - lastDrainTick)) * static_cast<uint64_t>(SpamLimit()) / 1000u;
+    int64_t left = static_cast<int64_t>(spamCounter) - static_cast<int64_t>(drained);
+    spamCounter = left < 0 ? 0 : static_cast<int32_t>(left);
+    lastDrainTick = t;
+}
+
+bool inGamePhase();
+void sendKeepAlive();
+} // namespace
+
+void Update(int noDraw) {
+    uint32_t now = TickCount();
+    currentTick = now;
+    currentTime = SecondsNow();
+
+    if (static_cast<uint32_t>(now - inputReference) >= INPUT_TICK_MS) {
+        inputReference = now;
+        bool secondPassed = false;
+        if (static_cast<uint32_t>(now - secondReference) >= 1000u) {
+            secondReference = now;
+            advanceGameClock();
+            secondPassed = true;
+        }
+        (void)secondPassed;
+    }
+
+    if (static_cast<uint32_t>(now - worldReference) >= WORLD_TICK_MS) {
+        worldReference = now;
+        drainSpamCounter();
+        FlushSpeechQueue();
+        (void)noDraw;
+        if (!inWorld && !inGamePhase()) {
+            keepAliveReference = currentTime;
+        } else if (static_cast<uint32_t>(currentTime - keepAliveReference) > KEEP_ALIVE_SECONDS) {
+            keepAliveReference = currentTime;
+            sendKeepAlive();
+        }
+    }
+}
+
+namespace {
+bool inGamePhase() { return false; }
+void sendKeepAlive() {}
+} // namespace
+
+// --- speech throttle --------------------------------------------------------------------
+
+int32_t SpamLimit() { return 30; }
+
+bool SpeechAllowed() { return spamCounter < SpamLimit(); }
+
+void AddSpeechCost(int32_t cost) {
+    int64_t sum = static_cast<int64_t>(spamCounter) + cost;
+    spamCounter = sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum));
+}
+
+void QueueSpeech(const char* text, int value, int mode) {
+    QueuedSpeech q;
+    q.narrowText = text ? text : "";
+    q.value = value;
+    q.mode = mode;
+    g_speechQueue.push_back(std::move(q));
+}
+
+void QueueSpeech(const char16_t* text, int value, int mode) {
+    QueuedSpeech q;
+    q.wide = true;
+    q.wideText = text ? text : u"";
+    q.value = value;
+    q.mode = mode;
+    g_speechQueue.push_back(std::move(q));
+}
+
+void FlushSpeechQueue() {
+    while (!g_speechQueue.empty() && spamCounter < SpamLimit()) {
+        QueuedSpeech q = std::move(g_speechQueue.front());
+        g_speechQueue.pop_front();
+        (void)q;
+    }
+}
+
+void ReportSpeechQueued() {
+    int64_t sum = 0;
+    for (const QueuedSpeech& q : g_speechQueue) sum += q.cost();
+    int64_t seconds = (static_cast<int64_t>(spamCounter) - SpamLimit() + sum) / SpamLimit();
+    char text[96];
+    std::snprintf(text, sizeof text, "[Spam detected, speech queued for %lld seconds]", static_cast<long long>(seconds));
+    (void)text;
+}
+
+int QueuedSpeechCount() { return static_cast<int>(g_speechQueue.size()); }
+
+void ClearSpeechQueue() { g_speechQueue.clear(); }
+
+// --- text commands, prompts and targeting -------------------------------------------------
+
+void SendTextCommand(int type, const char* text) {
+    (void)type;
+    (void)text;
+}
+
+void SetTargetCursor() { targeting = true; }
+
+void ClearTargetCursor() { targeting = false; }
+
+void StartPrompt(const char* name, int type, int number) {
+    promptName = name ? name : "";
+    promptType = type;
+    promptNumber = number;
+    if (type == 0) {
+        FinishPrompt(nullptr);
+    } else if (type == 1 || type == 2) {
+        SetTargetCursor();
+        targetCallback = FinishPrompt;
+    }
+}
+
+void FinishPrompt(const PickedTarget* target) {
+    targetCallback = nullptr;
+    char text[512];
+    int type = -1;
+    const char* name = promptName.c_str();
+    switch (promptType) {
+    case 0:
+        if (promptNumber) {
+            std::snprintf(text, sizeof text, "%d", promptNumber);
+            type = 0x2F;
+        } else {
+            std::snprintf(text, sizeof text, "%s", name);
+            type = 0x27;
+        }
+        break;
+    case 1:
+        if (!target) break;
+        if (promptNumber) {
+            std::snprintf(text, sizeof text, "%d %d %d %d", promptNumber, target->x, target->y, target->z);
+            type = 0x2F;
+        } else {
+            std::snprintf(text, sizeof text, "%s %d %d %d", name, target->x, target->y, target->z);
+            type = 0x27;
+        }
+        break;
+    case 2:
+        if (!target || !target->isWorldObject) break;
+        // A serial is sent as the signed 32-bit number it is.
+        if (promptNumber) {
+            std::snprintf(text, sizeof text, "%d %d", promptNumber, static_cast<int32_t>(target->serial));
+            type = 0x2F;
+        } else {
+            std::snprintf(text, sizeof text, "%s %d", name, static_cast<int32_t>(target->serial));
+            type = 0x27;
+        }
+        break;
+    default:
+        break;
+    }
+    if (type >= 0) SendTextCommand(type, text);
+    ClearTargetCursor();
+}
+
+// --- war mode ---------------------------------------------------------------------------
+
+void RequestWarMode(int state) {
+    if (state == -1) state = 1;
+    warModeRequest = state;
+}
+
+void SetWarMode(int state) {
+    if (state == warModeRequest) warModeRequest = -1;
+}
+
+void WarModeButtonArt(bool war, uint16_t art[3]) {
+    static const uint16_t kWar[3] = {2024, 2025, 2026};
+    static const uint16_t kPeace[3] = {2021, 2022, 2023};
+    std::memcpy(art, war ? kWar : kPeace, sizeof kWar);
+}
+
+// --- typed characters -------------------------------------------------------------------
+
+int KeyStepDirection(int code) {
+    static const int kDirections[8] = {7, 0, 1, 6, 2, 5, 4, 3};
+    if (code > -1 || code < -8) return -1;
+    return kDirections[-code - 1];
+}
+
+void HandleCharacter(int code) { (void)code; }
+
+} // namespace CApp
+
+int RandomBelow(int n) {
+    if (n < 1) return 0;
+    return std::rand() % n;
+}
