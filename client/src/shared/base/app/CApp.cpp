@@ -2,6 +2,7 @@
 
 #include "app/FileManager.h"
 #include "app/KVReport.h"
+#include "ingame/Speech.h"
 
 #include "platform/Registry.h"
 #include "platform/System.h"
@@ -241,9 +242,11 @@ void QueueSpeech(const char16_t* text, int value, int mode) {
 
 void FlushSpeechQueue() {
     while (!g_speechQueue.empty() && spamCounter < SpamLimit()) {
+        // Taken off the queue first: a sender that finds speech throttled queues it again.
         QueuedSpeech q = std::move(g_speechQueue.front());
         g_speechQueue.pop_front();
-        (void)q;
+        if (q.wide) SayUnicode(q.wideText.c_str(), q.value, q.mode);
+        else SendSpeechAuto(q.narrowText.c_str(), q.value, q.mode);
     }
 }
 
@@ -253,7 +256,7 @@ void ReportSpeechQueued() {
     int64_t seconds = (static_cast<int64_t>(spamCounter) - SpamLimit() + sum) / SpamLimit();
     char text[96];
     std::snprintf(text, sizeof text, "[Spam detected, speech queued for %lld seconds]", static_cast<long long>(seconds));
-    (void)text;
+    ShowSystemMessage(0, 3, text);
 }
 
 int QueuedSpeechCount() { return static_cast<int>(g_speechQueue.size()); }

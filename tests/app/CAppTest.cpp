@@ -1,0 +1,212 @@
+// The application object's update schedule, game clock and speech throttle, on a fake clock.
+#include "app/CApp.h"
+#include "app/KVReport.h"
+
+#include "ingame/Speech.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+uint32_t g_fakeTick = 0;
+uint32_t g_fakeSeconds = 0;
+uint32_t fakeTick() { return g_fakeTick; }
+uint32_t fakeSeconds() { return g_fakeSeconds; }
+
+class CAppUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CApp::SetClockSources(fakeTick, fakeSeconds);
+        at(1000, 5000);
+        CApp::inputReference = CApp::secondReference = CApp::worldReference = 1000;
+        CApp::keepAliveReference = 5000;
+        CApp::lastDrainTick = 1000;
+        CApp::spamCounter = 0;
+        CApp::ClearSpeechQueue();
+        CApp::gameClock = CApp::GameClock{};
+        CApp::inWorld = false;
+        KVReport::setSink([this](const char*, const char* text) { reports.push_back(text); });
+    }
+    void TearDown() override {
+        KVReport::setSink(nullptr);
+        CApp::SetClockSources(nullptr, nullptr);
+        CApp::ClearSpeechQueue();
+        CApp::spamCounter = 0;
+        CApp::inWorld = false;
+    }
+    static void at(uint32_t tick, uint32_t seconds) {
+        g_fakeTick = tick;
+        g_fakeSeconds = seconds;
+    }
+    static void updateAt(uint32_t tick) {
+        g_fakeTick = tick;
+        CApp::Update(0);
+    }
+    int reportsContaining(const std::string& part) const {
+        int n = 0;
+        for (auto& r : reports)
+            if (r.find(part) != std::string::npos) ++n;
+        return n;
+    }
+    std::vector<std::string> reports;
+};
+} // namespace
+
+TEST_F(CAppUpdate, InputAndWorldTicksRunByElapsedTime) {
+    struct Step {
+        uint32_t tick;
+        bool input, world;
+    } steps[] = {
+        {1032, false, false}, // 32 ms: the input step needs more than 32
+        {1033, true, false},
+        {1075, true, false},  // 42 ms after the last input step; 75 since the world step
+        {1076, false, true},  // 1 ms after the input step; 76 after the world step
+        {1151, true, false},  // 76 ms after the input step, 75 after the world step
+    };
+    for (const Step& s : steps) {
+        uint32_t input = CApp::inputReference, world = CApp::worldReference;
+        updateAt(s.tick);
+        EXPECT_EQ(CApp::inputReference != input, s.input) << s.tick;
+        EXPECT_EQ(CApp::worldReference != world, s.world) << s.tick;
+        EXPECT_EQ(CApp::currentTick, s.tick);
+    }
+}
+
+TEST_F(CAppUpdate, AtTheFrameIntervalTheWorldTicksEverySecondFrame) {
+    CApp::inputReference = CApp::worldReference = 0;
+    int inputs = 0, worlds = 0;
+    for (uint32_t t = 50; t <= 1000; t += 50) {
+        uint32_t input = CApp::inputReference, world = CApp::worldReference;
+        updateAt(t);
+        inputs += CApp::inputReference != input;
+        worlds += CApp::worldReference != world;
+    }
+    EXPECT_EQ(inputs, 20);
+    EXPECT_EQ(worlds, 10);
+}
+
+TEST_F(CAppUpdate, TicksSurviveTheWrapOfTheMillisecondClock) {
+    CApp::inputReference = CApp::worldReference = CApp::secondReference = CApp::lastDrainTick = 0xFFFFFFF0u;
+    updateAt(0x0000001Cu); // 44 ms later
+    EXPECT_EQ(CApp::inputReference, 0x1Cu);
+    EXPECT_EQ(CApp::worldReference, 0xFFFFFFF0u);
+    updateAt(0x0000003Cu); // 76 ms after the world step
+    EXPECT_EQ(CApp::worldReference, 0x3Cu);
+    EXPECT_EQ(CApp::gameClock.second, 0);
+    updateAt(0x000003D8u); // 1000 ms
+    EXPECT_EQ(CApp::gameClock.second, 1);
+}
+
+TEST_F(CAppUpdate, GameClockRunsTwentySecondsToTheMinute) {
+    CApp::SetGameClock(23, 59, 18);
+    updateAt(2000);
+    EXPECT_EQ(CApp::gameClock.second, 19);
+    updateAt(2999); // an input step, but 999 ms are no second yet
+    EXPECT_EQ(CApp::gameClock.second, 19);
+    updateAt(3000); // a second has passed, but the input step is not due: the clock waits for it
+    EXPECT_EQ(CApp::gameClock.second, 19);
+    updateAt(3032);
+    EXPECT_EQ(CApp::gameClock.hour, 0);
+    EXPECT_EQ(CApp::gameClock.minute, 0);
+    EXPECT_EQ(CApp::gameClock.second, 0);
+
+    // 24 game hours are 8 real hours.
+    uint32_t t = 3032;
+    for (int i = 0; i < 20; ++i) updateAt(t += 1000);
+    EXPECT_EQ(CApp::gameClock.minute, 1);
+    EXPECT_EQ(CApp::gameClock.second, 0);
+    for (int i = 20; i < 8 * 3600; ++i) updateAt(t += 1000);
+    EXPECT_EQ(CApp::gameClock.hour, 0);
+    EXPECT_EQ(CApp::gameClock.minute, 0);
+    EXPECT_EQ(CApp::gameClock.second, 0);
+    updateAt(t += 3600 * 1000); // however late the update, it advances the clock by one second
+    EXPECT_EQ(CApp::gameClock.second, 1);
+}
+
+TEST_F(CAppUpdate, KeepAliveReferenceOnlyAgesInTheWorld) {
+    // Outside the world (and outside the game phase) the reference follows the time.
+    at(1000, 5000);
+    for (uint32_t s = 5001; s < 5200; s += 10) {
+        g_fakeSeconds = s;
+        updateAt(g_fakeTick + 100);
+        EXPECT_EQ(CApp::keepAliveReference, s);
+    }
+    // In the world it is renewed (and a keep-alive sent) only after more than 60 seconds.
+    CApp::inWorld = true;
+    uint32_t entered = CApp::keepAliveReference;
+    g_fakeSeconds = entered + 60;
+    updateAt(g_fakeTick + 100);
+    EXPECT_EQ(CApp::keepAliveReference, entered);
+    g_fakeSeconds = entered + 61;
+    updateAt(g_fakeTick + 100);
+    EXPECT_EQ(CApp::keepAliveReference, entered + 61);
+}
+
+TEST_F(CAppUpdate, SpamCounterDrainsPerWorldTickAndTruncates) {
+    struct Case {
+        int32_t counter;
+        uint32_t elapsed;
+        int32_t after;
+    } cases[] = {
+        {45, 500, 30},
+        {30, 500, 15},
+        {10, 76, 8},   // 2.28 drained: the fraction is lost
+        {10, 100, 7},  // exactly 3
+        {5, 1000, 0},  // stops at 0
+        {0, 5000, 0},
+    };
+    for (const Case& c : cases) {
+        CApp::spamCounter = c.counter;
+        CApp::lastDrainTick = CApp::worldReference = g_fakeTick;
+        updateAt(g_fakeTick + c.elapsed);
+        EXPECT_EQ(CApp::spamCounter, c.after) << c.counter << " after " << c.elapsed << " ms";
+        EXPECT_EQ(CApp::lastDrainTick, g_fakeTick);
+    }
+}
+
+TEST_F(CAppUpdate, QueuedSpeechWaitsUntilTheCounterFallsBelowTheLimit) {
+    ASSERT_EQ(CApp::SpamLimit(), 30);
+    CApp::spamCounter = 45; // after a burst
+    SendSpeechAuto("0123456789", 0, 0);
+    SendSpeechAuto("abcdefghij", 0, 0);
+    SendSpeechAuto("ABCDEFGHIJ", 0, 0);
+    EXPECT_EQ(CApp::QueuedSpeechCount(), 3);
+    EXPECT_EQ(reportsContaining("[Spam detected, speech queued for "), 3);
+
+    updateAt(1500); // 15 drained: 30 is not below the limit
+    EXPECT_EQ(CApp::spamCounter, 30);
+    EXPECT_EQ(CApp::QueuedSpeechCount(), 3);
+    updateAt(2000); // 15: the queue is sent until the counter reaches 30 again
+    EXPECT_EQ(CApp::QueuedSpeechCount(), 1);
+    EXPECT_EQ(CApp::spamCounter, 35);
+}
+
+TEST_F(CAppUpdate, ReportOfQueuedSpeechNamesTheSeconds) {
+    struct Case {
+        int32_t counter;
+        std::vector<std::string> queued;
+        const char* text;
+    } cases[] = {
+        {40, {std::string(25, 'x')}, "[Spam detected, speech queued for 1 seconds]"},
+        {30, {}, "[Spam detected, speech queued for 0 seconds]"},
+        {31, {std::string(60, 'y'), std::string(29, 'z')}, "[Spam detected, speech queued for 3 seconds]"},
+        {0, {std::string(10, 'x')}, "[Spam detected, speech queued for 0 seconds]"}, // -20 / 30 truncates to 0
+    };
+    for (const Case& c : cases) {
+        CApp::ClearSpeechQueue();
+        reports.clear();
+        CApp::spamCounter = c.counter;
+        for (auto& q : c.queued) CApp::QueueSpeech(q.c_str(), 0, 0);
+        CApp::ReportSpeechQueued();
+        EXPECT_EQ(reportsContaining(c.text), 1) << c.text;
+    }
+    // Wide lines count their characters, not their bytes.
+    CApp::ClearSpeechQueue();
+    reports.clear();
+    CApp::spamCounter = 40;
+    CApp::QueueSpeech(u"\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc\u00e4\u00f6", 0, 0);
+    CApp::ReportSpeechQueued();
+    EXPECT_EQ(reportsContaining("queued for 1 seconds]"), 1);
+}
