@@ -167,7 +167,6 @@ TEST_F(CAppUpdate, SpamCounterDrainsPerWorldTickAndTruncates) {
 }
 
 TEST_F(CAppUpdate, QueuedSpeechWaitsUntilTheCounterFallsBelowTheLimit) {
-    ASSERT_EQ(CApp::SpamLimit(), 30);
     CApp::spamCounter = 45; // after a burst
     SendSpeechAuto("0123456789", 0, 0);
     SendSpeechAuto("abcdefghij", 0, 0);

@@ -45,6 +45,9 @@ struct QueuedSpeech {
 std::list<QueuedSpeech> g_speechQueue;
 
 void newHandler() { CApp::OutOfMemory(); }
+
+// The limit of the speech throttle; it divides, so it is at least 1.
+int32_t spamLimit() { return 30; }
 } // namespace
 
 namespace CApp {
@@ -167,7 +170,7 @@ void advanceGameClock() {
 
 void drainSpamCounter() {
     uint32_t t = TickCount();
-    uint64_t drained = static_cast<uint64_t>(static_cast<uint32_t>(t - lastDrainTick)) * static_cast<uint64_t>(SpamLimit()) / 1000u;
+    uint64_t drained = static_cast<uint64_t>(static_cast<uint32_t>(t - lastDrainTick)) * static_cast<uint64_t>(spamLimit()) / 1000u;
     int64_t left = static_cast<int64_t>(spamCounter) - static_cast<int64_t>(drained);
     spamCounter = left < 0 ? 0 : static_cast<int32_t>(left);
     lastDrainTick = t;
@@ -214,9 +217,8 @@ void sendKeepAlive() {}
 
 // --- speech throttle --------------------------------------------------------------------
 
-int32_t SpamLimit() { return 30; }
 
-bool SpeechAllowed() { return spamCounter < SpamLimit(); }
+bool SpeechAllowed() { return spamCounter < spamLimit(); }
 
 void AddSpeechCost(int32_t cost) {
     int64_t sum = static_cast<int64_t>(spamCounter) + cost;
@@ -241,7 +243,7 @@ void QueueSpeech(const char16_t* text, int value, int mode) {
 }
 
 void FlushSpeechQueue() {
-    while (!g_speechQueue.empty() && spamCounter < SpamLimit()) {
+    while (!g_speechQueue.empty() && spamCounter < spamLimit()) {
         // Taken off the queue first: a sender that finds speech throttled queues it again.
         QueuedSpeech q = std::move(g_speechQueue.front());
         g_speechQueue.pop_front();
@@ -253,7 +255,7 @@ void FlushSpeechQueue() {
 void ReportSpeechQueued() {
     int64_t sum = 0;
     for (const QueuedSpeech& q : g_speechQueue) sum += q.cost();
-    int64_t seconds = (static_cast<int64_t>(spamCounter) - SpamLimit() + sum) / SpamLimit();
+    int64_t seconds = (static_cast<int64_t>(spamCounter) - spamLimit() + sum) / spamLimit();
     char text[96];
     std::snprintf(text, sizeof text, "[Spam detected, speech queued for %lld seconds]", static_cast<long long>(seconds));
     ShowSystemMessage(0, 3, text);

@@ -73,8 +73,6 @@ void SetGameClock(int hour, int minute, int second);
 // --- speech throttle --------------------------------------------------------------------
 extern int32_t spamCounter;
 extern uint32_t lastDrainTick;
-// The limit of the throttle (the SpamLimit setting), at least 1.
-int32_t SpamLimit();
 bool SpeechAllowed();
 void AddSpeechCost(int32_t cost);
 void QueueSpeech(const char* text, int value, int mode);
