@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/config.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -275,6 +276,10 @@ void SetSavedBoolConfigOption(const char16_t* name, int value) {
     if (BoolOption* b = find(g_bools, name)) *b->variable = v;
 }
 
+void ClearPendingConfigOptions() {
+    for (auto& d : g_deferred) d.pendingSet = d.pendingValue = 0;
+}
+
 // ---------------------------------------------------------------------------------------
 // Colours
 
@@ -365,6 +370,8 @@ void SetSavedRadioConfigOption(const char16_t* name, const char16_t* value) {
     const ChoiceOption* e = find(g_choices, name);
     if (!e) return;
     std::string v = narrow(value);
+    // A choice is one line of the settings file.
+    v.resize(std::min(v.find_first_of("\r\n"), v.size()));
     if (e->variable == GamePlayWindowSize && ::strcasecmp(v.c_str(), GamePlayWindowSize) != 0) ConfigRestartNeeded = 1;
     std::strncpy(e->variable, v.c_str(), SETTING_CHOICE_SIZE - 1);
     e->variable[SETTING_CHOICE_SIZE - 1] = 0;

@@ -36,6 +36,9 @@ std::u16string GetSavedRadioConfigOption(const char16_t* name);
 std::u16string GetDefaultRadioConfigOption(const char16_t* name);
 void SetSavedRadioConfigOption(const char16_t* name, const char16_t* value);
 
+// Forgets the pending values of the deferred options (they then read as in force).
+void ClearPendingConfigOptions();
+
 // Set when a deferred option or the game-play window size changes: the change needs a
 // restart. The options window clears it before applying its items.
 extern uint8_t ConfigRestartNeeded;
