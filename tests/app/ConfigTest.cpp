@@ -558,6 +558,18 @@ TEST_F(Config, MissingFileIsCreatedOwnerOnly) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST_F(Config, UnreadableFileIsNeverReplaced) {
+    install.write("kv.cfg", "Sound=on\r\n");
+    const uintmax_t huge = 17u * 1024 * 1024; // too large for a settings file
+    std::filesystem::resize_file(install.file("kv.cfg"), huge);
+    Capture capture;
+    EXPECT_FALSE(saveConfigDirective(CFG_Sound, "off"));
+    EXPECT_FALSE(CApp::readConfig("kv.cfg", 1));
+    SaveConfigOptionsOldWay();
+    EXPECT_EQ(std::filesystem::file_size(install.file("kv.cfg")), huge);
+    EXPECT_TRUE(capture.saw("saveConfigDirective: cannot open 'kv.cfg'.\n"));
+}
+
 TEST_F(Config, PasswordLinesAreLeftOut) {
     const std::string global = "A=1\r\nAcctPassword=old\r\nRememberAcctPW=yes\r\nNumPassTries=2\r\n";
     // Forget-password flag: the line disappears and nothing is appended.

@@ -282,6 +282,13 @@ std::string withoutPasswordLines(const std::string& bytes) {
     return out;
 }
 
+// Loads a file of the search paths; a file that does not exist loads as empty. False
+// only for a file that exists but cannot be read.
+bool loadIfExists(const char* name, std::string& bytes) {
+    bytes.clear();
+    return ConfigFile::load(name, bytes) || !FileManager::findFile(name);
+}
+
 // The rewrite shared by saveConfigDirective and saveGlobalConfigDirective.
 bool writeDirective(const char* fn, int id, const char* value, bool globalOnly) {
     const char* keyName = ConfigKeyName(id);
@@ -296,18 +303,26 @@ bool writeDirective(const char* fn, int id, const char* value, bool globalOnly) 
     std::string target = globalPath;
     bool toCopy = false;
     std::string copy;
+    bool readable = true;
     if (!globalOnly && ConfigFile::characterPath("kv.cfg", copy)) {
-        if (ConfigFile::load(copy.c_str(), bytes)) {
+        if (FileManager::findFile(copy.c_str())) {
             toCopy = true;
             target = ConfigFile::pathFor(copy.c_str());
+            readable = ConfigFile::load(copy.c_str(), bytes);
         } else if (ConfigFile::folderExistsFor(copy.c_str())) {
             // The copy starts from the global file, without its password lines.
             toCopy = true;
             target = ConfigFile::pathFor(copy.c_str());
-            if (ConfigFile::load("kv.cfg", bytes)) bytes = withoutPasswordLines(bytes);
+            readable = loadIfExists("kv.cfg", bytes);
+            bytes = withoutPasswordLines(bytes);
         }
     }
-    if (!toCopy) ConfigFile::load("kv.cfg", bytes);
+    if (!toCopy) readable = loadIfExists("kv.cfg", bytes);
+    if (!readable) {
+        // Never replace a file whose lines could not be read.
+        KVReport::error("%s: cannot open 'kv.cfg'.\n", fn);
+        return false;
+    }
     const bool leaveOut = passwordLine(id) && (toCopy || passwordSavingLocked);
 
     // The reader lets the last line of a key count, so that is the line to rewrite.
@@ -331,9 +346,10 @@ bool writeDirective(const char* fn, int id, const char* value, bool globalOnly) 
     if (target != globalPath) {
         // The copy cannot be written: the key goes to the global file.
         std::string global;
-        ConfigFile::load("kv.cfg", global);
-        if (!global.empty() && !endsInLineEnd(global)) global += "\r\n";
-        if (ConfigFile::replace(globalPath, global + line, true)) return true;
+        if (loadIfExists("kv.cfg", global)) {
+            if (!global.empty() && !endsInLineEnd(global)) global += "\r\n";
+            if (ConfigFile::replace(globalPath, global + line, true)) return true;
+        }
     }
     KVReport::error("%s: cannot open 'kv.cfg'.\n", fn);
     return false;
