@@ -1,7 +1,10 @@
 #include "app/CApp.h"
 
+#include "app/CharData.h"
 #include "app/FileManager.h"
 #include "app/KVReport.h"
+#include "app/Settings.h"
+#include "app/config.h"
 #include "ingame/Speech.h"
 
 #include "platform/Registry.h"
@@ -47,7 +50,19 @@ std::list<QueuedSpeech> g_speechQueue;
 void newHandler() { CApp::OutOfMemory(); }
 
 // The limit of the speech throttle; it divides, so it is at least 1.
-int32_t spamLimit() { return 30; }
+int32_t spamLimit() { return SpamLimit < 1 ? 1 : SpamLimit; }
+
+// The settings that have start values of their own before kv.cfg is read.
+void setStartValues() {
+    std::snprintf(PlayerName, sizeof PlayerName, "%s", "KV Player");
+    Password[0] = CdRomDataPath[0] = FilterPassword[0] = AcctID[0] = AcctLastName[0] = AcctPassword[0] = '\0';
+    CacheSize = 0;
+    HdUsage = MaxHD;
+    LoginServerFile[0] = '\0';
+    NextLoginKey = 0;
+    DefaultChar = 0;
+    CApp::frameInterval = 50;
+}
 } // namespace
 
 namespace CApp {
@@ -64,8 +79,6 @@ GameClock gameClock;
 
 int32_t spamCounter = 0;
 uint32_t lastDrainTick = 0;
-
-uint16_t speechHue = 995, speechFont = 3, emoteHue = 995, emoteFont = 3;
 
 bool targeting = false;
 std::string promptName;
@@ -84,7 +97,7 @@ void startup() {
     if (g_started) return;
     std::set_new_handler(newHandler);
 
-    frameInterval = 50;
+    setStartValues();
     gameClock = GameClock{};
 
     std::string exePath;
@@ -98,6 +111,10 @@ void startup() {
     exePath = cut == std::string::npos ? std::string() : exePath.substr(0, cut + 1);
     if (exePath.size() > static_cast<size_t>(MAX_INSTALL_PATH)) exePath.resize(MAX_INSTALL_PATH);
     std::snprintf(g_installPath, sizeof g_installPath, "%s", exePath.c_str());
+
+    readConfig("kv.cfg", 1);
+    readConfig(LoginServerFile[0] ? LoginServerFile : "login.cfg", 0);
+    LoadCharData();
 
     warModeBytes[0] = 4;
     warModeBytes[1] = 0;

@@ -83,9 +83,6 @@ void ReportSpeechQueued();
 int QueuedSpeechCount();
 void ClearSpeechQueue();
 
-// --- speech text style ------------------------------------------------------------------
-extern uint16_t speechHue, speechFont, emoteHue, emoteFont;
-
 // --- text commands, prompts and targeting -------------------------------------------------
 void SendTextCommand(int type, const char* text);
 void StartPrompt(const char* name, int type, int number);
