@@ -1,11 +1,19 @@
 // The application object's update schedule, game clock and speech throttle, on a fake clock.
 #include "app/CApp.h"
+#include "app/CharData.h"
+#include "app/FileManager.h"
 #include "app/KVReport.h"
+#include "app/Settings.h"
+
+#include "platform/Registry.h"
+#include "support/InstallFolder.h"
+#include "support/datagen/ConfigFiles.h"
 
 #include "ingame/Speech.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,6 +27,7 @@ class CAppUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
         CApp::SetClockSources(fakeTick, fakeSeconds);
+        SpamLimit = 30;
         at(1000, 5000);
         CApp::inputReference = CApp::secondReference = CApp::worldReference = 1000;
         CApp::keepAliveReference = 5000;
@@ -208,4 +217,76 @@ TEST_F(CAppUpdate, ReportOfQueuedSpeechNamesTheSeconds) {
     CApp::QueueSpeech(u"\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc\u00e4\u00f6", 0, 0);
     CApp::ReportSpeechQueued();
     EXPECT_EQ(reportsContaining("queued for 1 seconds]"), 1);
+}
+
+TEST(CAppStartup, ReadsTheSettingsOfTheInstallFolder) {
+    kvtest::InstallFolder install;
+    ResetSettingsToStartValues();
+    kvtest::writeConfigFile(install.file("kv.cfg"), {"PlayerName=Tester", "SpamLimit=20", "DefaultChar=1",
+                                                     "LoginServerFile=servers.cfg"});
+    kvtest::writeConfigFile(install.file("servers.cfg"), {"LoginServer=10.0.0.1,2593", "LoginServer=10.0.0.2,2594"});
+    kvtest::writeConfigFile(install.file("login.cfg"), {"LoginServer=10.9.9.9,1"}); // not the named list
+    const uint16_t speech[5] = {11, 12, 13, 14, 15}, emote[5] = {21, 22, 23, 24, 25};
+    install.write("chardata.mul", kvtest::charDataBytes(speech, emote));
+
+    CApp::startup();
+    ASSERT_TRUE(CApp::isStarted());
+    std::string expected = install.path();
+    for (char& c : expected)
+        if (c == '/') c = '\\';
+    EXPECT_EQ(std::string(CApp::GetInstallPath()), expected);
+    EXPECT_STREQ(PlayerName, "Tester");
+    EXPECT_EQ(SpamLimit, 20);
+    EXPECT_EQ(LoginServerCount, 2);
+    EXPECT_EQ(CApp::speechHue, 12);
+    EXPECT_EQ(CApp::emoteHue, 22);
+    EXPECT_EQ(CApp::frameInterval, 50u);
+    EXPECT_EQ(CApp::warModeRequest, -1);
+    EXPECT_EQ(CApp::warModeBytes[0], 4);
+    EXPECT_EQ(CApp::warModeBytes[1], 0);
+    EXPECT_EQ(CApp::warModeBytes[2], 0);
+    CApp::shutdown();
+    EXPECT_FALSE(CApp::isStarted());
+    ResetSettingsToStartValues();
+}
+
+TEST(CAppStartup, WithoutSettingsFilesTheStartValuesHold) {
+    kvtest::InstallFolder install;
+    ResetSettingsToStartValues();
+    std::snprintf(PlayerName, sizeof PlayerName, "%s", "Someone");
+    CacheSize = 7;
+    CApp::startup();
+    ASSERT_TRUE(CApp::isStarted());
+    EXPECT_STREQ(PlayerName, "KV Player");
+    EXPECT_EQ(CacheSize, 0);
+    EXPECT_EQ(HdUsage, MaxHD);
+    CApp::shutdown();
+    ResetSettingsToStartValues();
+}
+
+TEST(CAppStartup, DataPaths) {
+    const char* const key = "SOFTWARE\\Tollworks\\Kelvarn Online\\1.0";
+    struct Case {
+        const char* exePath;
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"C:\\KV\\kvclient", "map0.mul", "C:\\KV\\map0.mul"},
+        {"kvclient", "map0.mul", "map0.mul"},
+        {"kvclient", "", "./"},
+        {"C:\\KV\\kvclient", "", "C:\\KV\\"},
+    };
+    for (const Case& c : cases) {
+        FileManager::shutdown();
+        plat::regSetString(key, "ExePath", c.exePath);
+        FileManager::startup();
+        EXPECT_STREQ(CApp::GetDataPath(c.name), c.path) << c.exePath << " " << c.name;
+    }
+    plat::regSetString(key, "InstCDPath", "D:\\");
+    FileManager::shutdown();
+    FileManager::startup();
+    EXPECT_STREQ(CApp::get_CDpath("map0.mul"), "D:\\client\\map0.mul");
+    FileManager::shutdown();
+    plat::regDeleteValue(key, "ExePath");
+    plat::regDeleteValue(key, "InstCDPath");
 }
