@@ -110,3 +110,53 @@ TEST(Huffman, IncompleteCodeIsNotConsumedAndAFullOutputStops) {
 }
 
 } // namespace
+
+namespace {
+
+// The decoding as a walk of the tree bit by bit, for comparison.
+int referenceDecode(const uint8_t* raw, int rawLength, int& bitPosition, uint8_t* out, int& outLength, int cap) {
+    const HuffmanNode* t = HuffmanTree();
+    long total = static_cast<long>(rawLength) * 8;
+    long bit = bitPosition, consumed = bitPosition;
+    int node = 0;
+    while (bit < total && outLength < cap) {
+        int b = (raw[bit >> 3] >> (7 - (bit & 7))) & 1;
+        ++bit;
+        node = t[node].child[b];
+        if (t[node].symbol < 0) continue;
+        if (t[node].symbol == HUFFMAN_END) bit = (bit + 7) & ~7L;
+        else out[outLength++] = static_cast<uint8_t>(t[node].symbol);
+        consumed = bit;
+        node = 0;
+    }
+    bitPosition = static_cast<int>(consumed & 7);
+    return static_cast<int>(consumed >> 3);
+}
+
+TEST(Huffman, FastDecodingMatchesTheTreeWalkOnAnyInput) {
+    BuildHuffmanTree();
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 400; ++round) {
+        Bytes raw(1 + rng() % 300);
+        if (round % 2) {
+            for (auto& b : raw) b = static_cast<uint8_t>(rng());
+        } else {
+            Bytes msg(rng() % 200);
+            for (auto& b : msg) b = static_cast<uint8_t>(rng() % 3 ? rng() % 4 : rng());
+            raw = kvtest::huffmanCompress(msg);
+            raw.resize(raw.size() - rng() % std::min<size_t>(raw.size(), 3));
+        }
+        int startBit = static_cast<int>(rng() % 8);
+        int cap = static_cast<int>(1 + rng() % 400);
+        std::vector<uint8_t> a(static_cast<size_t>(cap)), b(static_cast<size_t>(cap));
+        int la = 0, lb = 0, ba = startBit, bb = startBit;
+        int ca = HuffmanDecode(raw.data(), static_cast<int>(raw.size()), ba, a.data(), la, cap);
+        int cb = referenceDecode(raw.data(), static_cast<int>(raw.size()), bb, b.data(), lb, cap);
+        ASSERT_EQ(ca, cb) << round;
+        ASSERT_EQ(ba, bb) << round;
+        ASSERT_EQ(la, lb) << round;
+        ASSERT_EQ(a, b) << round;
+    }
+}
+
+} // namespace

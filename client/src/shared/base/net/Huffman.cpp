@@ -68,6 +68,11 @@ HuffmanCode g_codes[HUFFMAN_SYMBOLS];
 
 // Decoding by the next HUFFMAN_MAX_BITS bits: symbol in the low 16 bits, code length above.
 uint32_t g_lookup[1u << HUFFMAN_MAX_BITS];
+// The same window decoded as far as two codes fit into it: the bits of both codes in bits
+// 0-7 (so that the entry itself is the shift count), the first symbol in bits 8-16, a
+// second byte in bits 17-24, the symbol count (1 or 2) in bits 25-26. An end symbol is
+// always alone.
+uint32_t g_lookup2[1u << HUFFMAN_MAX_BITS];
 
 int newNode() {
     HuffmanNode& n = g_nodes[g_nodeCount];
@@ -129,6 +134,25 @@ void BuildHuffmanTree() {
         }
         g_lookup[pattern] = (static_cast<uint32_t>(len) << 16) | static_cast<uint32_t>(g_nodes[node].symbol);
     }
+    for (uint32_t pattern = 0; pattern < (1u << HUFFMAN_MAX_BITS); ++pattern) {
+        uint32_t first = g_lookup[pattern];
+        uint32_t sym1 = first & 0xffff, len1 = first >> 16;
+        uint32_t entry = len1 | (sym1 << 8) | (1u << 25);
+        if (sym1 != HUFFMAN_END) {
+            // Walk on with the bits behind the first code, if a whole code lies within the window.
+            int node = 0;
+            uint32_t len = len1;
+            while (len < HUFFMAN_MAX_BITS && g_nodes[node].symbol < 0) {
+                int bit = (pattern >> (HUFFMAN_MAX_BITS - 1 - len)) & 1;
+                node = g_nodes[node].child[bit];
+                ++len;
+            }
+            int sym2 = g_nodes[node].symbol;
+            if (sym2 >= 0 && sym2 != HUFFMAN_END)
+                entry = len | (sym1 << 8) | (static_cast<uint32_t>(sym2) << 17) | (2u << 25);
+        }
+        g_lookup2[pattern] = entry;
+    }
     g_built = true;
 }
 
@@ -148,21 +172,28 @@ int HuffmanDecode(const uint8_t* raw, int rawLength, int& bitPosition, uint8_t* 
     const uint64_t totalBits = static_cast<uint64_t>(rawLength) * 8;
     uint64_t bit = static_cast<uint64_t>(bitPosition & 7);
     int produced = outLength;
-    // Fast path while at least 8 raw bytes remain behind the current one: a 64-bit window
-    // always holds the next code.
+    // Fast path while at least 8 raw bytes remain behind the current one and ten more
+    // bytes fit: a 64-bit window holds at least 57 bits, so five lookups of at most
+    // HUFFMAN_MAX_BITS bits each run without checks; each decodes one code, or two short
+    // ones that lie within its bits. An end symbol goes back to the byte boundary.
     const uint64_t fastLimit = rawLength >= 8 ? (static_cast<uint64_t>(rawLength) - 8) * 8 : 0;
-    while (bit < fastLimit && produced < outCapacity) {
+    while (bit < fastLimit && produced + 10 <= outCapacity) {
         uint64_t w;
         std::memcpy(&w, raw + (bit >> 3), 8);
-        w = __builtin_bswap64(w);
-        uint32_t peek = static_cast<uint32_t>((w << (bit & 7)) >> (64 - HUFFMAN_MAX_BITS));
-        uint32_t e = g_lookup[peek];
-        uint32_t sym = e & 0xffff;
-        bit += e >> 16;
-        if (sym == HUFFMAN_END)
-            bit = (bit + 7) & ~uint64_t(7);
-        else
-            out[produced++] = static_cast<uint8_t>(sym);
+        w = __builtin_bswap64(w) << (bit & 7);
+        for (int k = 0; k < 5; ++k) {
+            uint32_t e = g_lookup2[w >> (64 - HUFFMAN_MAX_BITS)];
+            uint32_t sym = (e >> 8) & 0x1ff;
+            bit += e & 0xff;
+            if (sym == HUFFMAN_END) {
+                bit = (bit + 7) & ~uint64_t(7);
+                break;
+            }
+            w <<= (e & 63); // the length is below 64
+            out[produced] = static_cast<uint8_t>(sym);
+            out[produced + 1] = static_cast<uint8_t>(e >> 17);
+            produced += static_cast<int>(e >> 25);
+        }
     }
     // The tail, where a code may be cut off by the end of the input.
     while (bit < totalBits && produced < outCapacity) {
