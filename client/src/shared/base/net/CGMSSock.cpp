@@ -17,6 +17,7 @@ bool g_attempted = false;
 } // namespace
 
 time_t (*CGMSSock::s_clock)() = systemClock;
+void (*CGMSSock::s_lineHandler)(const uint8_t*, int32_t) = HandleMessengerLine;
 
 CGMSSock::CGMSSock() {
     KVReport::message("CGMSSock::CGMSSock(): begin.\n");
@@ -119,7 +120,7 @@ void CGMSSock::ProcessInput() {
             continue;
         }
         // A complete line at the front: hand it over with its terminator.
-        HandleMessengerLine(m_in, pos + 2);
+        if (s_lineHandler) s_lineHandler(m_in, pos + 2);
         int next = pos + 2;
         while (next + 1 < m_inLength && m_in[next] == 0 && m_in[next + 1] == 0) next += 2;
         std::memmove(m_in, m_in + next, static_cast<size_t>(m_inLength - next));

@@ -29,8 +29,10 @@ public:
     // Places bytes in the input buffer as a receive would (tests, tools).
     bool PutInput(const void* data, int length);
 
-    // The clock the reconnect step uses (seconds); tests may replace it.
+    // The clock the reconnect step uses (seconds) and the handler of each complete line
+    // (HandleMessengerLine); tests may replace them.
     static time_t (*s_clock)();
+    static void (*s_lineHandler)(const uint8_t* buffer, int32_t length);
 
 private:
     uint8_t m_in[BUFFER_SIZE];
