@@ -1,4 +1,5 @@
 // The application object's update schedule, game clock and speech throttle, on a fake clock.
+#include "app/AppState.h"
 #include "app/CApp.h"
 #include "app/CharData.h"
 #include "app/FileManager.h"
@@ -35,7 +36,7 @@ protected:
         CApp::spamCounter = 0;
         CApp::ClearSpeechQueue();
         CApp::gameClock = CApp::GameClock{};
-        CApp::inWorld = false;
+        AppState::inWorld = false;
         KVReport::setSink([this](const char*, const char* text) { reports.push_back(text); });
     }
     void TearDown() override {
@@ -43,7 +44,7 @@ protected:
         CApp::SetClockSources(nullptr, nullptr);
         CApp::ClearSpeechQueue();
         CApp::spamCounter = 0;
-        CApp::inWorld = false;
+        AppState::inWorld = false;
     }
     static void at(uint32_t tick, uint32_t seconds) {
         g_fakeTick = tick;
@@ -143,7 +144,7 @@ TEST_F(CAppUpdate, KeepAliveReferenceOnlyAgesInTheWorld) {
         EXPECT_EQ(CApp::keepAliveReference, s);
     }
     // In the world it is renewed (and a keep-alive sent) only after more than 60 seconds.
-    CApp::inWorld = true;
+    AppState::inWorld = true;
     uint32_t entered = CApp::keepAliveReference;
     g_fakeSeconds = entered + 60;
     updateAt(g_fakeTick + 100);

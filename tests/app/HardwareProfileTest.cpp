@@ -1,5 +1,8 @@
 // The system survey from a controlled machine, and its copy in the registry.
 #include "app/HardwareProfile.h"
+#include "net/ClientMessages.h"
+#include "net/MessageTable.h"
+#include "net/PacketCodec.h"
 
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
@@ -193,4 +196,42 @@ TEST(HardwareProfile, PartialOrDamagedRecordDoesNotLoad) {
     EXPECT_FALSE(LoadHardwareProfile(q));
     clearProfileRecord();
     EXPECT_FALSE(LoadHardwareProfile(q));
+}
+
+TEST(HardwareProfile, SystemInfoMessageLayout) {
+    HardwareProfile p;
+    p.processorType = 3;
+    p.processorClock = 0x0258;
+    p.nProcessors = 8;
+    std::strcpy(p.szVideoCardDescrip1, "i915 (8086:3E92)");
+    std::strcpy(p.szVideoCardDescrip2, "nouveau");
+    p.totalRAMInMB = 0x0800;
+    p.largestPartitionInMB = 0xFFFF;
+    p.timeZoneBias = -90;
+    uint8_t m[SYSTEM_INFO_MESSAGE_LENGTH + 8];
+    std::memset(m, 0xEE, sizeof m);
+    BuildSystemInfoPacket(m, p);
+    EXPECT_EQ(PacketWriteCursor, SYSTEM_INFO_MESSAGE_LENGTH);
+    EXPECT_EQ(MessageTable[0xA4].length, SYSTEM_INFO_MESSAGE_LENGTH);
+    EXPECT_EQ(m[0], 0xA4);
+    EXPECT_EQ(m[1], 3);
+    EXPECT_EQ(m[2], 0x02);
+    EXPECT_EQ(m[3], 0x58);
+    EXPECT_EQ(m[4], 8);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(m + 5)), "i915 (8086:3E92)");
+    EXPECT_EQ(m[5 + 31], 0); // zero-padded to 32 bytes
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(m + 37)), "nouveau");
+    EXPECT_EQ(m[69], 0);
+    EXPECT_EQ(m[101], 0);
+    // No padding on the wire: memory, partition and bias follow the texts at once.
+    EXPECT_EQ(m[133], 0x08);
+    EXPECT_EQ(m[134], 0x00);
+    EXPECT_EQ(m[135], 0xFF);
+    EXPECT_EQ(m[136], 0xFF);
+    EXPECT_EQ(m[137], 0xFF);
+    EXPECT_EQ(m[138], 0xFF);
+    EXPECT_EQ(m[139], 0xFF);
+    EXPECT_EQ(m[140], 0xA6);
+    for (int i = 141; i < SYSTEM_INFO_MESSAGE_LENGTH; ++i) EXPECT_EQ(m[i], 0) << i;
+    EXPECT_EQ(m[SYSTEM_INFO_MESSAGE_LENGTH], 0xEE); // nothing written behind the message
 }

@@ -1,11 +1,14 @@
 #include "app/CApp.h"
 
+#include "app/AppState.h"
 #include "app/CharData.h"
 #include "app/FileManager.h"
 #include "app/KVReport.h"
 #include "app/Settings.h"
 #include "app/config.h"
 #include "ingame/Speech.h"
+#include "net/CClientSock.h"
+#include "net/ClientMessages.h"
 
 #include "platform/Registry.h"
 #include "platform/System.h"
@@ -89,7 +92,8 @@ TargetCallback targetCallback = nullptr;
 int warModeRequest = -1;
 uint8_t warModeBytes[3] = {4, 0, 0};
 
-bool inWorld = false;
+bool playerWarMode = false;
+bool playerDead = false;
 
 // --- life cycle -------------------------------------------------------------------------
 
@@ -218,7 +222,7 @@ void Update(int noDraw) {
         drainSpamCounter();
         FlushSpeechQueue();
         (void)noDraw;
-        if (!inWorld && !inGamePhase()) {
+        if (!AppState::inWorld && !inGamePhase()) {
             keepAliveReference = currentTime;
         } else if (static_cast<uint32_t>(currentTime - keepAliveReference) > KEEP_ALIVE_SECONDS) {
             keepAliveReference = currentTime;
@@ -228,8 +232,18 @@ void Update(int noDraw) {
 }
 
 namespace {
-bool inGamePhase() { return false; }
-void sendKeepAlive() {}
+bool inGamePhase() { return g_currentSocket && g_currentSocket->IsGamePhase(); }
+
+// Messages of the application go out on the current connection; without one nothing is sent.
+void send(uint8_t* message) {
+    if (g_currentSocket) g_currentSocket->SendPacket(message);
+}
+
+void sendKeepAlive() {
+    uint8_t message[2];
+    BuildKeepAlivePacket(message, 0);
+    send(message);
+}
 } // namespace
 
 // --- speech throttle --------------------------------------------------------------------
@@ -285,8 +299,9 @@ void ClearSpeechQueue() { g_speechQueue.clear(); }
 // --- text commands, prompts and targeting -------------------------------------------------
 
 void SendTextCommand(int type, const char* text) {
-    (void)type;
-    (void)text;
+    uint8_t message[MAX_TEXT_COMMAND_MESSAGE];
+    BuildTextCommandPacket(message, sizeof message, static_cast<uint8_t>(type), text);
+    send(message);
 }
 
 void SetTargetCursor() { targeting = true; }
@@ -351,12 +366,20 @@ void FinishPrompt(const PickedTarget* target) {
 // --- war mode ---------------------------------------------------------------------------
 
 void RequestWarMode(int state) {
-    if (state == -1) state = 1;
+    uint8_t message[5];
+    if (playerDead) {
+        BuildDeathChoicePacket(message, 0);
+        send(message);
+    }
+    if (state == -1) state = playerWarMode ? 0 : 1;
     warModeRequest = state;
+    BuildWarModePacket(message, static_cast<uint8_t>(state), warModeBytes);
+    send(message);
 }
 
 void SetWarMode(int state) {
     if (state == warModeRequest) warModeRequest = -1;
+    playerWarMode = state != 0;
 }
 
 void WarModeButtonArt(bool war, uint16_t art[3]) {

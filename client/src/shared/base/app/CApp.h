@@ -101,6 +101,9 @@ void ClearTargetCursor();
 // bytes sent after the state, in their order on the wire.
 extern int warModeRequest;
 extern uint8_t warModeBytes[3];
+// The player's war and death flags, kept here until the player's mobile carries them.
+extern bool playerWarMode;
+extern bool playerDead;
 void RequestWarMode(int state);
 void SetWarMode(int state);
 // The art of the player's paperdoll war/peace button: normal, pressed, hover.
@@ -110,10 +113,6 @@ void WarModeButtonArt(bool war, uint16_t art[3]);
 // The direction (0-7) of a keyboard step code -1 to -8, or -1 for any other code.
 int KeyStepDirection(int code);
 void HandleCharacter(int code);
-
-// --- connection state read by the update --------------------------------------------------
-// Set while the player stands in the world.
-extern bool inWorld;
 
 } // namespace CApp
 
