@@ -256,3 +256,41 @@ TEST_F(Present, BlitBitmapToDCIsClipped) {
 }
 
 } // namespace
+
+namespace {
+
+// The SDL backend under SDL's dummy video driver: a presented ring reads back from the
+// renderer with the right colours, windowed (5-5-5) and full screen (5-6-5 at a logical size).
+TEST(SdlPresent, PresentedFrameReadsBack) {
+    kvtest::resetRenderState(64, 48);
+    auto target = plat::createSdlPresentTarget(nullptr, "Kelvarn Online");
+    ASSERT_NE(target, nullptr);
+    Display::SetPresentTarget(target.get());
+    for (int32_t i = 0; i < 64 * 48; ++i) BackBuffer.bits[i] = (i % 64) < 32 ? 0x7c00 : 0x001f; // red | blue
+    BackBuffer.start = 16; // the ring starts 16 pixels into the first row
+    PresentFrame();
+    std::vector<uint32_t> argb;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
+    ASSERT_EQ(w, 64);
+    ASSERT_EQ(h, 48);
+    EXPECT_EQ(argb[0] & 0xffffff, 0xff0000u);              // screen x 0 = buffer column 16: red
+    EXPECT_EQ(argb[20] & 0xffffff, 0x0000ffu);             // buffer column 36: blue
+    EXPECT_EQ(argb[size_t(47) * 64 + 63] & 0xffffff, 0xff0000u); // the last pixel from buffer column 15
+
+    CreatePrimarySurface();
+    ASSERT_TRUE(Display::IsFullScreenActive());
+    EXPECT_TRUE(Display::IsSurface565());
+    for (int32_t i = 0; i < BackBuffer.pixelCount(); ++i) BackBuffer.bits[i] = 0x03e0; // green
+    PresentFrame();
+    ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
+    ASSERT_GT(w, 0);
+    // Widened green keeps its lowest bit 0: 62 of 63, not full.
+    const uint32_t centre = argb[size_t(h / 2) * size_t(w) + size_t(w / 2)];
+    EXPECT_EQ(centre & 0xff00ff, 0u);
+    EXPECT_GE((centre >> 8) & 0xff, 0xf0u);
+    ReleaseDirectDraw();
+    Display::SetPresentTarget(nullptr);
+}
+
+} // namespace
