@@ -4,7 +4,7 @@
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/GraphicManager.h"
-#include "render/RenderSettings.h"
+#include "app/Settings.h"
 #include "support/render/RenderTestEnv.h"
 #include "ui/MouseManager.h"
 
@@ -84,7 +84,7 @@ TEST_F(Present, WindowViewOffsetsShiftThePicture) {
 
 TEST_F(Present, FullScreenWidensToA565Surface) {
     GraphicManager::setFrameLinks({nullptr, nullptr, nullptr, [] { return true; }});
-    std::strcpy(GetRenderSettings().fullScreenRes, "800x600");
+    std::strcpy(FullScreenRes, "800x600");
     CreatePrimarySurface();
     ASSERT_TRUE(Display::IsFullScreenActive());
     EXPECT_TRUE(target.isFullScreen());
@@ -116,7 +116,7 @@ TEST_F(Present, FullScreenWidensToA565Surface) {
     expectFrame(10 * W + 17, same, "full screen with use565");
     // GDI full screen: the window-style pieces, with the blit's conversion.
     GraphicManager::setUse565(false);
-    GetRenderSettings().gdiFullScreen = true;
+    GDIFullScreen = 1;
     for (int32_t s : kStarts) {
         setStart(s);
         PresentFrame();
@@ -129,7 +129,7 @@ TEST_F(Present, FullScreenWidensToA565Surface) {
 
 TEST_F(Present, FullScreenModeChoice) {
     // Outside the world always 640 x 480.
-    std::strcpy(GetRenderSettings().fullScreenRes, "800x600");
+    std::strcpy(FullScreenRes, "800x600");
     CreatePrimarySurface();
     EXPECT_EQ(BackBuffer.width, 640);
     EXPECT_EQ(BackBuffer.height, 480);
@@ -137,7 +137,7 @@ TEST_F(Present, FullScreenModeChoice) {
     // In the world a mode that cannot be set falls back to 640 x 480.
     GraphicManager::setFrameLinks({nullptr, nullptr, nullptr, [] { return true; }});
     for (const char* bad : {"junk", "320x200", "100000x5"}) {
-        std::strcpy(GetRenderSettings().fullScreenRes, bad);
+        std::strcpy(FullScreenRes, bad);
         CreatePrimarySurface();
         EXPECT_EQ(BackBuffer.width, 640) << bad;
         ReleaseDirectDraw();

@@ -1,5 +1,6 @@
 #include "support/datagen/DemoWorld.h"
 
+#include "support/datagen/ConfigFiles.h"
 #include "support/datagen/RenderData.h"
 
 #include <filesystem>
@@ -11,6 +12,7 @@ bool writeDemoInstall(const std::string& folder) {
     std::filesystem::create_directories(folder, ec);
     bool ok = !ec;
     // Each data format adds its demo files here, one call a format.
+    ok = ok && writeDemoConfig(folder);
     ok = ok && writeRenderDemoFiles(folder);
     return ok;
 }

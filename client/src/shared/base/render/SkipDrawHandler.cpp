@@ -2,9 +2,9 @@
 
 #include "app/ByteReader.h"
 #include "app/KVReport.h"
+#include "app/Settings.h"
 #include "render/BlendTables.h"
 #include "render/GraphicManager.h"
-#include "render/RenderSettings.h"
 #include "render/hue.h"
 
 #include <algorithm>
@@ -292,7 +292,7 @@ void HueBlendTableSpan(uint16_t* d, const uint16_t* s, int32_t n) {
 }
 
 void BloodCensorSpan(uint16_t* d, const uint16_t* s, int32_t n) {
-    const uint16_t c = GetRenderSettings().censoredBloodColor;
+    const uint16_t c = uint16_t(CensoredBloodColor);
     const int32_t cr = (c >> 10) & 31, cg = (c >> 5) & 31, cb = c & 31;
     for (int32_t i = 0; i < n; ++i) {
         const uint16_t p = s[i];
