@@ -11,6 +11,7 @@
 #include "support/datagen/ConfigFiles.h"
 
 #include "ingame/Speech.h"
+#include "ui/Macros.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,17 @@ TEST_F(CAppUpdate, AtTheFrameIntervalTheWorldTicksEverySecondFrame) {
     }
     EXPECT_EQ(inputs, 20);
     EXPECT_EQ(worlds, 10);
+}
+
+TEST_F(CAppUpdate, MacroDelayCountsDownEachWorldTick) {
+    CApp::macroDelay = 2;
+    updateAt(1050); // no world step
+    EXPECT_EQ(CApp::macroDelay, 2);
+    updateAt(1076);
+    EXPECT_EQ(CApp::macroDelay, 1);
+    updateAt(1152);
+    updateAt(1228);
+    EXPECT_EQ(CApp::macroDelay, 0); // not below zero
 }
 
 TEST_F(CAppUpdate, TicksSurviveTheWrapOfTheMillisecondClock) {

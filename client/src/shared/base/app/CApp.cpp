@@ -6,13 +6,27 @@
 #include "app/KVReport.h"
 #include "app/Settings.h"
 #include "app/config.h"
+#include "ingame/CInputGump.h"
+#include "ingame/CMapGump.h"
 #include "ingame/Speech.h"
+#include "media/MusicManager.h"
+#include "media/SoundManager.h"
+#include "messenger/WebPageHistory.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
+#include "render/BackBuffer.h"
+#include "render/GraphicManager.h"
+#include "ui/CGump.h"
+#include "ui/CGumpManager.h"
+#include "ui/CInputWindow.h"
+#include "ui/Macros.h"
+#include "ui/MouseManager.h"
+#include "world/Walking.h"
 
 #include "platform/Registry.h"
 #include "platform/System.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -66,6 +80,35 @@ void setStartValues() {
     DefaultChar = 0;
     CApp::frameInterval = 50;
 }
+
+bool inGamePhase() { return g_currentSocket && g_currentSocket->IsGamePhase(); }
+
+// Messages of the application go out on the current connection; without one nothing is sent.
+void send(uint8_t* message) {
+    if (g_currentSocket) g_currentSocket->SendPacket(message);
+}
+
+void sendKeepAlive() {
+    uint8_t message[2];
+    BuildKeepAlivePacket(message, 0);
+    send(message);
+}
+
+void sendDeathChoice(uint8_t choice) {
+    uint8_t message[2];
+    BuildDeathChoicePacket(message, choice);
+    send(message);
+}
+
+// What the frame step needs of the connection and of this object.
+void linkFrameDrawing() {
+    GraphicManager::FrameLinks links;
+    links.hasClientConnection = [] { return g_currentSocket != nullptr; };
+    links.sendDeathChoice = sendDeathChoice;
+    links.redrawInputLine = CApp::RedrawInputLine;
+    links.isInWorld = [] { return AppState::inWorld; };
+    GraphicManager::setFrameLinks(links);
+}
 } // namespace
 
 namespace CApp {
@@ -103,6 +146,7 @@ void startup() {
 
     setStartValues();
     gameClock = GameClock{};
+    linkFrameDrawing();
 
     std::string exePath;
     if (!plat::regGetString(kInstallKey, "ExePath", exePath)) {
@@ -119,6 +163,7 @@ void startup() {
     readConfig("kv.cfg", 1);
     readConfig(LoginServerFile[0] ? LoginServerFile : "login.cfg", 0);
     LoadCharData();
+    LoadMacros();
 
     warModeBytes[0] = 4;
     warModeBytes[1] = 0;
@@ -133,7 +178,8 @@ void shutdown() {
     KVReport::message("CApp::shutdown: begin.\n");
     if (!g_started) return;
     g_started = false;
-    ClearSpeechQueue();
+    FreeWebPageHistory();
+    FreeMacros();
 }
 
 bool isStarted() { return g_started; }
@@ -197,8 +243,6 @@ void drainSpamCounter() {
     lastDrainTick = t;
 }
 
-bool inGamePhase();
-void sendKeepAlive();
 } // namespace
 
 void Update(int noDraw) {
@@ -206,45 +250,39 @@ void Update(int noDraw) {
     currentTick = now;
     currentTime = SecondsNow();
 
+    // Input step: the pointer, the gumps and once a second the game clock.
     if (static_cast<uint32_t>(now - inputReference) >= INPUT_TICK_MS) {
         inputReference = now;
-        bool secondPassed = false;
         if (static_cast<uint32_t>(now - secondReference) >= 1000u) {
             secondReference = now;
             advanceGameClock();
-            secondPassed = true;
         }
-        (void)secondPassed;
+        MouseManager::Update();
+        CGumpManager::Update();
     }
 
+    // World step: speech, walking toward the pointer, music and sound, macros, the frame and
+    // the keep-alive.
     if (static_cast<uint32_t>(now - worldReference) >= WORLD_TICK_MS) {
         worldReference = now;
         drainSpamCounter();
         FlushSpeechQueue();
-        (void)noDraw;
+        CMapGump::WalkTowardCursor();
+        MusicManager::Update();
+        SoundManager::Service();
+        UpdateMacros();
+        if (macroDelay > 0) --macroDelay;
+        if (!noDraw) GraphicManager::drawFrame();
         if (!AppState::inWorld && !inGamePhase()) {
             keepAliveReference = currentTime;
         } else if (static_cast<uint32_t>(currentTime - keepAliveReference) > KEEP_ALIVE_SECONDS) {
             keepAliveReference = currentTime;
             sendKeepAlive();
         }
+        if (!desktopRestoreFinished) SendNextGumpRequest();
     }
 }
 
-namespace {
-bool inGamePhase() { return g_currentSocket && g_currentSocket->IsGamePhase(); }
-
-// Messages of the application go out on the current connection; without one nothing is sent.
-void send(uint8_t* message) {
-    if (g_currentSocket) g_currentSocket->SendPacket(message);
-}
-
-void sendKeepAlive() {
-    uint8_t message[2];
-    BuildKeepAlivePacket(message, 0);
-    send(message);
-}
-} // namespace
 
 // --- speech throttle --------------------------------------------------------------------
 
@@ -304,9 +342,15 @@ void SendTextCommand(int type, const char* text) {
     send(message);
 }
 
-void SetTargetCursor() { targeting = true; }
+void SetTargetCursor() {
+    targeting = true;
+    MouseManager::SetCursor(CURSOR_TARGET);
+}
 
-void ClearTargetCursor() { targeting = false; }
+void ClearTargetCursor() {
+    targeting = false;
+    MouseManager::SetCursor(CURSOR_NORMAL);
+}
 
 void StartPrompt(const char* name, int type, int number) {
     promptName = name ? name : "";
@@ -367,10 +411,7 @@ void FinishPrompt(const PickedTarget* target) {
 
 void RequestWarMode(int state) {
     uint8_t message[5];
-    if (playerDead) {
-        BuildDeathChoicePacket(message, 0);
-        send(message);
-    }
+    if (playerDead) sendDeathChoice(0);
     if (state == -1) state = playerWarMode ? 0 : 1;
     warModeRequest = state;
     BuildWarModePacket(message, static_cast<uint8_t>(state), warModeBytes);
@@ -396,7 +437,62 @@ int KeyStepDirection(int code) {
     return kDirections[-code - 1];
 }
 
-void HandleCharacter(int code) { (void)code; }
+void HandleCharacter(int code) {
+    CGump* focus = CGumpManager::keyboardFocus;
+    if (code == 27) {
+        if (g_pInputWindow && g_pInputWindow->promptPending) {
+            g_pInputWindow->SendPromptReply(0, "");
+            return;
+        }
+        if (targeting) {
+            SendTargetCancel();
+            return;
+        }
+        code = 27; // otherwise as Tab
+    }
+    if (code == 27 || code == 9) {
+        if (focus) focus->OnKey(code);
+        return;
+    }
+    int direction = KeyStepDirection(code);
+    if (direction >= 0) {
+        RequestKeyStep(direction);
+        return;
+    }
+    if (focus) focus->OnKey(code);
+    else if (g_pInputWindow) g_pInputWindow->OnChar(code);
+}
+
+// --- the picture --------------------------------------------------------------------------
+
+void ClearBackBuffer() {
+    if (BackBuffer.bits) std::memset(BackBuffer.bits, 0, sizeof(uint16_t) * static_cast<size_t>(BackBuffer.pixelCount()));
+}
+
+void ClearGameView() {
+    if (!BackBuffer.bits) return;
+    const int32_t total = BackBuffer.pixelCount();
+    const int32_t width = std::min(GraphicManager::getGameplayWindowPixelWidth(), BackBuffer.width);
+    const int32_t height = std::min(GraphicManager::getGameplayWindowPixelHeight(), BackBuffer.height);
+    for (int32_t y = 0; y < height; ++y) {
+        // Row y starts at its place in the ring and may run over the ring's end.
+        int32_t at = static_cast<int32_t>((static_cast<int64_t>(y) * BackBuffer.width + BackBuffer.start) % total);
+        int32_t first = std::min(width, total - at);
+        std::memset(BackBuffer.bits + at, 0, sizeof(uint16_t) * static_cast<size_t>(first));
+        if (first < width) std::memset(BackBuffer.bits, 0, sizeof(uint16_t) * static_cast<size_t>(width - first));
+    }
+}
+
+void ResetWorld() {
+    // The ring of the back buffer starts over; the world's objects, the map and the walking
+    // are reset by their own managers.
+    ResetBackBufferStart();
+}
+
+void RedrawInputLine() {
+    if (!FrameCounter) return;
+    CInputGump::Redraw(g_pInputWindow ? g_pInputWindow->Text().c_str() : "", speechHue, speechFont);
+}
 
 } // namespace CApp
 

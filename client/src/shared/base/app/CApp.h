@@ -112,7 +112,21 @@ void WarModeButtonArt(bool war, uint16_t art[3]);
 // --- typed characters -------------------------------------------------------------------
 // The direction (0-7) of a keyboard step code -1 to -8, or -1 for any other code.
 int KeyStepDirection(int code);
+// Typed characters, pasted text and key commands: Escape answers a pending server prompt or
+// cancels the target cursor, else goes (like Tab) to the keyboard-focus gump; -1 to -8 step
+// from the keyboard; anything else goes to the focus gump or to the typed-input line.
 void HandleCharacter(int code);
+
+// --- the picture --------------------------------------------------------------------------
+// Zeroes the whole back buffer.
+void ClearBackBuffer();
+// Zeroes the game view's rows of the circular back buffer, following its wrap.
+void ClearGameView();
+// Clears the back buffer's ring start before the world is entered anew.
+void ResetWorld();
+// With the FrameCounter setting on, redraws the typed-input line (and its frame counter) in
+// the current speech hue and font; called at the end of every drawn frame.
+void RedrawInputLine();
 
 } // namespace CApp
 

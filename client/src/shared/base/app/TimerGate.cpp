@@ -1,5 +1,8 @@
 #include "app/TimerGate.h"
 
+#include "platform/Pointer.h"
+#include "ui/MouseManager.h"
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -9,6 +12,8 @@ namespace {
 // shutdown never touches a lock that is gone.
 std::recursive_mutex g_gateLock;
 uint32_t g_gateBusy = 0;
+// Set while a cursor tick does its work (only the timer's thread touches it).
+uint32_t g_cursorReentry = 0;
 
 // Takes the gate without waiting; false when it is busy.
 bool tryTake() {
@@ -34,4 +39,26 @@ void ReleaseTimerGate() {
 bool IsTimerGateBusy() {
     std::lock_guard<std::recursive_mutex> g(g_gateLock);
     return g_gateBusy != 0;
+}
+
+uint32_t CursorTimerId = 0;
+
+void CursorTimerProc(uint32_t timerId, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
+    // Music or sound hold the gate, or a tick still runs: skip this one.
+    if (!tryTake()) return;
+    if (timerId == CursorTimerId && user == 1 && !g_cursorReentry) {
+        g_cursorReentry = 1;
+        int32_t px = 0, py = 0;
+        if (plat::pointerPosition(px, py)) {
+            int32_t hx = 0, hy = 0;
+            MouseManager::GetHotSpotPosition(hx, hy);
+            MouseManager::UpdateCursorShape();
+            if (px != hx || py != hy || MouseManager::CursorChanged()) {
+                MouseManager::SetPosition(px, py);
+                MouseManager::DrawSoftwareCursor(1);
+            }
+        }
+        g_cursorReentry = 0;
+    }
+    ReleaseTimerGate();
 }

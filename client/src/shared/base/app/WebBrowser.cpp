@@ -4,6 +4,7 @@
 
 #include "platform/Process.h"
 #include "platform/Registry.h"
+#include "ui/CGumpManager.h"
 
 #include <cctype>
 #include <cstring>
@@ -141,6 +142,6 @@ int OpenWebPage(const char* url) {
         plat::releaseProcess(process);
         return 1;
     }
-    if (!g_failedOnDirectory && !g_addressRefused) KVReport::message("OpenWebPage: Web browser not found!\n");
+    if (!g_failedOnDirectory && !g_addressRefused) CGumpManager::OpenWaitingGump("Web browser not found!", nullptr, 1, 0, 0);
     return 0;
 }

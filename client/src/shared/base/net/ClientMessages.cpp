@@ -1,7 +1,9 @@
 #include "net/ClientMessages.h"
 
+#include "app/CApp.h"
 #include "app/HardwareProfile.h"
 #include "app/KVReport.h"
+#include "net/CClientSock.h"
 #include "net/PacketCodec.h"
 
 #include <cstring>
@@ -37,6 +39,30 @@ void BuildWarModePacket(uint8_t* message, uint8_t war, const uint8_t style[3]) {
 void BuildKeepAlivePacket(uint8_t* message, uint8_t value) {
     PacketInit(message, 0x73);
     PacketAddByte(message, value);
+}
+
+uint32_t TargetCursorId = 0;
+uint8_t TargetCursorFlag = 0;
+
+void BuildTargetReplyPacket(uint8_t* message, uint8_t kind, uint32_t cursorId, uint8_t cursorFlag, uint32_t serial,
+                            uint16_t x, uint16_t y, uint16_t z, uint16_t graphic) {
+    PacketInit(message, 0x6C);
+    PacketAddByte(message, kind);
+    PacketAddLong(message, cursorId);
+    PacketAddByte(message, cursorFlag);
+    PacketAddLong(message, serial);
+    PacketAddShort(message, x);
+    PacketAddShort(message, y);
+    PacketAddShort(message, z);
+    PacketAddShort(message, graphic);
+}
+
+void SendTargetCancel() {
+    uint8_t message[19];
+    BuildTargetReplyPacket(message, 0, TargetCursorId, TargetCursorFlag, 0, 0xFFFF, 0xFFFF, 0, 0);
+    if (g_currentSocket) g_currentSocket->SendPacket(message);
+    CApp::ClearTargetCursor();
+    TargetCursorFlag = 0;
 }
 
 void BuildSystemInfoPacket(uint8_t* message, const HardwareProfile& p) {

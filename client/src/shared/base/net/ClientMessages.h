@@ -17,6 +17,16 @@ void BuildDeathChoicePacket(uint8_t* message, uint8_t choice);
 void BuildWarModePacket(uint8_t* message, uint8_t war, const uint8_t style[3]);
 // 0x73 keep-alive (2 bytes).
 void BuildKeepAlivePacket(uint8_t* message, uint8_t value);
+// 0x6C target reply (19 bytes).
+void BuildTargetReplyPacket(uint8_t* message, uint8_t kind, uint32_t cursorId, uint8_t cursorFlag, uint32_t serial,
+                            uint16_t x, uint16_t y, uint16_t z, uint16_t graphic);
+// The target cursor the server asked for (message 0x6C): its id and flag, answered by the
+// target reply or the cancel.
+extern uint32_t TargetCursorId;
+extern uint8_t TargetCursorFlag;
+// Answers the target request that the player cancelled: 0x6C with kind 0, serial 0, x and
+// y 0xFFFF, z 0 and graphic 0; then the target cursor ends and its flag is cleared.
+void SendTargetCancel();
 // 0xA4 system information (149 bytes): the hardware profile.
 constexpr int SYSTEM_INFO_MESSAGE_LENGTH = 149;
 void BuildSystemInfoPacket(uint8_t* message, const HardwareProfile& profile);

@@ -5,6 +5,7 @@
 CGump::CGump() = default;
 
 CGump::~CGump() {
+    if (CGumpManager::keyboardFocus == this) CGumpManager::keyboardFocus = nullptr;
     Unlink();
     while (firstChild) delete firstChild; // each child unlinks itself
 }
@@ -29,3 +30,7 @@ void CGump::Unlink() {
     next = nullptr;
     parent = nullptr;
 }
+
+void CGump::OnKey(int32_t) {}
+
+void CGump::Update() {}

@@ -13,6 +13,11 @@ public:
     static void Link(CGump* gump, CGump* parent, int32_t flag);
     void Unlink();
 
+    // A key for the gump with the keyboard focus (navigation keys arrive with 0xE000 added).
+    virtual void OnKey(int32_t code);
+    // Once per input tick; a gump may destroy itself here.
+    virtual void Update();
+
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;

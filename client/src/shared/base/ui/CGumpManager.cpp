@@ -1,11 +1,28 @@
 #include "ui/CGumpManager.h"
 
+#include "app/KVReport.h"
 #include "render/Display.h"
 #include "ui/CGump.h"
 
 namespace CGumpManager {
 
 CGump* topGump = nullptr;
+CGump* keyboardFocus = nullptr;
+
+void Update() {
+    // A gump may delete itself in its update: the next one is taken first.
+    for (CGump* g = topGump; g;) {
+        CGump* next = g->next;
+        g->Update();
+        g = next;
+    }
+}
+
+// The waiting gump is not built yet: its text goes to the log.
+CGump* OpenWaitingGump(const char* text, CGump*, int32_t, int32_t, int32_t) {
+    KVReport::message("CGumpManager::OpenWaitingGump: %s\n", text ? text : "");
+    return nullptr;
+}
 
 // No gump draws itself yet: the pass presents the world as it is.
 void DrawAllGumps(const ScreenRect&, int32_t) { PresentGumpFrame(); }
@@ -19,5 +36,9 @@ CGump* GetGumpAt(int32_t x, int32_t y, int32_t, int32_t) {
 }
 
 } // namespace CGumpManager
+
+bool desktopRestoreFinished = true;
+
+void SendNextGumpRequest() {}
 
 void PresentGumpFrame() { PresentFrame(); }

@@ -6,12 +6,51 @@ namespace MouseManager {
 
 std::recursive_mutex DisplayLock;
 
+namespace {
+// The pointer state that the cursor timer and the main thread share.
+std::mutex g_mouseLock;
+int32_t g_cursor = 17;
+int32_t g_x = 0;
+int32_t g_y = 0;
+} // namespace
+
 void DrawCursorToBackBuffer() {}
 void RestoreUnderCursor() {}
 void GetHotSpotPosition(int32_t& x, int32_t& y) {
-    x = 0;
-    y = 0;
+    std::lock_guard<std::mutex> g(g_mouseLock);
+    x = g_x;
+    y = g_y;
 }
+void Update() {}
+
+void SetCursor(int32_t id) {
+    std::lock_guard<std::mutex> g(g_mouseLock);
+    g_cursor = id;
+}
+
+int32_t GetCursor() {
+    std::lock_guard<std::mutex> g(g_mouseLock);
+    return g_cursor;
+}
+
+void UpdateCursorShape() {}
+
+bool CursorChanged() { return false; }
+
+void SetPosition(int32_t x, int32_t y) {
+    std::lock_guard<std::mutex> g(g_mouseLock);
+    g_x = x;
+    g_y = y;
+}
+
+void GetPosition(int32_t& x, int32_t& y) {
+    std::lock_guard<std::mutex> g(g_mouseLock);
+    x = g_x;
+    y = g_y;
+}
+
+void DrawSoftwareCursor(int32_t) { std::lock_guard<std::recursive_mutex> g(DisplayLock); }
+
 void GetMapPointAt(int32_t, int32_t, int32_t& mapX, int32_t& mapY) {
     mapX = -1;
     mapY = -1;

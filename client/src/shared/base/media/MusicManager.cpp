@@ -1,0 +1,5 @@
+#include "media/MusicManager.h"
+
+namespace MusicManager {
+void Update() {}
+} // namespace MusicManager

@@ -1,0 +1,5 @@
+#include "media/SoundManager.h"
+
+namespace SoundManager {
+void Service() {}
+} // namespace SoundManager
