@@ -3,6 +3,8 @@
 #include "app/FileManager.h"
 #include "platform/Registry.h"
 
+#include <filesystem>
+
 namespace kvtest {
 
 namespace {
@@ -15,6 +17,21 @@ std::string toBackslashes(const std::string& path) {
         if (c == '/') c = '\\';
     return s;
 }
+
+InstallFolder::InstallFolder() {
+    FileManager::shutdown();
+    // The registry holds a Windows-style path of the program file; the install folder is
+    // the part before its last backslash.
+    plat::regSetString(kInstallKey, "ExePath", toBackslashes(m_dir.path() + "kvclient"));
+    FileManager::startup();
+}
+
+InstallFolder::~InstallFolder() {
+    FileManager::shutdown();
+    plat::regDeleteValue(kInstallKey, "ExePath");
+}
+
+bool InstallFolder::exists(const std::string& name) const { return std::filesystem::exists(m_dir.file(name)); }
 
 void useInstallFolder(const std::string& hd, const std::string& cd) {
     plat::regSetString(kInstallKey, "ExePath", toBackslashes(hd) + "kvclient");

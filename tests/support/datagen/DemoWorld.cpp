@@ -1,4 +1,5 @@
 #include "support/datagen/DemoWorld.h"
+#include "support/datagen/ConfigFiles.h"
 #include "support/datagen/LanguageFiles.h"
 
 #include <filesystem>
@@ -10,6 +11,7 @@ bool writeDemoInstall(const std::string& folder) {
     std::filesystem::create_directories(folder, ec);
     bool ok = !ec;
     // Each data format adds its demo files here, one call a format.
+    ok = ok && writeDemoConfig(folder);
     ok = writeDemoLanguageSet(folder) && ok;
     return ok;
 }
