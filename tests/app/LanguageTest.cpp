@@ -6,6 +6,7 @@
 #include "support/InstallFolder.h"
 #include "support/ReportLog.h"
 #include "support/TempDir.h"
+#include "support/datagen/ConfigFiles.h"
 #include "support/datagen/DemoWorld.h"
 #include "support/datagen/IffWriter.h"
 #include "support/datagen/LanguageFiles.h"
@@ -21,9 +22,10 @@ using kvtest::ReportLog;
 using kvtest::SectionData;
 using U16 = std::u16string;
 
-const char* g_configured = nullptr;
-const char* readSetting(const char* key) {
-    return std::string(key) == "UserLanguageCodeString" ? g_configured : nullptr;
+// The configured language, written into the install folder's kv.cfg (null: none).
+void configureLanguage(const std::string& folder, const char* code) {
+    kvtest::writeConfigFile(folder + "kv.cfg", code ? std::vector<std::string>{std::string("UserLanguageCodeString=") + code}
+                                                    : std::vector<std::string>{});
 }
 
 U16 textOf(const CUnicodeString* s) { return s && s->GetText() ? U16(s->GetText()) : U16(u"<null>"); }
@@ -44,14 +46,11 @@ protected:
     void SetUp() override {
         Iff::setStructuralErrorsFatal(false);
         ::setenv("LC_ALL", "en_US.UTF-8", 1);
-        g_configured = nullptr;
-        LanguageManager::setSettingReader(readSetting);
         LanguageManager::shutdown();
         kvtest::useInstallFolder(hd.path());
     }
     void TearDown() override {
         LanguageManager::shutdown();
-        LanguageManager::setSettingReader(nullptr);
         FileManager::shutdown();
         Iff::setStructuralErrorsFatal(true);
         ::unsetenv("LC_ALL");
@@ -90,7 +89,7 @@ TEST_F(LanguageTest, TheUserLanguageFollowsLocaleSettingAndCodeList) {
         }
         writeCodes(codes);
         ::setenv("LC_ALL", c.locale, 1);
-        g_configured = c.configured;
+        configureLanguage(hd.path(), c.configured);
         LanguageManager::shutdown();
         ReportLog log;
         LanguageManager::startup();
@@ -243,7 +242,7 @@ TEST_F(LanguageTest, SectionFilesAreTriedInOrderAndFallBack) {
             dir.write(std::string(f.inLanguageFolder ? "language/" : "") + f.name,
                       kvtest::sectionIff(section("x", f.language, {U16(where.begin(), where.end())})));
         }
-        g_configured = "FRA"; // as written: "x.FRA" finds x.fra
+        configureLanguage(dir.path(), "FRA"); // as written: "x.FRA" finds x.fra
         LanguageManager::shutdown();
         LanguageManager::startup();
         ReportLog log;

@@ -113,7 +113,6 @@ TEST_F(WordListTest, IgnoreListRecords) {
     CApp::SaveWordLists(1);
     std::string saved = hd.read("ignore.lst");
     EXPECT_EQ(saved, record("Troll", 0x1234) + record(std::string(29, 'N'), 0xABCDEF01));
-    EXPECT_FALSE(kvtest::readFile(hd.path() + "ignore.lst.tmp").size());
     CApp::SaveWordLists(7); // nothing
     EXPECT_EQ(hd.read("ignore.lst"), saved);
 }

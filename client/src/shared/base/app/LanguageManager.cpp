@@ -1,6 +1,7 @@
 #include "app/LanguageManager.h"
 #include "app/FileManager.h"
 #include "app/KVReport.h"
+#include "app/config.h"
 
 #include "Iff.h"
 #include "LanguageSection.h"
@@ -29,7 +30,6 @@ char g_userCode[4] = {};
 LanguageSection* g_sections = nullptr;
 bool g_started = false;
 bool g_starting = false;
-SettingReader g_settingReader = nullptr;
 
 bool sameNoCase(const std::string& a, const char* b) { return b && ::strcasecmp(a.c_str(), b) == 0; }
 
@@ -44,7 +44,13 @@ const char* codeOf(const LanguageCode* language) {
     return getDefaultLanguageCodeString();
 }
 
-const char* configuredLanguageCode() { return g_settingReader ? g_settingReader("UserLanguageCodeString") : nullptr; }
+// The language the configuration asks for ("UserLanguageCodeString" of kv.cfg or its
+// per-character copy), empty when none.
+std::string configuredLanguageCode() {
+    char value[64] = {};
+    if (!getKVCfgDirective(CFG_UserLanguageCodeString, value, sizeof value)) return {};
+    return value;
+}
 
 void destroySections() {
     while (g_sections) {
@@ -83,8 +89,8 @@ void startup() {
 
     loadLanguageCodes();
     setLanguageDefaults();
-    const char* configured = configuredLanguageCode();
-    if (configured && *configured) setUserLanguageCodeString(configured);
+    std::string configured = configuredLanguageCode();
+    if (!configured.empty()) setUserLanguageCodeString(configured.c_str());
 
     KVReport::verbose("LanguageManager::findSupportedLanguages.\n");
     preLoad();
@@ -101,8 +107,6 @@ void shutdown() {
 }
 
 bool isStarted() { return g_started; }
-
-void setSettingReader(SettingReader reader) { g_settingReader = reader; }
 
 bool loadLanguageCodes() {
     uint8_t* data = nullptr;

@@ -62,10 +62,4 @@ constexpr int32_t MAX_FORMATTED_LENGTH = 1023;
 // an empty locale.
 std::string languageCodeForLocale(const char* locale);
 
-// The configuration's settings reach the manager through this reader (key to value, null
-// when unset); the manager reads "UserLanguageCodeString". Without a reader no setting
-// is set.
-using SettingReader = const char* (*)(const char* key);
-void setSettingReader(SettingReader reader);
-
 } // namespace LanguageManager

@@ -3,8 +3,7 @@
 #include "app/FileManager.h"
 #include "app/KVReport.h"
 #include "app/TextUtil.h"
-
-#include "platform/Files.h"
+#include "app/config.h"
 
 #include <cstring>
 #include <string>
@@ -47,22 +46,9 @@ const char* const kObsceneWords2[] = {
     "dildo", "porn",   "rape",   "rapist",   "nazi",   "hitler", "jackass", "scrotum", "testicle", "wank", nullptr};
 const char* const* const kWordLists[] = {kRankWords, kReservedWords, kObsceneWords1, kObsceneWords2};
 
-// Writes a settings file whole: into a temporary file next to it, then renamed into place.
-template <class WriteBody>
-void writeWholeFile(const char* name, WriteBody body) {
-    std::string target;
-    if (const char* found = FileManager::findFile(name)) target = found;
-    else target = std::string(FileManager::getHDPath()) + name;
-    std::string temp = target + ".tmp";
-    FILE* f = FileManager::openAbsolute(temp.c_str(), "wb");
-    if (!f) return;
-    bool ok = body(f);
-    ok = std::fflush(f) == 0 && ok;
-    FileManager::close(f);
-    if (!ok || !plat::renameFile(temp.c_str(), target.c_str())) {
-        KVReport::warning("CApp::SaveWordLists: cannot write '%s'.\n", target.c_str());
-        plat::removeFile(temp.c_str());
-    }
+// Writes a word-list file whole (a temporary file renamed into place) where it is read from.
+void writeWholeFile(const char* name, const std::vector<uint8_t>& bytes) {
+    ConfigFile::replace(ConfigFile::pathFor(name), std::string(bytes.begin(), bytes.end()), false);
 }
 } // namespace
 
@@ -151,34 +137,28 @@ void LoadWordLists() {
 }
 
 void SaveWordLists(int which) {
+    std::vector<uint8_t> out;
     if (which == 0) {
-        writeWholeFile(kObsceneFile, [](FILE* f) {
-            std::vector<uint8_t> out;
-            auto put = [&out](char16_t unit) {
-                uint8_t b[2];
-                bytes::put16le(b, static_cast<uint16_t>(unit + WORD_LIST_SHIFT));
-                out.insert(out.end(), b, b + 2);
-            };
-            for (int32_t i = 0; i < g_lists.obsceneCount && i < MAX_OBSCENE_WORDS; ++i) {
-                const char16_t* w = g_lists.obscene[i];
-                for (int32_t k = 0; k < OBSCENE_WORD_LENGTH && w[k]; ++k) put(w[k]);
-                put(u'\n');
-            }
-            return out.empty() || FileManager::write(out.data(), out.size(), 1, f) == 1;
-        });
+        auto put = [&out](char16_t unit) {
+            uint8_t b[2];
+            bytes::put16le(b, static_cast<uint16_t>(unit + WORD_LIST_SHIFT));
+            out.insert(out.end(), b, b + 2);
+        };
+        for (int32_t i = 0; i < g_lists.obsceneCount && i < MAX_OBSCENE_WORDS; ++i) {
+            const char16_t* w = g_lists.obscene[i];
+            for (int32_t k = 0; k < OBSCENE_WORD_LENGTH - 1 && w[k]; ++k) put(w[k]);
+            put(u'\n');
+        }
+        writeWholeFile(kObsceneFile, out);
     } else if (which == 1) {
-        writeWholeFile(kIgnoreFile, [](FILE* f) {
-            bool ok = true;
-            for (int32_t i = 0; i < g_lists.ignoredCount && i < MAX_IGNORED; ++i) {
-                uint8_t record[IGNORE_NAME_LENGTH + 4] = {};
-                const IgnoreEntry& e = g_lists.ignored[i];
-                size_t len = strnlen(e.name, IGNORE_NAME_LENGTH - 1);
-                std::memcpy(record, e.name, len);
-                bytes::put32le(record + IGNORE_NAME_LENGTH, e.serial);
-                ok = FileManager::write(record, sizeof record, 1, f) == 1 && ok;
-            }
-            return ok;
-        });
+        for (int32_t i = 0; i < g_lists.ignoredCount && i < MAX_IGNORED; ++i) {
+            uint8_t record[IGNORE_NAME_LENGTH + 4] = {};
+            const IgnoreEntry& e = g_lists.ignored[i];
+            std::memcpy(record, e.name, strnlen(e.name, IGNORE_NAME_LENGTH - 1));
+            bytes::put32le(record + IGNORE_NAME_LENGTH, e.serial);
+            out.insert(out.end(), record, record + sizeof record);
+        }
+        writeWholeFile(kIgnoreFile, out);
     }
 }
 
