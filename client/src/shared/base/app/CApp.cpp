@@ -2,7 +2,9 @@
 
 #include "app/AppState.h"
 #include "app/CharData.h"
+#include "app/CUnicodeString.h"
 #include "app/FileManager.h"
+#include "app/GrowString.h"
 #include "app/KVReport.h"
 #include "app/Settings.h"
 #include "app/config.h"
@@ -55,12 +57,12 @@ uint32_t (*g_secondsSource)() = defaultSecondsNow;
 
 // One line held back by the speech throttle.
 struct QueuedSpeech {
-    bool wide = false;
-    std::u16string wideText;
-    std::string narrowText;
+    uint8_t wide = 0;
+    CUnicodeString wideText;
+    GrowString narrowText;
     int value = 0;
     int mode = 0;
-    int32_t cost() const { return static_cast<int32_t>(wide ? wideText.size() : narrowText.size()); }
+    int32_t cost() const { return wide ? wideText.GetLength() : narrowText.GetLength(); }
 };
 std::list<QueuedSpeech> g_speechQueue;
 
@@ -296,7 +298,7 @@ void AddSpeechCost(int32_t cost) {
 
 void QueueSpeech(const char* text, int value, int mode) {
     QueuedSpeech q;
-    q.narrowText = text ? text : "";
+    q.narrowText.Set(text ? text : "");
     q.value = value;
     q.mode = mode;
     g_speechQueue.push_back(std::move(q));
@@ -304,8 +306,8 @@ void QueueSpeech(const char* text, int value, int mode) {
 
 void QueueSpeech(const char16_t* text, int value, int mode) {
     QueuedSpeech q;
-    q.wide = true;
-    q.wideText = text ? text : u"";
+    q.wide = 1;
+    q.wideText.SetText(text ? text : u"");
     q.value = value;
     q.mode = mode;
     g_speechQueue.push_back(std::move(q));
@@ -316,8 +318,8 @@ void FlushSpeechQueue() {
         // Taken off the queue first: a sender that finds speech throttled queues it again.
         QueuedSpeech q = std::move(g_speechQueue.front());
         g_speechQueue.pop_front();
-        if (q.wide) SayUnicode(q.wideText.c_str(), q.value, q.mode);
-        else SendSpeechAuto(q.narrowText.c_str(), q.value, q.mode);
+        if (q.wide) SayUnicode(q.wideText.GetText(), q.value, q.mode);
+        else SendSpeechAuto(q.narrowText.GetText() ? q.narrowText.GetText() : "", q.value, q.mode);
     }
 }
 
