@@ -16,7 +16,9 @@
 #include "messenger/WebPageHistory.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
+#include "net/NetHooks.h"
 #include "render/BackBuffer.h"
+#include "render/Display.h"
 #include "render/GraphicManager.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
@@ -149,6 +151,10 @@ void startup() {
     setStartValues();
     gameClock = GameClock{};
     linkFrameDrawing();
+    if (!NetHooks::ShowSystemMessage) NetHooks::ShowSystemMessage = [](int32_t hue, int32_t font, const char* text) {
+        ::ShowSystemMessage(hue, font, text);
+    };
+    if (!NetHooks::DrawFrame) NetHooks::DrawFrame = GraphicManager::drawFrame;
 
     std::string exePath;
     if (!plat::regGetString(kInstallKey, "ExePath", exePath)) {
@@ -187,6 +193,8 @@ void shutdown() {
 bool isStarted() { return g_started; }
 
 void OutOfMemory() {
+    // The box must be seen: leave full screen first.
+    if (Display::IsFullScreenActive()) ReleaseDirectDraw();
     plat::messageBox("There is not enough memory to continue execution.  If you do not have virtual memory enabled, this could "
                      "be the problem. Otherwise, you may be low on disk space, or may need to increase the amount of space "
                      "allocated for virtual memory.",
