@@ -180,7 +180,9 @@ TEST(TexturedTriangle, SizeCodeSelectsTheRowPitch) {
         DrawTexturedTriangle(cv.base(), cv.w, tex.data(), code, a, b, c, 0, 0, 0, cv.all());
         ASSERT_GT(cv.written(), 0);
         for (auto p : cv.px) {
-            if (p != SENTINEL) EXPECT_EQ(p, 0x7c1f) << "size code " << code;
+            if (p != SENTINEL) {
+                EXPECT_EQ(p, 0x7c1f) << "size code " << code;
+            }
         }
     }
     // Corner 2 (top right) reads texel (S-1, 0) of row 0.
@@ -189,7 +191,9 @@ TEST(TexturedTriangle, SizeCodeSelectsTheRowPitch) {
     Canvas cv(40, 40);
     DrawTexturedTriangle(cv.base(), cv.w, tex.data(), 1, a, b, c, 0, 0, 0, cv.all());
     for (auto p : cv.px) {
-        if (p != SENTINEL) EXPECT_EQ(p, uint16_t((0 << 10) | ((127 >> 5) << 5) | (127 & 31)));
+        if (p != SENTINEL) {
+            EXPECT_EQ(p, uint16_t((0 << 10) | ((127 >> 5) << 5) | (127 & 31)));
+        }
     }
 }
 
