@@ -2,7 +2,7 @@
 
 namespace CircleTrans {
 bool Contains(CObj*) { return false; }
-void BlitSprite(SpanFunction span, const ArtImage& image, const ScreenRect& clip, int32_t x, int32_t y) {
+void BlitSprite(SpanFn span, const ArtImage& image, const ScreenRect& clip, int32_t x, int32_t y) {
     SkipDrawClipped(span, image, clip, x, y);
 }
 } // namespace CircleTrans

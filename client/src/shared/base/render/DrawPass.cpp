@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "render/BackBuffer.h"
-#include "render/CDrawItem.h"
+#include "render/DrawManager.h"
 #include "render/CellOrder.h"
 #include "render/CircleTrans.h"
-#include "render/SkipDraw.h"
+#include "render/SkipDrawHandler.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
 #include "world/MapGeometry.h"
@@ -19,8 +19,6 @@
 
 namespace DrawManager {
 
-bool showBelowZ = false;
-int32_t showBelowZLimit = 0;
 int32_t roofCutoff = 127;
 int32_t roofLevel = 127;
 bool recomputingFoliage = false;
@@ -77,11 +75,10 @@ void InitCellOrder() { CellOrder::Build(); }
 
 void DrawRect(const ScreenRect& rect) {
     if (!CellOrder::Count()) CellOrder::Build();
-    SetSkipDrawTarget(BackBuffer::drawingBase, BackBuffer::width);
-    if (showBelowZ && BackBuffer::drawingBase) {
+    SetSkipDrawTarget(BackBuffer.bits, BackBuffer.width, BackBuffer.drawingOrigin);
+    if (showBelowZ && BackBuffer.bits && rect.right > rect.left) {
         for (int32_t yy = rect.top; yy < rect.bottom; ++yy)
-            std::memset(BackBuffer::drawingBase + ptrdiff_t(yy) * BackBuffer::width + rect.left, 0,
-                        size_t(std::max(rect.right - rect.left, 0)) * 2);
+            std::memset(BackBuffer.at(rect.left, yy), 0, size_t(rect.right - rect.left) * 2);
     }
     const ScreenRect R{rect.left + ViewOffset.x, rect.top + ViewOffset.y, rect.right + ViewOffset.x,
                        rect.bottom + ViewOffset.y};

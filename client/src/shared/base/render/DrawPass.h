@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "render/DrawManager.h"
 #include "render/ScreenRect.h"
 
 class CDrawItem;
@@ -12,9 +13,8 @@ class CLandTile;
 
 namespace DrawManager {
 
-// Show-below-z mode: while on, everything above the limit is hidden.
-extern bool showBelowZ;
-extern int32_t showBelowZLimit;
+// The show-below-z mode (showBelowZ, showBelowZLimit) is kept with the draw lists
+// (DrawManager.h): while on, everything above the limit is hidden.
 // The roof cut-off and roof level, 127 when no roof is over the player.
 extern int32_t roofCutoff;
 extern int32_t roofLevel;

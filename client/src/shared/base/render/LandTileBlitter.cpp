@@ -7,6 +7,7 @@
 #include <iterator>
 #include <cstdlib>
 
+#include "render/BackBuffer.h"
 #include "render/LightTables.h"
 
 static_assert(std::endian::native == std::endian::little, "pixel data is copied as little-endian words");
@@ -51,9 +52,11 @@ const RowTable& Rows() { return kRows; }
 
 using namespace LandTileBlit;
 
-void DrawLandTileImage(uint16_t* base, int32_t pitch, const uint8_t* image, int32_t x, int32_t y,
-                       const ScreenRect& clip, const uint16_t* grey) {
-    if (!base || !image) return;
+PixelTarget BackBufferTarget() { return PixelTarget{BackBuffer.bits, BackBuffer.drawingOrigin, BackBuffer.width}; }
+
+void DrawLandTileImage(const PixelTarget& target, const uint8_t* image, int32_t x, int32_t y, const ScreenRect& clip,
+                       const uint16_t* grey) {
+    if (!target.pixels || !image) return;
     const int32_t first = std::max(clip.left - x, 0);
     const int32_t end = clip.right < x + TILE_SIZE ? clip.right - x : TILE_SIZE;
     if (first >= end) return;
@@ -66,7 +69,7 @@ void DrawLandTileImage(uint16_t* base, int32_t pitch, const uint8_t* image, int3
         const int32_t ve = std::min(e, end);
         if (vs >= ve) continue;
         const uint8_t* src = image + 2 * (kRows.offset[r] + (vs - s));
-        uint16_t* dst = base + static_cast<ptrdiff_t>(y + r) * pitch + x + vs;
+        uint16_t* dst = target.at(x + vs, y + r);
         const int32_t n = ve - vs;
         if (!grey) {
             std::memcpy(dst, src, static_cast<size_t>(n) * 2);
@@ -108,10 +111,10 @@ inline EdgePoint advance(const EdgePoint& p, const EdgePoint& s, int64_t rows) {
 
 } // namespace
 
-void DrawTexturedTriangle(uint16_t* base, int32_t pitch, const uint8_t* texture, int32_t sizeCode,
+void DrawTexturedTriangle(const PixelTarget& target, const uint8_t* texture, int32_t sizeCode,
                           const TriangleVertex& a, const TriangleVertex& b, const TriangleVertex& c, int32_t la,
                           int32_t lb, int32_t lc, const ScreenRect& clip, const uint16_t* grey) {
-    if (!base || !texture) return;
+    if (!target.pixels || !texture) return;
     const int32_t side = TextureSide(sizeCode);
     const int64_t maxCoord = int64_t(side - 1) * 4096;
     auto make = [&](const TriangleVertex& p, int32_t light) {
@@ -172,7 +175,7 @@ void DrawTexturedTriangle(uint16_t* base, int32_t pitch, const uint8_t* texture,
         int64_t u = left.u + (start - l) * du;
         int64_t tv = left.v + (start - l) * dv;
         int64_t light = left.light + (start - l) * dl;
-        uint16_t* dst = base + static_cast<ptrdiff_t>(y) * pitch + start;
+        uint16_t* dst = target.at(int32_t(start), y);
         for (int64_t px = start; px < end; ++px) {
             const int32_t tu = std::clamp(static_cast<int32_t>(u >> 12), 0, texMax);
             const int32_t tw = std::clamp(static_cast<int32_t>(tv >> 12), 0, texMax);

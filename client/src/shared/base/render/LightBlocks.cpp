@@ -116,11 +116,11 @@ inline bool overlaps(const ScreenRect& a, const ScreenRect& b) {
     return a.right > b.left && a.bottom > b.top && a.left < b.right && a.top < b.bottom;
 }
 
-void applyColoured(uint16_t* base, int32_t pitch, const ScreenRect& blk, const int8_t* dark, bool use565) {
+void applyColoured(const PixelTarget& t, const ScreenRect& blk, const int8_t* dark, bool use565) {
     const int32_t w = blk.right - blk.left;
     const uint8_t (*shade)[32] = LightTables::shade;
     for (int32_t y = blk.top; y < blk.bottom; ++y) {
-        uint16_t* p = base + static_cast<ptrdiff_t>(y) * pitch + blk.left;
+        uint16_t* p = t.at(blk.left, y);
         const int8_t* d = dark + (y - blk.top) * w * 3;
         for (int32_t x = 0; x < w; ++x, d += 3) {
             const uint16_t px = p[x];
@@ -132,11 +132,11 @@ void applyColoured(uint16_t* base, int32_t pitch, const ScreenRect& blk, const i
     }
 }
 
-void applyPlain(uint16_t* base, int32_t pitch, const ScreenRect& blk, const int8_t* dark, bool use565) {
+void applyPlain(const PixelTarget& t, const ScreenRect& blk, const int8_t* dark, bool use565) {
     const int32_t w = blk.right - blk.left;
     const uint8_t (*shade)[32] = LightTables::shade;
     for (int32_t y = blk.top; y < blk.bottom; ++y) {
-        uint16_t* p = base + static_cast<ptrdiff_t>(y) * pitch + blk.left;
+        uint16_t* p = t.at(blk.left, y);
         const int8_t* d = dark + (y - blk.top) * w;
         for (int32_t x = 0; x < w; ++x) {
             const uint16_t px = p[x];
@@ -148,10 +148,10 @@ void applyPlain(uint16_t* base, int32_t pitch, const ScreenRect& blk, const int8
 }
 
 // The same level everywhere in the block: one shade row for every pixel.
-void applyUniform(uint16_t* base, int32_t pitch, const ScreenRect& blk, int32_t level, bool use565) {
+void applyUniform(const PixelTarget& t, const ScreenRect& blk, int32_t level, bool use565) {
     const uint8_t* row = LightTables::shade[level];
     for (int32_t y = blk.top; y < blk.bottom; ++y) {
-        uint16_t* p = base + static_cast<ptrdiff_t>(y) * pitch + blk.left;
+        uint16_t* p = t.at(blk.left, y);
         for (int32_t x = 0, w = blk.right - blk.left; x < w; ++x) {
             const uint16_t px = p[x];
             const uint32_t r = row[(px >> 10) & 31], g = row[(px >> 5) & 31], b = row[px & 31];
@@ -162,9 +162,9 @@ void applyUniform(uint16_t* base, int32_t pitch, const ScreenRect& blk, int32_t 
 
 } // namespace
 
-void LightRect(uint16_t* base, int32_t pitch, const ScreenRect& rect, int32_t ambient, const LightSourceBox* sources,
+void LightRect(const PixelTarget& target, const ScreenRect& rect, int32_t ambient, const LightSourceBox* sources,
                int32_t count, bool coloured, bool use565) {
-    if (!base || rect.empty()) return;
+    if (!target.pixels || rect.empty()) return;
     ambient = std::clamp(ambient, 0, 31);
     // Light only takes darkness away: with none to start with, 5-5-5 pixels stay as drawn.
     if (ambient == 0 && !use565) return;
@@ -176,7 +176,7 @@ void LightRect(uint16_t* base, int32_t pitch, const ScreenRect& rect, int32_t am
             bool lit = false;
             for (int32_t i = 0; i < count && !lit; ++i) lit = ambient > 0 && overlaps(sources[i].rect, blk);
             if (!lit) {
-                if (ambient != 0 || use565) applyUniform(base, pitch, blk, ambient, use565);
+                if (ambient != 0 || use565) applyUniform(target, blk, ambient, use565);
                 continue;
             }
             if (coloured) {
@@ -199,7 +199,7 @@ void LightRect(uint16_t* base, int32_t pitch, const ScreenRect& rect, int32_t am
                         }
                     }
                 }
-                applyColoured(base, pitch, blk, dark, use565);
+                applyColoured(target, blk, dark, use565);
             } else {
                 int8_t dark[BLOCK_WIDTH * BLOCK_HEIGHT];
                 std::memset(dark, ambient, static_cast<size_t>(w * h));
@@ -215,7 +215,7 @@ void LightRect(uint16_t* base, int32_t pitch, const ScreenRect& rect, int32_t am
                             *d = static_cast<int8_t>(std::clamp<int32_t>(*d - *src, 0, 31));
                     }
                 }
-                applyPlain(base, pitch, blk, dark, use565);
+                applyPlain(target, blk, dark, use565);
             }
         }
     }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "render/LandTileBlitter.h"
 #include "render/ScreenRect.h"
 
 namespace LightBlocks {
@@ -59,10 +60,10 @@ struct LightSourceBox {
 // The shape rectangle of a shape centred on (cx, cy).
 ScreenRect ShapeRect(int32_t cx, int32_t cy, int32_t width, int32_t height);
 
-// Lights `rect` (view pixels, pixel (x, y) at base + y * pitch + x) in blocks: the coloured
+// Lights `rect` (view pixels of the target) in blocks: the coloured
 // pass tints by class, the plain pass keeps one darkness per pixel. With use565 the
 // shaded pixels are packed 5-6-5.
-void LightRect(uint16_t* base, int32_t pitch, const ScreenRect& rect, int32_t ambient, const LightSourceBox* sources,
+void LightRect(const PixelTarget& target, const ScreenRect& rect, int32_t ambient, const LightSourceBox* sources,
                int32_t count, bool coloured, bool use565);
 
 } // namespace LightBlocks

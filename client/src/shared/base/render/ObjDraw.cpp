@@ -1,8 +1,9 @@
 // Screen bounds and drawing of the world objects drawn from an item art image: statics,
 // dynamic items, containers and map items.
 #include "render/BackBuffer.h"
+#include "render/GraphicManager.h"
 #include "render/CircleTrans.h"
-#include "render/SkipDraw.h"
+#include "render/SkipDrawHandler.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
 #include "world/TileData.h"
@@ -19,7 +20,7 @@ ArtImage objectImage(CObj* o) {
     return o->GetArt();
 }
 
-SpanFunction spanForMode(uint32_t mode) {
+SpanFn spanForMode(uint32_t mode) {
     switch (mode) {
     case 2:
     case 0x20002: return HueSpan;
@@ -82,12 +83,12 @@ void CObj::Draw(const ScreenRect& clip) {
                          screenRect.bottom - ViewOffset.y > clip.bottom || stack;
     const uint16_t drawnHue = greyed ? 995 : hue;
     const bool pickedUp = this == g_pickUpHighlight;
-    HueManager::currentHue = pickedUp ? 53 : int32_t(drawnHue) - 1;
+    SkipDrawHandler::setCurrentHue(pickedUp ? 53 : int32_t(drawnHue) - 1);
     uint32_t mode = greyed ? 0 : (flags & 0x60008);
     if (drawnHue != 0 || pickedUp) mode += 2;
     if (drawnHue == 0 && CensorBlood && IsCensoredBlood()) mode = 0x10;
-    const SpanFunction span = spanForMode(mode);
-    SetSkipDrawTarget(BackBuffer::drawingBase, BackBuffer::width);
+    const SpanFn span = spanForMode(mode);
+    SetSkipDrawTarget(BackBuffer.bits, BackBuffer.width, BackBuffer.drawingOrigin);
     if (UseCircleTrans && span != FaintSpan && CircleTrans::Contains(this)) {
         CircleTrans::BlitSprite(span, img, clip, sx, sy);
         if (stack) CircleTrans::BlitSprite(span, img, clip, sx + 5, sy + 5);

@@ -9,6 +9,7 @@
 #include "app/KVReport.h"
 #include "ingame/ObjectGumps.h"
 #include "render/BackBuffer.h"
+#include "render/GraphicManager.h"
 #include "render/LightTables.h"
 #include "world/CObjectManager.h"
 #include "world/WorldSettings.h"
@@ -82,8 +83,8 @@ void pass(const ScreenRect& rect, bool coloured) {
         LightBlocks::LightSourceBox box;
         if (ResolveSource(o, coloured, box)) g_sources.push_back(box);
     }
-    LightBlocks::LightRect(BackBuffer::drawingBase, BackBuffer::width, rect, CurrentAmbientDarkness(),
-                           g_sources.data(), int32_t(g_sources.size()), coloured, BackBuffer::use565);
+    LightBlocks::LightRect(BackBufferTarget(), rect, CurrentAmbientDarkness(), g_sources.data(),
+                           int32_t(g_sources.size()), coloured, GraphicManager::getUse565());
 }
 
 } // namespace

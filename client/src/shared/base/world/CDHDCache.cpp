@@ -5,6 +5,7 @@
 #include "app/ByteReader.h"
 #include "app/CMMF.h"
 #include "platform/Files.h"
+#include "render/SkipDrawHandler.h"
 
 namespace CDHDCache {
 namespace {
@@ -16,8 +17,18 @@ const int32_t kRecordSize[17] = {196, 12, -1, 12, -1, 12, -1, 12, -1, 12, -1, 12
 std::unique_ptr<CMMF> g_files[17];
 } // namespace
 
+namespace {
+const uint8_t* artRecord(int32_t artId, size_t* length) {
+    int32_t len = 0, extra = 0;
+    const uint8_t* p = GetCacheItem(3, 4, artId, &len, &extra);
+    if (length) *length = p ? size_t(len) : 0;
+    return p;
+}
+} // namespace
+
 void OpenFolder(const std::string& folder) {
     shutdown();
+    SkipDrawHandler::setArtRecordSource(artRecord);
     for (int i = 0; i < 17; ++i) {
         std::string path = folder + kNames[i];
         if (!plat::fileExists(path.c_str())) continue;

@@ -5,9 +5,10 @@
 #include <cstdlib>
 
 #include "render/BackBuffer.h"
+#include "render/GraphicManager.h"
 #include "render/DrawPass.h"
 #include "render/LandTileBlitter.h"
-#include "render/SkipDraw.h"
+#include "render/SkipDrawHandler.h"
 #include "world/CDHDCache.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
@@ -19,26 +20,28 @@ namespace {
 // The land art of an id as a raw diamond, or null when it is missing or too short.
 const uint8_t* landImage(int32_t artId) {
     ArtImage img = GraphicManager::getArtOrDefault(artId);
-    if (!img || img.size < LandTileBlit::TILE_IMAGE_BYTES) return nullptr;
-    return img.bytes;
+    if (!img || img.size < size_t(LandTileBlit::TILE_IMAGE_BYTES)) return nullptr;
+    return img.data;
 }
 
 } // namespace
 
 void DrawLandTile(int32_t artId, int32_t x, int32_t y, const ScreenRect& clip) {
-    if (const uint8_t* img = landImage(artId)) DrawLandTileImage(BackBuffer::drawingBase, BackBuffer::width, img, x, y, clip);
+    if (const uint8_t* img = landImage(artId)) DrawLandTileImage(BackBufferTarget(), img, x, y, clip);
 }
 
 void DrawLandTileGrey(int32_t artId, int32_t x, int32_t y, const ScreenRect& clip) {
     if (const uint8_t* img = landImage(artId))
-        DrawLandTileImage(BackBuffer::drawingBase, BackBuffer::width, img, x, y, clip, GraphicManager::greyTable());
+        DrawLandTileImage(BackBufferTarget(), img, x, y, clip, GraphicManager::greyTable);
 }
 
 // ---- flat tile -------------------------------------------------------------------------
 
 void CLandTile::SetTile(int32_t g, int32_t px, int32_t py, int32_t pz) {
     graphic = g;
-    SetPosition(px, py, pz);
+    x = int16_t(px);
+    y = int16_t(py);
+    z = int16_t(pz);
 }
 
 void CLandTile::Release() {
@@ -56,7 +59,7 @@ void CLandTile::UpdateBounds() {
 
 void CLandTile::AddToDrawList() {
     if (inList == 1) RemoveFromDrawList();
-    InsertByKey(z - 1);
+    ListWithKey(z - 1);
 }
 
 bool CLandTile::IsHidden() {
@@ -101,7 +104,9 @@ void ComputeCornerLight(int32_t x, int32_t y, int32_t out[4]) {
 
 void CStretchedLandTile::SetTile(int32_t g, int32_t px, int32_t py, int32_t pz, const int8_t corners[4]) {
     graphic = g;
-    SetPosition(px, py, pz);
+    x = int16_t(px);
+    y = int16_t(py);
+    z = int16_t(pz);
     for (int32_t i = 0; i < 4; ++i) cornerZ[i] = corners[i];
     const int32_t h0 = cornerZ[0], h1 = cornerZ[1], h2 = cornerZ[2], h3 = cornerZ[3];
     backFacing = h2 >= h0 + 11 ? 1 : 0;
@@ -146,7 +151,7 @@ int32_t CStretchedLandTile::GetZAt(int32_t d) {
 
 void CStretchedLandTile::AddToDrawList() {
     if (inList == 1) RemoveFromDrawList();
-    InsertByKey(int16_t(GetTopZ() - 1));
+    ListWithKey(int16_t(GetTopZ() - 1));
 }
 
 void CStretchedLandTile::UpdateBounds() {
@@ -181,9 +186,9 @@ void CStretchedLandTile::Draw(const ScreenRect& clip) {
                            {L + 23, Y - 4 * cornerZ[2] + 45, 3},
                            {L, Y - 4 * cornerZ[3] + 22, 4}};
     const bool ghost = CObjectManager::PlayerIsGhost();
-    const uint16_t* grey = ghost ? GraphicManager::greyTable() : nullptr;
+    const uint16_t* grey = ghost ? GraphicManager::greyTable : nullptr;
     auto triangle = [&](const int32_t t[3]) {
-        DrawTexturedTriangle(BackBuffer::drawingBase, BackBuffer::width, tex, extra, P[t[0]], P[t[1]], P[t[2]],
+        DrawTexturedTriangle(BackBufferTarget(), tex, extra, P[t[0]], P[t[1]], P[t[2]],
                              cornerLight[t[0]], cornerLight[t[1]], cornerLight[t[2]], clip, grey);
     };
     if (!DrawManager::showBelowZ) {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "render/CDrawItem.h"
+#include "render/DrawManager.h"
 
 class CLandTile : public CDrawItem {
 public:

@@ -10,7 +10,7 @@
 #include "app/KVReport.h"
 #include "ingame/ObjectGumps.h"
 #include "render/BackBuffer.h"
-#include "render/CDrawItem.h"
+#include "render/DrawManager.h"
 #include "render/DrawPass.h"
 #include "world/CDHDCache.h"
 #include "world/CObjectManager.h"

@@ -163,7 +163,7 @@ void CObj::AddToDrawList() {
     int32_t key = z;
     if (GetTileFlags() & TileFlag::BACKGROUND) key -= 1;
     if (GetHeight() > 0) key += 1;
-    InsertByKey(key);
+    ListWithKey(key);
 }
 
 void CObj::UnlinkWorld() {
@@ -187,7 +187,9 @@ void CObj::PlaceAt(int32_t px, int32_t py, int32_t pz) {
     // Placing an object that is already in the world would link it twice.
     if (!notInWorld) RemoveFromWorld();
     pushTail(CObjectManager::worldList, this, &CObj::worldNext, &CObj::worldPrev);
-    SetPosition(px, py, pz);
+    x = int16_t(px);
+    y = int16_t(py);
+    z = int16_t(pz);
     notInWorld = 0;
     AddToDrawList();
     if (ItemTileFlags(graphic) & TileFlag::ANIMATED)

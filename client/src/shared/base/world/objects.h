@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "render/CDrawItem.h"
-#include "render/SkipDraw.h"
+#include "render/DrawManager.h"
+#include "render/SkipDrawHandler.h"
 
 class CGump;
 class CBarkGump;

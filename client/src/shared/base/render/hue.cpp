@@ -1,0 +1,136 @@
+#include "render/hue.h"
+
+#include "app/ByteReader.h"
+#include "app/FileManager.h"
+#include "app/KVReport.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+int32_t NotorietyHues[NOTORIETY_HUE_COUNT] = {0, 0x59, 0x3F, 0x3B2, 0x3B2, 0x90, 0x22};
+
+namespace HueManager {
+
+namespace {
+
+HueEntry g_hues[HUE_COUNT];
+
+// A hued pixel must never be 0, the transparent colour, so 0 (and anything that is not a
+// 15-bit colour) becomes 1.
+void fixColours(HueEntry& e) {
+    for (auto& c : e.colors)
+        if (c == 0 || c > 0x7fff) c = 1;
+}
+
+void readEntry(ByteReader& r, HueEntry& e) {
+    for (auto& c : e.colors) c = r.u16le();
+    e.tableStart = r.u16le();
+    e.tableEnd = r.u16le();
+    r.bytes(e.name, sizeof e.name);
+}
+
+// Reads as many whole entries as the image holds; returns that count.
+int32_t parse(const uint8_t* data, size_t length) {
+    std::memset(g_hues, 0, sizeof g_hues);
+    ByteReader r(data, length);
+    int32_t e = 0;
+    for (; e < HUE_COUNT; ++e) {
+        if (e % ENTRIES_PER_GROUP == 0 && !r.skip(4)) break;
+        if (!r.has(ENTRY_BYTES)) break;
+        readEntry(r, g_hues[e]);
+    }
+    return e;
+}
+
+void fixAll() {
+    for (auto& e : g_hues) fixColours(e);
+}
+
+} // namespace
+
+void startup() {
+    KVReport::message("HueManager::startup: begin.\n");
+    std::vector<uint8_t> bytes;
+    FILE* f = FileManager::open("hues.mul", "rb");
+    if (!f) {
+        KVReport::error("File:%s, Function:HueManager::CHueManager(): cannot open file ''. in-game colours may no be "
+                        "correct.\n",
+                        __FILE__);
+        std::memset(g_hues, 0, sizeof g_hues);
+    } else {
+        int32_t size = FileManager::getOpenFileSize(f);
+        size_t wanted = size_t(GROUP_COUNT) * GROUP_BYTES;
+        bytes.resize(size > 0 && size_t(size) < wanted ? size_t(size) : wanted);
+        size_t got = bytes.empty() ? 0 : FileManager::read(bytes.data(), 1, bytes.size(), f);
+        FileManager::close(f);
+        int32_t entries = parse(bytes.data(), got);
+        if (entries < HUE_COUNT)
+            KVReport::error("HueManager::startup: hues.mul holds only %d of %d hues; the rest stay near black.\n",
+                            entries, HUE_COUNT);
+    }
+    fixAll();
+}
+
+const HueEntry& GetHueEntry(int32_t index) {
+    if (index < 0 || index >= HUE_COUNT) index = 0;
+    return g_hues[index];
+}
+
+bool ApplyVerdataHueGroup(int32_t group, const uint8_t* data, size_t length) {
+    if (group < 0 || group >= GROUP_COUNT) {
+        KVReport::error("HueManager::ApplyVerdataHueGroup: hue group %d is outside the table.\n", group);
+        return false;
+    }
+    if (!data || length < size_t(GROUP_BYTES)) {
+        KVReport::error("HueManager::ApplyVerdataHueGroup: patch of hue group %d holds %zu bytes, %d needed.\n", group,
+                        data ? length : 0, GROUP_BYTES);
+        return false;
+    }
+    ByteReader r(data, length);
+    r.skip(4);
+    for (int32_t i = 0; i < ENTRIES_PER_GROUP; ++i) {
+        HueEntry& e = g_hues[group * ENTRIES_PER_GROUP + i];
+        readEntry(r, e);
+        e.name[sizeof e.name - 1] = 0;
+        fixColours(e);
+    }
+    return true;
+}
+
+void LoadFromBytes(const uint8_t* data, size_t length) {
+    parse(data, length);
+    fixAll();
+}
+
+} // namespace HueManager
+
+int32_t ParseColorString(const char* text) {
+    if (!text) return 0;
+    int32_t r = 0, g = 0, b = 0;
+    if (text[0] == '#') {
+        int32_t digits[6] = {0, 0, 0, 0, 0, 0};
+        bool ended = false;
+        for (int i = 0; i < 6; ++i) {
+            char c = ended ? 0 : text[1 + i];
+            if (c == 0) ended = true;
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (c >= '0' && c <= '9')
+                digits[i] = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digits[i] = c - 'a' + 10;
+        }
+        r = digits[0] * 16 + digits[1];
+        g = digits[2] * 16 + digits[3];
+        b = digits[4] * 16 + digits[5];
+    } else if (text[0] == '-') {
+        return int32_t(std::strtol(text, nullptr, 10));
+    } else {
+        uint32_t v = uint32_t(std::strtoul(text, nullptr, 10));
+        r = int32_t((v >> 16) & 255);
+        g = int32_t((v >> 8) & 255);
+        b = int32_t(v & 255);
+    }
+    return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+}
