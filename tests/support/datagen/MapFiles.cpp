@@ -162,3 +162,22 @@ bool LightShapeWriter::write(const std::string& indexPath, const std::string& da
 }
 
 } // namespace kvtest
+
+namespace kvtest {
+bool WriteSparseMap(const std::string& path, const std::map<int32_t, std::string>& blocks, int32_t totalBlocks) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = true;
+    for (const auto& [n, data] : blocks) {
+        ok = ok && std::fseek(f, long(n) * MAP_BLOCK_BYTES, SEEK_SET) == 0;
+        ok = ok && std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    }
+    // The last byte gives the file its length.
+    const long end = long(totalBlocks) * MAP_BLOCK_BYTES;
+    ok = ok && std::fseek(f, end - 1, SEEK_SET) == 0;
+    char last = 0;
+    if (blocks.count(totalBlocks - 1)) last = blocks.at(totalBlocks - 1).back();
+    ok = ok && std::fwrite(&last, 1, 1, f) == 1;
+    return std::fclose(f) == 0 && ok;
+}
+} // namespace kvtest

@@ -95,3 +95,9 @@ private:
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 
 } // namespace kvtest
+
+namespace kvtest {
+// A map0.mul holding only the given blocks at their places (the rest a hole of zeros),
+// `totalBlocks` blocks long: a full-size map without writing it all.
+bool WriteSparseMap(const std::string& path, const std::map<int32_t, std::string>& blocks, int32_t totalBlocks);
+} // namespace kvtest

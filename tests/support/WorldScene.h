@@ -1,0 +1,46 @@
+// A small world for tests: a temporary install folder for synthetic data files, a memory
+// back buffer, and the world model's state reset around each test.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+class CDynamicObj;
+
+namespace kvtest {
+
+class WorldScene {
+public:
+    explicit WorldScene(int32_t width = 640, int32_t height = 480);
+    ~WorldScene();
+    WorldScene(const WorldScene&) = delete;
+    WorldScene& operator=(const WorldScene&) = delete;
+
+    const TempDir& dir() const { return m_dir; }
+    // Maps the data files written to the folder so far.
+    void openData();
+    // Fills the buffer with a colour.
+    void fill(uint16_t colour);
+    uint16_t pixel(int32_t x, int32_t y) const { return m_pixels[size_t(y) * m_width + x]; }
+    std::vector<uint16_t>& pixels() { return m_pixels; }
+    int32_t width() const { return m_width; }
+    int32_t height() const { return m_height; }
+    // Draws the whole view through the world pass (no light).
+    void drawAll();
+    // A player object (a dynamic object standing in for the player's mobile) at a cell.
+    CDynamicObj* makePlayer(int32_t x, int32_t y, int32_t z, int32_t body = 400);
+    // Saves the buffer as a 24-bit BMP (for a person to look at).
+    bool saveBmp(const std::string& path) const;
+
+private:
+    TempDir m_dir;
+    int32_t m_width, m_height;
+    std::vector<uint16_t> m_pixels;
+};
+
+// Writes a 5-5-5 (or 5-6-5) 16-bit picture as a 24-bit BMP.
+bool SaveBmp555(const std::string& path, const uint16_t* pixels, int32_t width, int32_t height, bool is565 = false);
+
+} // namespace kvtest
