@@ -51,6 +51,10 @@ WorldScene::WorldScene(int32_t width, int32_t height)
 }
 
 WorldScene::~WorldScene() {
+    if (m_player) {
+        if (!m_player->notInWorld) m_player->RemoveFromWorld();
+        delete m_player;
+    }
     resetWorld();
     MapManager::shutdown();
     thelightthingie::shutdown();
@@ -67,11 +71,13 @@ void WorldScene::drawAll() {
     DrawManager::DrawRect({0, 0, m_width, m_height});
 }
 
-CDynamicObj* WorldScene::makePlayer(int32_t x, int32_t y, int32_t z, int32_t body) {
-    CDynamicObj* p = NewDynamicObj(0x00000001, body, 0);
-    CObjectManager::SetPlayer(p);
-    p->PlaceAt(x, y, z);
-    return p;
+TestPlayer* WorldScene::makePlayer(int32_t x, int32_t y, int32_t z, int32_t body) {
+    if (!m_player) m_player = new TestPlayer();
+    m_player->serial = 1;
+    m_player->graphic = uint16_t(body);
+    CObjectManager::SetPlayer(m_player);
+    m_player->PlaceAt(x, y, z);
+    return m_player;
 }
 
 bool WorldScene::saveBmp(const std::string& path) const { return SaveBmp555(path, m_pixels.data(), m_width, m_height); }

@@ -7,9 +7,22 @@
 
 #include "support/TempDir.h"
 
-class CDynamicObj;
+#include "world/objects.h"
 
 namespace kvtest {
+
+// Stands in for the player's mobile: a dynamic object that answers as the player, with
+// the player's anchor (the middle of its cell, 20 pixels down).
+class TestPlayer : public CDynamicObj {
+public:
+    bool IsPlayer() override { return true; }
+    bool IsMobile() override { return true; }
+    void GetAnchor(int32_t& ax, int32_t& ay) override {
+        ax = 22 * (x - y + 6144) + 1;
+        ay = 22 * (x + y) - 4 * z + 20;
+    }
+    void Release() override {}
+};
 
 class WorldScene {
 public:
@@ -29,8 +42,8 @@ public:
     int32_t height() const { return m_height; }
     // Draws the whole view through the world pass (no light).
     void drawAll();
-    // A player object (a dynamic object standing in for the player's mobile) at a cell.
-    CDynamicObj* makePlayer(int32_t x, int32_t y, int32_t z, int32_t body = 400);
+    // The player, placed at a cell.
+    TestPlayer* makePlayer(int32_t x, int32_t y, int32_t z, int32_t body = 400);
     // Saves the buffer as a 24-bit BMP (for a person to look at).
     bool saveBmp(const std::string& path) const;
 
@@ -38,6 +51,7 @@ private:
     TempDir m_dir;
     int32_t m_width, m_height;
     std::vector<uint16_t> m_pixels;
+    TestPlayer* m_player = nullptr;
 };
 
 // Writes a 5-5-5 (or 5-6-5) 16-bit picture as a 24-bit BMP.
