@@ -41,6 +41,7 @@ WorldScene::WorldScene(int32_t width, int32_t height)
     : m_width(width), m_height(height), m_pixels(size_t(width) * height, 0) {
     resetWorld();
     TileData::Clear();
+    GraphicManager::startup();
     MapManager::startup();
     BackBuffer.bits = m_pixels.data();
     BackBuffer.width = width;
