@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/FileManager.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
 #include "render/DrawPass.h"
@@ -40,6 +41,10 @@ void resetWorld() {
 WorldScene::WorldScene(int32_t width, int32_t height)
     : m_width(width), m_height(height), m_pixels(size_t(width) * height, 0) {
     resetWorld();
+    // Data files are found in the scene's folder.
+    FileManager::shutdown();
+    FileManager::startup();
+    FileManager::addSearchPath(m_dir.path().c_str());
     TileData::Clear();
     GraphicManager::startup();
     MapManager::startup();
@@ -60,6 +65,7 @@ WorldScene::~WorldScene() {
     MapManager::shutdown();
     thelightthingie::shutdown();
     CDHDCache::shutdown();
+    FileManager::shutdown();
     BackBuffer.bits = nullptr;
 }
 
