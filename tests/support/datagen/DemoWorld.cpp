@@ -1,5 +1,7 @@
 #include "support/datagen/DemoWorld.h"
 
+#include "support/datagen/ConfigFiles.h"
+
 #include <filesystem>
 
 namespace kvtest {
@@ -9,6 +11,7 @@ bool writeDemoInstall(const std::string& folder) {
     std::filesystem::create_directories(folder, ec);
     bool ok = !ec;
     // Each data format adds its demo files here, one call a format.
+    ok = ok && writeDemoConfig(folder);
     return ok;
 }
 
