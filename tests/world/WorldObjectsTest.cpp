@@ -3,7 +3,7 @@
 #include "support/WorldScene.h"
 #include "world/CObjectManager.h"
 #include "world/TileData.h"
-#include "world/WorldSettings.h"
+#include "app/Settings.h"
 #include "world/obj_mem.h"
 #include "world/objects.h"
 

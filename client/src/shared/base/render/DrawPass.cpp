@@ -14,7 +14,7 @@
 #include "world/LandTile.h"
 #include "world/MapGeometry.h"
 #include "world/TileData.h"
-#include "world/WorldSettings.h"
+#include "app/Settings.h"
 #include "world/objects.h"
 
 namespace DrawManager {

@@ -7,7 +7,7 @@
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
 #include "world/TileData.h"
-#include "world/WorldSettings.h"
+#include "app/Settings.h"
 #include "world/objects.h"
 
 namespace {

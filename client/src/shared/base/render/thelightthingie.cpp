@@ -12,7 +12,7 @@
 #include "render/GraphicManager.h"
 #include "render/LightTables.h"
 #include "world/CObjectManager.h"
-#include "world/WorldSettings.h"
+#include "app/Settings.h"
 #include "world/objects.h"
 
 uint32_t RadarShadeBlue[32][32];

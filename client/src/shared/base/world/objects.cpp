@@ -10,7 +10,7 @@
 #include "world/CObjectManager.h"
 #include "world/MultiComponents.h"
 #include "world/TileData.h"
-#include "world/WorldSettings.h"
+#include "app/Settings.h"
 #include "world/obj_mem.h"
 
 bool g_quitting = false;
