@@ -3,6 +3,7 @@
 #include "render/DrawManager.h"
 #include "render/DrawPass.h"
 #include "support/WorldScene.h"
+#include "support/datagen/RenderData.h"
 #include "support/datagen/WorldArt.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
@@ -170,17 +171,17 @@ TEST(Hiding, MobileCoveredByFloorsInAllFiveCells) {
 }
 
 // A 20 x 30 image: a frame of colour with a transparent middle.
-std::string framedArt(uint16_t colour) {
+std::vector<uint8_t> framedArt(uint16_t colour) {
     std::vector<uint16_t> px(20 * 30, colour);
     for (int y = 10; y < 20; ++y)
         for (int x = 5; x < 15; ++x) px[size_t(y) * 20 + x] = 0;
-    return kvtest::EncodeItemArt(20, 30, px);
+    return kvtest::makeArtImage(20, 30, px);
 }
 
 struct PickScene : kvtest::WorldScene {
     PickScene() {
         kvtest::ArtFilesWriter art;
-        art.addLand(3, kvtest::EncodeLandArt([](int, int) { return uint16_t(0x0210); }));
+        art.addLand(3, kvtest::makeLandTile([](int, int) { return uint16_t(0x0210); }));
         art.addItem(1400, framedArt(0x7c00));
         art.addItem(1401, framedArt(0x001f));
         art.write(dir().file("artidx.mul"), dir().file("art.mul"));

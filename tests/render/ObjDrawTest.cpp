@@ -4,6 +4,7 @@
 #include "render/hue.h"
 #include "support/WorldScene.h"
 #include "support/datagen/MapFiles.h"
+#include "support/datagen/RenderData.h"
 #include "support/datagen/WorldArt.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
@@ -34,15 +35,15 @@ std::vector<uint8_t> huesImage(const std::vector<std::pair<int, uint16_t>>& ramp
     return b;
 }
 
-std::string solidArt(int32_t w, int32_t h, uint16_t colour) {
-    return kvtest::EncodeItemArt(w, h, std::vector<uint16_t>(size_t(w) * h, colour));
+std::vector<uint8_t> solidArt(int32_t w, int32_t h, uint16_t colour) {
+    return kvtest::makeArtImage(w, h, std::vector<uint16_t>(size_t(w) * h, colour));
 }
 
 struct DrawScene : kvtest::WorldScene {
     DrawScene() {
         kvtest::ArtFilesWriter art;
-        art.addLand(0, kvtest::EncodeLandArt([](int, int) { return uint16_t(0x1111); }));
-        art.addLand(3, kvtest::EncodeLandArt([](int, int) { return uint16_t(0x7fff); }));
+        art.addLand(0, kvtest::makeLandTile([](int, int) { return uint16_t(0x1111); }));
+        art.addLand(3, kvtest::makeLandTile([](int, int) { return uint16_t(0x7fff); }));
         art.addItem(1500, solidArt(10, 10, 0x7c00));
         art.addItem(1501, solidArt(10, 60, 0x7c00));
         art.addItem(3616, solidArt(10, 10, 0x7c00)); // blood

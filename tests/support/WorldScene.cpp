@@ -1,6 +1,8 @@
 #include "support/WorldScene.h"
 
-#include <cstdio>
+#include <algorithm>
+
+#include "support/Bmp16.h"
 
 #include "app/FileManager.h"
 #include "render/BackBuffer.h"
@@ -87,43 +89,8 @@ TestPlayer* WorldScene::makePlayer(int32_t x, int32_t y, int32_t z, int32_t body
     return m_player;
 }
 
-bool WorldScene::saveBmp(const std::string& path) const { return SaveBmp555(path, m_pixels.data(), m_width, m_height); }
-
-bool SaveBmp555(const std::string& path, const uint16_t* pixels, int32_t width, int32_t height, bool is565) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const int32_t rowBytes = (width * 3 + 3) & ~3;
-    const uint32_t size = 54 + uint32_t(rowBytes) * height;
-    uint8_t h[54] = {'B', 'M'};
-    auto put32 = [&](int o, uint32_t v) {
-        for (int i = 0; i < 4; ++i) h[o + i] = uint8_t(v >> (8 * i));
-    };
-    put32(2, size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));
-    h[26] = 1;
-    h[28] = 24;
-    put32(34, uint32_t(rowBytes) * height);
-    bool ok = std::fwrite(h, 1, 54, f) == 54;
-    std::vector<uint8_t> row(size_t(rowBytes), 0);
-    for (int32_t y = height - 1; y >= 0 && ok; --y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const uint16_t p = pixels[size_t(y) * width + x];
-            int r, g, b;
-            if (is565) {
-                r = (p >> 11) & 31, g = (p >> 6) & 31, b = p & 31;
-            } else {
-                r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
-            }
-            row[size_t(x) * 3 + 0] = uint8_t(b << 3 | b >> 2);
-            row[size_t(x) * 3 + 1] = uint8_t(g << 3 | g >> 2);
-            row[size_t(x) * 3 + 2] = uint8_t(r << 3 | r >> 2);
-        }
-        ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
-    }
-    return std::fclose(f) == 0 && ok;
+bool WorldScene::saveBmp(const std::string& path) const {
+    return writeBmp16(path, m_pixels.data(), m_width, m_height, m_width, false);
 }
 
 } // namespace kvtest

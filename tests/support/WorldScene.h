@@ -54,7 +54,4 @@ private:
     TestPlayer* m_player = nullptr;
 };
 
-// Writes a 5-5-5 (or 5-6-5) 16-bit picture as a 24-bit BMP.
-bool SaveBmp555(const std::string& path, const uint16_t* pixels, int32_t width, int32_t height, bool is565 = false);
-
 } // namespace kvtest

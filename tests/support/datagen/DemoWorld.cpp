@@ -1,6 +1,7 @@
 #include "support/datagen/DemoWorld.h"
 
 #include "support/datagen/ConfigFiles.h"
+#include "support/datagen/RenderData.h"
 
 #include <filesystem>
 
@@ -12,6 +13,7 @@ bool writeDemoInstall(const std::string& folder) {
     bool ok = !ec;
     // Each data format adds its demo files here, one call a format.
     ok = ok && writeDemoConfig(folder);
+    ok = ok && writeRenderDemoFiles(folder);
     return ok;
 }
 

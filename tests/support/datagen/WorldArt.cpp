@@ -17,47 +17,6 @@ void putName(std::string& s, const std::string& name) {
 }
 } // namespace
 
-std::string EncodeLandArt(const std::function<uint16_t(int x, int y)>& pixel) {
-    std::string s;
-    for (int row = 0; row < 44; ++row) {
-        const int width = row < 22 ? 2 * (row + 1) : 88 - 2 * row;
-        const int start = 22 - width / 2;
-        for (int i = 0; i < width; ++i) put16(s, pixel(start + i, row));
-    }
-    return s;
-}
-
-std::string EncodeItemArt(int32_t w, int32_t h, const std::vector<uint16_t>& pixels) {
-    std::vector<std::string> rows(static_cast<size_t>(h));
-    for (int32_t y = 0; y < h; ++y) {
-        std::string& r = rows[size_t(y)];
-        int32_t x = 0, col = 0;
-        while (x < w) {
-            while (x < w && pixels[size_t(y) * w + x] == 0) ++x;
-            if (x >= w) break;
-            int32_t start = x;
-            while (x < w && pixels[size_t(y) * w + x] != 0) ++x;
-            put16(r, uint16_t(start - col));
-            put16(r, uint16_t(x - start));
-            for (int32_t i = start; i < x; ++i) put16(r, pixels[size_t(y) * w + i]);
-            col = x;
-        }
-        put16(r, 0);
-        put16(r, 0);
-    }
-    std::string s;
-    put32(s, 0x1234);
-    put16(s, uint16_t(w));
-    put16(s, uint16_t(h));
-    uint32_t offset = 0;
-    for (const auto& r : rows) {
-        put16(s, uint16_t(offset));
-        offset += uint32_t(r.size() / 2);
-    }
-    for (const auto& r : rows) s += r;
-    return s;
-}
-
 bool ArtFilesWriter::write(const std::string& indexPath, const std::string& dataPath, int32_t recordCount) const {
     std::map<int32_t, IndexedItem> items;
     for (const auto& [id, rec] : m_items) items[id].data = rec;

@@ -1,24 +1,20 @@
-// Art and tile data for world tests and the demo world: land diamonds and run-length item
-// images packed into artidx.mul/art.mul, and tiledata.mul with its land and item groups.
+// Art and tile data files for world tests and the demo world: art records (made with the
+// encoders of RenderData.h) packed into artidx.mul/art.mul, and tiledata.mul with its land
+// and item groups.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace kvtest {
 
-// A land art record: the 1012 pixels of the diamond, taking pixel(x, y) at each stored
-// box position.
-std::string EncodeLandArt(const std::function<uint16_t(int x, int y)>& pixel);
-// A run-length item image of w x h pixels, row-major, 0 transparent.
-std::string EncodeItemArt(int32_t w, int32_t h, const std::vector<uint16_t>& pixels);
-
 class ArtFilesWriter {
 public:
-    void addLand(int32_t id, const std::string& record) { m_items[id] = record; }
-    void addItem(int32_t graphic, const std::string& record) { m_items[0x4000 + graphic] = record; }
+    void addLand(int32_t id, const std::vector<uint8_t>& record) { m_items[id].assign(record.begin(), record.end()); }
+    void addItem(int32_t graphic, const std::vector<uint8_t>& record) {
+        m_items[0x4000 + graphic].assign(record.begin(), record.end());
+    }
     bool write(const std::string& indexPath, const std::string& dataPath, int32_t recordCount = 0x8000) const;
 
 private:

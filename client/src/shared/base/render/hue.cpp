@@ -106,31 +106,3 @@ void LoadFromBytes(const uint8_t* data, size_t length) {
 
 } // namespace HueManager
 
-int32_t ParseColorString(const char* text) {
-    if (!text) return 0;
-    int32_t r = 0, g = 0, b = 0;
-    if (text[0] == '#') {
-        int32_t digits[6] = {0, 0, 0, 0, 0, 0};
-        bool ended = false;
-        for (int i = 0; i < 6; ++i) {
-            char c = ended ? 0 : text[1 + i];
-            if (c == 0) ended = true;
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-            if (c >= '0' && c <= '9')
-                digits[i] = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                digits[i] = c - 'a' + 10;
-        }
-        r = digits[0] * 16 + digits[1];
-        g = digits[2] * 16 + digits[3];
-        b = digits[4] * 16 + digits[5];
-    } else if (text[0] == '-') {
-        return int32_t(std::strtol(text, nullptr, 10));
-    } else {
-        uint32_t v = uint32_t(std::strtoul(text, nullptr, 10));
-        r = int32_t((v >> 16) & 255);
-        g = int32_t((v >> 8) & 255);
-        b = int32_t(v & 255);
-    }
-    return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-}

@@ -42,9 +42,8 @@ void LoadFromBytes(const uint8_t* data, size_t length);
 
 } // namespace HueManager
 
-// "#RRGGBB" or a decimal number as a 5-5-5 colour; a text starting with "-" gives its
-// (negative) decimal value unchanged.
-int32_t ParseColorString(const char* text);
+#include "render/ParseColorString.h"
+
 
 // Hue numbers by notoriety code 0..6 (innocent, friend, can attack, criminal, enemy,
 // murderer); entries 1..6 are set by the HighlightColor* configuration keys.
