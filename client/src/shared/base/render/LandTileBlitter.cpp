@@ -153,8 +153,10 @@ void DrawTexturedTriangle(const PixelTarget& target, const uint8_t* texture, int
 
     const int32_t rowFirst = std::max(top.y, clip.top);
     const int32_t rowLast = std::min(bot.y, clip.bottom - 1);
-    const uint8_t (*shade)[32] = LightTables::shade;
     const int32_t texMax = side - 1;
+    const int32_t sideShift = side == 128 ? 7 : 6;
+    const int64_t texLimit = int64_t(side) * 4096 - 1;
+    const int64_t lightLimit = int64_t(32) * 4096 - 1;
 
     for (int32_t y = rowFirst; y <= rowLast; ++y) {
         const EdgePoint lp = advance(longStart, longStep, y - top.y);
@@ -172,20 +174,38 @@ void DrawTexturedTriangle(const PixelTarget& target, const uint8_t* texture, int
         const int64_t start = std::max<int64_t>(l, clip.left);
         const int64_t end = std::min<int64_t>(r, clip.right);
         if (start >= end) continue;
-        int64_t u = left.u + (start - l) * du;
-        int64_t tv = left.v + (start - l) * dv;
-        int64_t light = left.light + (start - l) * dl;
+        const int32_t n = int32_t(end - start);
+        const int64_t u0 = left.u + (start - l) * du, v0 = left.v + (start - l) * dv;
+        const int64_t l0 = left.light + (start - l) * dl;
+        const int64_t u1 = u0 + (n - 1) * du, v1 = v0 + (n - 1) * dv, l1 = l0 + (n - 1) * dl;
         uint16_t* dst = target.at(int32_t(start), y);
-        for (int64_t px = start; px < end; ++px) {
+        auto within = [](int64_t a, int64_t b, int64_t hi) { return std::min(a, b) >= 0 && std::max(a, b) <= hi; };
+        if (within(u0, u1, texLimit) && within(v0, v1, texLimit) && within(l0, l1, lightLimit) && !grey) {
+            // The span stays inside the texture and the shade table: no clamping.
+            int32_t u = int32_t(u0), tv = int32_t(v0), lt = int32_t(l0);
+            const int32_t su = int32_t(du), sv = int32_t(dv), sl = int32_t(dl);
+            for (int32_t i = 0; i < n; ++i) {
+                uint16_t texel;
+                std::memcpy(&texel, texture + 2 * ((size_t(tv >> 12) << sideShift) + size_t(u >> 12)), 2);
+                const int32_t lv = lt >> 12;
+                dst[i] = uint16_t(LightTables::red555.v[lv][(texel >> 10) & 31] | LightTables::green555.v[lv][(texel >> 5) & 31] |
+                                  LightTables::blue.v[lv][texel & 31]);
+                u += su;
+                tv += sv;
+                lt += sl;
+            }
+            continue;
+        }
+        int64_t u = u0, tv = v0, light = l0;
+        for (int32_t i = 0; i < n; ++i) {
             const int32_t tu = std::clamp(static_cast<int32_t>(u >> 12), 0, texMax);
             const int32_t tw = std::clamp(static_cast<int32_t>(tv >> 12), 0, texMax);
             const int32_t lv = std::clamp(static_cast<int32_t>(light >> 12), 0, 31);
             uint16_t texel;
-            std::memcpy(&texel, texture + 2 * (size_t(tw) * side + tu), 2);
+            std::memcpy(&texel, texture + 2 * ((size_t(tw) << sideShift) + size_t(tu)), 2);
             if (grey) texel = grey[texel & 0x7fff];
-            const uint8_t* row = shade[lv];
-            *dst++ = static_cast<uint16_t>((row[(texel >> 10) & 31] << 10) | (row[(texel >> 5) & 31] << 5) |
-                                           row[texel & 31]);
+            dst[i] = uint16_t(LightTables::red555.v[lv][(texel >> 10) & 31] | LightTables::green555.v[lv][(texel >> 5) & 31] |
+                              LightTables::blue.v[lv][texel & 31]);
             u += du;
             tv += dv;
             light += dl;

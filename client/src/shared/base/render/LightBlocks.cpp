@@ -94,16 +94,22 @@ ScreenRect ShapeRect(int32_t cx, int32_t cy, int32_t width, int32_t height) {
 
 namespace {
 
-// Per class, per channel, the darkness taken for each shape byte 0..31.
+// Per class and channel, the darkness a shape byte takes, indexed by the byte as stored
+// (0..255 read as a signed value; values outside 0..31 are taken as the nearest end).
 struct ClassTables {
-    uint8_t t[63][3][32];
+    uint8_t t[63][3][256];
+    bool uses[63][3];
     ClassTables() {
         std::memset(t, 0, sizeof t);
+        std::memset(uses, 0, sizeof uses);
         for (int c = 0; c < 63; ++c)
-            for (int v = 0; v < 32; ++v) {
+            for (int b = 0; b < 256; ++b) {
                 int32_t s[3];
-                ClassSubtraction(static_cast<LightClass>(c), v, s);
-                for (int ch = 0; ch < 3; ++ch) t[c][ch][v] = static_cast<uint8_t>(s[ch]);
+                ClassSubtraction(static_cast<LightClass>(c), int8_t(b), s);
+                for (int ch = 0; ch < 3; ++ch) {
+                    t[c][ch][b] = static_cast<uint8_t>(s[ch]);
+                    uses[c][ch] = uses[c][ch] || s[ch] != 0;
+                }
             }
     }
 };
@@ -116,47 +122,51 @@ inline bool overlaps(const ScreenRect& a, const ScreenRect& b) {
     return a.right > b.left && a.bottom > b.top && a.left < b.right && a.top < b.bottom;
 }
 
-void applyColoured(const PixelTarget& t, const ScreenRect& blk, const int8_t* dark, bool use565) {
-    const int32_t w = blk.right - blk.left;
-    const uint8_t (*shade)[32] = LightTables::shade;
-    for (int32_t y = blk.top; y < blk.bottom; ++y) {
-        uint16_t* p = t.at(blk.left, y);
-        const int8_t* d = dark + (y - blk.top) * w * 3;
-        for (int32_t x = 0; x < w; ++x, d += 3) {
-            const uint16_t px = p[x];
-            const uint32_t r = shade[d[0]][(px >> 10) & 31];
-            const uint32_t g = shade[d[1]][(px >> 5) & 31];
-            const uint32_t b = shade[d[2]][px & 31];
-            p[x] = static_cast<uint16_t>(use565 ? (r << 11) | (g << 6) | b : (r << 10) | (g << 5) | b);
-        }
-    }
+inline uint16_t shadePixel(uint16_t px, int32_t lr, int32_t lg, int32_t lb, bool use565) {
+    using namespace LightTables;
+    const int32_t r = (px >> 10) & 31, g = (px >> 5) & 31, b = px & 31;
+    return use565 ? uint16_t(red565.v[lr][r] | green565.v[lg][g] | blue.v[lb][b])
+                  : uint16_t(red555.v[lr][r] | green555.v[lg][g] | blue.v[lb][b]);
 }
 
-void applyPlain(const PixelTarget& t, const ScreenRect& blk, const int8_t* dark, bool use565) {
-    const int32_t w = blk.right - blk.left;
-    const uint8_t (*shade)[32] = LightTables::shade;
-    for (int32_t y = blk.top; y < blk.bottom; ++y) {
-        uint16_t* p = t.at(blk.left, y);
-        const int8_t* d = dark + (y - blk.top) * w;
-        for (int32_t x = 0; x < w; ++x) {
-            const uint16_t px = p[x];
-            const uint8_t* row = shade[d[x]];
-            const uint32_t r = row[(px >> 10) & 31], g = row[(px >> 5) & 31], b = row[px & 31];
-            p[x] = static_cast<uint16_t>(use565 ? (r << 11) | (g << 6) | b : (r << 10) | (g << 5) | b);
-        }
+// Every 15-bit colour shaded by one level: the pixels of blocks that no light reaches.
+struct UniformTable {
+    int32_t level = -1;
+    bool use565 = false;
+    uint16_t v[32768];
+};
+const uint16_t* uniformTable(int32_t level, bool use565) {
+    static UniformTable table;
+    if (table.level != level || table.use565 != use565) {
+        for (int32_t c = 0; c < 32768; ++c) table.v[c] = shadePixel(uint16_t(c), level, level, level, use565);
+        table.level = level;
+        table.use565 = use565;
     }
+    return table.v;
 }
 
-// The same level everywhere in the block: one shade row for every pixel.
 void applyUniform(const PixelTarget& t, const ScreenRect& blk, int32_t level, bool use565) {
-    const uint8_t* row = LightTables::shade[level];
+    const uint16_t* lut = uniformTable(level, use565);
+    const int32_t w = blk.right - blk.left;
     for (int32_t y = blk.top; y < blk.bottom; ++y) {
         uint16_t* p = t.at(blk.left, y);
-        for (int32_t x = 0, w = blk.right - blk.left; x < w; ++x) {
-            const uint16_t px = p[x];
-            const uint32_t r = row[(px >> 10) & 31], g = row[(px >> 5) & 31], b = row[px & 31];
-            p[x] = static_cast<uint16_t>(use565 ? (r << 11) | (g << 6) | b : (r << 10) | (g << 5) | b);
-        }
+        for (int32_t x = 0; x < w; ++x) p[x] = lut[p[x] & 0x7fff];
+    }
+}
+
+// Darkness of one block, one plane per channel (the plain pass uses the first only).
+struct Darkness {
+    uint8_t plane[3][BLOCK_WIDTH * BLOCK_HEIGHT];
+};
+
+void applyPlanes(const PixelTarget& t, const ScreenRect& blk, const Darkness& d, bool coloured, bool use565) {
+    const int32_t w = blk.right - blk.left;
+    const uint8_t* dr = d.plane[0];
+    const uint8_t* dg = coloured ? d.plane[1] : d.plane[0];
+    const uint8_t* db = coloured ? d.plane[2] : d.plane[0];
+    for (int32_t y = blk.top, row = 0; y < blk.bottom; ++y, row += w) {
+        uint16_t* p = t.at(blk.left, y);
+        for (int32_t x = 0; x < w; ++x) p[x] = shadePixel(p[x], dr[row + x], dg[row + x], db[row + x], use565);
     }
 }
 
@@ -169,54 +179,60 @@ void LightRect(const PixelTarget& target, const ScreenRect& rect, int32_t ambien
     // Light only takes darkness away: with none to start with, 5-5-5 pixels stay as drawn.
     if (ambient == 0 && !use565) return;
     const ClassTables& ct = classTables();
+    Darkness dark;
     for (int32_t by = rect.top; by < rect.bottom; by += BLOCK_HEIGHT) {
         for (int32_t bx = rect.left; bx < rect.right; bx += BLOCK_WIDTH) {
             const ScreenRect blk{bx, by, std::min(bx + BLOCK_WIDTH, rect.right), std::min(by + BLOCK_HEIGHT, rect.bottom)};
             const int32_t w = blk.right - blk.left, h = blk.bottom - blk.top;
             bool lit = false;
-            for (int32_t i = 0; i < count && !lit; ++i) lit = ambient > 0 && overlaps(sources[i].rect, blk);
+            if (ambient > 0)
+                for (int32_t i = 0; i < count && !lit; ++i) lit = sources[i].shape.data && overlaps(sources[i].rect, blk);
             if (!lit) {
-                if (ambient != 0 || use565) applyUniform(target, blk, ambient, use565);
+                applyUniform(target, blk, ambient, use565);
                 continue;
             }
-            if (coloured) {
-                int8_t dark[BLOCK_WIDTH * BLOCK_HEIGHT * 3];
-                std::memset(dark, ambient, static_cast<size_t>(w * h * 3));
-                for (int32_t i = 0; i < count; ++i) {
-                    const LightSourceBox& s = sources[i];
-                    if (!overlaps(s.rect, blk) || !s.shape.data) continue;
-                    const int32_t x0 = std::max(s.rect.left, blk.left), x1 = std::min(s.rect.right, blk.right);
-                    const int32_t y0 = std::max(s.rect.top, blk.top), y1 = std::min(s.rect.bottom, blk.bottom);
-                    const uint8_t (*t)[32] = ct.t[s.cls < 63 ? s.cls : 0];
-                    for (int32_t y = y0; y < y1; ++y) {
-                        const int8_t* src = s.shape.data + (y - s.rect.top) * s.shape.width + (x0 - s.rect.left);
-                        int8_t* d = dark + ((y - blk.top) * w + (x0 - blk.left)) * 3;
-                        for (int32_t x = x0; x < x1; ++x, ++src, d += 3) {
-                            const int32_t v = std::clamp<int32_t>(*src, 0, 31);
-                            d[0] = static_cast<int8_t>(std::max(d[0] - t[0][v], 0));
-                            d[1] = static_cast<int8_t>(std::max(d[1] - t[1][v], 0));
-                            d[2] = static_cast<int8_t>(std::max(d[2] - t[2][v], 0));
+            const int32_t planes = coloured ? 3 : 1;
+            for (int32_t ch = 0; ch < planes; ++ch) std::memset(dark.plane[ch], ambient, size_t(w * h));
+            for (int32_t i = 0; i < count; ++i) {
+                const LightSourceBox& s = sources[i];
+                if (!s.shape.data || !overlaps(s.rect, blk)) continue;
+                const int32_t x0 = std::max(s.rect.left, blk.left), x1 = std::min(s.rect.right, blk.right);
+                const int32_t y0 = std::max(s.rect.top, blk.top), y1 = std::min(s.rect.bottom, blk.bottom);
+                const int32_t n = x1 - x0;
+                for (int32_t y = y0; y < y1; ++y) {
+                    const int8_t* src = s.shape.data + (y - s.rect.top) * s.shape.width + (x0 - s.rect.left);
+                    const int32_t at = (y - blk.top) * w + (x0 - blk.left);
+                    if (!coloured) {
+                        uint8_t* d = dark.plane[0] + at;
+                        for (int32_t x = 0; x < n; ++x) d[x] = uint8_t(std::clamp<int32_t>(d[x] - src[x], 0, 31));
+                        continue;
+                    }
+                    const int cls = s.cls < 63 ? s.cls : 0;
+                    if (cls == LIGHT_WHITE) {
+                        // Every channel loses the shape byte itself: branch-free, so that it vectorizes.
+                        uint8_t* d0 = dark.plane[0] + at;
+                        uint8_t* d1 = dark.plane[1] + at;
+                        uint8_t* d2 = dark.plane[2] + at;
+                        for (int32_t x = 0; x < n; ++x) {
+                            const int32_t v = std::clamp<int32_t>(src[x], 0, 31);
+                            d0[x] = uint8_t(std::max(d0[x] - v, 0));
+                            d1[x] = uint8_t(std::max(d1[x] - v, 0));
+                            d2[x] = uint8_t(std::max(d2[x] - v, 0));
+                        }
+                        continue;
+                    }
+                    for (int32_t ch = 0; ch < 3; ++ch) {
+                        if (!ct.uses[cls][ch]) continue;
+                        const uint8_t* tab = ct.t[cls][ch];
+                        uint8_t* d = dark.plane[ch] + at;
+                        for (int32_t x = 0; x < n; ++x) {
+                            const uint8_t take = tab[uint8_t(src[x])];
+                            d[x] = d[x] > take ? uint8_t(d[x] - take) : 0;
                         }
                     }
                 }
-                applyColoured(target, blk, dark, use565);
-            } else {
-                int8_t dark[BLOCK_WIDTH * BLOCK_HEIGHT];
-                std::memset(dark, ambient, static_cast<size_t>(w * h));
-                for (int32_t i = 0; i < count; ++i) {
-                    const LightSourceBox& s = sources[i];
-                    if (!overlaps(s.rect, blk) || !s.shape.data) continue;
-                    const int32_t x0 = std::max(s.rect.left, blk.left), x1 = std::min(s.rect.right, blk.right);
-                    const int32_t y0 = std::max(s.rect.top, blk.top), y1 = std::min(s.rect.bottom, blk.bottom);
-                    for (int32_t y = y0; y < y1; ++y) {
-                        const int8_t* src = s.shape.data + (y - s.rect.top) * s.shape.width + (x0 - s.rect.left);
-                        int8_t* d = dark + (y - blk.top) * w + (x0 - blk.left);
-                        for (int32_t x = x0; x < x1; ++x, ++src, ++d)
-                            *d = static_cast<int8_t>(std::clamp<int32_t>(*d - *src, 0, 31));
-                    }
-                }
-                applyPlain(target, blk, dark, use565);
             }
+            applyPlanes(target, blk, dark, coloured, use565);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "world/CDHDCache.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "app/ByteReader.h"
@@ -31,7 +32,8 @@ void OpenFolder(const std::string& folder) {
     SkipDrawHandler::setArtRecordSource(artRecord);
     for (int i = 0; i < 17; ++i) {
         std::string path = folder + kNames[i];
-        if (!plat::fileExists(path.c_str())) continue;
+        std::error_code ec;
+        if (!plat::fileExists(path.c_str()) || std::filesystem::file_size(path, ec) == 0 || ec) continue;
         g_files[i] = std::make_unique<CMMF>(path.c_str());
         if (!g_files[i]->Open()) g_files[i].reset();
     }
