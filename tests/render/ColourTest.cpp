@@ -1,8 +1,9 @@
 #include "app/KVReport.h"
+#include "app/Settings.h"
 #include "render/Display.h"
 #include "render/GraphicManager.h"
 #include "render/hue.h"
-#include "support/TempDir.h"
+#include "support/InstallFolder.h"
 #include "support/datagen/RenderData.h"
 #include "support/render/RenderTestEnv.h"
 
@@ -56,8 +57,7 @@ TEST(Colour, BlendConstantsAreSetWhateverUse565Reads) {
 }
 
 TEST(Colour, GreyTable) {
-    kvtest::TempDir dir;
-    kvtest::useInstallFolder(dir.path());
+    kvtest::InstallFolder dir;
     GraphicManager::startup();
     EXPECT_EQ(GraphicManager::grey(0x7c00), 0x5294);
     EXPECT_EQ(GraphicManager::grey(0x03e0), 0x1084);
@@ -102,14 +102,13 @@ TEST(Colour, TileToScreenAndGameViewSize) {
 }
 
 TEST(Colour, AnimInfoAndPalette) {
-    kvtest::TempDir dir;
+    kvtest::InstallFolder dir;
     kvtest::writeBytes(dir.file("animinfo.mul"), kvtest::makeAnimInfo({{0, {7, 3}}, {50, {9, 5}}, {999, {-1, 6}}}));
     kvtest::writeBytes(dir.file("palette.mul"), kvtest::makePalette([](int i, uint8_t& r, uint8_t& g, uint8_t& b) {
                            r = uint8_t(i);
                            g = uint8_t(255 - i);
                            b = 7;
                        }));
-    kvtest::useInstallFolder(dir.path());
     GraphicManager::startup();
     EXPECT_EQ(GraphicManager::getAnimInfo(0).walk, 7);
     EXPECT_EQ(GraphicManager::getAnimInfo(0).run, 3);
@@ -120,15 +119,13 @@ TEST(Colour, AnimInfoAndPalette) {
     EXPECT_EQ(GraphicManager::getPalette()[3 * 10 + 1], 245);
 
     // A short file keeps the defaults past its end; a missing one gives {4, 2} everywhere.
-    kvtest::TempDir dir2;
+    kvtest::InstallFolder dir2;
     kvtest::writeBytes(dir2.file("animinfo.mul"), kvtest::Bytes{5, 1, 6});
-    kvtest::useInstallFolder(dir2.path());
     GraphicManager::startup();
     EXPECT_EQ(GraphicManager::getAnimInfo(0).walk, 5);
     EXPECT_EQ(GraphicManager::getAnimInfo(1).walk, 4);
     EXPECT_EQ(GraphicManager::getAnimInfo(1).run, 2);
-    kvtest::TempDir dir3;
-    kvtest::useInstallFolder(dir3.path());
+    kvtest::InstallFolder dir3;
     GraphicManager::startup();
     EXPECT_EQ(GraphicManager::getAnimInfo(0).walk, 4);
 }
@@ -145,7 +142,7 @@ TEST(Hue, ParseColorString) {
 }
 
 TEST(Hue, LoadsTheFileAndKeepsHuedPixelsVisible) {
-    kvtest::TempDir dir;
+    kvtest::InstallFolder dir;
     kvtest::HuesFile hues;
     hues.entry(0).colors[0] = 0x1234;
     hues.entry(0).colors[5] = 0;      // becomes 1
@@ -155,7 +152,6 @@ TEST(Hue, LoadsTheFileAndKeepsHuedPixelsVisible) {
     hues.entry(2999).colors[31] = 0x0abc;
     hues.entry(8).tableStart = 0x1111; // first entry of the second group: the group header is skipped
     hues.write(dir.file("hues.mul"));
-    kvtest::useInstallFolder(dir.path());
     HueManager::startup();
     EXPECT_EQ(HueManager::GetHueByNumber(1).colors[0], 0x1234);
     EXPECT_EQ(HueManager::GetHueByNumber(1).colors[5], 1);
@@ -170,8 +166,7 @@ TEST(Hue, LoadsTheFileAndKeepsHuedPixelsVisible) {
 }
 
 TEST(Hue, MissingOrShortFileIsReportedAndNearBlack) {
-    kvtest::TempDir dir;
-    kvtest::useInstallFolder(dir.path());
+    kvtest::InstallFolder dir;
     {
         Capture c;
         HueManager::startup();
@@ -185,12 +180,11 @@ TEST(Hue, MissingOrShortFileIsReportedAndNearBlack) {
     EXPECT_EQ(HueManager::GetHueEntry(0).colors[0], 1);
     EXPECT_EQ(HueManager::GetHueEntry(2999).colors[31], 1);
 
-    kvtest::TempDir dir2;
+    kvtest::InstallFolder dir2;
     kvtest::HuesFile hues;
     hues.entry(0).colors[3] = 0x0300;
     hues.entry(20).colors[3] = 0x0300;
     hues.write(dir2.file("hues.mul"), 708 + 50); // one group and a bit
-    kvtest::useInstallFolder(dir2.path());
     Capture c;
     HueManager::startup();
     EXPECT_TRUE(c.sawPrefix("HueManager::startup: hues.mul holds only 8 of 3000 hues"));
@@ -223,8 +217,14 @@ TEST(Hue, VerdataGroupPatch) {
 }
 
 TEST(Hue, NotorietyHues) {
+    ResetSettingsToStartValues();
     const int32_t expected[] = {0, 89, 63, 946, 946, 144, 34};
-    for (int i = 0; i < NOTORIETY_HUE_COUNT; ++i) EXPECT_EQ(NotorietyHues[i], expected[i]);
+    for (int i = 0; i < NOTORIETY_HUE_COUNT; ++i) EXPECT_EQ(GetNotorietyHue(i), expected[i]);
+    HighlightColorEnemy = 7;
+    EXPECT_EQ(GetNotorietyHue(5), 7);
+    EXPECT_EQ(GetNotorietyHue(7), 0);
+    EXPECT_EQ(GetNotorietyHue(-1), 0);
+    ResetSettingsToStartValues();
 }
 
 } // namespace

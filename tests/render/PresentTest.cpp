@@ -4,7 +4,7 @@
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/GraphicManager.h"
-#include "render/RenderSettings.h"
+#include "app/Settings.h"
 #include "support/render/RenderTestEnv.h"
 #include "ui/MouseManager.h"
 
@@ -84,7 +84,7 @@ TEST_F(Present, WindowViewOffsetsShiftThePicture) {
 
 TEST_F(Present, FullScreenWidensToA565Surface) {
     GraphicManager::setFrameLinks({nullptr, nullptr, nullptr, [] { return true; }});
-    std::strcpy(GetRenderSettings().fullScreenRes, "800x600");
+    std::strcpy(FullScreenRes, "800x600");
     CreatePrimarySurface();
     ASSERT_TRUE(Display::IsFullScreenActive());
     EXPECT_TRUE(target.isFullScreen());
@@ -116,7 +116,7 @@ TEST_F(Present, FullScreenWidensToA565Surface) {
     expectFrame(10 * W + 17, same, "full screen with use565");
     // GDI full screen: the window-style pieces, with the blit's conversion.
     GraphicManager::setUse565(false);
-    GetRenderSettings().gdiFullScreen = true;
+    GDIFullScreen = 1;
     for (int32_t s : kStarts) {
         setStart(s);
         PresentFrame();
@@ -129,7 +129,7 @@ TEST_F(Present, FullScreenWidensToA565Surface) {
 
 TEST_F(Present, FullScreenModeChoice) {
     // Outside the world always 640 x 480.
-    std::strcpy(GetRenderSettings().fullScreenRes, "800x600");
+    std::strcpy(FullScreenRes, "800x600");
     CreatePrimarySurface();
     EXPECT_EQ(BackBuffer.width, 640);
     EXPECT_EQ(BackBuffer.height, 480);
@@ -137,7 +137,7 @@ TEST_F(Present, FullScreenModeChoice) {
     // In the world a mode that cannot be set falls back to 640 x 480.
     GraphicManager::setFrameLinks({nullptr, nullptr, nullptr, [] { return true; }});
     for (const char* bad : {"junk", "320x200", "100000x5"}) {
-        std::strcpy(GetRenderSettings().fullScreenRes, bad);
+        std::strcpy(FullScreenRes, bad);
         CreatePrimarySurface();
         EXPECT_EQ(BackBuffer.width, 640) << bad;
         ReleaseDirectDraw();
@@ -253,6 +253,44 @@ TEST_F(Present, BlitBitmapToDCIsClipped) {
     EXPECT_EQ(dst[0], 2);
     DeleteGdiObject(bmp);
     EXPECT_EQ(CreateBackBufferDIB(0, 5, &px), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The SDL backend under SDL's dummy video driver: a presented ring reads back from the
+// renderer with the right colours, windowed (5-5-5) and full screen (5-6-5 at a logical size).
+TEST(SdlPresent, PresentedFrameReadsBack) {
+    kvtest::resetRenderState(64, 48);
+    auto target = plat::createSdlPresentTarget(nullptr, "Kelvarn Online");
+    ASSERT_NE(target, nullptr);
+    Display::SetPresentTarget(target.get());
+    for (int32_t i = 0; i < 64 * 48; ++i) BackBuffer.bits[i] = (i % 64) < 32 ? 0x7c00 : 0x001f; // red | blue
+    BackBuffer.start = 16; // the ring starts 16 pixels into the first row
+    PresentFrame();
+    std::vector<uint32_t> argb;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
+    ASSERT_EQ(w, 64);
+    ASSERT_EQ(h, 48);
+    EXPECT_EQ(argb[0] & 0xffffff, 0xff0000u);              // screen x 0 = buffer column 16: red
+    EXPECT_EQ(argb[20] & 0xffffff, 0x0000ffu);             // buffer column 36: blue
+    EXPECT_EQ(argb[size_t(47) * 64 + 63] & 0xffffff, 0xff0000u); // the last pixel from buffer column 15
+
+    CreatePrimarySurface();
+    ASSERT_TRUE(Display::IsFullScreenActive());
+    EXPECT_TRUE(Display::IsSurface565());
+    for (int32_t i = 0; i < BackBuffer.pixelCount(); ++i) BackBuffer.bits[i] = 0x03e0; // green
+    PresentFrame();
+    ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
+    ASSERT_GT(w, 0);
+    // Widened green keeps its lowest bit 0: 62 of 63, not full.
+    const uint32_t centre = argb[size_t(h / 2) * size_t(w) + size_t(w / 2)];
+    EXPECT_EQ(centre & 0xff00ff, 0u);
+    EXPECT_GE((centre >> 8) & 0xff, 0xf0u);
+    ReleaseDirectDraw();
+    Display::SetPresentTarget(nullptr);
 }
 
 } // namespace

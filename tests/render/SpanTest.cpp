@@ -1,6 +1,6 @@
 #include "app/KVReport.h"
 #include "render/BlendTables.h"
-#include "render/RenderSettings.h"
+#include "app/Settings.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "support/datagen/RenderData.h"
@@ -110,7 +110,7 @@ TEST_F(Spans, BloodCensorAndHueGrey) {
     // Red 20 > green 3 + blue 4: each channel of the censor colour times (red + 1) / 32.
     const uint16_t blood = uint16_t((20 << 10) | (3 << 5) | 4);
     EXPECT_EQ(run(BloodCensorSpan, {0}, {blood}), Px{uint16_t((31 * 21 / 32) << 5)});
-    GetRenderSettings().censoredBloodColor = 0x7fff;
+    CensoredBloodColor = 0x7fff;
     EXPECT_EQ(run(BloodCensorSpan, {0, 0}, {blood, 0x2108}), (Px{uint16_t(0x5294), 0x2108}));
     Px d = {9, 9, 9};
     const Px s = {0x5294, 0x7c00, 0};

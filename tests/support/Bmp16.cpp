@@ -1,7 +1,7 @@
 #include "support/Bmp16.h"
 
 #include "render/BackBuffer.h"
-#include "render/RenderSettings.h"
+#include "app/Settings.h"
 
 #include <cstdio>
 
@@ -78,7 +78,7 @@ std::vector<uint16_t> backBufferScreenPixels() {
 bool writeBackBufferBmp(const std::string& path) {
     std::vector<uint16_t> px = backBufferScreenPixels();
     return writeBmp16(path, px.data(), BackBuffer.width, BackBuffer.height, BackBuffer.width,
-                      GetRenderSettings().use565);
+                      use565 != 0);
 }
 
 } // namespace kvtest

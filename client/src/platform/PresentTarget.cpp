@@ -41,7 +41,7 @@ void MemoryPresentTarget::unlock() { m_locked = false; }
 bool MemoryPresentTarget::present() {
     if (m_surface.empty()) return false;
     const int32_t pitch = m_width + m_padding;
-    for (int32_t y = 0; y < m_height; ++y)
+    for (int32_t y = 0; m_keepFrames && y < m_height; ++y)
         std::memcpy(&m_frame[size_t(y) * size_t(m_width)], &m_surface[size_t(y) * size_t(pitch)], size_t(m_width) * 2);
     ++m_presents;
     return true;

@@ -67,6 +67,8 @@ public:
     void failNextLocks(int32_t n) { m_failLocks = n; }
     void refuseFullScreen(bool refuse) { m_refuseFullScreen = refuse; }
     void refuseConfigure(bool refuse) { m_refuseConfigure = refuse; }
+    // Off: present() only counts, the frame is not copied out (for timing the copy in).
+    void keepFrames(bool keep) { m_keepFrames = keep; }
 
     // What the last present() showed: width x height pixels, rows packed.
     const std::vector<uint16_t>& frame() const { return m_frame; }
@@ -90,7 +92,7 @@ private:
     Pixel16 m_format = Pixel16::RGB555;
     Pixel16 m_fullScreenFormat = Pixel16::RGB565;
     bool m_fullScreen = false, m_lost = false, m_locked = false;
-    bool m_refuseFullScreen = false, m_refuseConfigure = false;
+    bool m_refuseFullScreen = false, m_refuseConfigure = false, m_keepFrames = true;
     int32_t m_failLocks = 0, m_presents = 0, m_restores = 0;
     int32_t m_logicalWidth = 0, m_logicalHeight = 0;
 };

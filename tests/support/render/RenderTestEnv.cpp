@@ -1,18 +1,16 @@
 #include "support/render/RenderTestEnv.h"
 
-#include "app/FileManager.h"
-#include "platform/Registry.h"
+#include "app/Settings.h"
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
-#include "render/RenderSettings.h"
 #include "render/SkipDrawHandler.h"
 
 namespace kvtest {
 
 void resetRenderState(int32_t bufferWidth, int32_t bufferHeight) {
-    GetRenderSettings() = RenderSettings{};
+    ResetSettingsToStartValues();
     GraphicManager::setUse565(false);
     GraphicManager::setDeathFadeCounter(0);
     GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
@@ -29,15 +27,6 @@ void resetRenderState(int32_t bufferWidth, int32_t bufferHeight) {
     DrawManager::ClearTable();
     SkipDrawHandler::setCurrentHue(0);
     SelectBlendTable(1);
-}
-
-void useInstallFolder(const std::string& folder) {
-    std::string exe = folder + "kvclient.exe";
-    for (char& c : exe)
-        if (c == '/') c = '\\';
-    plat::regSetString("SOFTWARE\\Tollworks\\Kelvarn Online\\1.0", "ExePath", exe);
-    FileManager::shutdown();
-    FileManager::startup();
 }
 
 } // namespace kvtest

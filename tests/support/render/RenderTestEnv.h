@@ -3,14 +3,9 @@
 // view, default settings, empty draw lists and no present target.
 #pragma once
 #include <cstdint>
-#include <string>
 
 namespace kvtest {
 
 void resetRenderState(int32_t bufferWidth = 640, int32_t bufferHeight = 480);
-
-// Makes `folder` (ending in '/') the install folder that the file manager searches, and
-// restarts the file manager on it.
-void useInstallFolder(const std::string& folder);
 
 } // namespace kvtest

@@ -4,7 +4,7 @@
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "render/MultiPreview.h"
-#include "render/RenderSettings.h"
+#include "app/Settings.h"
 #include "render/WorldPassEntries.h"
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
@@ -213,7 +213,7 @@ void RenderDirtyAreas() {
     }
 
     const int64_t total = BackBuffer.pixelCount();
-    const bool colored = GetRenderSettings().coloredLighting;
+    const bool colored = ColoredLighting != 0;
     for (int32_t i = 0; i < DirtyRectList.count; ++i) {
         ScreenRect& e = DirtyRectList.rects[i];
         clipToView(e);

@@ -5,7 +5,7 @@
 #include "platform/System.h"
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
-#include "render/RenderSettings.h"
+#include "app/Settings.h"
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
 
@@ -25,7 +25,7 @@ bool g_fullScreenActive = false;
 bool g_pageFlipping = false;
 bool g_surface565 = false;
 
-plat::Pixel16 bufferFormat() { return GetRenderSettings().use565 ? plat::Pixel16::RGB565 : plat::Pixel16::RGB555; }
+plat::Pixel16 bufferFormat() { return use565 ? plat::Pixel16::RGB565 : plat::Pixel16::RGB555; }
 
 inline uint16_t narrow565To555(uint16_t p) { return uint16_t((p & 0x001f) | ((p >> 1) & 0x7fe0)); }
 
@@ -100,14 +100,14 @@ void presentFullScreen(int32_t s) {
     if (!g_target->configure(BackBuffer.width, BackBuffer.height, format)) return;
     plat::LockedSurface surf;
     if (!lockTarget(surf)) return;
-    const bool use565 = GetRenderSettings().use565;
+    const bool buffer565 = use565 != 0;
     const bool surface565 = surf.format == plat::Pixel16::RGB565;
-    if (GetRenderSettings().gdiFullScreen) {
+    if (GDIFullScreen) {
         // Blitted like the window; the blit converts between the two layouts.
-        copyPieces(surf, s, surface565 == use565 ? Convert::None : (surface565 ? Convert::Widen : Convert::Narrow));
+        copyPieces(surf, s, surface565 == buffer565 ? Convert::None : (surface565 ? Convert::Widen : Convert::Narrow));
     } else {
         const int32_t total = BackBuffer.pixelCount();
-        auto copy = surface565 && !use565 ? CopyToSurface565 : CopyToSurface;
+        auto copy = surface565 && !buffer565 ? CopyToSurface565 : CopyToSurface;
         copy(surf.pixels, BackBuffer.bits, 0, s, surf.pitch, total - s);
         if (s != 0) copy(surf.pixels, BackBuffer.bits, total - s, 0, surf.pitch, s);
     }
@@ -138,7 +138,7 @@ BackBufferBitmap* CreateBackBufferDIB(int32_t width, int32_t height, uint16_t** 
     auto* b = new BackBufferBitmap;
     b->width = width;
     b->height = height;
-    if (GetRenderSettings().use565) {
+    if (use565) {
         b->redMask = 0xf800;
         b->greenMask = 0x07e0;
         b->blueMask = 0x001f;
@@ -200,7 +200,7 @@ void CreatePrimarySurface() {
     if (links.isInWorld && links.isInWorld()) {
         int pw = 0, ph = 0;
         // Any mode that holds the game view will do; the desktop scales it.
-        if (std::sscanf(GetRenderSettings().fullScreenRes, "%dx%d", &pw, &ph) == 2 && pw >= 640 && ph >= 480 &&
+        if (std::sscanf(FullScreenRes, "%dx%d", &pw, &ph) == 2 && pw >= 640 && ph >= 480 &&
             pw <= 4096 && ph <= 4096 && g_target->setFullScreen(true, pw, ph)) {
             w = pw;
             h = ph;
@@ -215,7 +215,7 @@ void CreatePrimarySurface() {
     g_viewOffsetY = 0;
     CGumpManager::CreateTextDC();
 
-    g_pageFlipping = GetRenderSettings().pageFlip;
+    g_pageFlipping = PageFlip != 0;
     if (!g_target->configure(w, h, g_target->fullScreenFormat())) {
         g_pageFlipping = false;
         plat::messageBox("Failed to create primary surface.", "Note!", plat::MB_OK_WARNING);

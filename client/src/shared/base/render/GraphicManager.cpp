@@ -2,21 +2,16 @@
 
 #include "app/FileManager.h"
 #include "app/KVReport.h"
+#include "app/Settings.h"
 #include "frontend/CMainMenuGump.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/CMapGump.h"
 #include "render/BackBuffer.h"
-#include "render/RenderSettings.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 
 #include <algorithm>
 #include <cstring>
-
-RenderSettings& GetRenderSettings() {
-    static RenderSettings s;
-    return s;
-}
 
 namespace GraphicManager {
 
@@ -121,14 +116,14 @@ void setGameplayWindowPixelWidthAndHeight(int32_t w, int32_t h) {
 }
 
 void setUse565(bool on) {
-    GetRenderSettings().use565 = on;
+    use565 = on ? 1 : 0;
     redShift = 10;
     greenShift = 5;
     blendMaskHalf = 0x7bde;
     blendMaskQuarter = 0x739c;
     blendMaskHalfShifted = 0x3def;
 }
-bool getUse565() { return GetRenderSettings().use565; }
+bool getUse565() { return use565 != 0; }
 
 AnimInfo getAnimInfo(int32_t body) {
     if (body < 0 || body >= ANIMINFO_COUNT) body = 50;

@@ -21,7 +21,8 @@ int32_t getGameplayWindowPixelHalfHeight();
 void setGameplayWindowPixelWidthAndHeight(int32_t w, int32_t h);
 
 // Pixel format. The shifts never change: art and blitters are 5-5-5 throughout; use565
-// only selects a 5-6-5 back buffer. Reading the use565 setting (any value) sets the masks.
+// only selects a 5-6-5 back buffer. Reading the use565 setting (any value) sets the masks:
+// the configuration reader calls setUse565 with the value it read.
 void setUse565(bool on);
 bool getUse565();
 extern int32_t redShift;

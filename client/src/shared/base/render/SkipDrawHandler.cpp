@@ -2,9 +2,9 @@
 
 #include "app/ByteReader.h"
 #include "app/KVReport.h"
+#include "app/Settings.h"
 #include "render/BlendTables.h"
 #include "render/GraphicManager.h"
-#include "render/RenderSettings.h"
 #include "render/hue.h"
 
 #include <algorithm>
@@ -72,13 +72,9 @@ struct Bounds {
 };
 
 // Hands pixels of a run to the span; unaligned records (or a big-endian host) go through a
-// small aligned copy.
+// small aligned copy, kept out of line so that the aligned path stays small.
 template <class Op>
-inline void emit(const RleView& v, Op& op, uint16_t* dst, size_t srcByte, int32_t n) {
-    if (v.aligned) {
-        op(dst, reinterpret_cast<const uint16_t*>(v.d + srcByte), n);
-        return;
-    }
+[[gnu::noinline]] void emitUnaligned(const RleView& v, Op& op, uint16_t* dst, size_t srcByte, int32_t n) {
     uint16_t tmp[512];
     while (n > 0) {
         int32_t m = n < 512 ? n : 512;
@@ -88,6 +84,14 @@ inline void emit(const RleView& v, Op& op, uint16_t* dst, size_t srcByte, int32_
         srcByte += size_t(m) * 2;
         n -= m;
     }
+}
+
+template <class Op>
+inline void emit(const RleView& v, Op& op, uint16_t* dst, size_t srcByte, int32_t n) {
+    if (v.aligned)
+        op(dst, reinterpret_cast<const uint16_t*>(v.d + srcByte), n);
+    else
+        emitUnaligned(v, op, dst, srcByte, n);
 }
 
 template <class Op>
@@ -178,13 +182,19 @@ inline uint16_t blendChannels(const BlendTables::Table& t, uint16_t d, uint16_t 
 
 // ---- span functions ----
 
+// The transparent forms are written as selects (the destination is written back where the
+// source is 0), which the compiler turns into vector code.
+
 void CopySpan(uint16_t* d, const uint16_t* s, int32_t n) {
-    if (n > 0) std::memcpy(d, s, size_t(n) * 2);
+    if (n <= 8) {
+        for (int32_t i = 0; i < n; ++i) d[i] = s[i];
+        return;
+    }
+    std::memcpy(d, s, size_t(n) * 2);
 }
 
 void CopySpanTransparent(uint16_t* d, const uint16_t* s, int32_t n) {
-    for (int32_t i = 0; i < n; ++i)
-        if (s[i]) d[i] = s[i];
+    for (int32_t i = 0; i < n; ++i) d[i] = s[i] ? s[i] : d[i];
 }
 
 void HueSpan(uint16_t* d, const uint16_t* s, int32_t n) {
@@ -226,8 +236,7 @@ void TranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n) {
 
 void TranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n) {
     const uint16_t m1 = GraphicManager::blendMaskHalf, m2 = GraphicManager::blendMaskQuarter;
-    for (int32_t i = 0; i < n; ++i)
-        if (s[i]) d[i] = translucent(d[i], s[i], m1, m2);
+    for (int32_t i = 0; i < n; ++i) d[i] = s[i] ? translucent(d[i], s[i], m1, m2) : d[i];
 }
 
 void FaintSpan(uint16_t* d, const uint16_t* s, int32_t n) {
@@ -237,8 +246,7 @@ void FaintSpan(uint16_t* d, const uint16_t* s, int32_t n) {
 
 void BlendSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n) {
     const uint16_t m1 = GraphicManager::blendMaskHalf;
-    for (int32_t i = 0; i < n; ++i)
-        if (s[i]) d[i] = uint16_t((((d[i] & m1) + (s[i] & m1)) >> 1) | 1);
+    for (int32_t i = 0; i < n; ++i) d[i] = s[i] ? uint16_t((((d[i] & m1) + (s[i] & m1)) >> 1) | 1) : d[i];
 }
 
 void HueTranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n) {
@@ -284,7 +292,7 @@ void HueBlendTableSpan(uint16_t* d, const uint16_t* s, int32_t n) {
 }
 
 void BloodCensorSpan(uint16_t* d, const uint16_t* s, int32_t n) {
-    const uint16_t c = GetRenderSettings().censoredBloodColor;
+    const uint16_t c = uint16_t(CensoredBloodColor);
     const int32_t cr = (c >> 10) & 31, cg = (c >> 5) & 31, cb = c & 31;
     for (int32_t i = 0; i < n; ++i) {
         const uint16_t p = s[i];

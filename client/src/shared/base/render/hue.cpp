@@ -3,13 +3,22 @@
 #include "app/ByteReader.h"
 #include "app/FileManager.h"
 #include "app/KVReport.h"
+#include "app/Settings.h"
 
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-int32_t NotorietyHues[NOTORIETY_HUE_COUNT] = {0, 0x59, 0x3F, 0x3B2, 0x3B2, 0x90, 0x22};
+int32_t GetNotorietyHue(int32_t code) {
+    switch (code) {
+    case 1: return HighlightColorInnocent;
+    case 2: return HighlightColorFriend;
+    case 3: return HighlightColorCanAttack;
+    case 4: return HighlightColorCriminal;
+    case 5: return HighlightColorEnemy;
+    case 6: return HighlightColorMurderer;
+    default: return 0;
+    }
+}
 
 namespace HueManager {
 
@@ -105,4 +114,3 @@ void LoadFromBytes(const uint8_t* data, size_t length) {
 }
 
 } // namespace HueManager
-

@@ -42,10 +42,11 @@ void LoadFromBytes(const uint8_t* data, size_t length);
 
 } // namespace HueManager
 
+// The colour-string parser lives beside the table.
 #include "render/ParseColorString.h"
 
-
-// Hue numbers by notoriety code 0..6 (innocent, friend, can attack, criminal, enemy,
-// murderer); entries 1..6 are set by the HighlightColor* configuration keys.
+// Hue number of a mobile's notoriety code 0..6: none, then innocent, friend, can attack,
+// criminal, enemy, murderer, held by the HighlightColor* settings. A code outside the
+// table gives 0 (no hue).
 constexpr int32_t NOTORIETY_HUE_COUNT = 7;
-extern int32_t NotorietyHues[NOTORIETY_HUE_COUNT];
+int32_t GetNotorietyHue(int32_t code);
