@@ -271,3 +271,26 @@ TEST(LandDraw, CornerLightFollowsTheSlope) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ObjectDraw, GraphicPlusIncrementOutsideTheTableIsNeitherReadNorWritten) {
+    DrawScene s;
+    TileData::Item(16383)->flags = TileFlag::FOLIAGE;
+    CDynamicObj* o = NewDynamicObj(0x40000400, 16383, 5); // displayed graphic 16388
+    EXPECT_EQ(o->DisplayedGraphic(), 16388);
+    EXPECT_EQ(o->GetTileFlags(), 0u);
+    EXPECT_EQ(o->GetHeight(), 0);
+    EXPECT_EQ(o->GetTileValue(), 0);
+    o->PlaceAt(80, 80, 0);
+    o->DrawSeeThrough({0, 0, 640, 480}); // no tile-data entry to mark
+    EXPECT_EQ(TileData::Item(16383)->flags, TileFlag::FOLIAGE);
+    o->graphicIncrement = -20; // below the table
+    EXPECT_EQ(o->GetTileFlags(), TileData::Item(16363)->flags);
+    o->graphic = 3;
+    EXPECT_EQ(o->GetTileFlags(), 0u);
+    s.drawAll();
+    o->Release();
+}
+
+} // namespace
