@@ -1,8 +1,8 @@
 #include "support/datagen/DemoWorld.h"
-
 #include "support/datagen/ConfigFiles.h"
 #include "support/datagen/DemoMap.h"
 #include "support/datagen/RenderData.h"
+#include "support/datagen/LanguageFiles.h"
 
 #include <filesystem>
 
@@ -16,6 +16,7 @@ bool writeDemoInstall(const std::string& folder) {
     ok = ok && writeDemoConfig(folder);
     ok = ok && writeRenderDemoFiles(folder);
     ok = ok && writeWorldDemoFiles(folder);
+    ok = writeDemoLanguageSet(folder) && ok;
     return ok;
 }
 
