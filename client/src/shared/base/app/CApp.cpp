@@ -25,7 +25,10 @@
 #include "ui/CInputWindow.h"
 #include "ui/Macros.h"
 #include "ui/MouseManager.h"
+#include "world/CObjectManager.h"
+#include "world/MapManager.h"
 #include "world/Walking.h"
+#include "world/objects.h"
 
 #include "platform/Registry.h"
 #include "platform/System.h"
@@ -494,9 +497,9 @@ void ClearGameView() {
 }
 
 void ResetWorld() {
-    // The ring of the back buffer starts over; the world's objects, the map and the walking
-    // are reset by their own managers.
     ResetBackBufferStart();
+    if (CDynamicObj* player = CObjectManager::GetPlayer()) player->personalLight = 0;
+    MapManager::Reset();
 }
 
 void RedrawInputLine() {
