@@ -13,6 +13,9 @@
 #include "ui/CGumpManager.h"
 #include "ui/CInputWindow.h"
 #include "ui/MouseManager.h"
+#include "world/CObjectManager.h"
+#include "world/obj_mem.h"
+#include "world/objects.h"
 
 #include <gtest/gtest.h>
 
@@ -144,5 +147,24 @@ TEST(CAppPicture, ClearGameViewFollowsTheRing) {
 
     CApp::ClearBackBuffer();
     for (uint16_t p : pixels) ASSERT_EQ(p, 0);
+    BackBuffer = saved;
+}
+
+TEST(CAppPicture, ResetWorldStartsTheRingOverAndClearsThePlayersLight) {
+    BackBufferState saved = BackBuffer;
+    BackBuffer.start = 1234;
+    BackBuffer.startColumn = 1234 % BackBuffer.width;
+    BackBuffer.startRow = 1234 / BackBuffer.width;
+    CDynamicObj* player = NewDynamicObj(0x1234, 400, 0);
+    ASSERT_NE(player, nullptr);
+    player->personalLight = 5;
+    CObjectManager::SetPlayer(player);
+    CApp::ResetWorld();
+    EXPECT_EQ(BackBuffer.start, 0);
+    EXPECT_EQ(BackBuffer.startColumn, 0);
+    EXPECT_EQ(BackBuffer.startRow, 0);
+    EXPECT_EQ(player->personalLight, 0);
+    CObjectManager::SetPlayer(nullptr);
+    player->Release();
     BackBuffer = saved;
 }
