@@ -330,6 +330,34 @@ TEST_F(ClientSockTest, ResetIsADisconnectAndAnOrderlyCloseIsNot) {
     EXPECT_EQ(seen.clearWorld, 0); // not the main connection: no switch
 }
 
+TEST_F(ClientSockTest, SendingToAVanishedPeerIsADisconnectNotASignal) {
+    // The peer closes and then resets the connection on the next bytes; the sends after
+    // that fail with an error instead of raising SIGPIPE.
+    shard.close();
+    Bytes data(4000, 0x55);
+    for (int i = 0; i < 200 && ShardConnections::Count() == 1; ++i) {
+        sock->QueueBytes(data.data(), static_cast<int>(data.size()));
+        pollAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(ShardConnections::Count(), 0);
+    EXPECT_EQ(seen.systemMessages, std::vector<std::string>{"33/3 Disconnected from Test Shard!"});
+}
+
+TEST_F(ClientSockTest, GlobalLightChangesOnlyOnADifferentLevel) {
+    static int level, redraws, radar;
+    level = 5;
+    redraws = radar = 0;
+    NetHooks::GlobalLightLevel = [] { return level; };
+    NetHooks::SetGlobalLightLevel = [](int32_t l) { level = l; };
+    NetHooks::RedrawAll = [] { ++redraws; };
+    NetHooks::RenderRadarIfOpen = [] { ++radar; };
+    ASSERT_TRUE(shard.sendRaw({0x4F, 5, 0x4F, 9}));
+    ASSERT_TRUE(kvtest::pollUntil([] { return level == 9; }, pollAll));
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(radar, 1);
+}
+
 TEST_F(ClientSockTest, SecondaryGamePhaseConnectionPassesOnlyTheAllowList) {
     recordOn({0x1C, 0xBF, 0x20});
     kvtest::TestShard other;

@@ -49,6 +49,19 @@ TEST(CStreamSock, ConnectsWithoutBlockingAndReceivesWhatWaits) {
     EXPECT_EQ(server.wireBytesRead(), 3u);
 }
 
+TEST(CStreamSock, SendAfterAResetFailsWithoutASignal) {
+    kvtest::TestShard server;
+    CStreamSock s(server.address(), server.port());
+    for (int i = 0; i < 200 && !s.Connect(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(server.accept());
+    server.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int failures = 0;
+    for (int i = 0; i < 5; ++i) failures += s.Send("abc", 3) ? 0 : 1; // a broken pipe must not end the process
+    EXPECT_GE(failures, 4);
+    EXPECT_TRUE(s.LastError() == plat::WSAESHUTDOWN || s.LastError() == plat::WSAECONNRESET) << s.LastError();
+}
+
 TEST(CStreamSock, RefusedConnectClosesTheSocket) {
     uint16_t port;
     { kvtest::TestShard gone; port = gone.port(); }
