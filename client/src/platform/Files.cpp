@@ -127,6 +127,19 @@ std::string executableFolder() {
     return slash == std::string::npos ? "./" : s.substr(0, slash + 1);
 }
 
+bool restrictToOwner(FILE* stream) {
+    return stream && ::fchmod(::fileno(stream), S_IRUSR | S_IWUSR) == 0;
+}
+
+bool flushToDisk(FILE* stream) {
+    if (!stream || std::fflush(stream) != 0) return false;
+    return ::fsync(::fileno(stream)) == 0;
+}
+
+std::string tempPathFor(const char* target) {
+    return toNativePath(target) + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+}
+
 MapError mapReadOnly(const char* path, Mapping& out, int& sysError) {
     out = Mapping{};
     sysError = 0;

@@ -32,6 +32,15 @@ bool makeDirectories(const char* path);
 // Folder of the running executable, ending in '/'.
 std::string executableFolder();
 
+// Makes an open file readable and writable by its owner only (for files that can hold a
+// password). Call it on a freshly created file before anything is written into it.
+bool restrictToOwner(FILE* stream);
+// Flushes a written file's data to the disk (before it is renamed into place).
+bool flushToDisk(FILE* stream);
+// A temporary file name next to `target`, unique to this process, for writing a
+// replacement that is then renamed over the target.
+std::string tempPathFor(const char* target);
+
 // A whole-file memory mapping.
 struct Mapping {
     int fd = -1;

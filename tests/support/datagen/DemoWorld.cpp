@@ -1,5 +1,8 @@
 #include "support/datagen/DemoWorld.h"
 
+#include "support/datagen/ConfigFiles.h"
+#include "support/datagen/RenderData.h"
+
 #include <filesystem>
 
 namespace kvtest {
@@ -9,6 +12,8 @@ bool writeDemoInstall(const std::string& folder) {
     std::filesystem::create_directories(folder, ec);
     bool ok = !ec;
     // Each data format adds its demo files here, one call a format.
+    ok = ok && writeDemoConfig(folder);
+    ok = ok && writeRenderDemoFiles(folder);
     return ok;
 }
 

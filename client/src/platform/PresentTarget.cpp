@@ -1,0 +1,209 @@
+#include "platform/PresentTarget.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+
+namespace plat {
+
+// ---- memory backend ----
+
+bool MemoryPresentTarget::configure(int32_t width, int32_t height, Pixel16 format) {
+    if (m_refuseConfigure || width <= 0 || height <= 0) return false;
+    if (width == m_width && height == m_height && format == m_format && !m_surface.empty()) return true;
+    m_width = width;
+    m_height = height;
+    m_format = format;
+    m_surface.assign(size_t(width + m_padding) * size_t(height), 0);
+    m_frame.assign(size_t(width) * size_t(height), 0);
+    return true;
+}
+
+LockStatus MemoryPresentTarget::lock(LockedSurface& out) {
+    if (m_lost) return LockStatus::Lost;
+    if (m_failLocks > 0) {
+        --m_failLocks;
+        return LockStatus::Failed;
+    }
+    if (m_surface.empty() || m_locked) return LockStatus::Failed;
+    m_locked = true;
+    out.pixels = m_surface.data();
+    out.pitch = m_width + m_padding;
+    out.width = m_width;
+    out.height = m_height;
+    out.format = m_format;
+    return LockStatus::Ok;
+}
+
+void MemoryPresentTarget::unlock() { m_locked = false; }
+
+bool MemoryPresentTarget::present() {
+    if (m_surface.empty()) return false;
+    const int32_t pitch = m_width + m_padding;
+    for (int32_t y = 0; m_keepFrames && y < m_height; ++y)
+        std::memcpy(&m_frame[size_t(y) * size_t(m_width)], &m_surface[size_t(y) * size_t(pitch)], size_t(m_width) * 2);
+    ++m_presents;
+    return true;
+}
+
+bool MemoryPresentTarget::setFullScreen(bool on, int32_t logicalWidth, int32_t logicalHeight) {
+    if (on && m_refuseFullScreen) return false;
+    m_fullScreen = on;
+    m_logicalWidth = on ? logicalWidth : 0;
+    m_logicalHeight = on ? logicalHeight : 0;
+    return true;
+}
+
+bool MemoryPresentTarget::restore() {
+    m_lost = false;
+    ++m_restores;
+    return true;
+}
+
+// ---- SDL backend ----
+
+namespace {
+
+class SdlPresentTarget : public PresentTarget {
+public:
+    SdlPresentTarget(SDL_Window* window, const char* title) : m_window(window), m_ownWindow(window == nullptr) {
+        if (title) m_title = title;
+    }
+    ~SdlPresentTarget() override {
+        if (m_texture) SDL_DestroyTexture(m_texture);
+        if (m_renderer) SDL_DestroyRenderer(m_renderer);
+        if (m_ownWindow && m_window) SDL_DestroyWindow(m_window);
+    }
+
+    bool init() {
+        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        return true;
+    }
+
+    bool configure(int32_t width, int32_t height, Pixel16 format) override {
+        if (width <= 0 || height <= 0) return false;
+        if (m_texture && width == m_width && height == m_height && format == m_format) return true;
+        if (!m_window) {
+            m_window = SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+            if (!m_window) return false;
+        }
+        if (!m_renderer && !makeRenderer()) return false;
+        if (!m_fullScreen) SDL_SetWindowSize(m_window, width, height);
+        m_width = width;
+        m_height = height;
+        m_format = format;
+        return makeTexture();
+    }
+
+    LockStatus lock(LockedSurface& out) override {
+        if (m_lost) return LockStatus::Lost;
+        if (!m_texture) return LockStatus::Failed;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(m_texture, nullptr, &pixels, &pitch) != 0) return LockStatus::Failed;
+        out.pixels = static_cast<uint16_t*>(pixels);
+        out.pitch = pitch / 2;
+        out.width = m_width;
+        out.height = m_height;
+        out.format = m_format;
+        return LockStatus::Ok;
+    }
+
+    void unlock() override {
+        if (m_texture) SDL_UnlockTexture(m_texture);
+    }
+
+    bool present() override {
+        if (!m_renderer || !m_texture) return false;
+        draw();
+        SDL_RenderPresent(m_renderer);
+        return true;
+    }
+
+    bool setFullScreen(bool on, int32_t logicalWidth, int32_t logicalHeight) override {
+        if (!m_window) {
+            m_window = SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                        logicalWidth > 0 ? logicalWidth : 640, logicalHeight > 0 ? logicalHeight : 480, 0);
+            if (!m_window) return false;
+        }
+        if (!m_renderer && !makeRenderer()) return false;
+        if (SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+        m_fullScreen = on;
+        if (on) {
+            SDL_RenderSetLogicalSize(m_renderer, logicalWidth, logicalHeight);
+        } else {
+            SDL_RenderSetLogicalSize(m_renderer, 0, 0);
+        }
+        return true;
+    }
+
+    bool isFullScreen() const override { return m_fullScreen; }
+    // A 16-bit display mode of the kind full screen used to switch to is 5-6-5.
+    Pixel16 fullScreenFormat() const override { return Pixel16::RGB565; }
+    void markLost() override { m_lost = true; }
+
+    bool restore() override {
+        m_lost = false;
+        if (!m_renderer) return false;
+        return makeTexture();
+    }
+
+    bool read(std::vector<uint32_t>& argb, int32_t& width, int32_t& height) {
+        if (!m_renderer || !m_texture) return false;
+        draw();
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0) return false;
+        argb.assign(size_t(w) * size_t(h), 0);
+        if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4) != 0) return false;
+        width = w;
+        height = h;
+        return true;
+    }
+
+private:
+    bool makeRenderer() {
+        m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+        if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        return m_renderer != nullptr;
+    }
+    bool makeTexture() {
+        if (m_texture) SDL_DestroyTexture(m_texture);
+        m_texture = SDL_CreateTexture(m_renderer, m_format == Pixel16::RGB565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555,
+                                      SDL_TEXTUREACCESS_STREAMING, m_width, m_height);
+        if (!m_texture) return false;
+        // Never blurred: a scaled full-screen view keeps its hard pixel edges.
+        SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeNearest);
+        return true;
+    }
+    void draw() {
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+    }
+
+    SDL_Window* m_window = nullptr;
+    bool m_ownWindow = false;
+    std::string m_title = "Kelvarn Online";
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_texture = nullptr;
+    int32_t m_width = 0, m_height = 0;
+    Pixel16 m_format = Pixel16::RGB555;
+    bool m_fullScreen = false;
+    bool m_lost = false;
+};
+
+} // namespace
+
+std::unique_ptr<PresentTarget> createSdlPresentTarget(void* sdlWindow, const char* title) {
+    auto t = std::make_unique<SdlPresentTarget>(static_cast<SDL_Window*>(sdlWindow), title);
+    if (!t->init()) return nullptr;
+    return t;
+}
+
+bool readSdlPresentTarget(PresentTarget& target, std::vector<uint32_t>& argb, int32_t& width, int32_t& height) {
+    auto* sdl = dynamic_cast<SdlPresentTarget*>(&target);
+    return sdl && sdl->read(argb, width, height);
+}
+
+} // namespace plat

@@ -1,0 +1,492 @@
+#include "app/OptionRegistry.h"
+
+#include "app/CharData.h"
+#include "app/KVReport.h"
+#include "app/Settings.h"
+#include "app/config.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+uint8_t ConfigRestartNeeded = 0;
+
+namespace {
+
+struct BoolOption {
+    const char* name;
+    uint8_t* variable;
+    uint8_t defaultValue;
+};
+
+struct DeferredOption {
+    const char* name;
+    uint8_t* variable;
+    uint8_t pendingSet;
+    uint8_t pendingValue;
+    uint8_t defaultValue;
+};
+
+struct ColorOption {
+    const char* name;
+    int32_t* variable;
+    int32_t defaultValue;
+    bool decimal; // a hue number, written in decimal
+};
+
+struct IntOption {
+    const char* name;
+    int32_t* variable;
+    int32_t defaultValue;
+};
+
+struct ChoiceOption {
+    const char* name;
+    char* variable; // SETTING_CHOICE_SIZE bytes
+    const char* defaultValue;
+};
+
+BoolOption g_bools[] = {
+    {"Sound", &Sound, 1},
+    {"Music", &Music, 1},
+    {"Footsteps", &Footsteps, 1},
+    {"AllowPathfind", &AllowPathfind, 1},
+    {"HoldTabForCombat", &HoldTabForCombat, 1},
+    {"OffsetGumps", &OffsetGumps, 1},
+    {"AutoArrangeMinimized", &AutoArrangeMinimized, 1},
+    {"AssumePlayAsGhost", &AssumePlayAsGhost, 0},
+    {"UseCircleTrans", &UseCircleTrans, 0},
+    {"ScaleBarkTimes", &ScaleBarkTimes, 1},
+    {"FrameSkipping", &FrameSkipping, 0},
+    {"NotorietyQuery", &NotorietyQuery, 1},
+    {"ShowIntroAnim", &ShowIntroAnim, 0},
+    {"OrderCacheOnStartup", &OrderCacheOnStartup, 0},
+    {"SaveJournal", &SaveJournal, 0},
+    {"JournalSaveUnicode", &JournalSaveUnicode, 0},
+    {"RememberAcctPW", &RememberAcctPW, 0},
+    {"GlobalQueue", &GlobalQueue, 0},
+    {"FilterPWOn", &FilterPWOn, 0},
+    {"ObscenityFilter", &ObscenityFilter, 1},
+    {"FullScreen", &FullScreen, 0},
+    {"UseToolTips", &UseToolTips, 1},
+    {"PopupHelpEnabled", &PopupHelpEnabled, 1},
+    {"PopupHelpSticky", &PopupHelpSticky, 0},
+    {"PopupHelpPersistant", &PopupHelpPersistant, 1},
+    {"TranslationServer", &TranslationServer, 0},
+    {"TranslationServerAutomatic", &TranslationServerAutomatic, 1},
+    {"ColoredLighting", &ColoredLighting, 1},
+    {"ShadedFonts", &ShadedFonts, 0},
+    {"ShowIncomingNames", &ShowIncomingNames, 1},
+    {"StatReport", &StatReport, 1},
+    {"DarkNights", &DarkNights, 0},
+    {"AlwaysRun", &AlwaysRun, 0},
+    {"TreeCanopies", &TreeCanopies, 0},
+    {"Desolation", &Desolation, 1},
+    {"CombatMusic", &CombatMusic, 1},
+};
+
+DeferredOption g_deferred[] = {
+    {"Sound8Bit", &Sound8Bit, 0, 0, 0},
+    {"ReverseSpeakers", &ReverseSpeakers, 0, 0, 0},
+    {"UnicodeSpeech", &UnicodeSpeech, 0, 0, 0},
+    {"MouseThread", &MouseThread, 0, 0, 1},
+    {"PageFlip", &PageFlip, 0, 0, 1},
+    {"GDIFullScreen", &GDIFullScreen, 0, 0, 0},
+    {"Use565", &use565, 0, 0, 0},
+    {"EnableMessenger", &EnableMessenger, 0, 0, 1},
+    {"KVMessengerPing", &KVMessengerPing, 0, 0, 1},
+};
+
+const ColorOption g_colors[] = {
+    {"ChatColorInput", &ChatColorInput, 0x7BDE, false},
+    {"ChatColorMenuOption", &ChatColorMenuOption, 0x7FE0, false},
+    {"ChatColorName", &ChatColorName, 0x3DE0, false},
+    {"ChatColorText", &ChatColorText, 0x7FE0, false},
+    {"ChatColorMutedName", &ChatColorMutedName, 0x000F, false},
+    {"ChatColorMutedText", &ChatColorMutedText, 0x001F, false},
+    {"ChatColorOpsName", &ChatColorOpsName, 0x3C0F, false},
+    {"ChatColorOpsText", &ChatColorOpsText, 0x7C1F, false},
+    {"ChatColorSelfName", &ChatColorSelfName, 0x3DEF, false},
+    {"ChatColorSelfText", &ChatColorSelfText, 0x7FFF, false},
+    {"ChatColorSystemMessage", &ChatColorSystemMessage, 0x03E0, false},
+    {"ChatColorTextBackground", &ChatColorTextBackground, 0, false},
+    {"ChatColorInputBackground", &ChatColorInputBackground, 0, false},
+    {"ChatColorUserListBackground", &ChatColorUserListBackground, 0, false},
+    {"ChatColorConferenceMenuBackground", &ChatColorConferenceMenuBackground, 0x0C63, false},
+    {"ChatColorCommandMenuBackground", &ChatColorCommandMenuBackground, 0x0C63, false},
+    {"ChatColorDialogBackground", &ChatColorDialogBackground, 0, false},
+    {"ToolTipTextColor", &ToolTipTextColor, 0x7FFF, false},
+    {"HighlightColorInnocent", &HighlightColorInnocent, 89, true},
+    {"HighlightColorFriend", &HighlightColorFriend, 63, true},
+    {"HighlightColorCanAttack", &HighlightColorCanAttack, 946, true},
+    {"HighlightColorCriminal", &HighlightColorCriminal, 946, true},
+    {"HighlightColorEnemy", &HighlightColorEnemy, 144, true},
+    {"HighlightColorMurderer", &HighlightColorMurderer, 34, true},
+    {"PopupHelpTextColor", &PopupHelpTextColor, 0x7FFF, false},
+    {"PartyMessageColor", &PartyMessageColor, 144, true},
+};
+
+const IntOption g_numbers[] = {
+    {"SkillReportDiff", &SkillReportDiff, 1},
+    {"SoundVol", &SoundVol, 255},
+    {"MusicVol", &MusicVol, 255},
+    {"BarkTimeModifier", &BarkTimeModifier, 100},
+    {"CircleTransRadius", &CircleTransRadius, 64},
+    {"ToolTipPreDelay", &ToolTipPreDelay, 1000},
+    {"PopupHelpPreDelay", &PopupHelpPreDelay, 1000},
+};
+
+const IntOption g_fonts[] = {
+    {"ChatFontNumber", &ChatFontNumber, 2},
+    {"BarkFontNumber", &BarkFontNumber, 0},
+    {"PopupHelpTextFont", &PopupHelpTextFont, 1},
+    {"ToolTipFont", &ToolTipFont, 1},
+};
+
+const ChoiceOption g_choices[] = {
+    {"FullScreenRes", FullScreenRes, "640x480"},
+    {"GamePlayWindowSize", GamePlayWindowSize, "640x480"},
+    {"Language", Language, "English"},
+};
+
+const char* const kSeparator = ";------------------------------";
+const char* const kSpeechHue = "%SpeechHue";
+const char* const kEmoteHue = "%EmoteHue";
+const char* const kPartyColor = "%PartyMessageColor";
+
+// True when `entry` begins with `given` (case matters).
+bool beginsWith(const char* entry, const char16_t* given) {
+    if (!entry || !given) return false;
+    for (size_t i = 0; given[i]; ++i)
+        if (!entry[i] || static_cast<unsigned char>(entry[i]) != given[i]) return false;
+    return true;
+}
+
+template <typename T, size_t N> T* find(T (&table)[N], const char16_t* name) {
+    for (auto& e : table)
+        if (beginsWith(e.name, name)) return &e;
+    return nullptr;
+}
+
+std::u16string withoutDollar(const char16_t* name) {
+    if (!name) return {};
+    std::u16string s(name);
+    if (!s.empty() && s.back() == u'$') {
+        s.pop_back();
+        return s;
+    }
+    return {};
+}
+
+bool endsInDollar(const char16_t* name) {
+    if (!name || !*name) return false;
+    size_t n = 0;
+    while (name[n]) ++n;
+    return name[n - 1] == u'$';
+}
+
+DeferredOption* findDeferred(const char16_t* nameWithDollar) {
+    if (!endsInDollar(nameWithDollar)) return nullptr;
+    std::u16string bare = withoutDollar(nameWithDollar);
+    return find(g_deferred, bare.c_str());
+}
+
+uint8_t effective(const DeferredOption& d) { return d.pendingSet ? d.pendingValue : *d.variable; }
+
+// Wide and narrow texts of the choices: units below 256 stand for themselves.
+std::string narrow(const char16_t* s) {
+    std::string out;
+    for (; s && *s; ++s) out.push_back(*s < 256 ? static_cast<char>(*s) : '?');
+    return out;
+}
+std::u16string widen(const char* s) {
+    std::u16string out;
+    for (; s && *s; ++s) out.push_back(static_cast<unsigned char>(*s));
+    return out;
+}
+
+int32_t randomHue() { return std::rand() % 1000 + 1; }
+
+int currentSlot() { return DefaultChar >= 0 && DefaultChar < CHARACTER_SLOTS ? DefaultChar : 0; }
+
+std::string format(const char* fmt, const char* name, const char* value) {
+    char buf[SETTING_CHOICE_SIZE + 128];
+    std::snprintf(buf, sizeof buf, fmt, name, value);
+    return buf;
+}
+std::string format(const char* name, int32_t value) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s=%d", name, static_cast<int>(value));
+    return buf;
+}
+
+// Lines of a file that start with one of the password keys (compared without case).
+bool isPasswordLine(const std::string& text) {
+    std::string key = ConfigFile::keyOf(text);
+    for (const char* name : {"AcctPassword", "RememberAcctPW", "NumPassTries"})
+        if (::strncasecmp(key.c_str(), name, std::strlen(name)) == 0) return true;
+    return false;
+}
+
+// The lines of a settings file that the registry does not manage, each whole and without
+// its line end, with trailing empty lines dropped.
+std::vector<std::string> keptLines(const std::string& bytes, const char* fn) {
+    std::vector<std::string> kept;
+    for (const auto& line : ConfigFile::splitLines(bytes)) {
+        if (IsManagedConfigLine(line.text.c_str())) continue;
+        std::string whole = bytes.substr(line.begin, line.end - line.begin);
+        while (!whole.empty() && (whole.back() == '\r' || whole.back() == '\n')) whole.pop_back();
+        kept.push_back(std::move(whole));
+    }
+    KVReport::verbose("%s: strip any trailing empty lines.\n", fn);
+    while (!kept.empty() && kept.back().empty()) kept.pop_back();
+    return kept;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// On/off options
+
+bool IsBoolConfigOption(const char16_t* name) { return find(g_bools, name) || findDeferred(name); }
+
+int GetSavedBoolConfigOption(const char16_t* name) {
+    if (const DeferredOption* d = findDeferred(name)) return effective(*d);
+    if (const BoolOption* b = find(g_bools, name)) return *b->variable;
+    return 0;
+}
+
+int GetDefaultBoolConfigOption(const char16_t* name) {
+    if (const DeferredOption* d = findDeferred(name)) return d->defaultValue;
+    if (const BoolOption* b = find(g_bools, name)) return b->defaultValue;
+    return 0;
+}
+
+void SetSavedBoolConfigOption(const char16_t* name, int value) {
+    const uint8_t v = value != 0;
+    if (DeferredOption* d = findDeferred(name)) {
+        if (v != effective(*d)) ConfigRestartNeeded = 1;
+        d->pendingSet = 1;
+        d->pendingValue = v;
+        return;
+    }
+    if (BoolOption* b = find(g_bools, name)) *b->variable = v;
+}
+
+void ClearPendingConfigOptions() {
+    for (auto& d : g_deferred) d.pendingSet = d.pendingValue = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Colours
+
+bool IsColorConfigOption(const char16_t* name) {
+    return find(g_colors, name) || beginsWith(kSpeechHue, name) || beginsWith(kEmoteHue, name) ||
+           beginsWith(kPartyColor, name);
+}
+
+int32_t GetSavedColorConfigOption(const char16_t* name) {
+    if (const ColorOption* c = find(g_colors, name)) return *c->variable;
+    if (beginsWith(kSpeechHue, name)) return CApp::speechHue;
+    if (beginsWith(kEmoteHue, name)) return CApp::emoteHue;
+    if (beginsWith(kPartyColor, name)) return PartyMessageColor;
+    return 0;
+}
+
+int32_t GetDefaultColorConfigOption(const char16_t* name) {
+    if (const ColorOption* c = find(g_colors, name)) return c->defaultValue;
+    if (beginsWith(kSpeechHue, name) || beginsWith(kEmoteHue, name)) return randomHue();
+    return 0;
+}
+
+void SetSavedColorConfigOption(const char16_t* name, int32_t value) {
+    if (const ColorOption* c = find(g_colors, name)) {
+        *c->variable = value;
+        return;
+    }
+    if (beginsWith(kSpeechHue, name)) {
+        CApp::speechHue = static_cast<uint16_t>(value);
+        SpeechHue[currentSlot()] = static_cast<uint16_t>(value);
+    } else if (beginsWith(kEmoteHue, name)) {
+        CApp::emoteHue = static_cast<uint16_t>(value);
+        EmoteHue[currentSlot()] = static_cast<uint16_t>(value);
+    } else if (beginsWith(kPartyColor, name)) {
+        PartyMessageColor = value;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Numbers and fonts
+
+int32_t GetSavedIntConfigOption(const char16_t* name) {
+    const IntOption* e = find(g_numbers, name);
+    return e ? *e->variable : 0;
+}
+
+int32_t GetDefaultIntConfigOption(const char16_t* name) {
+    const IntOption* e = find(g_numbers, name);
+    return e ? e->defaultValue : 0;
+}
+
+void SetSavedIntConfigOption(const char16_t* name, int32_t value) {
+    const IntOption* e = find(g_numbers, name);
+    if (!e) return;
+    // The circle of transparency keeps its radius within 2 to 256.
+    if (e->variable == &CircleTransRadius) value = value < 2 ? 2 : value > 256 ? 256 : value;
+    *e->variable = value;
+}
+
+int32_t GetSavedFontConfigOption(const char16_t* name) {
+    const IntOption* e = find(g_fonts, name);
+    return e ? *e->variable : 0;
+}
+
+int32_t GetDefaultFontConfigOption(const char16_t* name) {
+    const IntOption* e = find(g_fonts, name);
+    return e ? e->defaultValue : 0;
+}
+
+void SetSavedFontConfigOption(const char16_t* name, int32_t value) {
+    if (const IntOption* e = find(g_fonts, name)) *e->variable = value;
+}
+
+// ---------------------------------------------------------------------------------------
+// String choices
+
+std::u16string GetSavedRadioConfigOption(const char16_t* name) {
+    const ChoiceOption* e = find(g_choices, name);
+    return e ? widen(e->variable) : std::u16string();
+}
+
+std::u16string GetDefaultRadioConfigOption(const char16_t* name) {
+    const ChoiceOption* e = find(g_choices, name);
+    return e ? widen(e->defaultValue) : std::u16string();
+}
+
+void SetSavedRadioConfigOption(const char16_t* name, const char16_t* value) {
+    const ChoiceOption* e = find(g_choices, name);
+    if (!e) return;
+    std::string v = narrow(value);
+    // A choice is one line of the settings file.
+    v.resize(std::min(v.find_first_of("\r\n"), v.size()));
+    if (e->variable == GamePlayWindowSize && ::strcasecmp(v.c_str(), GamePlayWindowSize) != 0) ConfigRestartNeeded = 1;
+    std::strncpy(e->variable, v.c_str(), SETTING_CHOICE_SIZE - 1);
+    e->variable[SETTING_CHOICE_SIZE - 1] = 0;
+    // A game-play window of 800x600 needs a full-screen mode at least as large.
+    if (::strcasecmp(FullScreenRes, "640x480") == 0 && ::strcasecmp(GamePlayWindowSize, "800x600") == 0) {
+        KVReport::warning("SetSavedRadioConfigOption: cannot set 'GamePlayWindowSize' to '800x600' unless "
+                          "'FullScreenRes' is at least '800x600'. Setting 'FullScreenRes=800x600'\n");
+        SetSavedRadioConfigOption(u"FullScreenRes", u"800x600");
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Writers
+
+bool IsManagedConfigLine(const char* line) {
+    if (!line) return false;
+    if (std::strcmp(line, kSeparator) == 0) return true;
+    std::string key = ConfigFile::keyOf(line);
+    if (key.empty()) return false;
+    std::u16string k = widen(key.c_str());
+    if (find(g_bools, k.c_str()) || IsColorConfigOption(k.c_str()) || find(g_numbers, k.c_str()) ||
+        find(g_fonts, k.c_str()) || find(g_choices, k.c_str()))
+        return true;
+    return findDeferred((k + u"$").c_str()) != nullptr;
+}
+
+std::string ConfigOptionLines(bool withRememberAcctPW) {
+    std::string out = std::string(kSeparator) + "\r\n";
+    for (const auto& b : g_bools) {
+        if (!withRememberAcctPW && b.variable == &RememberAcctPW) continue;
+        out += format("%s=%s", b.name, *b.variable ? "on" : "off") + "\r\n";
+    }
+    for (const auto& d : g_deferred)
+        if (effective(d) != d.defaultValue) out += format("%s=%s", d.name, effective(d) ? "on" : "off") + "\r\n";
+    for (const auto& c : g_colors) {
+        const int32_t v = *c.variable;
+        if (v == c.defaultValue) continue;
+        char buf[160];
+        // A negative value (a gump-art number for the chat backgrounds) is kept in decimal.
+        if (c.decimal || v < 0)
+            std::snprintf(buf, sizeof buf, "%s=%d", c.name, static_cast<int>(v));
+        else
+            std::snprintf(buf, sizeof buf, "%s=#%02x%02x%02x", c.name, static_cast<unsigned>((v >> 7) & 0xF8),
+                          static_cast<unsigned>((v >> 2) & 0xF8), static_cast<unsigned>((v & 0x1F) << 3));
+        out += std::string(buf) + "\r\n";
+    }
+    for (const auto& n : g_numbers)
+        if (*n.variable != n.defaultValue) out += format(n.name, *n.variable) + "\r\n";
+    for (const auto& f : g_fonts)
+        if (*f.variable != f.defaultValue) out += format(f.name, *f.variable) + "\r\n";
+    for (const auto& c : g_choices)
+        if (std::strcmp(c.variable, c.defaultValue) != 0) out += format("%s=%s", c.name, c.variable) + "\r\n";
+    return out;
+}
+
+void SaveConfigOptionsOldWay() {
+    std::string bytes;
+    if (!ConfigFile::load("kv.cfg", bytes)) return;
+    const std::string path = ConfigFile::pathFor("kv.cfg");
+    std::string out;
+    for (const auto& line : keptLines(bytes, "SaveConfigOptionsOldWay")) {
+        if (passwordSavingLocked && isPasswordLine(line)) continue;
+        out += line + "\r\n";
+    }
+    out += ConfigOptionLines(!passwordSavingLocked);
+    ConfigFile::replace(path, out, true);
+}
+
+void SaveConfigOptions() {
+    KVReport::verbose("SaveConfigOptionsOldWay Start ---.\n");
+    SaveConfigOptionsOldWay();
+    KVReport::verbose("SaveConfigOptionsOldWay End ---.\n");
+    KVReport::verbose("SaveConfigOptions: save character specific info.\n");
+    CApp::SaveCharData();
+    KVReport::verbose("SaveConfigOptions: saved character specific info.\n");
+    std::string copy;
+    if (!ConfigFile::characterPath("kv.cfg", copy)) {
+        KVReport::verbose("Servername or CApp::name no good, returning.\n");
+        return;
+    }
+    // The copy is created by the single-key writer when it first writes a key.
+    std::string bytes;
+    if (!ConfigFile::load(copy.c_str(), bytes)) return;
+    std::string out;
+    for (const auto& line : keptLines(bytes, "SaveConfigOptions"))
+        if (!isPasswordLine(line)) out += line + "\r\n";
+    out += ConfigOptionLines(false);
+    ConfigFile::replace(ConfigFile::pathFor(copy.c_str()), out, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// File names
+
+std::string MakeValidPathComponent(const char* name, size_t maxLength) {
+    static const char* const kSeparators = "\\/:*?\"<>|.";
+    std::string s = name ? name : "";
+    std::string out;
+    if (s.find_first_of(kSeparators) == std::string::npos) {
+        out = s;
+    } else {
+        size_t pos = 0;
+        while (pos < s.size()) {
+            size_t end = s.find_first_of(kSeparators, pos);
+            if (end == std::string::npos) end = s.size();
+            if (end > pos) out += s.substr(pos, end - pos) + "_";
+            pos = end + 1;
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.back() = '_';
+    if (out.size() > maxLength) out.resize(maxLength);
+    return out;
+}
+
+void MakeValidFileName(char* name) {
+    if (!name) return;
+    std::string valid = MakeValidPathComponent(name, SETTING_NAME_SIZE - 3);
+    std::memcpy(name, valid.c_str(), valid.size() + 1);
+}

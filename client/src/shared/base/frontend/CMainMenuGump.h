@@ -1,0 +1,8 @@
+// The main menu screen.
+#pragma once
+#include "ui/CGump.h"
+
+class CMainMenuGump : public CGump {
+public:
+    CMainMenuGump();
+};

@@ -1,0 +1,291 @@
+#include "render/Display.h"
+
+#include "app/KVReport.h"
+#include "platform/PresentTarget.h"
+#include "platform/System.h"
+#include "render/BackBuffer.h"
+#include "render/GraphicManager.h"
+#include "app/Settings.h"
+#include "ui/CGumpManager.h"
+#include "ui/MouseManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+plat::PresentTarget* g_target = nullptr;
+BackBufferBitmap* g_dib = nullptr;
+std::unique_ptr<uint8_t[]> g_saveUnder;
+size_t g_saveUnderCapacity = 0;
+int32_t g_viewOffsetX = 0, g_viewOffsetY = 0;
+bool g_fullScreenActive = false;
+bool g_pageFlipping = false;
+bool g_surface565 = false;
+
+plat::Pixel16 bufferFormat() { return use565 ? plat::Pixel16::RGB565 : plat::Pixel16::RGB555; }
+
+inline uint16_t narrow565To555(uint16_t p) { return uint16_t((p & 0x001f) | ((p >> 1) & 0x7fe0)); }
+
+enum class Convert { None, Widen, Narrow };
+
+// Copies a w x h rectangle of the buffer from (sx, sy) to (dx, dy) of the surface.
+void copyRect(const plat::LockedSurface& s, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy,
+              Convert conv) {
+    if (w <= 0 || h <= 0) return;
+    const int32_t W = BackBuffer.width;
+    for (int32_t r = 0; r < h; ++r) {
+        const uint16_t* src = BackBuffer.bits + (size_t(sy + r) * size_t(W) + size_t(sx));
+        uint16_t* dst = s.pixels + (size_t(dy + r) * size_t(s.pitch) + size_t(dx));
+        switch (conv) {
+        case Convert::None: std::memcpy(dst, src, size_t(w) * 2); break;
+        case Convert::Widen: WidenPixels565(dst, src, w); break;
+        case Convert::Narrow:
+            for (int32_t i = 0; i < w; ++i) dst[i] = narrow565To555(src[i]);
+            break;
+        }
+    }
+}
+
+// The window-style copy: the screen row that starts at buffer column sx continues in the
+// next buffer row for its last sx pixels, and the rows after the buffer's last one continue
+// from its first. Up to four rectangles cover the screen exactly.
+void copyPieces(const plat::LockedSurface& surf, int32_t s, Convert conv) {
+    const int32_t W = BackBuffer.width, H = BackBuffer.height;
+    if (s == 0) {
+        copyRect(surf, 0, 0, W, H, 0, 0, conv);
+        return;
+    }
+    const int32_t sx = s % W, sy = s / W;
+    copyRect(surf, 0, 0, W - sx, H - sy, sx, sy, conv);
+    if (sx != 0) copyRect(surf, W - sx, 0, sx, H - sy - 1, 0, sy + 1, conv);
+    if (sy != 0) copyRect(surf, 0, H - sy, W - sx, sy, sx, 0, conv);
+    // The last screen row's tail (and, with a row part, the rows after the wrap) comes from
+    // the buffer's first rows whenever there is a column part.
+    if (sx != 0) copyRect(surf, W - sx, H - sy - 1, sx, sy + 1, 0, 0, conv);
+}
+
+bool surfaceFits(const plat::LockedSurface& s) {
+    return s.pixels && s.width >= BackBuffer.width && s.height >= BackBuffer.height && s.pitch >= BackBuffer.width;
+}
+
+// Locks the target; a lost target is restored and the frame skipped.
+bool lockTarget(plat::LockedSurface& out) {
+    switch (g_target->lock(out)) {
+    case plat::LockStatus::Ok:
+        if (surfaceFits(out)) return true;
+        g_target->unlock();
+        return false;
+    case plat::LockStatus::Lost:
+        if (!g_target->restore()) KVReport::warning("PresentFrame: the display could not be restored.\n");
+        return false;
+    case plat::LockStatus::Failed: return false;
+    }
+    return false;
+}
+
+void presentWindowed(int32_t s) {
+    if (!g_target->configure(BackBuffer.width, BackBuffer.height, bufferFormat())) return;
+    plat::LockedSurface surf;
+    if (!lockTarget(surf)) return;
+    copyPieces(surf, s, Convert::None);
+    g_target->unlock();
+    g_target->present();
+}
+
+void presentFullScreen(int32_t s) {
+    const plat::Pixel16 format = g_target->fullScreenFormat();
+    if (!g_target->configure(BackBuffer.width, BackBuffer.height, format)) return;
+    plat::LockedSurface surf;
+    if (!lockTarget(surf)) return;
+    const bool buffer565 = use565 != 0;
+    const bool surface565 = surf.format == plat::Pixel16::RGB565;
+    if (GDIFullScreen) {
+        // Blitted like the window; the blit converts between the two layouts.
+        copyPieces(surf, s, surface565 == buffer565 ? Convert::None : (surface565 ? Convert::Widen : Convert::Narrow));
+    } else {
+        const int32_t total = BackBuffer.pixelCount();
+        auto copy = surface565 && !buffer565 ? CopyToSurface565 : CopyToSurface;
+        copy(surf.pixels, BackBuffer.bits, 0, s, surf.pitch, total - s);
+        if (s != 0) copy(surf.pixels, BackBuffer.bits, total - s, 0, surf.pitch, s);
+    }
+    g_target->unlock();
+    g_target->present();
+}
+
+} // namespace
+
+namespace Display {
+
+void SetPresentTarget(plat::PresentTarget* target) { g_target = target; }
+plat::PresentTarget* GetPresentTarget() { return g_target; }
+void SetWindowViewOffsets(int32_t x, int32_t y) {
+    g_viewOffsetX = x;
+    g_viewOffsetY = y;
+}
+bool IsFullScreenActive() { return g_fullScreenActive; }
+bool IsPageFlipping() { return g_pageFlipping; }
+bool IsSurface565() { return g_surface565; }
+uint8_t* GetGumpSaveBuffer() { return g_saveUnder.get(); }
+size_t GetGumpSaveBufferCapacity() { return g_saveUnderCapacity; }
+
+} // namespace Display
+
+BackBufferBitmap* CreateBackBufferDIB(int32_t width, int32_t height, uint16_t** pixels) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto* b = new BackBufferBitmap;
+    b->width = width;
+    b->height = height;
+    if (use565) {
+        b->redMask = 0xf800;
+        b->greenMask = 0x07e0;
+        b->blueMask = 0x001f;
+    }
+    b->pixels.reset(new uint16_t[size_t(width) * size_t(height)]());
+    if (pixels) *pixels = b->pixels.get();
+    return b;
+}
+
+void DeleteBackBufferDIB() {
+    delete g_dib;
+    g_dib = nullptr;
+    BackBuffer.bits = nullptr;
+}
+
+void RecreateBackBuffer() {
+    std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+    DeleteBackBufferDIB();
+    uint16_t* pixels = nullptr;
+    g_dib = CreateBackBufferDIB(BackBuffer.width, BackBuffer.height, &pixels);
+    BackBuffer.bits = pixels;
+    BackBuffer.drawingOrigin = 0;
+    // A start offset of the old geometry means nothing in the new one (and could lie past
+    // its end while a death fade keeps RedrawAll from resetting it).
+    ResetBackBufferStart();
+    const size_t need = size_t(std::max(BackBuffer.width, 0)) * size_t(std::max(BackBuffer.height, 0)) * 2;
+    if (need > g_saveUnderCapacity) {
+        g_saveUnder.reset(new uint8_t[need]());
+        g_saveUnderCapacity = need;
+    }
+    SetFullRedrawPending(false);
+    RedrawAll();
+}
+
+void BlitBitmapToDC(const plat::LockedSurface& destination, int32_t x, int32_t y, int32_t width, int32_t height,
+                    const BackBufferBitmap* source, int32_t sx, int32_t sy) {
+    if (!source || !source->pixels || !destination.pixels) return;
+    // Clip against the source and the destination.
+    if (sx < 0) { x -= sx; width += sx; sx = 0; }
+    if (sy < 0) { y -= sy; height += sy; sy = 0; }
+    if (x < 0) { sx -= x; width += x; x = 0; }
+    if (y < 0) { sy -= y; height += y; y = 0; }
+    width = std::min({width, source->width - sx, destination.width - x});
+    height = std::min({height, source->height - sy, destination.height - y});
+    if (width <= 0 || height <= 0) return;
+    for (int32_t r = 0; r < height; ++r)
+        std::memcpy(destination.pixels + (size_t(y + r) * size_t(destination.pitch) + size_t(x)),
+                    source->pixels.get() + (size_t(sy + r) * size_t(source->width) + size_t(sx)), size_t(width) * 2);
+}
+
+void DeleteGdiObject(BackBufferBitmap* bitmap) { delete bitmap; }
+
+void CreatePrimarySurface() {
+    std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+    if (!g_target) return;
+    int32_t w = 640, h = 480;
+    bool modeSet = false;
+    const auto& links = GraphicManager::getFrameLinks();
+    if (links.isInWorld && links.isInWorld()) {
+        int pw = 0, ph = 0;
+        // Any mode that holds the game view will do; the desktop scales it.
+        if (std::sscanf(FullScreenRes, "%dx%d", &pw, &ph) == 2 && pw >= 640 && ph >= 480 &&
+            pw <= 4096 && ph <= 4096 && g_target->setFullScreen(true, pw, ph)) {
+            w = pw;
+            h = ph;
+            modeSet = true;
+        }
+    }
+    if (!modeSet && !g_target->setFullScreen(true, 640, 480)) return;
+
+    BackBuffer.width = w;
+    BackBuffer.height = h;
+    g_viewOffsetX = 0;
+    g_viewOffsetY = 0;
+    CGumpManager::CreateTextDC();
+
+    g_pageFlipping = PageFlip != 0;
+    if (!g_target->configure(w, h, g_target->fullScreenFormat())) {
+        g_pageFlipping = false;
+        plat::messageBox("Failed to create primary surface.", "Note!", plat::MB_OK_WARNING);
+        return;
+    }
+    g_surface565 = g_target->fullScreenFormat() == plat::Pixel16::RGB565;
+    g_fullScreenActive = true;
+}
+
+void ReleaseDirectDraw() {
+    std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+    if (g_target && g_target->isFullScreen()) g_target->setFullScreen(false, 0, 0);
+    g_pageFlipping = false;
+    g_fullScreenActive = false;
+}
+
+void CopyToSurface(uint16_t* surface, const uint16_t* back, int32_t firstScreen, int32_t firstBuffer, int32_t pitch,
+                   int32_t count) {
+    const int32_t W = BackBuffer.width;
+    if (W <= 0) return;
+    int32_t i = firstScreen;
+    const uint16_t* src = back + firstBuffer;
+    while (count > 0) {
+        const int32_t row = i / W, col = i % W;
+        const int32_t n = std::min(count, W - col);
+        std::memcpy(surface + (size_t(row) * size_t(pitch) + size_t(col)), src, size_t(n) * 2);
+        src += n;
+        i += n;
+        count -= n;
+    }
+}
+
+void WidenPixels565(uint16_t* dst, const uint16_t* src, int32_t count) {
+    int32_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        uint32_t v;
+        std::memcpy(&v, src + i, 4);
+        v = (v & 0x001f001fu) | ((v & 0x7fe07fe0u) << 1);
+        std::memcpy(dst + i, &v, 4);
+    }
+    if (i < count) dst[i] = Widen555To565(src[i]);
+}
+
+void CopyToSurface565(uint16_t* surface, const uint16_t* back, int32_t firstScreen, int32_t firstBuffer,
+                      int32_t pitch, int32_t count) {
+    const int32_t W = BackBuffer.width;
+    if (W <= 0) return;
+    int32_t i = firstScreen;
+    const uint16_t* src = back + firstBuffer;
+    while (count > 0) {
+        const int32_t row = i / W, col = i % W;
+        const int32_t n = std::min(count, W - col);
+        WidenPixels565(surface + (size_t(row) * size_t(pitch) + size_t(col)), src, n);
+        src += n;
+        i += n;
+        count -= n;
+    }
+}
+
+void PresentFrame() {
+    std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+    MouseManager::DrawCursorToBackBuffer();
+    if (BackBuffer.bits && g_target) {
+        const int64_t total = BackBuffer.pixelCount();
+        int64_t s = (BackBuffer.start - int64_t(g_viewOffsetY) * BackBuffer.width - g_viewOffsetX) % total;
+        if (s < 0) s += total;
+        if (g_fullScreenActive)
+            presentFullScreen(int32_t(s));
+        else
+            presentWindowed(int32_t(s));
+    }
+    MouseManager::RestoreUnderCursor();
+}

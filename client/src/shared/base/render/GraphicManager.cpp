@@ -1,0 +1,201 @@
+#include "render/GraphicManager.h"
+
+#include "app/FileManager.h"
+#include "app/KVReport.h"
+#include "app/Settings.h"
+#include "frontend/CMainMenuGump.h"
+#include "ingame/CBarkGump.h"
+#include "ingame/CMapGump.h"
+#include "render/BackBuffer.h"
+#include "ui/CGump.h"
+#include "ui/CGumpManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace GraphicManager {
+
+int32_t redShift = 10;
+int32_t greenShift = 5;
+uint16_t blendMaskHalf = 0x7bde;
+uint16_t blendMaskQuarter = 0x739c;
+uint16_t blendMaskHalfShifted = 0x3def;
+uint16_t greyTable[32768];
+
+namespace {
+
+int32_t g_viewWidth = 640;
+int32_t g_viewHeight = 480;
+AnimInfo g_animInfo[ANIMINFO_COUNT];
+uint8_t g_palette[768];
+CGump* g_gameViewGump = nullptr;
+CGump* g_mainMenuGump = nullptr;
+int32_t g_deathFade = 0;
+FrameLinks g_links;
+
+void buildGreyTable() {
+    greyTable[0] = 0;
+    for (int32_t i = 1; i < 32768; ++i) {
+        const int32_t r = (i >> 10) & 31, g = (i >> 5) & 31, b = i & 31;
+        const int32_t level = ((536 * r + 104 * g + 160 * b) / 100) / 8;
+        greyTable[i] = uint16_t(level * 1024 + level * 32 + level);
+    }
+}
+
+void readPalette() {
+    std::memset(g_palette, 0, sizeof g_palette);
+    FILE* f = FileManager::open("palette.mul", "rb");
+    if (!f) return;
+    FileManager::read(g_palette, 1, sizeof g_palette, f);
+    FileManager::close(f);
+}
+
+void readAnimInfo() {
+    for (auto& e : g_animInfo) e = AnimInfo{4, 2};
+    FILE* f = FileManager::open("animinfo.mul", "rb");
+    if (!f) return;
+    uint8_t bytes[ANIMINFO_COUNT * 2];
+    const size_t got = FileManager::read(bytes, 1, sizeof bytes, f);
+    FileManager::close(f);
+    for (size_t i = 0; i + 1 < got; i += 2) g_animInfo[i / 2] = AnimInfo{int8_t(bytes[i]), int8_t(bytes[i + 1])};
+}
+
+// Darkens count pixels starting at buffer index first, in two pieces when they run past
+// the buffer's end.
+void darkenRing(int64_t first, int32_t count) {
+    const int64_t total = BackBuffer.pixelCount();
+    first %= total;
+    const int64_t n1 = std::min<int64_t>(count, total - first);
+    darkenPixels(BackBuffer.bits + first, int32_t(n1));
+    if (count > n1) darkenPixels(BackBuffer.bits, int32_t(count - n1));
+}
+
+void deathFadeStep() {
+    if (BackBuffer.bits && BackBuffer.pixelCount() > 0) {
+        const int32_t rows = std::min(g_viewHeight, BackBuffer.height);
+        const int32_t cols = std::min(g_viewWidth, BackBuffer.width);
+        for (int32_t r = 0; r < rows; ++r) darkenRing(int64_t(BackBuffer.start) + int64_t(r) * BackBuffer.width, cols);
+    }
+    ++g_deathFade;
+    if (g_deathFade == 16) {
+        auto* bark = new CBarkGump(nullptr, "You are dead.", 0, 3, nullptr, 0);
+        bark->x = g_viewWidth / 2 - bark->width / 2;
+        bark->y = g_viewHeight / 2 - bark->height / 2;
+    }
+    if (g_deathFade == 32) {
+        g_deathFade = 0;
+        RedrawAll();
+        if (g_links.hasClientConnection && g_links.hasClientConnection() && g_links.sendDeathChoice)
+            g_links.sendDeathChoice(2);
+    }
+}
+
+} // namespace
+
+void startup() {
+    KVReport::message("GraphicManager::startup: begin.\n");
+    readPalette();
+    buildGreyTable();
+    g_gameViewGump = nullptr;
+    readAnimInfo();
+}
+
+void shutdown() {}
+
+int32_t getGameplayWindowPixelWidth() { return g_viewWidth; }
+int32_t getGameplayWindowPixelHeight() { return g_viewHeight; }
+int32_t getGameplayWindowPixelHalfWidth() { return g_viewWidth / 2; }
+int32_t getGameplayWindowPixelHalfHeight() { return g_viewHeight / 2; }
+
+void setGameplayWindowPixelWidthAndHeight(int32_t w, int32_t h) {
+    if (!((w == 640 && h == 480) || (w == 800 && h == 600)))
+        KVReport::fatal("GraphicManager::setGameplayWindowPixelWidthAndHeight: Currently only supports 640x480 & "
+                        "800x600.\n");
+    g_viewWidth = w;
+    g_viewHeight = h;
+}
+
+void setUse565(bool on) {
+    use565 = on ? 1 : 0;
+    redShift = 10;
+    greenShift = 5;
+    blendMaskHalf = 0x7bde;
+    blendMaskQuarter = 0x739c;
+    blendMaskHalfShifted = 0x3def;
+}
+bool getUse565() { return use565 != 0; }
+
+AnimInfo getAnimInfo(int32_t body) {
+    if (body < 0 || body >= ANIMINFO_COUNT) body = 50;
+    return g_animInfo[body];
+}
+
+const uint8_t* getPalette() { return g_palette; }
+
+CGump* getGameViewGump() { return g_gameViewGump; }
+CGump* getMainMenuGump() { return g_mainMenuGump; }
+
+void createStartGumps() {
+    g_gameViewGump = new CMapGump();
+    CGumpManager::CreateTextDC();
+    g_mainMenuGump = new CMainMenuGump();
+    CGump::Link(g_mainMenuGump, nullptr, 1);
+}
+
+void darkenPixels(uint16_t* pixels, int32_t count) {
+    if (!pixels) return;
+    if (getUse565()) {
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t p = pixels[i];
+            uint32_t r = p & 0xf800, g = p & 0x07c0, b = p & 0x001f;
+            r = r ? r - 0x0800 : 0;
+            g = g ? g - 0x0040 : 0;
+            b = b ? b - 0x0001 : 0;
+            pixels[i] = uint16_t(r | g | b);
+        }
+    } else {
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t p = pixels[i];
+            uint32_t r = p & 0x7c00, g = p & 0x03e0, b = p & 0x001f;
+            r = r ? r - 0x0400 : 0;
+            g = g ? g - 0x0020 : 0;
+            b = b ? b - 0x0001 : 0;
+            pixels[i] = uint16_t(r | g | b);
+        }
+    }
+}
+
+void TileToScreen(int32_t mapX, int32_t mapY, int32_t& x, int32_t& y) {
+    const int32_t isoX = mapX - mapY + 6144, isoY = mapX + mapY;
+    x = 22 * isoX - ViewOffset.x;
+    y = 22 * isoY + 20 - ViewOffset.y;
+}
+
+ArtImage getArtOrDefault(int32_t id) {
+    ArtImage img = GetArtImage(id & 0x7fff);
+    if (!img) img = GetArtImage(0);
+    return img;
+}
+
+int32_t getDeathFadeCounter() { return g_deathFade; }
+void setDeathFadeCounter(int32_t v) { g_deathFade = v; }
+
+void setFrameLinks(const FrameLinks& links) { g_links = links; }
+const FrameLinks& getFrameLinks() { return g_links; }
+
+void drawFrame() {
+    if (!g_links.hasClientConnection || !g_links.hasClientConnection()) return;
+    if (g_deathFade == 0)
+        RenderDirtyAreas();
+    else
+        deathFadeStep();
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, BackBuffer.width, BackBuffer.height}, 1);
+    if (g_links.redrawInputLine) g_links.redrawInputLine();
+}
+
+} // namespace GraphicManager
+
+uint16_t MakeColor16(uint8_t red, uint8_t green, uint8_t blue) {
+    return uint16_t(((red >> 3) << GraphicManager::redShift) | ((green >> 3) << GraphicManager::greenShift) |
+                    (blue >> 3));
+}

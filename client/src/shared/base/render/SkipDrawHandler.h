@@ -1,0 +1,89 @@
+// Run-length item art and the span functions through which it is written. Each row of an
+// image is a list of runs (a gap of transparent pixels, then a stretch of pixels); the
+// run walker hands every visible stretch to a span function, which decides how it is
+// written: copied, hued, mixed with what is below, or recoloured.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "render/ScreenRect.h"
+
+// An art record as the data files hold it: a byte span. Item art (id 0x4000 and above) is
+// run-length coded: 4-byte header, 16-bit width and height, a row table of 16-bit word
+// offsets counted from the end of the table, then the rows of runs (skip, count, pixels;
+// a count of 0 ends the row). Land art (ids below 0x4000) is a raw 44 x 44 diamond.
+// Nothing is ever read outside the span.
+struct ArtImage {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+
+    explicit operator bool() const { return data != nullptr && size > 0; }
+    // Header fields of a run-length image (0 when the span is too short to hold them).
+    int32_t width() const;
+    int32_t height() const;
+};
+
+// Span function: writes count destination pixels from count source pixels.
+using SpanFn = void (*)(uint16_t* dst, const uint16_t* src, int32_t count);
+
+namespace SkipDrawHandler {
+
+void startup();
+void shutdown();
+
+// Where GetArtImage finds art records: given an art id, the record and its length, or null.
+// The data cache is hooked in here (file pair 3/4).
+using ArtRecordSource = const uint8_t* (*)(int32_t artId, size_t* length);
+void setArtRecordSource(ArtRecordSource source);
+
+// The hue table index the hue span functions read. Every index goes through the hue
+// table's clamp, so one outside the table reads entry 0.
+void setCurrentHue(int32_t hueIndex);
+int32_t getCurrentHue();
+
+} // namespace SkipDrawHandler
+
+// The art record of an id (callers add 0x4000 to an item graphic); an empty image when
+// the id has none.
+ArtImage GetArtImage(int32_t artId);
+
+// Pixel of a run-length image at (x, y); 0 in a gap, past the last run, outside the image,
+// for a malformed record, or for an empty image.
+uint16_t GetArtPixel(const ArtImage& image, int32_t x, int32_t y);
+
+// The target the run walkers write into: pixel (x, y) is pixels[origin + y * pitch + x].
+// The origin is an offset, not a pointer, so that a base lying before the buffer's start
+// (the part of the circular back buffer after its wrap) is never formed as an address.
+void SetSkipDrawTarget(uint16_t* pixels, int32_t pitch, ptrdiff_t origin = 0);
+
+// Draws the whole image with its top-left at (x, y), without clipping to the target (runs
+// are still cut to the image's own width).
+void SkipDraw(SpanFn span, const ArtImage& image, int32_t x, int32_t y);
+// The same, clipped to `clip`.
+void SkipDrawClipped(SpanFn span, const ArtImage& image, const ScreenRect& clip, int32_t x, int32_t y);
+
+bool IsPlainBlend(int32_t mode);
+void SelectBlendTable(int32_t mode);
+
+// The span functions.
+void CopySpan(uint16_t* d, const uint16_t* s, int32_t n);
+void CopySpanTransparent(uint16_t* d, const uint16_t* s, int32_t n);
+void HueSpan(uint16_t* d, const uint16_t* s, int32_t n);
+void HueSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n);
+void HueGreenSpan(uint16_t* d, const uint16_t* s, int32_t n);
+void PartialHueSpan(uint16_t* d, const uint16_t* s, int32_t n);
+void PartialHueSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n);
+void TranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n);
+void TranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n);
+void FaintSpan(uint16_t* d, const uint16_t* s, int32_t n);
+void BlendSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n);
+void HueTranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n);
+void HueTranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n);
+void PartialHueTranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n);
+void PartialHueTranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n);
+void BlendTableSpan(uint16_t* d, const uint16_t* s, int32_t n);
+void HueBlendTableSpan(uint16_t* d, const uint16_t* s, int32_t n);
+void BloodCensorSpan(uint16_t* d, const uint16_t* s, int32_t n);
+// Grey source pixels take colour s >> 10 of `hue` (an argument, not the current hue);
+// other non-zero pixels are copied; 0 is skipped. Used by the 8-bit fonts.
+void HueGreySpan(uint16_t* d, const uint16_t* s, int32_t n, int32_t hue);

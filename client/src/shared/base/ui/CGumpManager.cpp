@@ -1,0 +1,23 @@
+#include "ui/CGumpManager.h"
+
+#include "render/Display.h"
+#include "ui/CGump.h"
+
+namespace CGumpManager {
+
+CGump* topGump = nullptr;
+
+// No gump draws itself yet: the pass presents the world as it is.
+void DrawAllGumps(const ScreenRect&, int32_t) { PresentGumpFrame(); }
+
+void CreateTextDC() { RecreateBackBuffer(); }
+
+CGump* GetGumpAt(int32_t x, int32_t y, int32_t, int32_t) {
+    for (CGump* g = topGump; g; g = g->next)
+        if (g->visible && x >= g->x && x < g->x + g->width && y >= g->y && y < g->y + g->height) return g;
+    return nullptr;
+}
+
+} // namespace CGumpManager
+
+void PresentGumpFrame() { PresentFrame(); }

@@ -1,0 +1,25 @@
+// The gump tree and the gump pass of each frame.
+#pragma once
+#include <cstdint>
+
+#include "render/ScreenRect.h"
+
+class CGump;
+
+namespace CGumpManager {
+
+// Head of the top-level list: the topmost gump.
+extern CGump* topGump;
+
+// The gump pass over the back buffer: saves the pixels under the gumps, draws them bottom
+// to top, presents the frame (PresentGumpFrame) and puts the saved pixels back.
+void DrawAllGumps(const ScreenRect& rect, int32_t flag);
+// Rebuilds the drawing context of gump text and presenting, and with it the back buffer.
+void CreateTextDC();
+// The gump under a screen point, or null.
+CGump* GetGumpAt(int32_t x, int32_t y, int32_t a, int32_t b);
+
+} // namespace CGumpManager
+
+// After the gumps are drawn: advances the animations, refreshes the status bars and presents.
+void PresentGumpFrame();

@@ -1,0 +1,296 @@
+#include "app/KVReport.h"
+#include "platform/PresentTarget.h"
+#include "platform/System.h"
+#include "render/BackBuffer.h"
+#include "render/Display.h"
+#include "render/GraphicManager.h"
+#include "app/Settings.h"
+#include "support/render/RenderTestEnv.h"
+#include "ui/MouseManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int32_t W = 64, H = 48, N = W * H;
+
+class Present : public ::testing::Test {
+protected:
+    plat::MemoryPresentTarget target;
+    void SetUp() override {
+        kvtest::resetRenderState(W, H);
+        target.setRowPadding(7); // a pitch wider than the buffer
+        Display::SetPresentTarget(&target);
+        for (int32_t i = 0; i < N; ++i) BackBuffer.bits[i] = uint16_t(0x0400 + i); // unique, never 0
+    }
+    void TearDown() override {
+        ReleaseDirectDraw();
+        Display::SetPresentTarget(nullptr);
+    }
+    void setStart(int32_t s) {
+        BackBuffer.start = s;
+        BackBuffer.startColumn = s % W;
+        BackBuffer.startRow = s / W;
+    }
+    // Screen pixel (x, y) of the frame: the buffer read from the start offset, less the view offsets.
+    static uint16_t expected(int32_t s, int32_t x, int32_t y) { return BackBuffer.bits[(s + y * W + x) % N]; }
+    void expectFrame(int32_t s, uint16_t (*conv)(uint16_t), const char* what) {
+        ASSERT_EQ(target.width(), W);
+        ASSERT_EQ(target.height(), H);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                ASSERT_EQ(target.frameAt(x, y), conv(expected(s, x, y))) << what << " s=" << s << " at " << x << "," << y;
+    }
+};
+
+uint16_t same(uint16_t p) { return p; }
+uint16_t widen(uint16_t p) { return Widen555To565(p); }
+
+const int32_t kStarts[] = {0, 10 * W + 17 /* mid-row */, 20 * W /* row only */, 1 /* column only */, N - 1};
+
+TEST_F(Present, WindowedRingAtEveryKindOfStart) {
+    for (int32_t s : kStarts) {
+        setStart(s);
+        std::fill(target.surface().begin(), target.surface().end(), 0);
+        PresentFrame();
+        expectFrame(s, same, "windowed");
+        EXPECT_EQ(target.format(), plat::Pixel16::RGB555);
+    }
+    // The start of W x H - 1: screen pixel (0, 0) is the buffer's last pixel.
+    setStart(N - 1);
+    PresentFrame();
+    EXPECT_EQ(target.frameAt(0, 0), BackBuffer.bits[N - 1]);
+    // A start of one pixel: the last screen pixel comes from the buffer's first.
+    setStart(1);
+    PresentFrame();
+    EXPECT_EQ(target.frameAt(W - 1, H - 1), BackBuffer.bits[0]);
+}
+
+TEST_F(Present, WindowViewOffsetsShiftThePicture) {
+    setStart(5 * W + 3);
+    Display::SetWindowViewOffsets(2, 1);
+    PresentFrame();
+    expectFrame(5 * W + 3 - W - 2, same, "offsets");
+    Display::SetWindowViewOffsets(5, 6); // more than the start: wraps
+    PresentFrame();
+    expectFrame(5 * W + 3 - 6 * W - 5 + N, same, "wrapped offsets");
+    Display::SetWindowViewOffsets(0, 0);
+}
+
+TEST_F(Present, FullScreenWidensToA565Surface) {
+    GraphicManager::setFrameLinks({nullptr, nullptr, nullptr, [] { return true; }});
+    std::strcpy(FullScreenRes, "800x600");
+    CreatePrimarySurface();
+    ASSERT_TRUE(Display::IsFullScreenActive());
+    EXPECT_TRUE(target.isFullScreen());
+    EXPECT_EQ(target.logicalWidth(), 800);
+    EXPECT_EQ(BackBuffer.width, 800);
+    EXPECT_TRUE(Display::IsSurface565());
+    EXPECT_TRUE(Display::IsPageFlipping());
+    // Back to the small buffer, still full screen, to check the copies.
+    BackBuffer.width = W;
+    BackBuffer.height = H;
+    RecreateBackBuffer();
+    for (int32_t i = 0; i < N; ++i) BackBuffer.bits[i] = uint16_t(0x0400 + i);
+    for (int32_t s : kStarts) {
+        setStart(s);
+        PresentFrame();
+        expectFrame(s, widen, "full screen 5-6-5");
+        EXPECT_EQ(target.format(), plat::Pixel16::RGB565);
+    }
+    BackBuffer.bits[0] = 0x7fff;
+    BackBuffer.bits[1] = 0x001f;
+    setStart(0);
+    PresentFrame();
+    EXPECT_EQ(target.frameAt(0, 0), 0xffdf);
+    EXPECT_EQ(target.frameAt(1, 0), 0x001f);
+    // With use565 the buffer is already 5-6-5: copied as it is.
+    GraphicManager::setUse565(true);
+    setStart(10 * W + 17);
+    PresentFrame();
+    expectFrame(10 * W + 17, same, "full screen with use565");
+    // GDI full screen: the window-style pieces, with the blit's conversion.
+    GraphicManager::setUse565(false);
+    GDIFullScreen = 1;
+    for (int32_t s : kStarts) {
+        setStart(s);
+        PresentFrame();
+        expectFrame(s, widen, "GDI full screen");
+    }
+    ReleaseDirectDraw();
+    EXPECT_FALSE(Display::IsFullScreenActive());
+    EXPECT_FALSE(target.isFullScreen());
+}
+
+TEST_F(Present, FullScreenModeChoice) {
+    // Outside the world always 640 x 480.
+    std::strcpy(FullScreenRes, "800x600");
+    CreatePrimarySurface();
+    EXPECT_EQ(BackBuffer.width, 640);
+    EXPECT_EQ(BackBuffer.height, 480);
+    ReleaseDirectDraw();
+    // In the world a mode that cannot be set falls back to 640 x 480.
+    GraphicManager::setFrameLinks({nullptr, nullptr, nullptr, [] { return true; }});
+    for (const char* bad : {"junk", "320x200", "100000x5"}) {
+        std::strcpy(FullScreenRes, bad);
+        CreatePrimarySurface();
+        EXPECT_EQ(BackBuffer.width, 640) << bad;
+        ReleaseDirectDraw();
+    }
+    // No mode at all: nothing changes.
+    BackBuffer.width = W;
+    BackBuffer.height = H;
+    RecreateBackBuffer();
+    target.refuseFullScreen(true);
+    CreatePrimarySurface();
+    EXPECT_FALSE(Display::IsFullScreenActive());
+    EXPECT_EQ(BackBuffer.width, W);
+    // A surface that cannot be made is told in a box; full screen stays off.
+    target.refuseFullScreen(false);
+    target.refuseConfigure(true);
+    std::vector<std::string> boxes;
+    plat::setMessageBoxLogSink([&](const char* caption, const char* t) { boxes.push_back(std::string(caption) + "|" + t); });
+    CreatePrimarySurface();
+    plat::setMessageBoxLogSink(nullptr);
+    EXPECT_FALSE(Display::IsFullScreenActive());
+    EXPECT_EQ(boxes, std::vector<std::string>{"Note!|Failed to create primary surface."});
+    target.refuseConfigure(false);
+}
+
+TEST_F(Present, ALostTargetSkipsTheFrameAndIsRestored) {
+    setStart(0);
+    PresentFrame();
+    ASSERT_EQ(target.presents(), 1);
+    target.markLost();
+    PresentFrame();
+    EXPECT_EQ(target.presents(), 1);
+    EXPECT_EQ(target.restores(), 1);
+    PresentFrame();
+    EXPECT_EQ(target.presents(), 2);
+    target.failNextLocks(1);
+    PresentFrame();
+    EXPECT_EQ(target.presents(), 2);
+    EXPECT_FALSE(target.isLocked());
+}
+
+TEST_F(Present, TheDisplayLockIsReleasedOnEveryPath) {
+    auto lockFree = [] {
+        bool free = false;
+        std::thread t([&] {
+            free = MouseManager::DisplayLock.try_lock();
+            if (free) MouseManager::DisplayLock.unlock();
+        });
+        t.join();
+        return free;
+    };
+    PresentFrame();
+    EXPECT_TRUE(lockFree());
+    target.markLost();
+    PresentFrame();
+    EXPECT_TRUE(lockFree());
+    DeleteBackBufferDIB(); // no buffer: nothing copied
+    const int32_t presents = target.presents();
+    PresentFrame();
+    EXPECT_EQ(target.presents(), presents);
+    EXPECT_TRUE(lockFree());
+    Display::SetPresentTarget(nullptr);
+    PresentFrame();
+    EXPECT_TRUE(lockFree());
+}
+
+TEST_F(Present, RecreateKeepsTheSaveUnderLargeEnoughAndStartsAFullRedraw) {
+    const size_t cap = Display::GetGumpSaveBufferCapacity();
+    EXPECT_GE(cap, size_t(N) * 2);
+    BackBuffer.width = 32;
+    BackBuffer.height = 16;
+    RecreateBackBuffer();
+    EXPECT_EQ(Display::GetGumpSaveBufferCapacity(), cap); // kept when large enough
+    EXPECT_TRUE(IsFullRedrawPending());
+    BackBuffer.width = 800;
+    BackBuffer.height = 600;
+    RecreateBackBuffer();
+    EXPECT_EQ(Display::GetGumpSaveBufferCapacity(), size_t(800) * 600 * 2);
+    // A death fade keeps RedrawAll from running: the start still fits the new buffer.
+    setStart(800 * 600 - 1);
+    GraphicManager::setDeathFadeCounter(5);
+    BackBuffer.width = 32;
+    BackBuffer.height = 16;
+    RecreateBackBuffer();
+    EXPECT_EQ(BackBuffer.start, 0);
+    GraphicManager::setDeathFadeCounter(0);
+}
+
+TEST_F(Present, CopyToSurfaceNeverCrossesARowEnd) {
+    std::vector<uint16_t> surface(size_t(H) * (W + 5), 0xeeee);
+    CopyToSurface(surface.data(), BackBuffer.bits, W - 3, 100, W + 5, W + 6); // starts 3 before a row end
+    for (int32_t i = 0; i < W + 6; ++i) {
+        const int32_t screen = W - 3 + i, row = screen / W, col = screen % W;
+        EXPECT_EQ(surface[size_t(row) * (W + 5) + col], BackBuffer.bits[100 + i]) << i;
+    }
+    EXPECT_EQ(surface[W], 0xeeee); // the pitch padding is not written
+    CopyToSurface565(surface.data(), BackBuffer.bits, 0, 0, W + 5, 3);
+    EXPECT_EQ(surface[2], Widen555To565(BackBuffer.bits[2]));
+}
+
+TEST_F(Present, BlitBitmapToDCIsClipped) {
+    uint16_t* px = nullptr;
+    BackBufferBitmap* bmp = CreateBackBufferDIB(4, 4, &px);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(bmp->redMask, 0x7c00u);
+    for (int i = 0; i < 16; ++i) px[i] = uint16_t(i + 1);
+    std::vector<uint16_t> dst(size_t(6) * 6, 0);
+    plat::LockedSurface s{dst.data(), 6, 6, 5, plat::Pixel16::RGB555};
+    BlitBitmapToDC(s, 3, 3, 4, 4, bmp, 0, 0); // runs past the destination's right and bottom
+    EXPECT_EQ(dst[size_t(3) * 6 + 3], 1);
+    EXPECT_EQ(dst[size_t(4) * 6 + 5], 7);
+    EXPECT_EQ(dst[size_t(3) * 6 + 5], 3);
+    BlitBitmapToDC(s, -1, 0, 2, 1, bmp, 0, 0);
+    EXPECT_EQ(dst[0], 2);
+    DeleteGdiObject(bmp);
+    EXPECT_EQ(CreateBackBufferDIB(0, 5, &px), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The SDL backend under SDL's dummy video driver: a presented ring reads back from the
+// renderer with the right colours, windowed (5-5-5) and full screen (5-6-5 at a logical size).
+TEST(SdlPresent, PresentedFrameReadsBack) {
+    kvtest::resetRenderState(64, 48);
+    auto target = plat::createSdlPresentTarget(nullptr, "Kelvarn Online");
+    ASSERT_NE(target, nullptr);
+    Display::SetPresentTarget(target.get());
+    for (int32_t i = 0; i < 64 * 48; ++i) BackBuffer.bits[i] = (i % 64) < 32 ? 0x7c00 : 0x001f; // red | blue
+    BackBuffer.start = 16; // the ring starts 16 pixels into the first row
+    PresentFrame();
+    std::vector<uint32_t> argb;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
+    ASSERT_EQ(w, 64);
+    ASSERT_EQ(h, 48);
+    EXPECT_EQ(argb[0] & 0xffffff, 0xff0000u);              // screen x 0 = buffer column 16: red
+    EXPECT_EQ(argb[20] & 0xffffff, 0x0000ffu);             // buffer column 36: blue
+    EXPECT_EQ(argb[size_t(47) * 64 + 63] & 0xffffff, 0xff0000u); // the last pixel from buffer column 15
+
+    CreatePrimarySurface();
+    ASSERT_TRUE(Display::IsFullScreenActive());
+    EXPECT_TRUE(Display::IsSurface565());
+    for (int32_t i = 0; i < BackBuffer.pixelCount(); ++i) BackBuffer.bits[i] = 0x03e0; // green
+    PresentFrame();
+    ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
+    ASSERT_GT(w, 0);
+    // Widened green keeps its lowest bit 0: 62 of 63, not full.
+    const uint32_t centre = argb[size_t(h / 2) * size_t(w) + size_t(w / 2)];
+    EXPECT_EQ(centre & 0xff00ff, 0u);
+    EXPECT_GE((centre >> 8) & 0xff, 0xf0u);
+    ReleaseDirectDraw();
+    Display::SetPresentTarget(nullptr);
+}
+
+} // namespace

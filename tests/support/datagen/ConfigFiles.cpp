@@ -1,0 +1,77 @@
+#include "support/datagen/ConfigFiles.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace kvtest {
+
+const char* lineEndBytes(LineEnd end) {
+    switch (end) {
+    case LineEnd::CRLF: return "\r\n";
+    case LineEnd::LF: return "\n";
+    case LineEnd::CR: return "\r";
+    case LineEnd::LFCR: return "\n\r";
+    }
+    return "\r\n";
+}
+
+std::string configText(const std::vector<std::string>& lines, LineEnd end, bool finalEnd) {
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        if (finalEnd || i + 1 < lines.size()) out += lineEndBytes(end);
+    }
+    return out;
+}
+
+bool writeConfigFile(const std::string& path, const std::vector<std::string>& lines, LineEnd end, bool finalEnd) {
+    std::error_code ec;
+    std::filesystem::path p(path);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string text = configText(lines, end, finalEnd);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return static_cast<bool>(out);
+}
+
+std::string charDataBytes(const uint16_t speech[5], const uint16_t emote[5]) {
+    std::string out;
+    for (int i = 0; i < 5; ++i) {
+        out.push_back(static_cast<char>(speech[i] & 0xFF));
+        out.push_back(static_cast<char>(speech[i] >> 8));
+    }
+    for (int i = 0; i < 5; ++i) {
+        out.push_back(static_cast<char>(emote[i] & 0xFF));
+        out.push_back(static_cast<char>(emote[i] >> 8));
+    }
+    return out;
+}
+
+std::vector<std::string> demoConfigLines() {
+    return {
+        "; Settings of the demo install",
+        "AcctID=demo",
+        "PlayerName=Demo Player",
+        "HdUsage=max",
+        "CacheSize=0",
+        "ClientFirstLaunch=no",
+        "ShowIntroAnim=off",
+        "FullScreen=off",
+        "FullScreenRes=640x480",
+        "GamePlayWindowSize=640x480",
+        "Sound=on",
+        "Music=on",
+    };
+}
+
+std::vector<std::string> demoLoginServerLines() {
+    return {"LoginServer=127.0.0.1," + std::to_string(DEMO_LOGIN_PORT)};
+}
+
+bool writeDemoConfig(const std::string& folder) {
+    // Windows text mode wrote CR LF, and so does the client.
+    return writeConfigFile(folder + "kv.cfg", demoConfigLines()) &&
+           writeConfigFile(folder + "login.cfg", demoLoginServerLines());
+}
+
+} // namespace kvtest

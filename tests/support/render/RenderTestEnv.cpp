@@ -1,0 +1,32 @@
+#include "support/render/RenderTestEnv.h"
+
+#include "app/Settings.h"
+#include "render/BackBuffer.h"
+#include "render/Display.h"
+#include "render/DrawManager.h"
+#include "render/GraphicManager.h"
+#include "render/SkipDrawHandler.h"
+
+namespace kvtest {
+
+void resetRenderState(int32_t bufferWidth, int32_t bufferHeight) {
+    ResetSettingsToStartValues();
+    GraphicManager::setUse565(false);
+    GraphicManager::setDeathFadeCounter(0);
+    GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
+    GraphicManager::setFrameLinks({});
+    ReleaseDirectDraw();
+    Display::SetPresentTarget(nullptr);
+    Display::SetWindowViewOffsets(0, 0);
+    BackBuffer.width = bufferWidth;
+    BackBuffer.height = bufferHeight;
+    RecreateBackBuffer();
+    DirtyRectList.count = 0;
+    SetFullRedrawPending(false);
+    ViewOffset = ViewOffsetXY{};
+    DrawManager::ClearTable();
+    SkipDrawHandler::setCurrentHue(0);
+    SelectBlendTable(1);
+}
+
+} // namespace kvtest
