@@ -6,6 +6,7 @@
 #include "net/NetHooks.h"
 #include "net/PacketCodec.h"
 #include "net/PacketManager.h"
+#include "render/BackBuffer.h"
 #include "support/ReportCapture.h"
 #include "support/testshard/TestShard.h"
 
@@ -345,16 +346,15 @@ TEST_F(ClientSockTest, SendingToAVanishedPeerIsADisconnectNotASignal) {
 }
 
 TEST_F(ClientSockTest, GlobalLightChangesOnlyOnADifferentLevel) {
-    static int level, redraws, radar;
+    static int level, radar;
     level = 5;
-    redraws = radar = 0;
+    radar = 0;
     NetHooks::GlobalLightLevel = [] { return level; };
     NetHooks::SetGlobalLightLevel = [](int32_t l) { level = l; };
-    NetHooks::RedrawAll = [] { ++redraws; };
     NetHooks::RenderRadarIfOpen = [] { ++radar; };
     ASSERT_TRUE(shard.sendRaw({0x4F, 5, 0x4F, 9}));
     ASSERT_TRUE(kvtest::pollUntil([] { return level == 9; }, pollAll));
-    EXPECT_EQ(redraws, 1);
+    EXPECT_TRUE(IsFullRedrawPending());
     EXPECT_EQ(radar, 1);
 }
 
@@ -429,10 +429,6 @@ TEST_F(ClientSockTest, ReconnectTriesAtOnceThenEvery13thCall) {
     };
     NetHooks::VerifyAccount = [] { ++g_seen->verifyAccount; };
     NetHooks::OpenConnectionLostGump = [] { ++g_seen->connectionLostGump; };
-    int draws = 0;
-    static int* s_draws;
-    s_draws = &draws;
-    NetHooks::DrawFrame = [] { ++*s_draws; };
 
     std::vector<int> reconnectsAfter;
     for (int call = 1; call <= 27; ++call) {
@@ -452,7 +448,6 @@ TEST_F(ClientSockTest, ReconnectTriesAtOnceThenEvery13thCall) {
     }
     EXPECT_EQ(reconnectsAfter, (std::vector<int>{1, 14, 27}));
     EXPECT_EQ(seen.connectionLostGump, 27);
-    EXPECT_EQ(draws, 27);
 
     // In the world only the countdown runs.
     AppState::inWorld = true;

@@ -5,6 +5,7 @@
 #include "net/MessageTable.h"
 #include "net/NetHooks.h"
 #include "net/PacketCodec.h"
+#include "render/BackBuffer.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void HandleGlobalLight(const uint8_t* message, int32_t length) {
     g_globalLight = level;
     if (NetHooks::SetGlobalLightLevel) NetHooks::SetGlobalLightLevel(level);
     if (NetHooks::RenderRadarIfOpen) NetHooks::RenderRadarIfOpen();
-    if (NetHooks::RedrawAll) NetHooks::RedrawAll();
+    RedrawAll();
 }
 
 void HandleNoEffect(const uint8_t*, int32_t) {}
