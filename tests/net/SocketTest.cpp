@@ -152,3 +152,21 @@ TEST(CGMSSock, ReconnectOnlyResetsTheStateWhileTheUserNumberIsUnknown) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CClientSock, ConstructionLogsInOrderAndStartsInTheLoginPhase) {
+    kvtest::ReportCapture capture;
+    CClientSock s;
+    std::vector<std::string> expect = {"CSocket::CSocket() begin.\n", "GroupedPackets::GroupedPackets(): begin.\n",
+                                       "CClientSock::CClientSock(): begin.\n"};
+    EXPECT_EQ(capture.texts(), expect);
+    EXPECT_EQ(s.m_sock, -1);
+    EXPECT_FALSE(s.IsGamePhase());
+    EXPECT_FALSE(s.IsLoginKeystreamOn());
+    EXPECT_EQ(s.Cipher().KeyIndex(), static_cast<int>(ProtocolConstants::get().initialKeyIndex % CIPHER_KEY_COUNT));
+    EXPECT_EQ(s.Keystream().k1, 0u);
+    EXPECT_EQ(s.Keystream().k2, 0u);
+}
+
+} // namespace
