@@ -225,6 +225,8 @@ TEST_F(ClientSockTest, PauseHoldsMessagesUntilTheResumeAndDropsASecondPause) {
     Bytes m2 = variableMessage(0x1C, {'a', 'b'});
     Bytes m3 = fixedMessage(0x77, {3});
     ASSERT_TRUE(shard.sendRaw(kvtest::join({fixedMessage(0x33, {1}), m1, fixedMessage(0x33, {2}), m2, m3})));
+    const int held = static_cast<int>(m1.size() + m2.size() + m3.size());
+    ASSERT_TRUE(kvtest::pollUntil([&] { return sock->HeldBytes() == held; }, pollAll));
     settle();
     EXPECT_TRUE(seen.messages.empty());
     EXPECT_TRUE(sock->IsPaused());
@@ -257,6 +259,7 @@ TEST_F(ClientSockTest, HeldBytesThatWouldOverflowEndThePause) {
 TEST_F(ClientSockTest, OneByteMessageWaitsForTheNextByte) {
     recordOn({0x16, 0x4F});
     ASSERT_TRUE(shard.sendRaw({0x16}));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return sock->RawLength() == 1; }, pollAll));
     settle();
     EXPECT_TRUE(seen.messages.empty());
     EXPECT_EQ(sock->RawLength(), 1);

@@ -156,6 +156,7 @@ TEST(CGMSSock, ReconnectOnlyResetsTheStateWhileTheUserNumberIsUnknown) {
 namespace {
 
 TEST(CClientSock, ConstructionLogsInOrderAndStartsInTheLoginPhase) {
+    KVReport::message("start the report facility first\n");
     kvtest::ReportCapture capture;
     CClientSock s;
     std::vector<std::string> expect = {"CSocket::CSocket() begin.\n", "GroupedPackets::GroupedPackets(): begin.\n",
