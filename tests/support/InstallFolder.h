@@ -1,6 +1,8 @@
-// A temporary install folder for one test: the registry stand-in's install path points at
-// it and FileManager is restarted on it, so that every file the client opens by name is
-// looked for there first. Restores nothing but FileManager's state at the end.
+// Install folders for tests. InstallFolder: a temporary install folder that the registry
+// stand-in's install path points at, with FileManager restarted on it, so that every file
+// the client opens by name is looked for there first; restores nothing but FileManager's
+// state at the end. useInstallFolder: points the install (and optionally the CD) path at
+// existing folders and restarts FileManager.
 #pragma once
 #include "support/TempDir.h"
 
@@ -25,5 +27,13 @@ public:
 private:
     TempDir m_dir;
 };
+
+// `hd` and `cd` are native folders ending in '/'; an empty `cd` removes the CD path.
+// The registry values are written as an installer writes them (backslashes, "ExePath"
+// naming the program file).
+void useInstallFolder(const std::string& hd, const std::string& cd = "");
+
+// A native path written with backslashes, as the registry values hold paths.
+std::string toBackslashes(const std::string& path);
 
 } // namespace kvtest

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,16 +25,25 @@ static bool exists(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0;
 }
 
-// Finds `name` in folder `dir` ignoring case; returns the real name or empty.
+static bool isFolder(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Finds `name` in folder `dir` ignoring case; returns the real name or empty. An exact
+// match wins; among several names differing only in case the smallest (byte order) is
+// taken, so that the choice never depends on the folder's listing order.
 static std::string findInFolder(const std::string& dir, const std::string& name) {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return {};
     std::string found;
     while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+        if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
+        if (name == e->d_name) {
             found = e->d_name;
-            if (found == name) break; // an exact match wins
+            break;
         }
+        if (found.empty() || std::strcmp(e->d_name, found.c_str()) < 0) found = e->d_name;
     }
     ::closedir(d);
     return found;
@@ -78,14 +88,29 @@ std::string resolvePath(const char* path) {
     return resolveComponents(toNativePath(path), false);
 }
 
+std::string resolvePathForCreate(const char* path) {
+    if (!path || !*path) return {};
+    return resolveComponents(toNativePath(path), true);
+}
+
+// fopen that refuses folders (glibc opens a folder for reading and fails only at the first
+// read, which callers would take for an empty file).
+static FILE* openRegular(const std::string& native, const char* mode) {
+    if (isFolder(native)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    return ::fopen(native.c_str(), mode);
+}
+
 FILE* openFile(const char* path, const char* mode, bool exactCase) {
     if (!path || !*path || !mode) return nullptr;
     std::string native = toNativePath(path);
-    if (exactCase) return ::fopen(native.c_str(), mode);
+    if (exactCase) return openRegular(native, mode);
     bool writing = std::strpbrk(mode, "wa") != nullptr;
     std::string real = resolveComponents(native, writing);
     if (real.empty()) return nullptr;
-    return ::fopen(real.c_str(), mode);
+    return openRegular(real, mode);
 }
 
 int64_t fileSize(const char* path) {
@@ -96,6 +121,11 @@ int64_t fileSize(const char* path) {
 }
 
 bool fileExists(const char* path) { return !resolvePath(path).empty(); }
+
+bool isFolder(const char* path) {
+    std::string real = resolvePath(path);
+    return !real.empty() && isFolder(real);
+}
 
 bool removeFile(const char* path) {
     std::string real = resolvePath(path);
@@ -144,14 +174,27 @@ MapError mapReadOnly(const char* path, Mapping& out, int& sysError) {
     out = Mapping{};
     sysError = 0;
     std::string real = resolvePath(path);
-    int fd = real.empty() ? -1 : ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+    if (real.empty()) {
+        sysError = ENOENT;
+        return MapError::Open;
+    }
+    if (isFolder(real)) {
+        sysError = EISDIR;
+        return MapError::Open;
+    }
+    int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        sysError = real.empty() ? ENOENT : errno;
+        sysError = errno;
         return sysError == ENOMEM ? MapError::NoMemory : MapError::Open;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
-        sysError = st.st_size == 0 ? EINVAL : errno;
+    if (::fstat(fd, &st) != 0) {
+        sysError = errno;
+        ::close(fd);
+        return MapError::Map;
+    }
+    if (st.st_size <= 0) {
+        sysError = EINVAL; // a mapping of zero bytes is refused
         ::close(fd);
         return MapError::Map;
     }
@@ -171,19 +214,50 @@ MapError mapReadOnly(const char* path, Mapping& out, int& sysError) {
 MapError mapReadWrite(const char* path, int64_t size, Mapping& out, int& sysError) {
     out = Mapping{};
     sysError = 0;
-    std::string native = toNativePath(path);
-    std::string real = resolveComponents(native, true);
-    if (real.empty()) real = native;
+    if (!path || !*path) {
+        sysError = ENOENT;
+        return MapError::Open;
+    }
+    std::string real = resolvePathForCreate(path);
+    if (real.empty()) {
+        sysError = ENOENT; // a folder of the path is missing
+        return MapError::Open;
+    }
+    if (isFolder(real)) {
+        sysError = EISDIR;
+        return MapError::Open;
+    }
     int fd = ::open(real.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         sysError = errno;
         return sysError == ENOMEM ? MapError::NoMemory : MapError::Open;
     }
+    // No sharing while mapped: the lock goes with the descriptor.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        sysError = EWOULDBLOCK;
+        ::close(fd);
+        return MapError::Open;
+    }
     struct stat st;
-    if (size <= 0 || ::fstat(fd, &st) != 0 || (st.st_size < size && ::ftruncate(fd, size) != 0)) {
-        sysError = size <= 0 ? EINVAL : errno;
+    if (size <= 0) {
+        sysError = EINVAL;
         ::close(fd);
         return MapError::Map;
+    }
+    if (::fstat(fd, &st) != 0) {
+        sysError = errno;
+        ::close(fd);
+        return MapError::Map;
+    }
+    if (st.st_size < size) {
+        int rc = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+        if (rc == EOPNOTSUPP || rc == EINVAL) rc = ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+        if (rc != 0) {
+            sysError = rc;
+            if (::ftruncate(fd, st.st_size) != 0) { /* the file keeps what fallocate gave it */ }
+            ::close(fd);
+            return MapError::Map;
+        }
     }
     void* v = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (v == MAP_FAILED) {
@@ -191,6 +265,7 @@ MapError mapReadWrite(const char* path, int64_t size, Mapping& out, int& sysErro
         ::close(fd);
         return sysError == ENOMEM ? MapError::NoMemory : MapError::Map;
     }
+    ::madvise(v, static_cast<size_t>(size), MADV_RANDOM);
     out.fd = fd;
     out.view = v;
     out.size = size;

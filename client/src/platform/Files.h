@@ -16,16 +16,23 @@ std::string toNativePath(const char* path);
 // each component is matched exactly first, then ignoring case. Returns the native
 // path of an existing file or folder, or an empty string.
 std::string resolvePath(const char* path);
+// As resolvePath, but the last component may be missing (a file about to be created):
+// the folders are resolved and the last component is kept as given. Empty when a folder
+// is missing.
+std::string resolvePathForCreate(const char* path);
 
 // Opens a file stream. With exactCase the name is only separator-mapped; otherwise a
 // missing file is looked up ignoring case per component (for a write mode only the
-// folder part is resolved, the last component is created as given).
+// folder part is resolved, the last component is created as given). A folder is never
+// opened as a file.
 FILE* openFile(const char* path, const char* mode, bool exactCase = false);
 
 // Size of a file in bytes, or -1 when it cannot be read.
 int64_t fileSize(const char* path);
 
 bool fileExists(const char* path);
+// True when the path (resolved ignoring case) is a folder.
+bool isFolder(const char* path);
 bool removeFile(const char* path);
 bool renameFile(const char* from, const char* to);
 bool makeDirectories(const char* path);
@@ -48,9 +55,13 @@ struct Mapping {
     int64_t size = 0;
 };
 enum class MapError { None, Open, Map, NoMemory };
-// Read-only mapping of an existing file. A zero-length file cannot be mapped (MapError::Map).
+// Read-only mapping of an existing file. A zero-length file cannot be mapped (MapError::Map,
+// sysError EINVAL); a missing file or a folder fails to open (MapError::Open).
 MapError mapReadOnly(const char* path, Mapping& out, int& sysError);
-// Read-write mapping of exactly `size` bytes; the file is created or grown as needed.
+// Read-write mapping of exactly `size` bytes; the file is created or grown as needed (the
+// room is reserved on disk, so a full disk fails here with ENOSPC instead of at a later
+// write). The file is held exclusively while mapped: a second mapping of it, from this or
+// another process, fails to open with EWOULDBLOCK.
 MapError mapReadWrite(const char* path, int64_t size, Mapping& out, int& sysError);
 void flushMapping(Mapping& m);
 void unmap(Mapping& m);

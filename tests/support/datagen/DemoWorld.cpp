@@ -1,7 +1,7 @@
 #include "support/datagen/DemoWorld.h"
-
 #include "support/datagen/ConfigFiles.h"
 #include "support/datagen/RenderData.h"
+#include "support/datagen/LanguageFiles.h"
 
 #include <filesystem>
 
@@ -14,6 +14,7 @@ bool writeDemoInstall(const std::string& folder) {
     // Each data format adds its demo files here, one call a format.
     ok = ok && writeDemoConfig(folder);
     ok = ok && writeRenderDemoFiles(folder);
+    ok = writeDemoLanguageSet(folder) && ok;
     return ok;
 }
 

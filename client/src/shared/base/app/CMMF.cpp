@@ -4,24 +4,27 @@
 #include "platform/System.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 OutOfMemoryHandler g_oomHandler = nullptr;
 
-// Windows reports a missing file as 2 and memory exhaustion as 8; the boxes show those
-// numbers, which is what the players' support texts know.
+// The boxes show the system's error numbers as the players' support texts know them.
 int windowsErrorCode(int err) {
     switch (err) {
-    case ENOENT: return 2;
-    case EACCES: case EPERM: return 5;
-    case ENOMEM: return 8;
-    case EINVAL: return 1006; // the file is empty: a mapping of zero bytes is refused
+    case ENOENT: case ENOTDIR: return 2;      // file not found
+    case EACCES: case EPERM: case EISDIR: return 5; // access denied
+    case ENOMEM: return 8;                    // not enough memory
+    case EWOULDBLOCK: return 32;              // sharing violation
+    case ENOSPC: return 112;                  // disk full
+    case EINVAL: return 1006;                 // the file is empty: a mapping of zero bytes is refused
     default: return err;
     }
 }
 
+// Texts are formatted into 256 bytes and cut to fit.
 void mmfBox(const char* fmt, const char* path, int code) {
     char text[256];
     std::snprintf(text, sizeof text, fmt, path, code);
@@ -40,6 +43,8 @@ CMMF::CMMF(const char* path) {
     KVReport::message("CMMF::CMMF: begin. file '%s'\n", path ? path : "(null)");
     setName(path);
 }
+
+CMMF::CMMF(const char* path, Quiet) { setName(path); }
 
 CMMF::~CMMF() {
     Close();
@@ -63,11 +68,10 @@ const uint8_t* CMMF::Open() {
     int64_t sz = plat::fileSize(m_name);
     m_size = sz < 0 ? 0 : (sz > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sz));
     int err = 0;
-    plat::MapError e = plat::mapReadOnly(m_name, m_map, err);
-    switch (e) {
+    switch (plat::mapReadOnly(m_name, m_map, err)) {
     case plat::MapError::None:
         if (m_map.size > INT32_MAX) {
-            // Records are addressed with 32-bit offsets; a larger file is not a data file.
+            // Records are addressed with 32-bit offsets: a larger file is no data file.
             plat::unmap(m_map);
             mmfBox("Failed to create mapping for mmf %s: Error %d.", m_name, 8);
             return nullptr;
@@ -84,7 +88,7 @@ const uint8_t* CMMF::Open() {
 }
 
 int32_t CMMF::Read(int32_t offset, int32_t length, void* destination) const {
-    if (!contains(offset, length) || !destination) return 0;
+    if (!destination || !contains(offset, length)) return 0;
     std::memcpy(destination, view() + offset, static_cast<size_t>(length));
     return length;
 }
@@ -94,22 +98,28 @@ void CMMF::Close() {
     plat::unmap(m_map);
 }
 
-CMMF_Wr::CMMF_Wr(const char* path, int32_t size) : CMMF(nullptr == path ? "" : path) {
+namespace {
+const char* reportWrBegin(const char* path) {
     KVReport::message("CMMF_Wr::CMMF_Wr(const char *theName, int theSize): begin.\n");
-    if (!path) KVReport::fatal("CMMF::setName: new_name == NULL\n");
-    m_size = size;
+    return path;
 }
+} // namespace
+
+CMMF_Wr::CMMF_Wr(const char* path, int32_t size) : CMMF(reportWrBegin(path), Quiet{}) { m_size = size; }
 
 CMMF_Wr::~CMMF_Wr() {
     if (m_map.view) plat::flushMapping(m_map);
     Close();
 }
 
+void CMMF_Wr::Flush() {
+    if (m_map.view) plat::flushMapping(m_map);
+}
+
 uint8_t* CMMF_Wr::Open() {
     if (m_map.view) return view();
     int err = 0;
-    plat::MapError e = plat::mapReadWrite(m_name, m_size, m_map, err);
-    switch (e) {
+    switch (plat::mapReadWrite(m_name, m_size, m_map, err)) {
     case plat::MapError::None: return view();
     case plat::MapError::NoMemory: HandleOutOfMemory();
     case plat::MapError::Open:
@@ -117,7 +127,8 @@ uint8_t* CMMF_Wr::Open() {
         return nullptr;
     case plat::MapError::Map: {
         char text[256];
-        std::snprintf(text, sizeof text, "Failed to create mapping for mmf_wr %s: Error %d.", m_name, windowsErrorCode(err));
+        std::snprintf(text, sizeof text, "Failed to create mapping for mmf_wr %s: Error %d.", m_name,
+                      windowsErrorCode(err));
         KVReport::error("CMMF_Wr::Open: %s", text);
         return nullptr;
     }

@@ -46,7 +46,9 @@ void readRegistryHDPath() {
     if (!plat::regGetString(kInstallKey, "ExePath", exePath))
         KVReport::fatal("Kelvarn Online does not appear to be installed correctly on your system. Please re-install "
                         "KV by running the setup.exe program located on your KV CD-ROM.\n");
-    size_t slash = exePath.rfind('\\');
+    // The value names the program file; its folder is kept, up to and with the last
+    // separator. A value written with '/' (set by hand on this system) counts as well.
+    size_t slash = exePath.find_last_of("\\/");
     g_hdPath = slash == std::string::npos ? std::string() : exePath.substr(0, slash + 1);
     g_hdPathSet = true;
 }
@@ -112,7 +114,9 @@ FILE* reopenKnown(const char* name, const char* mode, const char* fn) {
             KVReport::warning("FileManager::%s: file '%s' currently open. closing.\n", fn, r.actualName.c_str());
             closeRecord(r);
         }
-        FILE* f = plat::openFile(r.actualName.c_str(), mode, true);
+        // The actual name is a real path, except for an absolute open, which records the
+        // path as the caller gave it: letter case is resolved again.
+        FILE* f = plat::openFile(r.actualName.c_str(), mode, false);
         if (!f)
             KVReport::fatal("FileManager::%s: file '%s' was opened before, but cannot be opened again. check for "
                             "illegal access mode.\n",
@@ -225,9 +229,11 @@ FILE* open(const char* name, const char* mode) {
         KVReport::warning("FileManager::open: failed to open '%s' with given mode '%s' on any of paths in searchPaths.\n",
                           name, mode);
         KVReport::warning("FileManager::open ('fuzzy find'): looking for '%s' on searchPaths, but ignoring case.\n", name);
+        // A mode that creates the file needs only the folders to exist.
+        bool creates = std::strpbrk(mode, "wa") != nullptr;
         for (auto& sp : g_searchPaths) {
             std::string built = sp + name;
-            std::string real = plat::resolvePath(built.c_str());
+            std::string real = creates ? plat::resolvePathForCreate(built.c_str()) : plat::resolvePath(built.c_str());
             if (real.empty()) continue;
             f = plat::openFile(real.c_str(), mode, true);
             if (f) {
@@ -308,8 +314,9 @@ int32_t getOpenFileSize(FILE* stream) {
     KVReport::fatal("FileManager::getOpenFileSize: file not found.\n");
 }
 
-int32_t load(const char* name, uint8_t** buffer) {
-    if (!buffer) return 0;
+namespace {
+int32_t loadInto(const char* name, uint8_t** buffer, int32_t capacity) {
+    if (!buffer || !name) return 0;
     FILE* f = open(name, "rb");
     if (!f) {
         KVReport::warning("FileManager::load: failed to load '%s'.\n", name);
@@ -322,15 +329,35 @@ int32_t load(const char* name, uint8_t** buffer) {
         KVReport::warning("FileManager::load: failed to load '%s'.\n", name);
         return 0;
     }
+    if (*buffer && capacity >= 0 && len > capacity) {
+        KVReport::error("FileManager::load: file '%s'. len(%d) > buffer size(%d)\n", name, len, capacity);
+        close(f);
+        KVReport::warning("FileManager::load: failed to load '%s'.\n", name);
+        return 0;
+    }
+    bool allocated = false;
     if (!*buffer) {
         KVReport::verbose("FileManager::load: file '%s'. allocating %d bytes of memory\n", name, len);
         *buffer = new uint8_t[static_cast<size_t>(len)];
+        allocated = true;
     }
     size_t got = read(*buffer, 1, static_cast<size_t>(len), f);
-    if (static_cast<int32_t>(got) != len)
+    if (static_cast<int32_t>(got) != len) {
+        if (allocated) {
+            delete[] *buffer;
+            *buffer = nullptr;
+        }
         KVReport::fatal("FileManager::load: file '%s'. loaded(%d) != len(%d)\n", name, static_cast<int>(got), len);
+    }
     close(f);
     return len;
+}
+} // namespace
+
+int32_t load(const char* name, uint8_t** buffer) { return loadInto(name, buffer, -1); }
+
+int32_t load(const char* name, uint8_t** buffer, int32_t capacity) {
+    return loadInto(name, buffer, capacity < 0 ? 0 : capacity);
 }
 
 void reportOpenFiles() {
@@ -342,11 +369,22 @@ void reportOpenFiles() {
 }
 
 const char* findFile(const char* name) {
-    if (!name) return nullptr;
-    if (!g_started) startup();
+    if (!name || !*name) return nullptr;
+    if (!g_started) {
+        startup();
+        KVReport::warning("FileManager::findFile: had to startup FileManager. KV startup code needs to be re-designed!\n");
+    }
+    // The same order as open: the name as given on every path, then ignoring case.
+    for (auto& sp : g_searchPaths) {
+        std::string native = plat::toNativePath((sp + name).c_str());
+        if (plat::resolvePath(native.c_str()) == native && !plat::isFolder(native.c_str())) {
+            g_found = native;
+            return g_found.c_str();
+        }
+    }
     for (auto& sp : g_searchPaths) {
         std::string real = plat::resolvePath((sp + name).c_str());
-        if (!real.empty()) {
+        if (!real.empty() && !plat::isFolder(real.c_str())) {
             g_found = real;
             return g_found.c_str();
         }

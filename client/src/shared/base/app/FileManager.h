@@ -34,11 +34,15 @@ void close(FILE* stream);
 // Loads a whole file. With *buffer null a buffer of the file's size is allocated with
 // new[] and handed to the caller. Returns the byte count, 0 on failure.
 int32_t load(const char* name, uint8_t** buffer);
+// As load; a caller's buffer (*buffer not null) holds `capacity` bytes, and a larger file
+// is refused with an error report (result 0) instead of being read past its end.
+int32_t load(const char* name, uint8_t** buffer, int32_t capacity);
 int32_t getOpenFileSize(FILE* stream);
 void reportOpenFiles();
 
-// Full path of the file `name` would open on the search paths (case-insensitive), or
-// null when it is found nowhere. The text lives until the next call.
+// Full path of the file `name` would open for reading on the search paths (as given first,
+// then ignoring case, like open), or null when it is found nowhere. Nothing is recorded.
+// The text lives until the next call.
 const char* findFile(const char* name);
 
 } // namespace FileManager

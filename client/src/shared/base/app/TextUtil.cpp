@@ -1,0 +1,32 @@
+#include "app/TextUtil.h"
+#include "app/BoyerMoore.h"
+
+#include <cstring>
+
+namespace {
+unsigned char foldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+} // namespace
+
+int32_t BoyerMooreSearch(const char* pattern, const char* text) {
+    // Tables in static storage, rebuilt at every call (main thread only).
+    static std::vector<int32_t> badChar(256, -1);
+    static std::vector<int32_t> goodSuffix;
+    static std::vector<unsigned char> folded;
+    return bm_detail::search(reinterpret_cast<const unsigned char*>(pattern),
+                             reinterpret_cast<const unsigned char*>(text), foldAscii, badChar, goodSuffix, folded);
+}
+
+const char* NameBeforeParen(const char* text) {
+    static char result[80];
+    result[0] = 0;
+    if (!text || !*text) return result;
+    const char* paren = std::strchr(text, '(');
+    size_t n;
+    if (!paren) n = std::strlen(text);
+    else if (paren == text) n = 0;
+    else n = static_cast<size_t>(paren - text) - 1; // the blank before the parenthesis
+    if (n > sizeof result - 1) n = sizeof result - 1;
+    std::memcpy(result, text, n);
+    result[n] = 0;
+    return result;
+}

@@ -1,0 +1,14 @@
+// Text utilities for 8-bit text.
+#pragma once
+#include <cstdint>
+
+// Index of the first occurrence of pattern in text, comparing letters A-Z without regard
+// to case (other bytes exactly), or -1. An empty pattern is found at 0. Patterns of any
+// length are searched correctly.
+int32_t BoyerMooreSearch(const char* pattern, const char* text);
+
+// The bare name of a spell's display name: the text before its first "(" less the blank in
+// front of it ("Clumsy (Uus Jux)" gives "Clumsy"). A text without "(" is returned whole, a
+// text starting with "(" gives an empty result; null gives an empty result. The result
+// lives in a static buffer of 80 bytes (cut to 79 characters), overwritten by the next call.
+const char* NameBeforeParen(const char* text);

@@ -1,0 +1,73 @@
+// Fuzzes the IFF reader and the language-file loaders (string sections and the
+// language-code list) with arbitrary bytes.
+#include "Iff.h"
+#include "LanguageSection.h"
+#include "app/LanguageManager.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Walks every block the way a loader does, reading values from each chunk.
+void walk(Iff& iff, int depth) {
+    for (int steps = 0; steps < 4096 && !iff.failed(); ++steps) {
+        if (depth > 0 && iff.atEndOfBlock()) return;
+        if (iff.isForm(0)) {
+            if (!iff.enterForm(0)) return;
+            walk(iff, depth + 1);
+            iff.exitForm(0);
+            continue;
+        }
+        IffTag tag = iff.getCurrentTag();
+        if (tag == 0 || !iff.enterChunk(tag)) return;
+        char text[16];
+        if (tag & 1) iff.readString(text, sizeof text);
+        else iff.readInt32((tag & 2) != 0);
+        iff.exitChunk(tag, (tag & 4) != 0);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Logs and lock files go to a private folder, the log itself to nowhere.
+    static std::string base = (std::filesystem::temp_directory_path() / "kvfuzz-XXXXXX").string();
+    if (!::mkdtemp(base.data())) return 0;
+    std::filesystem::path dir = base;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(base, ignored);
+    });
+    std::error_code ec;
+    std::filesystem::create_symlink("/dev/null", dir / "KVReport0.log", ec);
+    std::filesystem::create_symlink("/dev/null", dir / "KVReport1.log", ec);
+    std::filesystem::current_path(dir);
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    ::setenv("KV_HEADLESS", "1", 1);
+    Iff::setStructuralErrorsFatal(false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    int32_t n = static_cast<int32_t>(size);
+    {
+        Iff iff(data, n);
+        walk(iff, 0);
+    }
+    {
+        LanguageSection section;
+        if (section.loadFromMemory("fuzz", data, n, "fuzz.enu")) {
+            for (int32_t i = -1; i <= section.getCount() && i < 64; ++i) section.getStr(i, true);
+            int32_t index;
+            if (section.hasTimes()) section.getStrForFrame(0, index);
+        }
+    }
+    LanguageManager::loadLanguageCodesFromMemory(data, n, "langcode.iff");
+    LanguageManager::shutdown(); // frees the codes read
+    return 0;
+}

@@ -1,0 +1,179 @@
+#include "support/datagen/LanguageFiles.h"
+#include "support/datagen/IffWriter.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace kvtest {
+
+using namespace iff;
+
+std::string languageCodesIff(const std::vector<LanguageCodeEntry>& codes) {
+    std::string chunks;
+    for (auto& c : codes) chunks += chunk("CODE", cstr(c.code) + int32le(c.id) + cstr(c.name) + cstr(c.region));
+    return form("DATA", form("LANG", form("WIN3", chunks)));
+}
+
+std::vector<LanguageCodeEntry> standardLanguageCodes() {
+    return {
+        {"enu", 101, "English", "United States"}, {"eng", 102, "English", "United Kingdom"},
+        {"deu", 103, "German", "Germany"},         {"fra", 104, "French", "France"},
+        {"esp", 105, "Spanish", "Spain"},          {"jpn", 106, "Japanese", "Japan"},
+        {"kor", 107, "Korean", "Korea"},
+    };
+}
+
+std::string sectionIff(const SectionData& s) {
+    int32_t count = s.stringCount ? s.stringCount : static_cast<int32_t>(s.strings.size());
+    std::string body = chunk("INFO", cstr(s.language) + int32le(s.characterSize) + int32le(s.value1) +
+                                         cstr(s.sectionName) + int32le(s.value2) + int32le(count));
+    if (!s.strings.empty()) {
+        std::string text;
+        for (auto& str : s.strings) {
+            if (s.characterSize == 1) {
+                for (char16_t c : str) text += static_cast<char>(c & 0xFF);
+                text += '\0';
+            } else {
+                text += u16z(str);
+            }
+        }
+        body += chunk("TEXT", text);
+    }
+    auto pairs = [](const std::vector<SectionData::Range>& v) {
+        std::string d;
+        for (auto& r : v) d += int32le(r.first) + int32le(r.last);
+        return d;
+    };
+    if (!s.times.empty()) body += chunk("TIME", pairs(s.times));
+    if (!s.positions.empty()) body += chunk("POSN", pairs(s.positions));
+    if (!s.colours.empty()) {
+        std::string d;
+        for (uint32_t c : s.colours)
+            d += int32le(static_cast<int32_t>((c >> 16) & 0xFF)) + int32le(static_cast<int32_t>((c >> 8) & 0xFF)) +
+                 int32le(static_cast<int32_t>(c & 0xFF));
+        body += chunk("COLR", d);
+    }
+    if (!s.fonts.empty()) {
+        std::string d;
+        for (int32_t f : s.fonts) d += int32le(f);
+        body += chunk("FONT", d);
+    }
+    if (!s.keys.empty()) {
+        std::string d;
+        for (auto& k : s.keys) {
+            d += int32le(k.stringIndex) + int32le(static_cast<int32_t>(k.keys.size()));
+            for (int32_t key : k.keys) d += int32le(key);
+        }
+        body += chunk("TKEY", d);
+    }
+    body += s.extraChunks;
+    return form("DATA", form("LANG", body));
+}
+
+std::string numberedMessageBase(int32_t number) {
+    if (number < 1000000) return "cliloc-1";
+    char base[32];
+    std::snprintf(base, sizeof base, "cliloc%2.2d", static_cast<int>((static_cast<int64_t>(number) - 1000000) / 1000));
+    return base;
+}
+
+std::map<std::string, SectionData> numberedMessageSections(const std::string& language,
+                                                           const std::map<int32_t, std::u16string>& messages) {
+    std::map<std::string, SectionData> sections;
+    for (auto& [number, text] : messages) {
+        std::string base = numberedMessageBase(number);
+        SectionData& s = sections[base];
+        s.language = language;
+        s.sectionName = base;
+        int32_t stringNumber = number < 1000000 ? number - 500000 : (number - 1000000) % 1000;
+        s.keys.push_back({static_cast<int32_t>(s.strings.size()), {stringNumber}});
+        s.strings.push_back(text);
+    }
+    return sections;
+}
+
+bool writeLanguageFile(const std::string& folder, const std::string& fileName, const std::string& bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder + "language", ec);
+    std::ofstream out(folder + "language/" + fileName, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool writeNumberedMessages(const std::string& folder, const std::string& language,
+                           const std::map<int32_t, std::u16string>& messages) {
+    bool ok = true;
+    for (auto& [base, section] : numberedMessageSections(language, messages))
+        ok = writeLanguageFile(folder, base + "." + language, sectionIff(section)) && ok;
+    return ok;
+}
+
+namespace {
+SectionData plain(const char* name, std::vector<std::u16string> strings) {
+    SectionData s;
+    s.sectionName = name;
+    s.strings = std::move(strings);
+    return s;
+}
+
+std::vector<std::u16string> numbered(const char16_t* prefix, int count) {
+    std::vector<std::u16string> v;
+    for (int i = 0; i < count; ++i) {
+        std::u16string s = prefix;
+        for (char c : std::to_string(i)) s += static_cast<char16_t>(c);
+        v.push_back(s);
+    }
+    return v;
+}
+} // namespace
+
+bool writeDemoLanguageSet(const std::string& folder) {
+    bool ok = writeLanguageFile(folder, "langcode.iff", languageCodesIff(standardLanguageCodes()));
+
+    std::vector<SectionData> sections;
+    SectionData intro = plain("intro", {u"Long ago, the land of Caldreth knew peace.", u"Then the shadow came.",
+                                        u"Now heroes are needed once more.", u"Welcome to Kelvarn Online."});
+    intro.times = {{0, 99}, {100, 199}, {200, 299}, {300, 399}};
+    intro.positions = {{320, 440}, {320, 440}, {320, 440}, {320, 440}};
+    intro.colours = {0xFFFFFF, 0xFFFFFF, 0xFFD070, 0xFFFFFF};
+    intro.fonts = {1, 1, 1, 2};
+    sections.push_back(intro);
+    for (const char* gt : {"gt_0000", "gt_1010", "gt_2000", "gt_2310", "gt_2400", "gt_4000", "gt_5000", "gt_5400"})
+        sections.push_back(plain(gt, numbered((u"Tooltip " + std::u16string(gt + 3, gt + 7) + u".").c_str(), 100)));
+    sections.push_back(plain("tooltips", numbered(u"Tooltip 1000.", 100)));
+    sections.push_back(plain("skilname",
+                             {u"Alchemy", u"Anatomy", u"Animal Lore", u"Item Identification", u"Arms Lore", u"Parrying",
+                              u"Begging", u"Blacksmithy", u"Bowcraft", u"Peacemaking", u"Camping", u"Carpentry",
+                              u"Cartography", u"Cooking", u"Detecting Hidden", u"Enticement", u"Evaluating Intelligence",
+                              u"Healing", u"Fishing", u"Forensic Evaluation", u"Herding", u"Hiding", u"Provocation",
+                              u"Inscription", u"Lockpicking", u"Magery", u"Resisting Spells", u"Tactics", u"Snooping",
+                              u"Musicianship", u"Poisoning", u"Archery", u"Spirit Speak", u"Stealing", u"Tailoring",
+                              u"Animal Taming", u"Taste Identification", u"Tinkering", u"Tracking", u"Veterinary",
+                              u"Swordsmanship", u"Mace Fighting", u"Fencing", u"Wrestling", u"Lumberjacking",
+                              u"Mining", u"Meditation", u"Stealth", u"Remove Trap"}));
+    sections.push_back(plain("chat", numbered(u"Chat text ", 100)));
+    sections.push_back(plain("options", {u"Some changes take effect the next time you start the game."}));
+    sections.push_back(plain("citytext", {u"Choose the city where your journey begins.", u".END",
+                                          u"A harbour town of traders and sailors.", u".END",
+                                          u"A fortress city on the northern pass.", u".END"}));
+    sections.push_back(plain("professn", {u"Warrior", u"Mage", u"Blacksmith", u"Advanced"}));
+    for (auto& s : sections) ok = writeLanguageFile(folder, s.sectionName + ".enu", sectionIff(s)) && ok;
+
+    std::map<int32_t, std::u16string> messages = {
+        {500000, u"You can't do that."},
+        {500001, u"You are too far away."},
+        {500002, u"That is too heavy."},
+        {500003, u"Target cannot be seen."},
+        {500004, u"You must wait to perform another action."},
+        {1000000, u"Welcome, ~1_NAME~!"},
+        {1000001, u"You have ~1_AMOUNT~ gold in your bank."},
+        {1000002, u"~1_NAME~ has been ignored."},
+        {1005000, u"Your backpack is full."},
+        {1005003, u"The item is not in your possession."},
+    };
+    ok = writeNumberedMessages(folder, "enu", messages) && ok;
+    return ok;
+}
+
+} // namespace kvtest

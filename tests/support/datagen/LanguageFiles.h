@@ -1,0 +1,67 @@
+// Writers of the language files: langcode.iff, string-section files (every chunk kind a
+// section may carry) and the numbered-message files, and the English demo set.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+struct LanguageCodeEntry {
+    std::string code; // e.g. "enu"
+    int32_t id = 0;
+    std::string name;
+    std::string region;
+};
+
+// FORM DATA / FORM LANG / FORM WIN3 with one CODE chunk per entry.
+std::string languageCodesIff(const std::vector<LanguageCodeEntry>& codes);
+// The codes the demo install knows: English (United States) and a few others.
+std::vector<LanguageCodeEntry> standardLanguageCodes();
+
+struct SectionData {
+    std::string language = "enu";
+    int32_t characterSize = 2; // 1: 8-bit text (units cut to their low byte)
+    int32_t value1 = 0;
+    int32_t value2 = 0;
+    std::string sectionName;
+    // stringCount; 0 takes the number of strings.
+    int32_t stringCount = 0;
+    std::vector<std::u16string> strings; // no TEXT chunk when empty
+    struct Range {
+        int32_t first, last;
+    };
+    std::vector<Range> times;        // TIME when not empty
+    std::vector<Range> positions;    // POSN (x, y) when not empty
+    std::vector<uint32_t> colours;   // COLR, 0xRRGGBB, when not empty
+    std::vector<int32_t> fonts;      // FONT when not empty
+    struct Keys {
+        int32_t stringIndex = 0;
+        std::vector<int32_t> keys;
+    };
+    std::vector<Keys> keys;          // TKEY when not empty
+    std::string extraChunks;         // appended inside FORM LANG as written
+};
+
+// FORM DATA / FORM LANG: INFO, then TEXT, TIME, POSN, COLR, FONT and TKEY as present.
+std::string sectionIff(const SectionData& section);
+
+// The numbered-message file base name of a message number ("cliloc-1", "cliloc05", ...).
+std::string numberedMessageBase(int32_t number);
+// The sections holding the messages, by base name: each string with a key list mapping
+// its string number to it.
+std::map<std::string, SectionData> numberedMessageSections(const std::string& language,
+                                                           const std::map<int32_t, std::u16string>& messages);
+
+// Writes folder + "language/" + base + "." + language for every section given. `folder`
+// ends in '/'. False when a file cannot be written.
+bool writeLanguageFile(const std::string& folder, const std::string& fileName, const std::string& bytes);
+bool writeNumberedMessages(const std::string& folder, const std::string& language,
+                           const std::map<int32_t, std::u16string>& messages);
+
+// The English language set of the demo install: langcode.iff, the sections the client
+// loads at start-up and those the screens use, and the numbered messages.
+bool writeDemoLanguageSet(const std::string& folder);
+
+} // namespace kvtest
