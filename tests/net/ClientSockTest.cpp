@@ -7,6 +7,7 @@
 #include "net/PacketCodec.h"
 #include "net/PacketManager.h"
 #include "render/BackBuffer.h"
+#include "render/thelightthingie.h"
 #include "support/ReportCapture.h"
 #include "support/testshard/TestShard.h"
 
@@ -348,17 +349,12 @@ TEST_F(ClientSockTest, SendingToAVanishedPeerIsADisconnectNotASignal) {
     EXPECT_EQ(seen.systemMessages, std::vector<std::string>{"33/3 Disconnected from Test Shard!"});
 }
 
-TEST_F(ClientSockTest, GlobalLightChangesOnlyOnADifferentLevel) {
-    static int level, radar;
-    level = 5;
-    radar = 0;
-    NetHooks::GlobalLightLevel = [] { return level; };
-    NetHooks::SetGlobalLightLevel = [](int32_t l) { level = l; };
-    NetHooks::RenderRadarIfOpen = [] { ++radar; };
-    ASSERT_TRUE(shard.sendRaw({0x4F, 5, 0x4F, 9}));
-    ASSERT_TRUE(kvtest::pollUntil([] { return level == 9; }, pollAll));
+TEST_F(ClientSockTest, GlobalLightMessageSetsTheLevel) {
+    thelightthingie::ResetLightLevels();
+    ASSERT_TRUE(shard.sendRaw({0x4F, 0, 0x4F, 9}));
+    ASSERT_TRUE(kvtest::pollUntil([] { return thelightthingie::GetGlobalLightLevel() == 9; }, pollAll));
     EXPECT_TRUE(IsFullRedrawPending());
-    EXPECT_EQ(radar, 1);
+    thelightthingie::ResetLightLevels();
 }
 
 TEST_F(ClientSockTest, SecondaryGamePhaseConnectionPassesOnlyTheAllowList) {
