@@ -16,7 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)quiet;
     if (size < 1) return 0;
-    CClientSock* sock = new CClientSock();
+    // One connection object for all inputs (building one rebuilds the cipher schedules); a
+    // connect that cannot succeed resets its input state between inputs.
+    static CClientSock* sock = new CClientSock();
+    sock->Connect(0x7F000001, 0);
+    sock->SetGamePhase(false);
     g_currentSocket = sock;
     ShardConnections::Add(sock, "Fuzz");
     sock->SetGamePhase((data[0] & 1) != 0);
@@ -36,17 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (n > 0) sock->PutRawInput(data + pos, n);
         pos += static_cast<size_t>(n);
         ShardConnections::SetActive(ShardConnections::FindBySocket(sock));
-        alive = sock->ProcessInput() && sock->RawLength() < CClientSock::BUFFER_SIZE + 1;
-        if (n == 0 && alive) break; // no room and nothing taken: stop
+        alive = sock->ProcessInput();
+        if (n == 0) break; // the input is full and nothing was taken: it stays so
     }
     ShardConnections::SetActive(nullptr);
-    ShardConnections::DeleteAll();
-    if (g_oldConnection) {
-        if (g_oldConnection == g_currentSocket) g_currentSocket = nullptr;
-        delete g_oldConnection;
-        g_oldConnection = nullptr;
+    // Take the record out (a dropped connection has lost it already), keep the object.
+    if (ShardConnection* c = ShardConnections::FindBySocket(sock)) {
+        ShardConnections::Remove(c);
+        ShardConnections::Free(c);
     }
-    delete g_currentSocket;
+    g_oldConnection = nullptr;
     g_currentSocket = nullptr;
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "net/NetHooks.h"
 #include "net/PacketCodec.h"
 #include "net/PacketManager.h"
+#include "render/BackBuffer.h"
+#include "render/thelightthingie.h"
 #include "support/ReportCapture.h"
 #include "support/testshard/TestShard.h"
 
@@ -224,6 +226,8 @@ TEST_F(ClientSockTest, PauseHoldsMessagesUntilTheResumeAndDropsASecondPause) {
     Bytes m2 = variableMessage(0x1C, {'a', 'b'});
     Bytes m3 = fixedMessage(0x77, {3});
     ASSERT_TRUE(shard.sendRaw(kvtest::join({fixedMessage(0x33, {1}), m1, fixedMessage(0x33, {2}), m2, m3})));
+    const int held = static_cast<int>(m1.size() + m2.size() + m3.size());
+    ASSERT_TRUE(kvtest::pollUntil([&] { return sock->HeldBytes() == held; }, pollAll));
     settle();
     EXPECT_TRUE(seen.messages.empty());
     EXPECT_TRUE(sock->IsPaused());
@@ -256,6 +260,7 @@ TEST_F(ClientSockTest, HeldBytesThatWouldOverflowEndThePause) {
 TEST_F(ClientSockTest, OneByteMessageWaitsForTheNextByte) {
     recordOn({0x16, 0x4F});
     ASSERT_TRUE(shard.sendRaw({0x16}));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return sock->RawLength() == 1; }, pollAll));
     settle();
     EXPECT_TRUE(seen.messages.empty());
     EXPECT_EQ(sock->RawLength(), 1);
@@ -330,6 +335,28 @@ TEST_F(ClientSockTest, ResetIsADisconnectAndAnOrderlyCloseIsNot) {
     EXPECT_EQ(seen.clearWorld, 0); // not the main connection: no switch
 }
 
+TEST_F(ClientSockTest, SendingToAVanishedPeerIsADisconnectNotASignal) {
+    // The peer closes and then resets the connection on the next bytes; the sends after
+    // that fail with an error instead of raising SIGPIPE.
+    shard.close();
+    Bytes data(4000, 0x55);
+    for (int i = 0; i < 200 && ShardConnections::Count() == 1; ++i) {
+        sock->QueueBytes(data.data(), static_cast<int>(data.size()));
+        pollAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(ShardConnections::Count(), 0);
+    EXPECT_EQ(seen.systemMessages, std::vector<std::string>{"33/3 Disconnected from Test Shard!"});
+}
+
+TEST_F(ClientSockTest, GlobalLightMessageSetsTheLevel) {
+    thelightthingie::ResetLightLevels();
+    ASSERT_TRUE(shard.sendRaw({0x4F, 0, 0x4F, 9}));
+    ASSERT_TRUE(kvtest::pollUntil([] { return thelightthingie::GetGlobalLightLevel() == 9; }, pollAll));
+    EXPECT_TRUE(IsFullRedrawPending());
+    thelightthingie::ResetLightLevels();
+}
+
 TEST_F(ClientSockTest, SecondaryGamePhaseConnectionPassesOnlyTheAllowList) {
     recordOn({0x1C, 0xBF, 0x20});
     kvtest::TestShard other;
@@ -401,10 +428,6 @@ TEST_F(ClientSockTest, ReconnectTriesAtOnceThenEvery13thCall) {
     };
     NetHooks::VerifyAccount = [] { ++g_seen->verifyAccount; };
     NetHooks::OpenConnectionLostGump = [] { ++g_seen->connectionLostGump; };
-    int draws = 0;
-    static int* s_draws;
-    s_draws = &draws;
-    NetHooks::DrawFrame = [] { ++*s_draws; };
 
     std::vector<int> reconnectsAfter;
     for (int call = 1; call <= 27; ++call) {
@@ -424,7 +447,6 @@ TEST_F(ClientSockTest, ReconnectTriesAtOnceThenEvery13thCall) {
     }
     EXPECT_EQ(reconnectsAfter, (std::vector<int>{1, 14, 27}));
     EXPECT_EQ(seen.connectionLostGump, 27);
-    EXPECT_EQ(draws, 27);
 
     // In the world only the countdown runs.
     AppState::inWorld = true;

@@ -136,7 +136,7 @@ int referenceDecode(const uint8_t* raw, int rawLength, int& bitPosition, uint8_t
 TEST(Huffman, FastDecodingMatchesTheTreeWalkOnAnyInput) {
     BuildHuffmanTree();
     std::mt19937 rng(12345);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         Bytes raw(1 + rng() % 300);
         if (round % 2) {
             for (auto& b : raw) b = static_cast<uint8_t>(rng());

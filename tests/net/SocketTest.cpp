@@ -49,6 +49,19 @@ TEST(CStreamSock, ConnectsWithoutBlockingAndReceivesWhatWaits) {
     EXPECT_EQ(server.wireBytesRead(), 3u);
 }
 
+TEST(CStreamSock, SendAfterAResetFailsWithoutASignal) {
+    kvtest::TestShard server;
+    CStreamSock s(server.address(), server.port());
+    for (int i = 0; i < 200 && !s.Connect(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(server.accept());
+    server.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int failures = 0;
+    for (int i = 0; i < 5; ++i) failures += s.Send("abc", 3) ? 0 : 1; // a broken pipe must not end the process
+    EXPECT_GE(failures, 4);
+    EXPECT_TRUE(s.LastError() == plat::WSAESHUTDOWN || s.LastError() == plat::WSAECONNRESET) << s.LastError();
+}
+
 TEST(CStreamSock, RefusedConnectClosesTheSocket) {
     uint16_t port;
     { kvtest::TestShard gone; port = gone.port(); }
@@ -136,6 +149,25 @@ TEST(CGMSSock, ReconnectOnlyResetsTheStateWhileTheUserNumberIsUnknown) {
     EXPECT_EQ(MessengerState, 0);
     EXPECT_EQ(g_messengerSocket, nullptr); // nothing made: no open main connection either
     g_currentSocket = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST(CClientSock, ConstructionLogsInOrderAndStartsInTheLoginPhase) {
+    KVReport::message("start the report facility first\n");
+    kvtest::ReportCapture capture;
+    CClientSock s;
+    std::vector<std::string> expect = {"CSocket::CSocket() begin.\n", "GroupedPackets::GroupedPackets(): begin.\n",
+                                       "CClientSock::CClientSock(): begin.\n"};
+    EXPECT_EQ(capture.texts(), expect);
+    EXPECT_EQ(s.m_sock, -1);
+    EXPECT_FALSE(s.IsGamePhase());
+    EXPECT_FALSE(s.IsLoginKeystreamOn());
+    EXPECT_EQ(s.Cipher().KeyIndex(), static_cast<int>(ProtocolConstants::get().initialKeyIndex % CIPHER_KEY_COUNT));
+    EXPECT_EQ(s.Keystream().k1, 0u);
+    EXPECT_EQ(s.Keystream().k2, 0u);
 }
 
 } // namespace

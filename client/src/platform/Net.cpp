@@ -1,4 +1,5 @@
 #include "platform/Net.h"
+#include "platform/HostLookup.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -10,6 +11,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace plat {
 
@@ -235,28 +238,9 @@ int netRecvFrom(int sock, void* data, int length, uint32_t* address, uint16_t* p
 }
 
 bool netResolveIPv4(const char* host, uint32_t& address) {
-    if (!host || !*host) return failWith(WSAHOST_NOT_FOUND), false;
-    in_addr a;
-    if (::inet_pton(AF_INET, host, &a) == 1) {
-        address = ntohl(a.s_addr);
-        return true;
-    }
-    addrinfo hints;
-    std::memset(&hints, 0, sizeof hints);
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    if (::getaddrinfo(host, nullptr, &hints, &res) != 0 || !res) return failWith(WSAHOST_NOT_FOUND), false;
-    bool found = false;
-    for (addrinfo* p = res; p; p = p->ai_next) {
-        if (p->ai_family == AF_INET && p->ai_addr) {
-            address = ntohl(reinterpret_cast<const sockaddr_in*>(p->ai_addr)->sin_addr.s_addr);
-            found = true;
-            break;
-        }
-    }
-    ::freeaddrinfo(res);
-    if (!found) return failWith(WSAHOST_NOT_FOUND), false;
+    std::vector<uint32_t> found;
+    if (!lookupHostIPv4(host, found)) return failWith(WSAHOST_NOT_FOUND), false;
+    address = found.front();
     return true;
 }
 

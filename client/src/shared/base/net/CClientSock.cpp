@@ -10,6 +10,7 @@
 #include "net/PacketCodec.h"
 #include "net/PacketManager.h"
 #include "platform/Net.h"
+#include "render/GraphicManager.h"
 
 #include <chrono>
 #include <cstdio>
@@ -259,7 +260,7 @@ void CClientSock::OnDisconnect(const char*) {
             delete old; // may be this connection: nothing of it is used below
         }
     }
-    if (NetHooks::DrawFrame) NetHooks::DrawFrame();
+    GraphicManager::drawFrame();
     if (NetHooks::Sleep)
         NetHooks::Sleep(76);
     else

@@ -68,11 +68,13 @@ HuffmanCode g_codes[HUFFMAN_SYMBOLS];
 
 // Decoding by the next HUFFMAN_MAX_BITS bits: symbol in the low 16 bits, code length above.
 uint32_t g_lookup[1u << HUFFMAN_MAX_BITS];
-// The same window decoded as far as two codes fit into it: the bits of both codes in bits
-// 0-7 (so that the entry itself is the shift count), the first symbol in bits 8-16, a
-// second byte in bits 17-24, the symbol count (1 or 2) in bits 25-26. An end symbol is
-// always alone.
-uint32_t g_lookup2[1u << HUFFMAN_MAX_BITS];
+// The same window decoded as far as whole codes of bytes fit into it, at most four: the
+// bits they take in bits 0-7 (so that the entry itself is the shift count), their number
+// in bits 8-15, the bytes from bit 16 up in order. A window that starts with the end
+// symbol has the count kEndMark and the end code's length.
+constexpr uint64_t kEndMark = 0xff;
+constexpr int kWindowSymbols = 4;
+uint64_t g_window[1u << HUFFMAN_MAX_BITS];
 
 int newNode() {
     HuffmanNode& n = g_nodes[g_nodeCount];
@@ -136,22 +138,29 @@ void BuildHuffmanTree() {
     }
     for (uint32_t pattern = 0; pattern < (1u << HUFFMAN_MAX_BITS); ++pattern) {
         uint32_t first = g_lookup[pattern];
-        uint32_t sym1 = first & 0xffff, len1 = first >> 16;
-        uint32_t entry = len1 | (sym1 << 8) | (1u << 25);
-        if (sym1 != HUFFMAN_END) {
-            // Walk on with the bits behind the first code, if a whole code lies within the window.
+        if ((first & 0xffff) == HUFFMAN_END) {
+            g_window[pattern] = (first >> 16) | (kEndMark << 8);
+            continue;
+        }
+        uint64_t entry = 0;
+        uint32_t used = 0;
+        int count = 0;
+        while (count < kWindowSymbols) {
+            // The next whole code inside the window, if there is one and it is a byte.
             int node = 0;
-            uint32_t len = len1;
+            uint32_t len = used;
             while (len < HUFFMAN_MAX_BITS && g_nodes[node].symbol < 0) {
                 int bit = (pattern >> (HUFFMAN_MAX_BITS - 1 - len)) & 1;
                 node = g_nodes[node].child[bit];
                 ++len;
             }
-            int sym2 = g_nodes[node].symbol;
-            if (sym2 >= 0 && sym2 != HUFFMAN_END)
-                entry = len | (sym1 << 8) | (static_cast<uint32_t>(sym2) << 17) | (2u << 25);
+            int sym = g_nodes[node].symbol;
+            if (sym < 0 || sym == HUFFMAN_END) break;
+            entry |= static_cast<uint64_t>(sym) << (16 + 8 * count);
+            used = len;
+            ++count;
         }
-        g_lookup2[pattern] = entry;
+        g_window[pattern] = entry | used | (static_cast<uint64_t>(count) << 8);
     }
     g_built = true;
 }
@@ -172,27 +181,31 @@ int HuffmanDecode(const uint8_t* raw, int rawLength, int& bitPosition, uint8_t* 
     const uint64_t totalBits = static_cast<uint64_t>(rawLength) * 8;
     uint64_t bit = static_cast<uint64_t>(bitPosition & 7);
     int produced = outLength;
-    // Fast path while at least 8 raw bytes remain behind the current one and ten more
+    // Fast path while at least 8 raw bytes remain behind the current one and twenty more
     // bytes fit: a 64-bit window holds at least 57 bits, so five lookups of at most
-    // HUFFMAN_MAX_BITS bits each run without checks; each decodes one code, or two short
-    // ones that lie within its bits. An end symbol goes back to the byte boundary.
+    // HUFFMAN_MAX_BITS bits each run without checks; each decodes every whole code (up to
+    // four) within its bits. An end symbol goes on at the next byte boundary.
     const uint64_t fastLimit = rawLength >= 8 ? (static_cast<uint64_t>(rawLength) - 8) * 8 : 0;
-    while (bit < fastLimit && produced + 10 <= outCapacity) {
+    while (bit < fastLimit && produced + 5 * kWindowSymbols <= outCapacity) {
         uint64_t w;
         std::memcpy(&w, raw + (bit >> 3), 8);
         w = __builtin_bswap64(w) << (bit & 7);
         for (int k = 0; k < 5; ++k) {
-            uint32_t e = g_lookup2[w >> (64 - HUFFMAN_MAX_BITS)];
-            uint32_t sym = (e >> 8) & 0x1ff;
+            uint64_t e = g_window[w >> (64 - HUFFMAN_MAX_BITS)];
+            uint32_t count = static_cast<uint32_t>(e >> 8) & 0xff;
             bit += e & 0xff;
-            if (sym == HUFFMAN_END) {
+            if (count == kEndMark) {
                 bit = (bit + 7) & ~uint64_t(7);
                 break;
             }
             w <<= (e & 63); // the length is below 64
-            out[produced] = static_cast<uint8_t>(sym);
-            out[produced + 1] = static_cast<uint8_t>(e >> 17);
-            produced += static_cast<int>(e >> 25);
+            uint32_t symbols = static_cast<uint32_t>(e >> 16);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            std::memcpy(out + produced, &symbols, 4); // the first byte lands first
+#else
+            for (int i = 0; i < kWindowSymbols; ++i) out[produced + i] = static_cast<uint8_t>(symbols >> (8 * i));
+#endif
+            produced += static_cast<int>(count);
         }
     }
     // The tail, where a code may be cut off by the end of the input.

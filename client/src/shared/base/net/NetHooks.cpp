@@ -9,11 +9,6 @@ bool (*WaitingGumpShown)() = nullptr;
 void (*OpenConnectionLostGump)() = nullptr;
 bool (*ChooseLoginServer)(uint32_t&, uint16_t&) = nullptr;
 void (*VerifyAccount)() = nullptr;
-void (*DrawFrame)() = nullptr;
-int32_t (*GlobalLightLevel)() = nullptr;
-void (*SetGlobalLightLevel)(int32_t) = nullptr;
-void (*RenderRadarIfOpen)() = nullptr;
-void (*RedrawAll)() = nullptr;
 void (*Sleep)(int32_t) = nullptr;
 
 void Reset() {
@@ -24,11 +19,6 @@ void Reset() {
     OpenConnectionLostGump = nullptr;
     ChooseLoginServer = nullptr;
     VerifyAccount = nullptr;
-    DrawFrame = nullptr;
-    GlobalLightLevel = nullptr;
-    SetGlobalLightLevel = nullptr;
-    RenderRadarIfOpen = nullptr;
-    RedrawAll = nullptr;
     Sleep = nullptr;
 }
 

@@ -1,6 +1,5 @@
 // What the connection code calls in the application and in the windows: system messages,
-// the waiting gump, the login-server choice and account login, server switching, frame
-// drawing, the global light and the radar. Each subsystem sets its entries when it starts;
+// the waiting gump, the login-server choice and account login, server switching. Each subsystem sets its entries when it starts;
 // an entry left null does nothing (and answers false or 0).
 #pragma once
 #include <cstdint>
@@ -24,14 +23,6 @@ extern void (*OpenConnectionLostGump)();
 extern bool (*ChooseLoginServer)(uint32_t& address, uint16_t& port);
 // CApp::VerifyAccount with the saved account name, password and flag.
 extern void (*VerifyAccount)();
-// GraphicManager::drawFrame.
-extern void (*DrawFrame)();
-// The lighting's global light level, its update, the radar re-render (only when the radar
-// gump is open) and RedrawAll.
-extern int32_t (*GlobalLightLevel)();
-extern void (*SetGlobalLightLevel)(int32_t level);
-extern void (*RenderRadarIfOpen)();
-extern void (*RedrawAll)();
 // The pause after a lost-connection frame (milliseconds); null sleeps on this thread.
 extern void (*Sleep)(int32_t milliseconds);
 

@@ -3,13 +3,12 @@
 #include "app/KVReport.h"
 #include "messenger/ChatMessages.h"
 #include "net/MessageTable.h"
-#include "net/NetHooks.h"
 #include "net/PacketCodec.h"
+#include "render/thelightthingie.h"
 
 namespace {
 
 PacketHandler g_handlers[256];
-int32_t g_globalLight = 0; // kept here while no lighting takes it
 
 struct Builtin {
     uint8_t id;
@@ -82,12 +81,8 @@ void HandleGlobalLight(const uint8_t* message, int32_t length) {
         KVReport::error("PacketManager::HandleGlobalLight: short message dropped\n");
         return;
     }
-    int32_t current = NetHooks::GlobalLightLevel ? NetHooks::GlobalLightLevel() : g_globalLight;
-    if (level == current) return;
-    g_globalLight = level;
-    if (NetHooks::SetGlobalLightLevel) NetHooks::SetGlobalLightLevel(level);
-    if (NetHooks::RenderRadarIfOpen) NetHooks::RenderRadarIfOpen();
-    if (NetHooks::RedrawAll) NetHooks::RedrawAll();
+    // The lighting refreshes the radar and redraws the view on a change.
+    if (level != thelightthingie::GetGlobalLightLevel()) thelightthingie::SetGlobalLightLevel(level);
 }
 
 void HandleNoEffect(const uint8_t*, int32_t) {}
