@@ -157,7 +157,6 @@ void startup() {
     if (!NetHooks::ShowSystemMessage) NetHooks::ShowSystemMessage = [](int32_t hue, int32_t font, const char* text) {
         ::ShowSystemMessage(hue, font, text);
     };
-    if (!NetHooks::DrawFrame) NetHooks::DrawFrame = GraphicManager::drawFrame;
 
     std::string exePath;
     if (!plat::regGetString(kInstallKey, "ExePath", exePath)) {
