@@ -71,6 +71,17 @@ uint32_t startPeriodicTimer(uint32_t periodMs, TimerFn fn) {
     return id;
 }
 
+void requestTimerStop(uint32_t id) {
+    std::lock_guard<std::mutex> g(g_timersLock);
+    auto it = g_timers.find(id);
+    if (it == g_timers.end()) return;
+    {
+        std::lock_guard<std::mutex> t(it->second->lock);
+        it->second->stop = true;
+    }
+    it->second->wake.notify_all();
+}
+
 void killTimer(uint32_t id) {
     std::unique_ptr<Timer> t;
     {

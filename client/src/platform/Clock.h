@@ -20,6 +20,10 @@ bool fakeClockOn();
 // with the caller.
 using TimerFn = void (*)();
 uint32_t startPeriodicTimer(uint32_t periodMs, TimerFn fn);
+// Sets the stop flag only: no callback starts after it. Safe under any lock the callback
+// takes, since it never waits for the thread.
+void requestTimerStop(uint32_t id);
+// Sets the stop flag and joins the thread; never call it holding a lock the callback takes.
 void killTimer(uint32_t id);
 
 } // namespace plat

@@ -309,6 +309,7 @@ bool createMainWindow(const WindowConfig& config) {
 }
 
 bool hasMainWindow() { return g_haveWindow; }
+void setWindowProc(WndProc proc) { g_proc = proc; }
 
 void destroyMainWindow() {
     if (!g_haveWindow) return;

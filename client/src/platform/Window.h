@@ -118,6 +118,9 @@ bool findWindowClass(const char* className);
 // first WM_SIZE to the procedure. False when the window cannot be created.
 bool createMainWindow(const WindowConfig& config);
 bool hasMainWindow();
+// The procedure that sendMessage and dispatchMessage call (createMainWindow sets it; tests
+// set it to drive a procedure without a window).
+void setWindowProc(WndProc proc);
 // Sends WM_DESTROY to the procedure, then closes the window and drops the class lock.
 void destroyMainWindow();
 // The SDL_Window of the main window (null without a display).

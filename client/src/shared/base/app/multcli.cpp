@@ -200,12 +200,21 @@ void onDeviceReset() {
 
 // Exit handlers of the start-up sequence.
 void CloseInstanceMapping() { releaseNamedLock("KvClientApp"); }
+bool g_cursorTimerStopping = false;
+
+// The stop is flagged under the display lock, so that no cursor is drawn after it; the
+// timer thread is joined outside the lock, which its callback takes.
 void KillCursorTimer() {
-    std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
-    if (cursorTimerId) {
-        killTimer(cursorTimerId);
+    uint32_t id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+        id = cursorTimerId;
+        if (!id) return;
+        g_cursorTimerStopping = true;
+        requestTimerStop(id);
         cursorTimerId = 0;
     }
+    killTimer(id);
 }
 void SetShutdownSequenceStarted() {
     shutdownSequenceStarted = true;
@@ -228,7 +237,11 @@ void frameUpdate(int32_t noDraw) {
 
 } // namespace
 
-void CursorTimerProc() { MouseManager::DrawSoftwareCursor(1); }
+void CursorTimerProc() {
+    std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+    if (g_cursorTimerStopping) return;
+    MouseManager::DrawSoftwareCursor(1);
+}
 
 void FrameClockStep(uint32_t now, uint32_t& reference, uint32_t interval, bool frameSkipping,
                     void (*update)(int32_t)) {
@@ -387,7 +400,7 @@ void SetWindowClientSize(int32_t x, int32_t y, int32_t width, int32_t height) {
 
 void GetMainWindowPosition(int32_t& left, int32_t& top) { getWindowPosition(left, top); }
 
-void PasteText(const char* text) {
+void PasteText(const char* text, void (*put)(uint16_t)) {
     if (!text) return;
     int32_t limit = 1000;
     bool stopAtReturn = false;
@@ -401,14 +414,22 @@ void PasteText(const char* text) {
     }
     for (int32_t i = 0; i < limit && text[i]; ++i) {
         if (stopAtReturn && text[i] == '\r') break;
-        CApp::HandleCharacter(uint16_t(static_cast<unsigned char>(text[i])));
+        put(uint16_t(static_cast<unsigned char>(text[i])));
     }
 }
 
 void PasteClipboardText() {
     std::string text;
     if (!getClipboardText(text)) return;
-    PasteText(text.c_str());
+    PasteText(text.c_str(), CApp::HandleCharacter);
+}
+
+void ProcessMessage(const Msg& msg) {
+    // The accelerator's command is sent, and the key message still goes its normal way.
+    translateAccelerator(AccelTable, 2, msg);
+    translateMessage(msg);
+    dispatchMessage(msg);
+    SoundManager::Service();
 }
 
 int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
@@ -514,10 +535,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
             any = true;
             last = msg;
             if (msg.message == WM_QUIT) break;
-            translateAccelerator(AccelTable, 2, msg);
-            translateMessage(msg);
-            dispatchMessage(msg);
-            SoundManager::Service();
+            ProcessMessage(msg);
         }
         if (last.message == WM_QUIT) break;
         SoundManager::Service();

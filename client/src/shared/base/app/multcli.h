@@ -44,7 +44,9 @@ void SetWindowClientSize(int32_t x, int32_t y, int32_t width, int32_t height);
 void GetMainWindowPosition(int32_t& left, int32_t& top);
 // Feeds the clipboard's text to CApp::HandleCharacter (PasteText does the feeding).
 void PasteClipboardText();
-void PasteText(const char* text);
+void PasteText(const char* text, void (*put)(uint16_t character));
+// What the main loop does with each message taken from the queue.
+void ProcessMessage(const plat::Msg& msg);
 // The cursor timer's step: moves and redraws the software cursor.
 void CursorTimerProc();
 
