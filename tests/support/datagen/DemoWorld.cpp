@@ -1,5 +1,6 @@
 #include "support/datagen/DemoWorld.h"
 #include "support/datagen/ConfigFiles.h"
+#include "support/datagen/DemoMap.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/LanguageFiles.h"
 
@@ -14,6 +15,7 @@ bool writeDemoInstall(const std::string& folder) {
     // Each data format adds its demo files here, one call a format.
     ok = ok && writeDemoConfig(folder);
     ok = ok && writeRenderDemoFiles(folder);
+    ok = ok && writeWorldDemoFiles(folder);
     ok = writeDemoLanguageSet(folder) && ok;
     return ok;
 }
