@@ -1,5 +1,6 @@
 // The frame clock, the window procedure driven with synthetic messages, and the message
 // translation of the platform layer.
+#include "app/AppState.h"
 #include "app/CApp.h"
 #include "app/Settings.h"
 #include "app/multcli.h"
@@ -109,7 +110,7 @@ protected:
         CApp::macroList = nullptr;
         CGumpManager::focusGump = nullptr;
         skipDesktopSave = false;
-        quitting = false;
+        AppState::quitting = false;
         moviePlaying = false;
         AllowWindowResize = 1;
         HoldTabForCombat = 0;
@@ -286,16 +287,16 @@ TEST_F(WindowProcTest, MacroKeysStartTheMatchingMacro) {
 TEST_F(WindowProcTest, DestroyDuringToggleIsIgnored) {
     skipDesktopSave = true;
     EXPECT_EQ(MainWndProc(WM_DESTROY, 0, 0), 0);
-    EXPECT_FALSE(quitting);
+    EXPECT_FALSE(AppState::quitting);
     EXPECT_TRUE(drainQueue().empty());
     skipDesktopSave = false;
     MainWndProc(WM_DESTROY, 0, 0);
-    EXPECT_TRUE(quitting);
+    EXPECT_TRUE(AppState::quitting);
     auto queued = drainQueue();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].message, WM_QUIT);
     EXPECT_EQ(queued[0].wParam, 0u);
-    quitting = false;
+    AppState::quitting = false;
 }
 
 TEST_F(WindowProcTest, PasteLimitsByWhereTheTextGoes) {

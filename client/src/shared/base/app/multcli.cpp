@@ -1,5 +1,6 @@
 #include "app/multcli.h"
 
+#include "app/AppState.h"
 #include "app/CApp.h"
 #include "app/CharData.h"
 #include "app/FileManager.h"
@@ -12,6 +13,13 @@
 #include "app/WordLists.h"
 #include "app/config.h"
 #include "ingame/TextManager.h"
+#include "net/CClientSock.h"
+#include "net/CGMSSock.h"
+#include "net/CNetInfo.h"
+#include "net/PacketManager.h"
+#include "app/ShardConnection.h"
+#include "world/MapManager.h"
+#include "render/thelightthingie.h"
 #include "media/IntroMovie.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
@@ -49,7 +57,6 @@ const Accel AccelTable[2] = {
 };
 
 bool shutdownSequenceStarted = false;
-bool quitting = false;
 
 bool mainWindowStored = false;
 int32_t platformKind = 1;
@@ -266,7 +273,7 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     case WM_DESTROY:
         if (!skipDesktopSave) {
             CGumpManager::SaveDesktop();
-            quitting = true;
+            AppState::quitting = true;
             postQuitMessage(0);
         }
         return 0;
@@ -460,10 +467,13 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     DrawManager::startup();
     TextManager::startup();
     atExit(TextManager::shutdown);
+    MapManager::startup();
     SkipDrawHandler::startup();
     HueManager::startup();
     CGumpManager::startup();
     atExit(CGumpManager::shutdown);
+    PacketManager::startup();
+    atExit(PacketManager::shutdown);
 
     // 19: the window-procedure state.
     KVReport::message("CWinApp::startup(): begin.\n");
@@ -476,6 +486,8 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     atExit(MusicManager::shutdown);
     SoundManager::CSoundManager();
     atExit(SoundManager::shutdown);
+    thelightthingie::startup();
+    atExit(thelightthingie::shutdown);
 
     // 27-29: refusals that end the process at once.
     if (!acquireNamedLock("KvClientApp")) refuse("Another instance of KV is already running.", "ERROR");
@@ -505,6 +517,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     if (systemCursorVisible) setSystemCursorVisible(false);
     MouseManager::EnableCursorDrawing(1);
     SoundManager::Init();
+    CNetInfo* netInfo = new CNetInfo();
     LanguageManager::startup();
 
     if (ShowIntroAnim || ClientFirstLaunch) {
@@ -512,9 +525,13 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
         if (ClientFirstLaunch) saveConfigDirective(CFG_ClientFirstLaunch, "no");
     }
 
+    delete g_messengerSocket;
+    g_messengerSocket = new CGMSSock();
+
     GraphicManager::createStartGumps();
     inputWindow = new CInputWindow();
     setKeyboardFocus();
+    g_currentSocket = new CClientSock();
 
     uint32_t reference = getTickCount();
     MusicManager::PlaySong(8, 1, 0);
@@ -538,6 +555,8 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
             ProcessMessage(msg);
         }
         if (last.message == WM_QUIT) break;
+        ShardConnections::PollAll();
+        if (g_messengerSocket) g_messengerSocket->SelectPoll();
         SoundManager::Service();
         uint32_t before = reference;
         FrameClockStep(getTickCount(), reference, CApp::frameInterval, FrameSkipping != 0, frameUpdate);
@@ -549,7 +568,12 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     KillCursorTimer();
     delete inputWindow;
     inputWindow = nullptr;
+    delete g_currentSocket;
+    g_currentSocket = nullptr;
+    delete netInfo;
     TextManager::CloseJournalFile();
+    delete g_messengerSocket;
+    g_messengerSocket = nullptr;
     Display::SetPresentTarget(nullptr);
     g_presentTarget.reset();
     return int(int64_t(last.wParam));

@@ -12,9 +12,7 @@ extern const plat::Accel AccelTable[2];
 
 // Set by the first exit handler: record access and music refuse work from then on.
 extern bool shutdownSequenceStarted;
-// Set just before the quit message (and around bulk deletions): socket polls and flushes do
-// nothing, destructors skip their list maintenance.
-extern bool quitting;
+// The quitting flag is AppState::quitting (app/AppState.h).
 
 // Window state.
 extern bool mainWindowStored;     // the first WM_SIZE or CreateMainWindow stored the window
