@@ -351,7 +351,7 @@ bool CreateMainWindow(void*, const char*, int showCommand) {
     Display::SetPresentTarget(g_presentTarget.get());
 
     if (AcctID[0] && AcctLastName[0]) {
-        char text[500];
+        char text[2 * SETTING_NAME_SIZE + 2];
         std::snprintf(text, sizeof text, "%s %s", AcctID, AcctLastName);
         SetWindowTitle(text);
     } else {
