@@ -27,19 +27,22 @@ using kvtest::Bytes;
 
 struct KeyGump : CGump {
     std::vector<int> keys;
-    void OnKey(int32_t code) override { keys.push_back(code); }
+    int32_t OnKey(int32_t code) override {
+        keys.push_back(code);
+        return 1;
+    }
 };
 
 struct CAppTyping : ::testing::Test {
     CInputWindow line;
     void SetUp() override {
-        g_pInputWindow = &line;
-        CGumpManager::keyboardFocus = nullptr;
+        inputWindow = &line;
+        CGumpManager::focusGump = nullptr;
         CApp::targeting = false;
     }
     void TearDown() override {
-        g_pInputWindow = nullptr;
-        CGumpManager::keyboardFocus = nullptr;
+        inputWindow = nullptr;
+        CGumpManager::focusGump = nullptr;
         CApp::targeting = false;
     }
 };
@@ -66,7 +69,7 @@ TEST_F(CAppTyping, CharactersGoToTheFocusGumpElseToTheInputLine) {
     EXPECT_EQ(line.Text(), "hi");
 
     KeyGump gump;
-    CGumpManager::keyboardFocus = &gump;
+    CGumpManager::focusGump = &gump;
     CApp::HandleCharacter('x');
     CApp::HandleCharacter(9);
     CApp::HandleCharacter(27); // no prompt, no target: like Tab
@@ -77,7 +80,7 @@ TEST_F(CAppTyping, CharactersGoToTheFocusGumpElseToTheInputLine) {
 
 TEST_F(CAppTyping, EscapeAnswersAPromptBeforeItCancelsATarget) {
     KeyGump gump;
-    CGumpManager::keyboardFocus = &gump;
+    CGumpManager::focusGump = &gump;
     line.promptPending = true;
     CApp::targeting = true;
     CApp::HandleCharacter(27);

@@ -7,6 +7,7 @@
 #include "net/ClientMessages.h"
 #include "net/PacketManager.h"
 #include "net/NetHooks.h"
+#include "platform/Clock.h"
 #include "support/testshard/TestShard.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,11 @@ using kvtest::Bytes;
 
 uint32_t g_tick = 0;
 uint32_t g_seconds = 0;
-uint32_t fakeTick() { return g_tick; }
+// One update at the fake time.
+void update() {
+    plat::setFakeClock(true, g_tick);
+    CApp::Update(0);
+}
 uint32_t fakeSeconds() { return g_seconds; }
 
 Bytes textCommand(uint8_t type, const std::string& text) {
@@ -45,11 +50,11 @@ protected:
         ASSERT_TRUE(shard.readSeed());
         g_currentSocket = sock;
         shard.setPump([] { ShardConnections::PollAll(); });
-        CApp::SetClockSources(fakeTick, fakeSeconds);
+        CApp::SetSecondsSource(fakeSeconds);
         CApp::targeting = false;
         CApp::targetCallback = nullptr;
         CApp::warModeRequest = -1;
-        CApp::playerWarMode = CApp::playerDead = false;
+        CApp::warMode = CApp::playerDead = false;
     }
     void TearDown() override {
         shard.setPump(nullptr);
@@ -57,7 +62,8 @@ protected:
         g_currentSocket = nullptr;
         g_connectionSeed = 0;
         AppState::inWorld = false;
-        CApp::SetClockSources(nullptr, nullptr);
+        CApp::SetSecondsSource(nullptr);
+        plat::setFakeClock(false);
         CApp::targeting = false;
         CApp::targetCallback = nullptr;
         NetHooks::Reset();
@@ -156,7 +162,7 @@ TEST_F(CAppMessages, WarModeRequests) {
     EXPECT_EQ(CApp::warModeRequest, 1);
     CApp::SetWarMode(1);
     EXPECT_EQ(CApp::warModeRequest, -1);
-    EXPECT_TRUE(CApp::playerWarMode);
+    EXPECT_TRUE(CApp::warMode);
 
     CApp::RequestWarMode(-1); // the opposite of the player's mode
     EXPECT_EQ(next(), (Bytes{0x72, 0x00, 0x04, 0x00, 0x00}));
@@ -194,25 +200,25 @@ TEST_F(CAppMessages, KeepAliveAfterMoreThanSixtySecondsInTheWorld) {
     g_tick = 1000;
     g_seconds = 100;
     CApp::worldReference = 0;
-    CApp::Update(0); // outside the world: the reference follows the clock
+    update(); // outside the world: the reference follows the clock
     EXPECT_EQ(CApp::keepAliveReference, 100u);
     g_seconds = 300;
-    CApp::Update(0); // (no world step is due yet)
+    update(); // (no world step is due yet)
     g_tick += 76;
-    CApp::Update(0);
+    update();
     expectNothingBefore();
 
     AppState::inWorld = true;
     g_seconds = 360; // 60 seconds after the last renewal
     g_tick += 76;
-    CApp::Update(0);
+    update();
     expectNothingBefore();
     g_seconds = 361;
     g_tick += 76;
-    CApp::Update(0);
+    update();
     EXPECT_EQ(next(), (Bytes{0x73, 0x00}));
     g_tick += 76;
-    CApp::Update(0); // the next one comes 61 seconds later
+    update(); // the next one comes 61 seconds later
     expectNothingBefore();
 }
 
@@ -225,7 +231,7 @@ TEST_F(CAppMessages, KeepAliveInTheGamePhaseBeforeTheWorld) {
     CApp::keepAliveReference = 100;
     CApp::worldReference = 0;
     g_seconds = 161;
-    CApp::Update(0);
+    update();
     EXPECT_EQ(next(), (Bytes{0x73, 0x00}));
 }
 

@@ -6,6 +6,7 @@
 #include "app/KVReport.h"
 #include "app/Settings.h"
 
+#include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "support/InstallFolder.h"
 #include "support/datagen/ConfigFiles.h"
@@ -23,13 +24,12 @@
 namespace {
 uint32_t g_fakeTick = 0;
 uint32_t g_fakeSeconds = 0;
-uint32_t fakeTick() { return g_fakeTick; }
 uint32_t fakeSeconds() { return g_fakeSeconds; }
 
 class CAppUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
-        CApp::SetClockSources(fakeTick, fakeSeconds);
+        CApp::SetSecondsSource(fakeSeconds);
         SpamLimit = 30;
         at(1000, 5000);
         CApp::inputReference = CApp::secondReference = CApp::worldReference = 1000;
@@ -43,17 +43,20 @@ protected:
     }
     void TearDown() override {
         KVReport::setSink(nullptr);
-        CApp::SetClockSources(nullptr, nullptr);
+        CApp::SetSecondsSource(nullptr);
+        plat::setFakeClock(false);
         CApp::ClearSpeechQueue();
         CApp::spamCounter = 0;
         AppState::inWorld = false;
     }
     static void at(uint32_t tick, uint32_t seconds) {
         g_fakeTick = tick;
+        plat::setFakeClock(true, tick);
         g_fakeSeconds = seconds;
     }
     static void updateAt(uint32_t tick) {
         g_fakeTick = tick;
+        plat::setFakeClock(true, tick);
         CApp::Update(0);
     }
     int reportsContaining(const std::string& part) const {

@@ -3,6 +3,7 @@
 #include "app/ObjectTracker.h"
 #include "app/TimerGate.h"
 
+#include "app/multcli.h"
 #include "platform/Pointer.h"
 #include "ui/MouseManager.h"
 
@@ -31,7 +32,7 @@ TEST(TimerGate, TakeWaitsUntilTheHolderReleases) {
 }
 
 TEST(CursorTimer, FollowsThePointerOnlyWhileTheGateIsFree) {
-    CursorTimerId = 7;
+    cursorTimerId = 7;
     MouseManager::SetPosition(0, 0);
     plat::setHeadlessPointer(120, 45);
 
@@ -52,11 +53,11 @@ TEST(CursorTimer, FollowsThePointerOnlyWhileTheGateIsFree) {
     EXPECT_EQ(x, 120);
     EXPECT_EQ(y, 45);
     EXPECT_FALSE(IsTimerGateBusy());
-    CursorTimerId = 0;
+    cursorTimerId = 0;
 }
 
 TEST(CursorTimer, OtherTimersAndUserDataDoNothing) {
-    CursorTimerId = 7;
+    cursorTimerId = 7;
     MouseManager::SetPosition(3, 4);
     plat::setHeadlessPointer(50, 60);
     CursorTimerProc(7, 0, 2, 0, 0); // user data other than 1
@@ -68,7 +69,7 @@ TEST(CursorTimer, OtherTimersAndUserDataDoNothing) {
     EXPECT_FALSE(IsTimerGateBusy()); // taken and given back
     TakeTimerGate();                 // and so free for the next holder
     ReleaseTimerGate();
-    CursorTimerId = 0;
+    cursorTimerId = 0;
 }
 
 TEST(ObjectTracker, LivenessOfPointers) {

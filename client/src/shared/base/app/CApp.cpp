@@ -30,11 +30,11 @@
 #include "world/Walking.h"
 #include "world/objects.h"
 
+#include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -51,13 +51,8 @@ char g_installPath[CApp::MAX_INSTALL_PATH + 1] = "";
 std::string g_dataPath;
 std::string g_cdDataPath;
 
-uint32_t defaultTickCount() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 uint32_t defaultSecondsNow() { return static_cast<uint32_t>(std::time(nullptr)); }
 
-uint32_t (*g_tickSource)() = defaultTickCount;
 uint32_t (*g_secondsSource)() = defaultSecondsNow;
 
 // One line held back by the speech throttle.
@@ -142,12 +137,14 @@ TargetCallback targetCallback = nullptr;
 int warModeRequest = -1;
 uint8_t warModeBytes[3] = {4, 0, 0};
 
-bool playerWarMode = false;
+bool warMode = false;
 bool playerDead = false;
+bool IsPlayerAtWar() { return warMode; }
 
 // --- life cycle -------------------------------------------------------------------------
 
 void startup() {
+    KVReport::message("CApp::startup: begin.\n");
     if (g_started) return;
     std::set_new_handler(newHandler);
 
@@ -224,12 +221,9 @@ const char* get_CDpath(const char* name) {
 
 // --- clocks -----------------------------------------------------------------------------
 
-void SetClockSources(uint32_t (*tickCount)(), uint32_t (*secondsNow)()) {
-    g_tickSource = tickCount ? tickCount : defaultTickCount;
-    g_secondsSource = secondsNow ? secondsNow : defaultSecondsNow;
-}
+void SetSecondsSource(uint32_t (*secondsNow)()) { g_secondsSource = secondsNow ? secondsNow : defaultSecondsNow; }
 
-uint32_t TickCount() { return g_tickSource(); }
+uint32_t TickCount() { return plat::getTickCount(); }
 uint32_t SecondsNow() { return g_secondsSource(); }
 
 void SetGameClock(int hour, int minute, int second) {
@@ -424,7 +418,7 @@ void FinishPrompt(const PickedTarget* target) {
 void RequestWarMode(int state) {
     uint8_t message[5];
     if (playerDead) sendDeathChoice(0);
-    if (state == -1) state = playerWarMode ? 0 : 1;
+    if (state == -1) state = warMode ? 0 : 1;
     warModeRequest = state;
     BuildWarModePacket(message, static_cast<uint8_t>(state), warModeBytes);
     send(message);
@@ -432,7 +426,7 @@ void RequestWarMode(int state) {
 
 void SetWarMode(int state) {
     if (state == warModeRequest) warModeRequest = -1;
-    playerWarMode = state != 0;
+    warMode = state != 0;
 }
 
 void WarModeButtonArt(bool war, uint16_t art[3]) {
@@ -450,10 +444,10 @@ int KeyStepDirection(int code) {
 }
 
 void HandleCharacter(int code) {
-    CGump* focus = CGumpManager::keyboardFocus;
+    CGump* focus = CGumpManager::focusGump;
     if (code == 27) {
-        if (g_pInputWindow && g_pInputWindow->promptPending) {
-            g_pInputWindow->SendPromptReply(0, "");
+        if (inputWindow && inputWindow->promptPending) {
+            inputWindow->SendPromptReply(0, "");
             return;
         }
         if (targeting) {
@@ -472,7 +466,7 @@ void HandleCharacter(int code) {
         return;
     }
     if (focus) focus->OnKey(code);
-    else if (g_pInputWindow) g_pInputWindow->OnChar(code);
+    else if (inputWindow) inputWindow->OnChar(static_cast<uint16_t>(code));
 }
 
 // --- the picture --------------------------------------------------------------------------
@@ -503,7 +497,7 @@ void ResetWorld() {
 
 void RedrawInputLine() {
     if (!FrameCounter) return;
-    CInputGump::Redraw(g_pInputWindow ? g_pInputWindow->Text().c_str() : "", speechHue, speechFont);
+    CInputGump::Redraw(inputWindow ? inputWindow->Text().c_str() : "", speechHue, speechFont);
 }
 
 } // namespace CApp

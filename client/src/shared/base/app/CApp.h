@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+// The macro services of the application (CApp::StartMacro and the macro list) live with
+// the macros.
+#include "ui/Macros.h"
+
 // What the pointer picked when a target cursor was up: a world object (with its serial) or
 // a place of the map.
 struct PickedTarget {
@@ -54,11 +58,11 @@ extern uint32_t secondReference;
 extern uint32_t worldReference;
 extern uint32_t keepAliveReference;
 
-// Where the update takes its clocks from: by default the platform's tick count and the
-// system time; tests put in a clock of their own. Null restores the default.
-void SetClockSources(uint32_t (*tickCount)(), uint32_t (*secondsNow)());
+// The update's clocks: the platform's tick count (which a test drives with its fake clock)
+// and the system time in seconds, which a test may replace (null restores it).
 uint32_t TickCount();
 uint32_t SecondsNow();
+void SetSecondsSource(uint32_t (*secondsNow)());
 
 // The game clock: set by the server's time-of-day message and advanced once a second, with
 // twenty seconds to the game minute.
@@ -101,9 +105,11 @@ void ClearTargetCursor();
 // bytes sent after the state, in their order on the wire.
 extern int warModeRequest;
 extern uint8_t warModeBytes[3];
-// The player's war and death flags, kept here until the player's mobile carries them.
-extern bool playerWarMode;
+// The player's war mode as the server last confirmed it, and the player's death, kept here
+// until the player's mobile carries them.
+extern bool warMode;
 extern bool playerDead;
+bool IsPlayerAtWar();
 void RequestWarMode(int state);
 void SetWarMode(int state);
 // The art of the player's paperdoll war/peace button: normal, pressed, hover.

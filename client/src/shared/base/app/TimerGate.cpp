@@ -1,5 +1,6 @@
 #include "app/TimerGate.h"
 
+#include "app/multcli.h"
 #include "platform/Pointer.h"
 #include "ui/MouseManager.h"
 
@@ -41,12 +42,10 @@ bool IsTimerGateBusy() {
     return g_gateBusy != 0;
 }
 
-uint32_t CursorTimerId = 0;
-
 void CursorTimerProc(uint32_t timerId, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
     // Music or sound hold the gate, or a tick still runs: skip this one.
     if (!tryTake()) return;
-    if (timerId == CursorTimerId && user == 1 && !g_cursorReentry) {
+    if (timerId == cursorTimerId && user == 1 && !g_cursorReentry) {
         g_cursorReentry = 1;
         int32_t px = 0, py = 0;
         if (plat::pointerPosition(px, py)) {

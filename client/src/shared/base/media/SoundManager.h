@@ -1,7 +1,12 @@
-// The sound effects on eight channels, streamed and ambient sound.
+// Sound effects. Nothing plays yet; the calls keep their places.
 #pragma once
 
 namespace SoundManager {
-// Feeds the streaming channels and the ambient fades.
+// Sound start (settings, empty channels) and its exit handler.
+void CSoundManager();
+void shutdown();
+// Opens the audio output once the main window exists.
+void Init();
+// Feeds the streaming channels; called after every dispatched message and once per loop.
 void Service();
 } // namespace SoundManager

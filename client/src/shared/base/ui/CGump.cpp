@@ -5,7 +5,7 @@
 CGump::CGump() = default;
 
 CGump::~CGump() {
-    if (CGumpManager::keyboardFocus == this) CGumpManager::keyboardFocus = nullptr;
+    if (CGumpManager::focusGump == this) CGumpManager::focusGump = nullptr;
     Unlink();
     while (firstChild) delete firstChild; // each child unlinks itself
 }
@@ -31,6 +31,5 @@ void CGump::Unlink() {
     parent = nullptr;
 }
 
-void CGump::OnKey(int32_t) {}
 
 void CGump::Update() {}

@@ -7,7 +7,17 @@
 namespace CGumpManager {
 
 CGump* topGump = nullptr;
-CGump* keyboardFocus = nullptr;
+CGump* focusGump = nullptr;
+
+void startup() { KVReport::verbose("CGumpManager::startup\n"); }
+
+void shutdown() {
+    KVReport::verbose("CGumpManager::shutdown\n");
+    while (topGump) delete topGump; // each gump unlinks itself
+    focusGump = nullptr;
+}
+
+void SaveDesktop() {}
 
 void Update() {
     // A gump may delete itself in its update: the next one is taken first.

@@ -11,7 +11,13 @@ namespace CGumpManager {
 // Head of the top-level list: the topmost gump.
 extern CGump* topGump;
 // The gump that receives keys, or null.
-extern CGump* keyboardFocus;
+extern CGump* focusGump;
+
+// The manager's start and its exit handler (deletes every gump).
+void startup();
+void shutdown();
+// Writes the current character's desktop (nothing to write while no gump is saved).
+void SaveDesktop();
 
 // Per input tick: expired overhead texts, the radar, and CGump::Update of every top-level gump.
 void Update();

@@ -1,12 +1,18 @@
 #include "ui/CInputWindow.h"
 
-CInputWindow* g_pInputWindow = nullptr;
+CInputWindow* inputWindow = nullptr;
 
-void CInputWindow::OnChar(int32_t code) {
-    if (code >= 32 && code < 256) m_text += static_cast<char>(code);
-    else if (code == 8 && !m_text.empty()) m_text.pop_back();
+CInputWindow::CInputWindow() = default;
+CInputWindow::~CInputWindow() {
+    if (inputWindow == this) inputWindow = nullptr;
 }
 
-int32_t CInputWindow::OnKeyDown(int32_t, uint32_t) { return 0; }
+// The line is not drawn yet; it only keeps what was typed.
+void CInputWindow::OnChar(uint16_t character) {
+    if (character >= 32 && character < 256) m_text += static_cast<char>(character);
+    else if (character == 8 && !m_text.empty()) m_text.pop_back();
+}
+
+int32_t CInputWindow::OnKeyDown(uint32_t, int64_t) { return 0; }
 
 void CInputWindow::SendPromptReply(int32_t, const char*) { promptPending = false; }

@@ -6,16 +6,18 @@
 
 class CInputWindow {
 public:
-    // Takes one typed character.
-    void OnChar(int32_t code);
-    // Filters a key-down; non-zero when the line used the key.
-    int32_t OnKeyDown(int32_t virtualKey, uint32_t flags);
-    // Answers the pending server text prompt and clears it.
+    CInputWindow();
+    ~CInputWindow();
+    // Takes a typed character.
+    void OnChar(uint16_t character);
+    // Filters a key-down (walking keys, recall, Alt combinations); non-zero when it used it.
+    int32_t OnKeyDown(uint32_t virtualKey, int64_t keyFlags);
+    // Answers the pending server text prompt (code 0 with an empty text cancels it) and
+    // clears it.
     void SendPromptReply(int32_t code, const char* text);
 
     // The text typed so far.
     const std::string& Text() const { return m_text; }
-    void Clear() { m_text.clear(); }
 
     // A server text prompt waits for its answer.
     bool promptPending = false;
@@ -27,5 +29,5 @@ private:
     std::string m_text;
 };
 
-// The one input line, made by WinMain; null before.
-extern CInputWindow* g_pInputWindow;
+// The one typed-input line, made by WinMain.
+extern CInputWindow* inputWindow;

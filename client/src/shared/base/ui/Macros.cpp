@@ -2,6 +2,7 @@
 
 namespace CApp {
 
+Macro* macroList = nullptr;
 int32_t macroDelay = 0;
 
 void LoadMacros() {}

@@ -5,6 +5,16 @@
 
 namespace CApp {
 
+// A macro: its virtual key and modifier flags, in file order.
+struct Macro {
+    uint32_t key = 0;
+    bool ctrl = false;
+    bool alt = false;
+    bool shift = false;
+    Macro* next = nullptr;
+};
+extern Macro* macroList;
+
 // Reads keynames.txt and the character's macros.txt.
 void LoadMacros();
 // Frees the macro lists and the key-name table (at exit).

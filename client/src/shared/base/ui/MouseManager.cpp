@@ -1,4 +1,5 @@
 #include "ui/MouseManager.h"
+#include "app/KVReport.h"
 
 // The software cursor is not drawn yet: nothing is put into or taken out of the buffer,
 // and the pointer points at nothing in the world.
@@ -9,10 +10,27 @@ std::recursive_mutex DisplayLock;
 namespace {
 // The pointer state that the cursor timer and the main thread share.
 std::mutex g_mouseLock;
-int32_t g_cursor = 17;
+bool g_drawing = false;
+int32_t g_cursor = 0;
 int32_t g_x = 0;
 int32_t g_y = 0;
 } // namespace
+
+void startup() {
+    g_drawing = false;
+    SetCursor(0);
+}
+void shutdown() {
+    KVReport::verbose("MouseManager::shutdown\n");
+    g_drawing = false;
+}
+void LoadCursors() {}
+void EnableCursorDrawing(int32_t flag) { g_drawing = flag != 0; }
+bool IsCursorDrawingEnabled() { return g_drawing; }
+void OnLButtonDown(int32_t, int32_t) {}
+void OnLButtonUp(int32_t, int32_t) {}
+void OnRButtonDown(int32_t, int32_t) {}
+void OnRButtonUp(int32_t, int32_t) {}
 
 void DrawCursorToBackBuffer() {}
 void RestoreUnderCursor() {}
