@@ -120,3 +120,36 @@ TEST_F(Startup, DesktopBelowSixteenBitsIsRefused) {
     EXPECT_EQ(log().find("WinMain: just before main program loop.\n"), std::string::npos);
     EXPECT_EQ(log().find("CApp::shutdown: begin.\n"), std::string::npos);
 }
+
+TEST_F(Startup, RunningClientInstanceStopsTheClient) {
+    // Another copy holds the instance lock without a window (it is still starting).
+    std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
+    bool held = plat::acquireNamedLock("KvClientApp");
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    ASSERT_TRUE(held);
+    kvtest::Subprocess client(KV_CLIENT_EXE, install.path(), env({"KV_QUIT_AFTER_FRAMES=5"}));
+    bool ended = client.wait(kWaitMs);
+    plat::releaseNamedLock("KvClientApp");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(client.exitCode(), 1);
+    EXPECT_NE(client.stderrText().find("Another instance of KV is already running."), std::string::npos)
+        << client.stderrText();
+    std::string text = log();
+    EXPECT_NE(text.find("CApp::startup: begin.\n"), std::string::npos);
+    EXPECT_EQ(text.find("CApp::shutdown\n"), std::string::npos);
+    EXPECT_EQ(text.find("KVReport: stopping...\n"), std::string::npos);
+}
+
+TEST_F(Startup, UnusableLockFolderIsReportedNotTakenForASecondCopy) {
+    // The runtime folder is a plain file: no lock file can be made there.
+    install.write("notafolder", "x");
+    kvtest::Subprocess client(KV_CLIENT_EXE, install.path(),
+                              env({"XDG_RUNTIME_DIR=" + install.path() + "notafolder", "KV_QUIT_AFTER_FRAMES=5"}));
+    ASSERT_TRUE(client.wait(kWaitMs));
+    EXPECT_NE(client.stderrText().find("KVReport::startup: Cannot CreateMutex."), std::string::npos)
+        << client.stderrText();
+    // Still the first copy: its log is KVReport0.log.
+    EXPECT_NE(log(0).find("reached winmain!\n"), std::string::npos);
+    EXPECT_EQ(kvtest::readFile(install.path() + "KVReport1.log"), "");
+}

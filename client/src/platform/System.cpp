@@ -2,6 +2,7 @@
 #include "platform/Registry.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -52,18 +53,21 @@ void messageBox(const char* text, const char* caption, int kind) {
     }
 }
 
-bool acquireNamedLock(const std::string& name) {
+LockResult lockNamed(const std::string& name) {
     std::lock_guard<std::mutex> g(g_lockMutex);
-    if (g_locks.count(name)) return true;
+    if (g_locks.count(name)) return LockResult::Acquired;
     int fd = ::open(lockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) return LockResult::Failed;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
         ::close(fd);
-        return false;
+        return held ? LockResult::HeldElsewhere : LockResult::Failed;
     }
     g_locks[name] = fd;
-    return true;
+    return LockResult::Acquired;
 }
+
+bool acquireNamedLock(const std::string& name) { return lockNamed(name) == LockResult::Acquired; }
 
 bool namedLockHeldElsewhere(const std::string& name) {
     std::lock_guard<std::mutex> g(g_lockMutex);

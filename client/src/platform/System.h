@@ -20,7 +20,10 @@ bool isHeadless();
 
 // A named lock held for the life of the process (a flock'ed file in the user's runtime
 // folder; the kernel drops it when the process dies).
-// acquireNamedLock returns true when this process now holds it, false when another holds it.
+// acquireNamedLock returns true when this process now holds it, false when another holds it
+// or the lock file cannot be made; lockNamed tells those two apart.
+enum class LockResult { Acquired, HeldElsewhere, Failed };
+LockResult lockNamed(const std::string& name);
 bool acquireNamedLock(const std::string& name);
 // True when another process holds the named lock (this process not counted).
 bool namedLockHeldElsewhere(const std::string& name);

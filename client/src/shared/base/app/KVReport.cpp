@@ -46,18 +46,20 @@ void openLog(const char* pattern, int number) {
     else nested(kCaptionWarning, "KVReport: cannot open file '%s' for writing.\n", name);
 }
 
-// Another copy of the program holds the start-up lock: this copy is the second.
+// Another copy of the program holds the start-up lock: this copy is the second. A lock
+// that cannot be made at all says nothing about other copies: the box, and the instance
+// number stays as it was.
 void testInstance() {
     if (plat::namedLockHeldElsewhere("KVReport::startup")) {
         ++g_instance;
         return;
     }
-    if (!plat::acquireNamedLock("KVReport::startup")) {
-        // Lost a race with a copy starting at the same moment: that copy is the first.
-        ++g_instance;
-        return;
+    switch (plat::lockNamed("KVReport::startup")) {
+    case plat::LockResult::Acquired: g_instance = 0; break;
+    // Lost a race with a copy starting at the same moment: that copy is the first.
+    case plat::LockResult::HeldElsewhere: ++g_instance; break;
+    case plat::LockResult::Failed: plat::messageBox("Cannot CreateMutex.", "KVReport::startup:", plat::MB_OK_ERROR); break;
     }
-    g_instance = 0;
 }
 
 void report(int level, const char* caption, const char* fmt, va_list ap) {
