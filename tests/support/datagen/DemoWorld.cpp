@@ -1,5 +1,6 @@
 #include "support/datagen/DemoWorld.h"
 #include "support/datagen/ConfigFiles.h"
+#include "support/datagen/DataFiles.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/LanguageFiles.h"
 
@@ -15,6 +16,8 @@ bool writeDemoInstall(const std::string& folder) {
     ok = ok && writeDemoConfig(folder);
     ok = ok && writeRenderDemoFiles(folder);
     ok = writeDemoLanguageSet(folder) && ok;
+    // Art, tile data and verdata, then stand-ins for the data files no writer made: keep last.
+    ok = writeDemoDataFiles(folder) && ok;
     return ok;
 }
 

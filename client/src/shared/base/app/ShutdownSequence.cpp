@@ -1,0 +1,5 @@
+#include "app/ShutdownSequence.h"
+
+bool shutdownSequenceStarted = false;
+
+void SetShutdownSequenceStarted() { shutdownSequenceStarted = true; }

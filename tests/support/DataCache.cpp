@@ -1,0 +1,37 @@
+#include "support/DataCache.h"
+
+#include <filesystem>
+
+#include "support/InstallFolder.h"
+#include "support/TempDir.h"
+#include "support/datagen/DataFiles.h"
+#include "world/CDHDCache.h"
+#include "world/CVersionManager.h"
+#include "world/TileData.h"
+
+namespace kvtest {
+
+void openDataFolder(const std::string& hd, const std::string& cd) {
+    if (CDHDCache::isInitialised()) CDHDCache::shutdown();
+    if (cd.empty()) {
+        writeMissingDataFiles(hd);
+    } else {
+        // Files in neither place are put on the CD.
+        const std::string cdData = cd + "client/";
+        std::filesystem::create_directories(cdData);
+        TempDir stage;
+        writeMissingDataFiles(stage.path());
+        for (const auto& e : CDHDCache::dataFiles)
+            if (!std::filesystem::exists(hd + e.name) && !std::filesystem::exists(cdData + e.name))
+                std::filesystem::copy_file(stage.file(e.name), cdData + e.name);
+    }
+    useInstallFolder(hd, cd);
+    TileData::Load();
+    CDHDCache::startup();
+    CDHDCache::Init();
+    LoadVersionFile();
+}
+
+void closeDataFolder() { CDHDCache::shutdown(); }
+
+} // namespace kvtest
