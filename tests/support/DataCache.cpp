@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/Settings.h"
 #include "support/InstallFolder.h"
 #include "support/TempDir.h"
 #include "support/datagen/DataFiles.h"
@@ -13,10 +14,10 @@ namespace kvtest {
 
 void openDataFolder(const std::string& hd, const std::string& cd) {
     if (CDHDCache::isInitialised()) CDHDCache::shutdown();
-    if (cd.empty()) {
+    if (cd.empty() || HdUsage == MaxHD) {
         writeMissingDataFiles(hd);
     } else {
-        // Files in neither place are put on the CD.
+        // Files in neither place are put on the CD (a maximum install has them all on the hard disk).
         const std::string cdData = cd + "client/";
         std::filesystem::create_directories(cdData);
         TempDir stage;

@@ -1,7 +1,8 @@
 // Starts the data-file layer on a folder the way the program's start-up does: the file
 // manager on the folder (and the CD folder), the tile data, CDHDCache::startup and Init,
-// then LoadVersionFile. Missing data files are written as minimal stand-ins first, so that
-// a test only writes the files it is about.
+// then LoadVersionFile. Missing data files are written as minimal stand-ins first (on the
+// hard disk, or on the CD when one is given and HdUsage is not "max"), so that a test only
+// writes the files it is about.
 #pragma once
 #include <string>
 
