@@ -5,6 +5,7 @@
 #include "app/ByteReader.h"
 #include "app/KVReport.h"
 #include "app/Settings.h"
+#include "platform/System.h"
 #include "support/DataCache.h"
 #include "support/ReportLog.h"
 #include "support/TempDir.h"
@@ -19,9 +20,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 namespace {
 
@@ -325,26 +324,35 @@ TEST_F(Cache, HardDiskFilesBypassTheCache) {
     EXPECT_EQ(cache().lruHead(), -1);
 }
 
-// The start-up lock held by another process makes this copy the second: a death-test child
-// sees the parent's lock as another process's.
+// The start-up lock held by another process makes this copy the second. The child runs
+// re-executed (a fresh process that holds no lock of its own) on this process's runtime
+// folder, where this process holds the lock.
 TEST_F(Cache, TheSecondRunningCopyUsesCache1) {
-    const std::string lock = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/kvclient/KVReport__startup.lock";
-    std::filesystem::create_directories(std::filesystem::path(lock).parent_path());
-    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const bool child = std::getenv("KV_TEST_FIRST_COPY_RUNTIME") != nullptr;
+    if (!child) {
+        ASSERT_TRUE(plat::acquireNamedLock("KVReport::startup"));
+        ::setenv("KV_TEST_FIRST_COPY_RUNTIME", std::getenv("XDG_RUNTIME_DIR"), 1);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            ::setenv("XDG_RUNTIME_DIR", std::getenv("KV_TEST_FIRST_COPY_RUNTIME"), 1);
             KVReport::start();
             kvtest::openDataFolder(m_hd.path(), m_cd.path());
             const bool named = KVReport::getInstanceCount() == 1 &&
                                std::string(CDHDCache::getCacheFileName()).ends_with("cache1.kv") &&
                                std::filesystem::exists(m_hd.file("cache1.kv"));
             kvtest::closeDataFolder();
-            std::_Exit(named && !std::filesystem::exists(m_hd.file("cache1.kv")) ? 0 : 3);
+            const bool removed = !std::filesystem::exists(m_hd.file("cache1.kv"));
+            std::error_code ec;
+            std::filesystem::remove_all(m_hd.path(), ec);
+            std::filesystem::remove_all(m_cd.path(), ec);
+            std::filesystem::remove_all(std::filesystem::current_path(), ec); // the child's own test folder
+            std::_Exit(named && removed ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
-    ::close(fd);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    if (!child) ::unsetenv("KV_TEST_FIRST_COPY_RUNTIME");
 }
 
 } // namespace
