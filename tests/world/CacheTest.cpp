@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -67,6 +69,37 @@ struct CacheFile {
     std::vector<int32_t> freeList() const { return list(freeHead(), freeTail()); }
     std::vector<uint8_t> bytes;
 };
+
+// Every header is on exactly one list; the free list is in address order with no two free
+// ranges touching; used and free ranges tile the data area.
+void expectConsistent(const CacheFile& c) {
+    std::vector<int> seen(4000, 0);
+    int64_t bytesUsed = 0, bytesFree = 0;
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    for (int32_t b : c.lru()) {
+        ++seen[size_t(b)];
+        bytesUsed += c.block(b).size;
+        ranges.emplace_back(c.block(b).offset, c.block(b).size);
+    }
+    int32_t lastEnd = -1;
+    for (int32_t b : c.freeList()) {
+        ++seen[size_t(b)];
+        const Block k = c.block(b);
+        EXPECT_GT(k.offset, lastEnd) << "free block " << b << " out of order or touching the one before";
+        lastEnd = k.offset + k.size;
+        bytesFree += k.size;
+        ranges.emplace_back(k.offset, k.size);
+    }
+    for (int32_t b : c.list(c.spareHead(), c.spareTail())) ++seen[size_t(b)];
+    for (size_t b = 0; b < seen.size(); ++b) EXPECT_EQ(seen[b], 1) << "header " << b;
+    EXPECT_EQ(bytesUsed + bytesFree, kDataArea);
+    std::sort(ranges.begin(), ranges.end());
+    int32_t at = kDataStart;
+    for (const auto& [offset, size] : ranges) {
+        EXPECT_EQ(offset, at);
+        at = offset + size;
+    }
+}
 
 Bytes filled(size_t n, uint8_t seed) {
     Bytes b(n);
@@ -322,6 +355,56 @@ TEST_F(Cache, HardDiskFilesBypassTheCache) {
     EXPECT_FALSE(CDHDCache::isOnHardDisk(0));
     ASSERT_NE(item(2), nullptr);
     EXPECT_EQ(cache().lruHead(), -1);
+}
+
+// More items than headers: once every header holds data or free space, a split first
+// evicts until a join frees a header.
+TEST_F(Cache, RunningOutOfHeadersEvictsUntilOneIsFree) {
+    constexpr int32_t kItems = 4500;
+    kvtest::MulWriter art(kItems);
+    for (int32_t i = 0; i < kItems; ++i) art.add(i, filled(size_t(8 + i % 5), uint8_t(i)));
+    art.write(cdFile("artidx.mul"), cdFile("art.mul"));
+    open();
+    for (int32_t i = 0; i < kItems; ++i) {
+        int32_t length = 0;
+        const uint8_t* p = item(i, &length);
+        ASSERT_NE(p, nullptr) << i;
+        ASSERT_EQ(Bytes(p, p + length), filled(size_t(8 + i % 5), uint8_t(i))) << i;
+    }
+    CacheFile c = cache();
+    expectConsistent(c);
+    EXPECT_EQ(c.spareHead(), -1);
+    EXPECT_EQ(c.block(c.lruHead()).key, kItems - 1);
+}
+
+// Random reads of items of random sizes, some larger than a tenth of the cache: every read
+// gives the item's bytes and the lists stay consistent.
+TEST_F(Cache, RandomReadsKeepTheListsConsistent) {
+    std::mt19937 rng(7);
+    constexpr int32_t kItems = 300;
+    std::vector<size_t> sizes(kItems);
+    kvtest::MulWriter art(kItems);
+    for (int32_t i = 0; i < kItems; ++i) {
+        sizes[size_t(i)] = rng() % 8 == 0 ? 50000 + rng() % 120000 : 1 + rng() % 3000;
+        art.add(i, filled(sizes[size_t(i)], uint8_t(i)));
+    }
+    art.write(cdFile("artidx.mul"), cdFile("art.mul"));
+    kvtest::writeBytes(cdFile("map0.mul"), Bytes(196 * 64, 3));
+    open();
+    for (int step = 0; step < 3000; ++step) {
+        if (step % 5 == 0) {
+            ASSERT_NE(CDHDCache::GetRecord(0, int32_t(rng() % 64)), nullptr);
+            continue;
+        }
+        const int32_t i = int32_t(rng() % kItems);
+        int32_t length = 0;
+        const uint8_t* p = item(i, &length);
+        ASSERT_NE(p, nullptr) << "step " << step;
+        ASSERT_EQ(size_t(length), sizes[size_t(i)]);
+        ASSERT_EQ(p[0], filled(1, uint8_t(i))[0]);
+        ASSERT_EQ(p[length - 1], filled(sizes[size_t(i)], uint8_t(i))[sizes[size_t(i)] - 1]);
+        if (step % 500 == 499) expectConsistent(cache());
+    }
 }
 
 // The start-up lock held by another process makes this copy the second. The child runs
