@@ -1,9 +1,13 @@
 // Entry point of the client program.
-#include "app/KVReport.h"
+#include "app/multcli.h"
 
-int main(int, char**) {
-    KVReport::start();
-    KVReport::message("main: the client has nothing to run yet.\n");
-    KVReport::stop();
-    return 0;
+#include <string>
+
+int main(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    return WinMain(nullptr, nullptr, commandLine.c_str(), 1);
 }

@@ -231,6 +231,8 @@ TEST_F(DirtyRects, RenderWritesEachPieceThroughTheRightBase) {
         setStart(s);
         // Item at view (100, 200): world-screen (22 * isoX, 22 * isoY) minus the view offset.
         kvtest::ArtItem item(0x4001, 10, 10, 0, CopySpan);
+        // The draw pass walks the cells around the window's centre: centre it on the item.
+        DrawManager::ScrollCells(10, 10);
         ViewOffset = ViewOffsetXY{22 * 6144 - 100, 22 * 20 - 200};
         item.AddToDrawList();
         RenderDirtyAreas();

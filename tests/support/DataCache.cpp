@@ -12,7 +12,8 @@
 
 namespace kvtest {
 
-void openDataFolder(const std::string& hd, const std::string& cd) {
+namespace {
+void open(const std::string& hd, const std::string& cd, bool tileData) {
     if (CDHDCache::isInitialised()) CDHDCache::shutdown();
     if (cd.empty() || HdUsage == MaxHD) {
         writeMissingDataFiles(hd);
@@ -27,11 +28,15 @@ void openDataFolder(const std::string& hd, const std::string& cd) {
                 std::filesystem::copy_file(stage.file(e.name), cdData + e.name);
     }
     useInstallFolder(hd, cd);
-    TileData::Load();
+    if (tileData) TileData::Load();
     CDHDCache::startup();
     CDHDCache::Init();
     LoadVersionFile();
 }
+} // namespace
+
+void openDataFolder(const std::string& hd, const std::string& cd) { open(hd, cd, true); }
+void mapDataFolder(const std::string& hd, const std::string& cd) { open(hd, cd, false); }
 
 void closeDataFolder() { CDHDCache::shutdown(); }
 

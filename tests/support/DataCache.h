@@ -11,6 +11,8 @@ namespace kvtest {
 // `hd` (and `cd`, the CD's root, whose "client/" folder holds the CD's data files) end in
 // '/'. Uses the HdUsage, CacheSize and UseVerData settings as they are.
 void openDataFolder(const std::string& hd, const std::string& cd = "");
+// The same without reading the tile data (for callers that set up the tile tables themselves).
+void mapDataFolder(const std::string& hd, const std::string& cd = "");
 // CDHDCache::shutdown.
 void closeDataFolder();
 

@@ -2,7 +2,7 @@
 // and the checks on what the index files claim.
 #include "app/KVReport.h"
 #include "app/Settings.h"
-#include "app/ShutdownSequence.h"
+#include "app/multcli.h"
 #include "render/SkipDrawHandler.h"
 #include "support/DataCache.h"
 #include "support/InstallFolder.h"

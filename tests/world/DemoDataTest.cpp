@@ -7,6 +7,8 @@
 #include "support/InstallFolder.h"
 #include "support/ReportLog.h"
 #include "support/TempDir.h"
+#include "support/datagen/DataFiles.h"
+#include "support/datagen/DemoMap.h"
 #include "support/datagen/DemoWorld.h"
 #include "world/CDHDCache.h"
 #include "world/TileData.h"
@@ -28,19 +30,20 @@ TEST(DemoData, LoadsWithItsPatches) {
         if (r.caption == kvtest::kError && r.text.rfind("FileManager::", 0) != 0) ADD_FAILURE() << r.text;
     for (int32_t f = 0; f < CDHDCache::NUM_FILES; ++f) EXPECT_TRUE(CDHDCache::isOnHardDisk(f)) << f;
 
-    EXPECT_STREQ(TileData::Item(1)->name, "wooden crate");
-    EXPECT_STREQ(TileData::Item(2)->name, "post");
-    EXPECT_EQ(TileData::GetHeight(2), 20);
-    EXPECT_EQ(TileData::GetLandFlags(168), 0x40u);
-    EXPECT_EQ(HueManager::GetHueEntry(0).colors[31], 0x7c00 | (4 << 5) | 4);
-    // Land tiles and item images come through the renderer's art source; the post is the
-    // patched, lighter one.
-    EXPECT_EQ(GetArtImage(3).size, 1012u * 2);
-    const ArtImage post = GetArtImage(0x4000 + 2);
+    // The demo world's own tile data and art, and the patched item beside them.
+    EXPECT_EQ(TileData::GetTileFlags(kvtest::DemoGraphic::ROOF) & TileFlag::ROOF, TileFlag::ROOF);
+    EXPECT_STREQ(TileData::Item(kvtest::DEMO_PATCHED_ITEM)->name, "patched post");
+    EXPECT_EQ(TileData::GetHeight(kvtest::DEMO_PATCHED_ITEM), 10);
+    EXPECT_EQ(TileData::GetTileFlags(kvtest::DEMO_PATCHED_ITEM), 0x200u);
+    EXPECT_EQ(GetArtImage(kvtest::DemoGraphic::GRASS).size, 1012u * 2);
+    EXPECT_TRUE(GetArtImage(0x4000 + kvtest::DemoGraphic::ROOF));
+    const ArtImage post = GetArtImage(0x4000 + kvtest::DEMO_PATCHED_ITEM);
     ASSERT_TRUE(post);
     EXPECT_EQ(post.width(), 12);
     EXPECT_EQ(GetArtPixel(post, 5, 5), (28 << 10) | (28 << 5) | 28);
-    EXPECT_TRUE(GetArtImage(0x4000 + 1));
+    // Hue group 374 is red; the group before it is as hues.mul has it.
+    for (int h = 2992; h < 3000; ++h) EXPECT_EQ(HueManager::GetHueEntry(h).colors[31], 0x7c00 | (4 << 5) | 4);
+    EXPECT_NE(HueManager::GetHueEntry(2991).colors[31], 0x7c00 | (4 << 5) | 4);
     kvtest::closeDataFolder();
     ResetSettingsToStartValues();
 }

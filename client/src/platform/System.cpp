@@ -103,4 +103,9 @@ void exitProcess(int code) {
     std::exit(code);
 }
 
+void exitNow(int code) {
+    std::fflush(nullptr);
+    ::_exit(code);
+}
+
 } // namespace plat

@@ -32,5 +32,7 @@ void atExit(void (*fn)());
 bool exitInProgress();
 // Ends the process: through the exit handlers, or at once when they are already running.
 [[noreturn]] void exitProcess(int code);
+// Ends the process at once with the code: no exit handler runs.
+[[noreturn]] void exitNow(int code);
 
 } // namespace plat

@@ -1,7 +1,10 @@
 #include "support/datagen/DataFiles.h"
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
+#include "app/ByteReader.h"
 #include "support/datagen/MulWriter.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/TileDataWriter.h"
@@ -26,6 +29,11 @@ bool writeMissingDataFiles(const std::string& folder) {
 }
 
 namespace {
+Bytes readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
 uint16_t rgb(int r, int g, int b) { return uint16_t((r << 10) | (g << 5) | b); }
 
 // A w x h item image: a filled box with a darker frame.
@@ -38,30 +46,40 @@ Bytes boxImage(int w, int h, uint16_t fill) {
 } // namespace
 
 bool writeDemoDataFiles(const std::string& folder) {
-    // Art: a few land diamonds (ids below 0x4000) and item images (0x4000 + graphic).
-    MulWriter art(0x8000);
-    art.add(3, makeLandTile([](int, int y) { return rgb(4, 16 + y / 4, 4); }));  // grass
-    art.add(168, makeLandTile([](int, int) { return rgb(4, 8, 24); }));          // water
-    art.add(0x4000 + 1, boxImage(20, 30, rgb(24, 16, 8)));                       // crate
-    art.add(0x4000 + 2, boxImage(12, 40, rgb(20, 20, 20)));                      // post
-    bool ok = art.write(folder + "artidx.mul", folder + "art.mul");
+    bool ok = true;
+    // Art and tile data of their own when no other demo writer made them.
+    if (!std::filesystem::exists(folder + "artidx.mul") || !std::filesystem::exists(folder + "art.mul")) {
+        MulWriter art(0x8000);
+        art.add(3, makeLandTile([](int, int y) { return rgb(4, 16 + y / 4, 4); })); // grass
+        art.add(0x4000 + 1, boxImage(20, 30, rgb(24, 16, 8)));                      // crate
+        ok = art.write(folder + "artidx.mul", folder + "art.mul") && ok;
+    }
+    if (!std::filesystem::exists(folder + "tiledata.mul")) {
+        TileDataWriter tiles;
+        tiles.land(3) = {0, 0, "grass"};
+        tiles.item(1) = {0x200, 20, 0, 1, 0, 0, 0, 5, "crate"};
+        ok = tiles.write(folder + "tiledata.mul") && ok;
+    }
 
-    TileDataWriter tiles;
-    tiles.land(3) = {0, 0, "grass"};
-    tiles.land(168) = {0x40, 0, "water"};
-    tiles.item(1) = {0x200, 20, 0, 1, 0, 0, 0, 5, "crate"};
-    tiles.item(2) = {0x40, 255, 0, 1, 0, 0, 0, 20, "post"};
-    ok = tiles.write(folder + "tiledata.mul") && ok;
-
-    // Patches: the post drawn lighter, the crate named "wooden crate", hue group 0 reddened.
-    TileDataWriter patched = tiles;
-    patched.item(1).name = "wooden crate";
-    HuesFile hues;
-    for (int i = 0; i < 8; ++i) hues.setRamp(i, rgb(31, 4, 4), "red " + std::to_string(i + 1));
+    // Patches that leave the demo's own things as they are: an art image and a tile-data
+    // entry for graphic DEMO_PATCHED_ITEM, which nothing else uses, and the last hue group.
     VerdataWriter ver;
-    ver.add(4, 0x4000 + 2, boxImage(12, 40, rgb(28, 28, 28)));
-    ver.add(30, 512 + 0, patched.itemGroupPayload(0));
-    ver.add(32, 0, hues.groupPayload(0));
+    ver.add(4, 0x4000 + DEMO_PATCHED_ITEM, boxImage(12, 40, rgb(28, 28, 28)));
+    // A tile-data group patch replaces 32 entries: start from the group as the file has it.
+    const int32_t group = DEMO_PATCHED_ITEM / 32;
+    Bytes tiledata = readBytes(folder + "tiledata.mul");
+    const size_t at = size_t(TileDataWriter::LAND_SECTION_BYTES) + size_t(group) * TileDataWriter::ITEM_GROUP_BYTES;
+    Bytes payload(size_t(TileDataWriter::ITEM_GROUP_BYTES), 0);
+    if (tiledata.size() >= at + payload.size()) std::copy_n(tiledata.begin() + ptrdiff_t(at), payload.size(), payload.begin());
+    uint8_t* entry = payload.data() + 4 + size_t(DEMO_PATCHED_ITEM % 32) * 37;
+    bytes::put32le(entry, 0x200);  // a surface
+    entry[16] = 10;                // height
+    std::memset(entry + 17, 0, 20);
+    std::memcpy(entry + 17, "patched post", 12);
+    ver.add(30, 512 + group, payload);
+    HuesFile hues;
+    for (int i = 0; i < 8; ++i) hues.setRamp(2992 + i, rgb(31, 4, 4), "patched red");
+    ver.add(32, 374, hues.groupPayload(374));
     ok = ver.write(folder + "verdata.mul") && ok;
 
     return writeMissingDataFiles(folder) && ok;

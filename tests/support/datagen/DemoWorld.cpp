@@ -1,6 +1,7 @@
 #include "support/datagen/DemoWorld.h"
 #include "support/datagen/ConfigFiles.h"
 #include "support/datagen/DataFiles.h"
+#include "support/datagen/DemoMap.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/LanguageFiles.h"
 
@@ -15,8 +16,9 @@ bool writeDemoInstall(const std::string& folder) {
     // Each data format adds its demo files here, one call a format.
     ok = ok && writeDemoConfig(folder);
     ok = ok && writeRenderDemoFiles(folder);
+    ok = ok && writeWorldDemoFiles(folder);
     ok = writeDemoLanguageSet(folder) && ok;
-    // Art, tile data and verdata, then stand-ins for the data files no writer made: keep last.
+    // Verdata, and stand-ins for the data files no writer made: keep last.
     ok = writeDemoDataFiles(folder) && ok;
     return ok;
 }

@@ -5,6 +5,7 @@
 CGump::CGump() = default;
 
 CGump::~CGump() {
+    if (CGumpManager::focusGump == this) CGumpManager::focusGump = nullptr;
     Unlink();
     while (firstChild) delete firstChild; // each child unlinks itself
 }

@@ -1,11 +1,23 @@
 #include "ui/CGumpManager.h"
 
+#include "app/KVReport.h"
 #include "render/Display.h"
 #include "ui/CGump.h"
 
 namespace CGumpManager {
 
 CGump* topGump = nullptr;
+CGump* focusGump = nullptr;
+
+void startup() { KVReport::verbose("CGumpManager::startup\n"); }
+
+void shutdown() {
+    KVReport::verbose("CGumpManager::shutdown\n");
+    while (topGump) delete topGump; // each gump unlinks itself
+    focusGump = nullptr;
+}
+
+void SaveDesktop() {}
 
 // No gump draws itself yet: the pass presents the world as it is.
 void DrawAllGumps(const ScreenRect&, int32_t) { PresentGumpFrame(); }

@@ -10,6 +10,14 @@ namespace CGumpManager {
 
 // Head of the top-level list: the topmost gump.
 extern CGump* topGump;
+// The gump that receives keys, or null.
+extern CGump* focusGump;
+
+// The manager's start and its exit handler (deletes every gump).
+void startup();
+void shutdown();
+// Writes the current character's desktop (nothing to write while no gump is saved).
+void SaveDesktop();
 
 // The gump pass over the back buffer: saves the pixels under the gumps, draws them bottom
 // to top, presents the frame (PresentGumpFrame) and puts the saved pixels back.

@@ -1,10 +1,35 @@
 #include "ui/MouseManager.h"
+#include "app/KVReport.h"
 
 // The software cursor is not drawn yet: nothing is put into or taken out of the buffer,
 // and the pointer points at nothing in the world.
 namespace MouseManager {
 
 std::recursive_mutex DisplayLock;
+
+namespace {
+bool g_drawing = false;
+int32_t g_cursor = 0;
+} // namespace
+
+void startup() {
+    g_drawing = false;
+    g_cursor = 0;
+}
+void shutdown() {
+    KVReport::verbose("MouseManager::shutdown\n");
+    g_drawing = false;
+}
+void LoadCursors() {}
+void EnableCursorDrawing(int32_t flag) { g_drawing = flag != 0; }
+bool IsCursorDrawingEnabled() { return g_drawing; }
+void DrawSoftwareCursor(int32_t) { std::lock_guard<std::recursive_mutex> g(DisplayLock); }
+void SetCursor(int32_t id) { g_cursor = id; }
+int32_t GetCursor() { return g_cursor; }
+void OnLButtonDown(int32_t, int32_t) {}
+void OnLButtonUp(int32_t, int32_t) {}
+void OnRButtonDown(int32_t, int32_t) {}
+void OnRButtonUp(int32_t, int32_t) {}
 
 void DrawCursorToBackBuffer() {}
 void RestoreUnderCursor() {}

@@ -5,6 +5,23 @@
 #include <mutex>
 
 namespace MouseManager {
+// Cursor state and its locks; the shutdown frees the cursor images.
+void startup();
+void shutdown();
+// Loads the cursor art once the data cache is open (no cursor art is drawn yet).
+void LoadCursors();
+// Software-cursor drawing on (1) or off.
+void EnableCursorDrawing(int32_t flag);
+bool IsCursorDrawingEnabled();
+// Draws the software cursor into the window under the DisplayLock (the cursor timer's step).
+void DrawSoftwareCursor(int32_t flag);
+void SetCursor(int32_t id);
+int32_t GetCursor();
+// Button events in client coordinates.
+void OnLButtonDown(int32_t x, int32_t y);
+void OnLButtonUp(int32_t x, int32_t y);
+void OnRButtonDown(int32_t x, int32_t y);
+void OnRButtonUp(int32_t x, int32_t y);
 
 // Serialises the software cursor, the present step and the window-mode switches.
 extern std::recursive_mutex DisplayLock;

@@ -11,7 +11,7 @@
 #include "app/FileManager.h"
 #include "app/KVReport.h"
 #include "app/Settings.h"
-#include "app/ShutdownSequence.h"
+#include "app/multcli.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "render/SkipDrawHandler.h"

@@ -1,0 +1,6 @@
+#include "app/AppState.h"
+
+namespace AppState {
+bool quitting = false;
+bool inWorld = false;
+} // namespace AppState

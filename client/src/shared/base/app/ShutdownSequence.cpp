@@ -1,5 +1,0 @@
-#include "app/ShutdownSequence.h"
-
-bool shutdownSequenceStarted = false;
-
-void SetShutdownSequenceStarted() { shutdownSequenceStarted = true; }

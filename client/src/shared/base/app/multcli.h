@@ -1,0 +1,56 @@
+// The program's entry, its main loop and frame clock, the main window and its window
+// procedure.
+#pragma once
+#include <cstdint>
+
+#include "platform/Window.h"
+
+// Commands of the accelerator table.
+constexpr uint32_t IDM_TOGGLE_FULLSCREEN = 40089; // Alt+Enter
+constexpr uint32_t IDM_TOGGLE_FOOTSTEPS = 40143;  // Ctrl+Shift+F
+extern const plat::Accel AccelTable[2];
+
+// Set by the first exit handler: record access and music refuse work from then on.
+extern bool shutdownSequenceStarted;
+// The quitting flag is AppState::quitting (app/AppState.h).
+
+// Window state.
+extern bool mainWindowStored;     // the first WM_SIZE or CreateMainWindow stored the window
+extern int32_t platformKind;      // 1: the Unicode-capable family
+extern int32_t clientWidth;       // the game area's size, kept in step with WM_SIZE
+extern int32_t clientHeight;
+extern int32_t viewOffsetX;       // scroll position of the game area, never negative
+extern int32_t viewOffsetY;
+extern int32_t savedWindowedWidth; // client size kept while in full screen
+extern int32_t savedWindowedHeight;
+extern bool systemCursorVisible;
+extern bool skipDesktopSave;      // set while a full-screen toggle runs
+extern uint32_t cursorTimerId;    // 0 when no cursor timer runs
+
+// The entry point: returns the exit code the quit message carries.
+int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
+int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam);
+bool CreateMainWindow(void* instance, const char* commandLine, int showCommand);
+// "Kelvarn Online", or "Kelvarn Online - " and the text.
+void SetWindowTitle(const char* text);
+void ToggleFullScreen();
+void SwitchToFullScreen();
+void SwitchToWindowed();
+void SetFullScreen(bool wanted);
+void LeaveFullScreen();
+void SetWindowClientSize(int32_t x, int32_t y, int32_t width, int32_t height);
+void GetMainWindowPosition(int32_t& left, int32_t& top);
+// Feeds the clipboard's text to CApp::HandleCharacter (PasteText does the feeding).
+void PasteClipboardText();
+void PasteText(const char* text, void (*put)(uint16_t character));
+// What the main loop does with each message taken from the queue.
+void ProcessMessage(const plat::Msg& msg);
+// The cursor timer's step: moves and redraws the software cursor.
+void CursorTimerProc();
+
+// One step of the frame clock: below one interval nothing; one to two intervals one
+// update(0) and the reference moves on by one interval; two or more an update(1) first when
+// frame skipping is on, then update(0), and the reference jumps to now. Tick arithmetic is
+// unsigned, so it holds across the 32-bit wrap.
+void FrameClockStep(uint32_t now, uint32_t& reference, uint32_t interval, bool frameSkipping,
+                    void (*update)(int32_t noDraw));

@@ -1,0 +1,8 @@
+#include "ingame/TextManager.h"
+#include "app/KVReport.h"
+
+namespace TextManager {
+void startup() {}
+void shutdown() { KVReport::verbose("TextManager::shutdown\n"); }
+void CloseJournalFile() {}
+} // namespace TextManager

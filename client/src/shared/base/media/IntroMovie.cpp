@@ -1,0 +1,4 @@
+#include "media/IntroMovie.h"
+
+bool moviePlaying = false;
+void PlayIntroMovie() {}

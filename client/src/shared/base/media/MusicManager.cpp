@@ -1,0 +1,12 @@
+#include "media/MusicManager.h"
+#include "app/multcli.h"
+#include "app/KVReport.h"
+
+namespace MusicManager {
+void CMusicManager() {}
+void shutdown() { KVReport::verbose("MusicManager::shutdown\n"); }
+void PlaySong(int32_t, int32_t, int32_t) {
+    if (shutdownSequenceStarted) return;
+}
+void OnSongEnd() {}
+} // namespace MusicManager

@@ -1,0 +1,9 @@
+#include "media/SoundManager.h"
+#include "app/KVReport.h"
+
+namespace SoundManager {
+void CSoundManager() {}
+void shutdown() { KVReport::verbose("SoundManager::shutdown\n"); }
+void Init() {}
+void Service() {}
+} // namespace SoundManager

@@ -1,0 +1,423 @@
+#include "net/CClientSock.h"
+
+#include "app/AppState.h"
+#include "app/ByteReader.h"
+#include "app/KVReport.h"
+#include "app/ShardConnection.h"
+#include "net/Huffman.h"
+#include "net/MessageTable.h"
+#include "net/NetHooks.h"
+#include "net/PacketCodec.h"
+#include "net/PacketManager.h"
+#include "platform/Net.h"
+#include "render/GraphicManager.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+CClientSock* g_currentSocket = nullptr;
+uint32_t g_connectionSeed = 0;
+bool g_reconnectWanted = false;
+int32_t g_reconnectCountdown = 0;
+CClientSock* g_oldConnection = nullptr;
+
+namespace {
+constexpr uint8_t MSG_PAUSE = 0x33;
+} // namespace
+
+CClientSock::CClientSock() : m_grouped(this) {
+    KVReport::message("CClientSock::CClientSock(): begin.\n");
+    m_sock = -1;
+    if (!plat::netLocalIPv4(m_localAddress)) m_localAddress = 0;
+    BuildHuffmanTree();
+    m_cipher = new SocketCipher();
+    m_cipher->Init(1, static_cast<int>(ProtocolConstants::get().initialKeyIndex));
+    m_keystream.k1 = 0;
+    m_keystream.k2 = 0;
+}
+
+CClientSock::~CClientSock() {
+    if (m_destroyed) *m_destroyed = true;
+    delete m_cipher;
+    m_cipher = nullptr;
+    Close();
+}
+
+bool CClientSock::Connect(uint32_t address, uint16_t port) {
+    m_heldBytes = 0;
+    m_paused = 0;
+    m_outLength = 0;
+    m_outEncrypted = 0;
+    m_rawLength = 0;
+    // Nothing of a previous connection's input may be taken for this one's.
+    m_grouped.Clear();
+    m_decodedLength = 0;
+    m_bitPosition = 0;
+    m_inputStart = 0;
+
+    if (m_sock != -1) Close();
+    m_sock = plat::netTcpSocket();
+    if (m_sock == -1) {
+        KVReport::message("socket creation failed\n");
+        return false;
+    }
+    plat::netSetNoDelay(m_sock);
+    if (plat::netConnect(m_sock, address, port) != 0) {
+        ReportSocketError(plat::netLastError());
+        plat::netClose(m_sock);
+        m_sock = -1;
+        return false;
+    }
+
+    m_loginKeystreamOn = 1;
+    if (g_connectionSeed == 0) g_connectionSeed = m_localAddress;
+    m_keystream.Init(g_connectionSeed);
+
+    uint8_t seed[4];
+    bytes::put32be(seed, g_connectionSeed);
+    int sent = plat::netSend(m_sock, seed, 4);
+    if (sent != 4) KVReport::error("CClientSock::Connect: the seed could not be sent\n");
+
+    uint32_t seedNetworkOrder;
+    std::memcpy(&seedNetworkOrder, seed, 4);
+    m_streamCipher.Init(seedNetworkOrder);
+
+    SetNonBlocking();
+    return true;
+}
+
+void CClientSock::SendPacket(uint8_t* message) {
+    int length;
+    if (MessageIsVariable(message[0])) {
+        uint16_t host = PacketHostLength(message);
+        bytes::put16be(message + 1, host);
+        length = host;
+    } else {
+        length = PacketWriteCursor;
+    }
+    QueueBytes(message, length);
+}
+
+void CClientSock::QueueBytes(const uint8_t* data, int length) {
+    if (!g_currentSocket || length <= 0) return;
+    if (m_outLength + length > BUFFER_SIZE) return;
+    uint8_t* dst = m_out + m_outLength;
+    std::memcpy(dst, data, static_cast<size_t>(length));
+    if (m_loginKeystreamOn && !m_loginKeystreamSuppressed) m_keystream.Apply(dst, length);
+    m_outLength += length;
+}
+
+void CClientSock::ReportSocketError(int code) { KVReport::message("%s\n", SocketErrorText(code)); }
+
+void CClientSock::SelectPoll() {
+    if (m_sock == -1) {
+        if (!AppState::quitting) OnDisconnect("dunno, select with invalid socket");
+        return;
+    }
+    plat::NetReady ready;
+    if (plat::netSelect(m_sock, true, m_outLength > 0, true, ready) < 0) return;
+    if (ready.error) {
+        Close();
+        OnDisconnect("exception state on socket");
+        return;
+    }
+    if (ready.readable) {
+        for (;;) {
+            int space = BUFFER_SIZE - m_rawLength;
+            if (space <= 0) break; // full: decoding and framing make room first
+            int n = plat::netRecv(m_sock, m_raw + m_rawLength, space);
+            if (n < 0) {
+                int error = plat::netLastError();
+                if (error == plat::WSAEWOULDBLOCK) break;
+                ReportSocketError(error);
+                Close();
+                OnDisconnect("Exiting due to closed connection.");
+                return;
+            }
+            m_rawLength += n;
+            if (n != space) break;
+        }
+    }
+    if (ready.writable && FlushOnce() < 0) return;
+    if (m_rawLength > 0) ProcessInput();
+}
+
+void CClientSock::EncryptPending() {
+    if (m_outEncrypted >= m_outLength) return;
+    const ProtocolSettings& s = ProtocolConstants::get();
+    uint8_t* p = m_out + m_outEncrypted;
+    int n = m_outLength - m_outEncrypted;
+    uint8_t* run = p;
+    int runLength = n;
+    while (n > 0) {
+        if (static_cast<uint32_t>(m_encryptedCount) >= s.rekeyInterval) {
+            uint32_t next = (static_cast<uint32_t>(m_cipher->KeyIndex()) + s.keyIndexStep) % s.keyIndexModulus;
+            m_cipher->Init(0, static_cast<int>(next));
+            m_encryptedCount = 0;
+        }
+        int chunk = static_cast<int>(s.rekeyInterval - static_cast<uint32_t>(m_encryptedCount));
+        if (chunk > n) chunk = n;
+        m_cipher->Encrypt(p, p, chunk);
+        m_encryptedCount += chunk;
+        p += chunk;
+        n -= chunk;
+    }
+    m_streamCipher.Crypt(run, runLength);
+    m_outEncrypted = m_outLength;
+}
+
+int CClientSock::FlushOnce() {
+    if (m_sock == -1) {
+        if (!AppState::quitting) {
+            OnDisconnect("dunno, select with invalid socket");
+            return -1;
+        }
+        return 0;
+    }
+    if (m_gamePhase) EncryptPending();
+    if (m_outLength == 0) return 0;
+    int n = plat::netSend(m_sock, m_out, m_outLength);
+    if (n < 0) {
+        ReportSocketError(plat::netLastError());
+        Close();
+        OnDisconnect("socket error in send");
+        return -1;
+    }
+    std::memmove(m_out, m_out + n, static_cast<size_t>(m_outLength - n));
+    m_outLength -= n;
+    m_outEncrypted -= n;
+    if (m_outEncrypted < 0) m_outEncrypted = 0;
+    return m_outLength > 0 ? 1 : 0;
+}
+
+bool CClientSock::Flush() { return FlushOnce() > 0; }
+
+void CClientSock::FlushAll() {
+    bool destroyed = false;
+    bool* outer = m_destroyed;
+    m_destroyed = &destroyed;
+    while (FlushOnce() > 0) {
+    }
+    if (!destroyed) m_destroyed = outer;
+    else if (outer) *outer = true;
+}
+
+void CClientSock::OnDisconnect(const char*) {
+    ShardConnection* current = ShardConnections::Active();
+    if (current) {
+        if (current->shardName && NetHooks::ShowSystemMessage) {
+            char text[160];
+            std::snprintf(text, sizeof text, "Disconnected from %s!", current->shardName);
+            NetHooks::ShowSystemMessage(0x21, 3, text);
+        }
+        ShardConnections::Remove(current);
+        CClientSock* lost = current->socket;
+        if (lost) {
+            lost->Close();
+            // Only one connection is kept for the login confirmation to delete; a previous
+            // one that nothing else holds is deleted now.
+            if (g_oldConnection && g_oldConnection != lost && g_oldConnection != g_currentSocket &&
+                g_oldConnection != this && !ShardConnections::FindBySocket(g_oldConnection))
+                delete g_oldConnection;
+            g_oldConnection = lost;
+        }
+        ShardConnections::Free(current);
+        ShardConnections::SetActive(nullptr);
+
+        if (this != g_currentSocket) return;
+        if (ShardConnections::Count() > 0) {
+            if (NetHooks::ClearWorldForSwitch) NetHooks::ClearWorldForSwitch();
+            if (NetHooks::SwitchServer) NetHooks::SwitchServer(ShardConnections::First());
+            return;
+        }
+    }
+    if (!g_reconnectWanted) return;
+
+    if (!(NetHooks::WaitingGumpShown && NetHooks::WaitingGumpShown()) && NetHooks::OpenConnectionLostGump)
+        NetHooks::OpenConnectionLostGump();
+
+    --g_reconnectCountdown;
+    if (g_reconnectCountdown <= 0) {
+        g_reconnectCountdown = 13;
+        if (!AppState::inWorld) {
+            if (g_oldConnection == g_currentSocket) g_oldConnection = nullptr;
+            CClientSock* old = g_currentSocket;
+            if (ShardConnection* stale = ShardConnections::FindBySocket(old)) {
+                ShardConnections::Remove(stale);
+                ShardConnections::Free(stale);
+            }
+            g_currentSocket = new CClientSock();
+            uint32_t address = 0;
+            uint16_t port = 0;
+            if (NetHooks::ChooseLoginServer) NetHooks::ChooseLoginServer(address, port);
+            if (g_currentSocket->Connect(address, port)) {
+                // The new connection joins the list so that the main loop polls it.
+                ShardConnections::Add(g_currentSocket, nullptr);
+                if (NetHooks::VerifyAccount) NetHooks::VerifyAccount();
+            }
+            delete old; // may be this connection: nothing of it is used below
+        }
+    }
+    GraphicManager::drawFrame();
+    if (NetHooks::Sleep)
+        NetHooks::Sleep(76);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(76));
+}
+
+bool CClientSock::PutRawInput(const void* data, int length) {
+    if (length < 0 || length > BUFFER_SIZE - m_rawLength) return false;
+    std::memcpy(m_raw + m_rawLength, data, static_cast<size_t>(length));
+    m_rawLength += length;
+    return true;
+}
+
+void CClientSock::TakeHeldBytes() {
+    m_inputStart += m_heldBytes;
+    m_heldBytes = 0;
+    if (!m_framing && m_inputStart > 0) {
+        RemoveInput(0, m_inputStart);
+        m_inputStart = 0;
+    }
+}
+
+void CClientSock::RemoveInput(int at, int count) {
+    uint8_t* in = InputBuffer();
+    int& length = InputLength();
+    std::memmove(in + at, in + at + count, static_cast<size_t>(length - at - count));
+    length -= count;
+}
+
+void CClientSock::DropWithError(const char* reason) {
+    KVReport::error("CClientSock::ProcessInput: %s; closing the connection\n", reason);
+    Close();
+    OnDisconnect(reason);
+}
+
+bool CClientSock::ProcessInput() {
+    bool destroyed = false;
+    bool* outer = m_destroyed;
+    m_destroyed = &destroyed;
+    // Hands the deletion notice on to an enclosing caller, if any.
+    auto gone = [&]() {
+        if (outer) *outer = true;
+        return false;
+    };
+
+    if (m_gamePhase && m_rawLength > 0) {
+        int consumed = HuffmanDecode(m_raw, m_rawLength, m_bitPosition, m_decoded, m_decodedLength, BUFFER_SIZE);
+        if (consumed > 0) {
+            std::memmove(m_raw, m_raw + consumed, static_cast<size_t>(m_rawLength - consumed));
+            m_rawLength -= consumed;
+        }
+    }
+
+    const bool gamePhase = m_gamePhase != 0;
+    uint8_t* in = gamePhase ? m_decoded : m_raw;
+    int& length = gamePhase ? m_decodedLength : m_rawLength;
+    m_inputStart = 0;
+    m_framing = true;
+
+    while (length - m_inputStart - m_heldBytes >= 2) {
+        uint8_t* m = in + m_inputStart + m_heldBytes;
+        int id = m[0];
+        if (!MessageIdKnown(id)) {
+            char reason[64];
+            std::snprintf(reason, sizeof reason, "message id 0x%02x has no table entry", id);
+            DropWithError(reason);
+            if (destroyed) return gone();
+            m_framing = false;
+            m_destroyed = outer;
+            return false;
+        }
+        int messageLength;
+        bool variable = MessageIsVariable(id);
+        if (variable) {
+            if (length - m_inputStart - m_heldBytes < 3) break;
+            messageLength = bytes::get16be(m + 1);
+            if (messageLength < 3) {
+                char reason[80];
+                std::snprintf(reason, sizeof reason, "message 0x%02x declares a length of %d", id, messageLength);
+                DropWithError(reason);
+                if (destroyed) return gone();
+                m_framing = false;
+                m_destroyed = outer;
+                return false;
+            }
+            PacketSetHostLength(m, static_cast<uint16_t>(messageLength));
+        } else {
+            messageLength = MessageTable[id].length;
+        }
+
+        if (m_heldBytes + messageLength > BUFFER_SIZE) {
+            // The held messages and this one cannot all stay: the pause ends early.
+            m_paused = 0;
+            m_grouped.Release();
+            if (destroyed) return gone();
+            m = in + m_inputStart;
+        }
+
+        if (length - m_inputStart - m_heldBytes < messageLength) {
+            if (variable) bytes::put16be(m + 1, static_cast<uint16_t>(messageLength));
+            break;
+        }
+
+        if (m_paused) {
+            Dispatch(m);
+            if (destroyed) return gone();
+        } else {
+            Dispatch(m);
+            if (destroyed) return gone();
+            m_inputStart += messageLength;
+        }
+        if (gamePhase != (m_gamePhase != 0)) break; // a handler switched the phase
+    }
+
+    // Compact: what was taken out goes; held messages move down with the rest.
+    if (m_inputStart > 0) {
+        std::memmove(in, in + m_inputStart, static_cast<size_t>(length - m_inputStart));
+        length -= m_inputStart;
+        m_grouped.Shift(m_inputStart);
+        m_inputStart = 0;
+    }
+    m_framing = false;
+    m_destroyed = outer;
+    return true;
+}
+
+void CClientSock::Dispatch(uint8_t* message) {
+    int id = message[0];
+    if (m_paused) {
+        if (id != MSG_PAUSE) {
+            m_grouped.Add(message);
+            return;
+        }
+        if (message[1] == 0) {
+            m_heldBytes += 2;
+            m_paused = 0;
+            m_grouped.Release();
+        } else {
+            // A second pause: taken out, nothing else.
+            uint8_t* in = InputBuffer();
+            RemoveInput(static_cast<int>(message - in), 2);
+        }
+        return;
+    }
+    if (id == MSG_PAUSE) {
+        if (message[1] != 0) m_paused = 1;
+        return;
+    }
+
+    ShardConnection* record = ShardConnections::FindBySocket(this);
+    if (!record) {
+        KVReport::warning("CClientSock::Dispatch: message 0x%02x on a connection without a record dropped\n", id);
+        return;
+    }
+    ShardConnections::SetActive(record);
+    if (this != g_currentSocket && m_gamePhase && !PacketManager::SecondaryAllows(id)) return;
+
+    PacketHandler handler = PacketManager::GetHandler(id);
+    if (handler) handler(message, PacketMessageLength(message));
+}

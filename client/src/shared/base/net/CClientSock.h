@@ -1,0 +1,115 @@
+// One TCP connection to a login or game server: connecting and the seed, the send queue
+// and its ciphers, the poll the main loop runs, input decoding, framing and the pause, and
+// what happens when the connection drops.
+#pragma once
+#include <cstdint>
+
+#include "net/CSocket.h"
+#include "net/GroupedPackets.h"
+#include "net/LoginKeystream.h"
+#include "net/SocketCipher.h"
+#include "net/SocketStreamCipher.h"
+
+class CClientSock : public CSocket {
+public:
+    static constexpr int BUFFER_SIZE = 65536;
+
+    CClientSock();
+    ~CClientSock() override;
+
+    // Blocking connect to an IPv4 address (host order) and port, then the 4-byte seed in
+    // plain; the socket is non-blocking afterwards. False when no connection was made.
+    bool Connect(uint32_t address, uint16_t port);
+    // Queues one client message built with the codec.
+    void SendPacket(uint8_t* message);
+    // Queues bytes as they are (through the login keystream while it is on).
+    void QueueBytes(const uint8_t* data, int length);
+    // One poll with zero time-outs: receive, send, process input.
+    void SelectPoll();
+    // One send of the pending output; true while output remains.
+    bool Flush();
+    void FlushAll();
+    void OnDisconnect(const char* reason);
+    static void ReportSocketError(int code);
+
+    // Decodes (game phase) and frames the input, dispatching each complete message. False
+    // when the connection was dropped or deleted meanwhile.
+    bool ProcessInput();
+    // Pause handling, the secondary filter and the handler call for one message of the
+    // input buffer.
+    void Dispatch(uint8_t* message);
+
+    // State.
+    bool IsSecondary() const { return m_secondary != 0; }
+    void SetSecondary(bool on) { m_secondary = on; }
+    bool IsLoggedIn() const { return m_loggedIn != 0; }
+    void SetLoggedIn(bool on) { m_loggedIn = on; }
+    bool IsGamePhase() const { return m_gamePhase != 0; }
+    void SetGamePhase(bool on) { m_gamePhase = on; }
+    bool IsLoginKeystreamSuppressed() const { return m_loginKeystreamSuppressed != 0; }
+    void SetLoginKeystreamSuppressed(bool on) { m_loginKeystreamSuppressed = on; }
+    bool IsLoginKeystreamOn() const { return m_loginKeystreamOn != 0; }
+    bool IsPaused() const { return m_paused != 0; }
+    int HeldBytes() const { return m_heldBytes; }
+    const GroupedPackets& Held() const { return m_grouped; }
+    uint32_t LocalAddress() const { return m_localAddress; }
+    int RawLength() const { return m_rawLength; }
+    int DecodedLength() const { return m_decodedLength; }
+    int BitPosition() const { return m_bitPosition; }
+    int OutputLength() const { return m_outLength; }
+    int EncryptedCount() const { return m_encryptedCount; }
+    const SocketCipher& Cipher() const { return *m_cipher; }
+    const LoginKeystream& Keystream() const { return m_keystream; }
+    // Places received bytes in the raw input as a receive would (tests, tools). False when
+    // they do not fit.
+    bool PutRawInput(const void* data, int length);
+
+private:
+    friend class GroupedPackets;
+    uint8_t* InputBuffer() { return m_gamePhase ? m_decoded : m_raw; }
+    int& InputLength() { return m_gamePhase ? m_decodedLength : m_rawLength; }
+    // Removes bytes [at, at + count) of the input buffer.
+    void RemoveInput(int at, int count);
+    // Takes the held bytes (the resume message included) out of the front of the input.
+    void TakeHeldBytes();
+    void EncryptPending();
+    // 1 sent (output may remain), 0 nothing remains, -1 dropped.
+    int FlushOnce();
+    void DropWithError(const char* reason);
+
+    int m_secondary = 0;
+    int m_loggedIn = 0;
+    int m_encryptedCount = 0;
+    SocketCipher* m_cipher = nullptr;
+    int m_loginKeystreamSuppressed = 0;
+    int m_gamePhase = 0;
+    uint8_t m_decoded[BUFFER_SIZE];
+    int m_decodedLength = 0;
+    int m_bitPosition = 0;
+    uint8_t m_raw[BUFFER_SIZE];
+    uint8_t m_out[BUFFER_SIZE];
+    int m_rawLength = 0;
+    int m_outLength = 0;
+    LoginKeystream m_keystream;
+    int m_loginKeystreamOn = 0;
+    uint32_t m_localAddress = 0;
+    int m_paused = 0;
+    int m_heldBytes = 0;
+    GroupedPackets m_grouped;
+    SocketStreamCipher m_streamCipher;
+
+    int m_outEncrypted = 0; // pending output bytes already in their game-phase form
+    int m_inputStart = 0;   // framing: bytes of the input buffer already taken out
+    bool m_framing = false;
+    bool* m_destroyed = nullptr;
+};
+
+// The connection through which client messages go out (null before the first one).
+extern CClientSock* g_currentSocket;
+// The seed every connection sends first: the key of the last relay, else the local address.
+extern uint32_t g_connectionSeed;
+// Set when an account login starts; the disconnect handling reconnects only while it is set.
+extern bool g_reconnectWanted;
+extern int32_t g_reconnectCountdown;
+// The connection kept after a server switch (socket closed; the login confirmation deletes it).
+extern CClientSock* g_oldConnection;

@@ -1,0 +1,130 @@
+#include "net/CGMSSock.h"
+
+#include "app/KVReport.h"
+#include "app/AppState.h"
+#include "messenger/Messenger.h"
+#include "net/CClientSock.h"
+#include "platform/Net.h"
+
+#include <cstring>
+
+CGMSSock* g_messengerSocket = nullptr;
+
+namespace {
+time_t systemClock() { return std::time(nullptr); }
+time_t g_lastAttempt = 0;
+bool g_attempted = false;
+} // namespace
+
+time_t (*CGMSSock::s_clock)() = systemClock;
+void (*CGMSSock::s_lineHandler)(const uint8_t*, int32_t) = HandleMessengerLine;
+
+CGMSSock::CGMSSock() {
+    KVReport::message("CGMSSock::CGMSSock(): begin.\n");
+    m_sock = -1;
+    if (!plat::netLocalIPv4(m_localAddress)) m_localAddress = 0;
+}
+
+CGMSSock::~CGMSSock() = default;
+
+bool CGMSSock::Connect(uint16_t) { return true; }
+
+void CGMSSock::Reconnect(const char*) {
+    MessengerState = 0;
+    if (!g_currentSocket || !g_currentSocket->IsOpen()) return;
+    if (MessengerUserNumber < 0) return;
+    time_t now = s_clock();
+    if (g_attempted && now - g_lastAttempt <= 60) return;
+    if (!g_messengerSocket) g_messengerSocket = new CGMSSock();
+    g_messengerSocket->Connect(MESSENGER_PORT);
+    g_lastAttempt = now;
+    g_attempted = true;
+}
+
+void CGMSSock::SelectPoll() {
+    if (m_sock == -1) {
+        if (!AppState::quitting) Reconnect("dunno, select with invalid socket");
+        return;
+    }
+    plat::NetReady ready;
+    if (plat::netSelect(m_sock, true, m_outLength > 0, true, ready) < 0) return;
+    if (ready.error) {
+        Close();
+        Reconnect("exception state on socket");
+        return;
+    }
+    if (ready.readable) {
+        for (;;) {
+            int space = BUFFER_SIZE - m_inLength;
+            if (space <= 0) break;
+            int n = plat::netRecv(m_sock, m_in + m_inLength, space);
+            if (n < 0) {
+                if (plat::netLastError() == plat::WSAEWOULDBLOCK) break;
+                Close();
+                Reconnect("Exiting due to closed connection.");
+                return;
+            }
+            m_inLength += n;
+            if (n != space) break;
+        }
+    }
+    if (ready.writable) {
+        Flush();
+        if (m_sock == -1) return;
+    }
+    if (m_inLength > 0) ProcessInput();
+}
+
+bool CGMSSock::Flush() {
+    if (m_sock == -1) {
+        if (!AppState::quitting) Reconnect("dunno, select with invalid socket");
+        return false;
+    }
+    if (m_outLength == 0) return false;
+    int n = plat::netSend(m_sock, m_out, m_outLength);
+    if (n < 0) {
+        Close();
+        Reconnect("socket error in send");
+        return false;
+    }
+    std::memmove(m_out, m_out + n, static_cast<size_t>(m_outLength - n));
+    m_outLength -= n;
+    return m_outLength > 0;
+}
+
+bool CGMSSock::AppendText(const char16_t* text) {
+    if (!text) return false;
+    int units = 0;
+    while (text[units]) ++units;
+    int64_t need = (static_cast<int64_t>(units) + 1) * 2;
+    if (need > BUFFER_SIZE - m_outLength) return false;
+    for (int i = 0; i <= units; ++i) {
+        m_out[m_outLength++] = static_cast<uint8_t>(text[i] & 0xff);
+        m_out[m_outLength++] = static_cast<uint8_t>(text[i] >> 8);
+    }
+    return true;
+}
+
+bool CGMSSock::PutInput(const void* data, int length) {
+    if (length < 0 || length > BUFFER_SIZE - m_inLength) return false;
+    std::memcpy(m_in + m_inLength, data, static_cast<size_t>(length));
+    m_inLength += length;
+    return true;
+}
+
+void CGMSSock::ProcessInput() {
+    int pos = 0;
+    while (pos + 1 < m_inLength && pos < BUFFER_SIZE) {
+        if (m_in[pos] != 0 || m_in[pos + 1] != 0) {
+            pos += 2;
+            continue;
+        }
+        // A complete line at the front: hand it over with its terminator.
+        if (s_lineHandler) s_lineHandler(m_in, pos + 2);
+        int next = pos + 2;
+        while (next + 1 < m_inLength && m_in[next] == 0 && m_in[next + 1] == 0) next += 2;
+        std::memmove(m_in, m_in + next, static_cast<size_t>(m_inLength - next));
+        m_inLength -= next;
+        pos = 0;
+    }
+}

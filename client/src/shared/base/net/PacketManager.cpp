@@ -1,0 +1,90 @@
+#include "net/PacketManager.h"
+
+#include "app/KVReport.h"
+#include "messenger/ChatMessages.h"
+#include "net/MessageTable.h"
+#include "net/PacketCodec.h"
+#include "render/thelightthingie.h"
+
+namespace {
+
+PacketHandler g_handlers[256];
+
+struct Builtin {
+    uint8_t id;
+    PacketHandler handler;
+};
+
+// The handlers that exist so far; every other id of the table is accepted by its length
+// and ignored.
+const Builtin kBuiltins[] = {
+    {0x4F, PacketManager::HandleGlobalLight},
+    {0x5C, PacketManager::HandleNoEffect},
+    {0x69, PacketManager::HandleNoEffect},
+    {0x6A, PacketManager::HandleNoEffect},
+    {0x73, PacketManager::HandleNoEffect},
+    {0xB2, HandleChatMessage},
+    {0xB3, HandleChatText},
+    {0xB5, HandleOpenChat},
+    {0xC3, HandleGMQueueEntry},
+};
+
+bool installBuiltins() {
+    for (PacketHandler& h : g_handlers) h = nullptr;
+    for (const Builtin& b : kBuiltins) g_handlers[b.id] = b.handler;
+    return true;
+}
+
+const bool g_installed = installBuiltins();
+
+} // namespace
+
+namespace PacketManager {
+
+void startup() { KVReport::message("PacketManager::startup: begin.\n"); }
+
+// The main window's menu, if one was loaded, is destroyed by the window's owner; nothing
+// of this manager needs releasing.
+void shutdown() {}
+
+int32_t MessageHeaderSize(int id) { return MessageIsVariable(id) ? 3 : 1; }
+
+PacketHandler GetHandler(int id) {
+    (void)g_installed;
+    return id >= 0 && id < 256 ? g_handlers[id] : nullptr;
+}
+
+PacketHandler SetHandler(int id, PacketHandler handler) {
+    if (id < 0 || id >= 256) return nullptr;
+    PacketHandler previous = g_handlers[id];
+    g_handlers[id] = handler;
+    return previous;
+}
+
+void ResetHandlers() { installBuiltins(); }
+
+bool SecondaryAllows(int id) {
+    switch (id) {
+    case 0x0E: case 0x1B: case 0x33: case 0x35: case 0x73: case 0x8C:
+    case 0xA9: case 0xBD: case 0xBE: case 0xBF: case 0xC3:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void HandleGlobalLight(const uint8_t* message, int32_t length) {
+    ByteReader r(message, static_cast<size_t>(length));
+    r.skip(1);
+    uint8_t level = r.u8();
+    if (!r.ok()) {
+        KVReport::error("PacketManager::HandleGlobalLight: short message dropped\n");
+        return;
+    }
+    // The lighting refreshes the radar and redraws the view on a change.
+    if (level != thelightthingie::GetGlobalLightLevel()) thelightthingie::SetGlobalLightLevel(level);
+}
+
+void HandleNoEffect(const uint8_t*, int32_t) {}
+
+} // namespace PacketManager

@@ -1,0 +1,32 @@
+// The dispatch table of server messages by id, the header size of every id, and the
+// manager's start-up and shutdown.
+#pragma once
+#include <cstdint>
+
+// A handler gets the whole message (the id at offset 0; a variable-length message's length
+// field already in host order) and its length.
+using PacketHandler = void (*)(const uint8_t* message, int32_t length);
+
+namespace PacketManager {
+
+void startup();
+void shutdown();
+
+// 3 for a variable-length id, 1 otherwise.
+int32_t MessageHeaderSize(int id);
+
+// The handler of an id (null when none: the message is accepted by length and ignored).
+PacketHandler GetHandler(int id);
+// Installs a handler and returns the previous one (later subsystems, tests).
+PacketHandler SetHandler(int id, PacketHandler handler);
+// Puts the built-in table back.
+void ResetHandlers();
+
+// Ids that a secondary connection in its game phase passes on.
+bool SecondaryAllows(int id);
+
+// The built-in handlers of this module.
+void HandleGlobalLight(const uint8_t* message, int32_t length); // 0x4F
+void HandleNoEffect(const uint8_t* message, int32_t length);    // 0x5C, 0x69, 0x6A, 0x73
+
+} // namespace PacketManager

@@ -1,0 +1,45 @@
+// The world draw pass: every visible cell in drawing order inside one dirty rectangle,
+// with the hiding rules (the roof cut-off over the player, the show-below-z mode while
+// the player is under the land, foliage in front of the player) and the picking of the
+// object or land tile under a view point.
+#pragma once
+#include <cstdint>
+
+#include "render/DrawManager.h"
+#include "render/ScreenRect.h"
+
+class CDrawItem;
+class CLandTile;
+
+namespace DrawManager {
+
+// The show-below-z mode (showBelowZ, showBelowZLimit) is kept with the draw lists
+// (DrawManager.h): while on, everything above the limit is hidden.
+// The roof cut-off and roof level, 127 when no roof is over the player.
+extern int32_t roofCutoff;
+extern int32_t roofLevel;
+// Set only while UpdateRoofCutoff refreshes the cached hidden state of foliage.
+extern bool recomputingFoliage;
+
+void InitCellOrder();
+// Draws the world into the view rectangle (from the back buffer's drawing base).
+void DrawRect(const ScreenRect& rect);
+void UpdateRoofCutoff();
+int32_t FloodRoof(int32_t lowest, int32_t x, int32_t y, int32_t referenceZ);
+// The front-most item under view point (x, y), or null; land only when !objectsOnly.
+CDrawItem* PickObject(int32_t x, int32_t y, bool objectsOnly);
+// The land tile holding view point (x, y) whose centre is nearest, or null.
+CLandTile* PickLandTile(int32_t x, int32_t y);
+// The hiding rule of mobiles (roof cut-off, under the land, covered by a floor).
+bool IsMobileHidden(CDrawItem* mobile);
+
+} // namespace DrawManager
+
+class CObj;
+// Pixel-exact hit test of a corpse's or mobile's animation frames at world-screen point
+// (px, py); filled in by the animation drawers (nothing is hit until then).
+bool AnimHitTest(CObj* obj, int32_t px, int32_t py);
+
+namespace DrawManager {
+
+} // namespace DrawManager

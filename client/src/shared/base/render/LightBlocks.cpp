@@ -1,0 +1,240 @@
+#include "render/LightBlocks.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+
+#include "render/LightTables.h"
+
+namespace LightBlocks {
+
+const uint8_t CURVE_A[32] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4,
+                             5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 17, 19, 21, 23, 25, 27};
+const uint8_t CURVE_B[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                             1, 2, 3, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28};
+const uint8_t CURVE_C[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                             0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+const uint8_t CURVE_D[32] = {0, 1, 2, 4, 6, 8, 11, 14, 17, 20, 23, 26, 29, 30, 31, 31,
+                             31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31};
+
+namespace {
+struct Range {
+    int32_t lo, hi;
+    LightClass cls;
+};
+bool inRanges(const Range* r, size_t n, int32_t g, LightClass& out) {
+    for (size_t i = 0; i < n; ++i)
+        if (g >= r[i].lo && g <= r[i].hi) {
+            out = r[i].cls;
+            return true;
+        }
+    return false;
+}
+} // namespace
+
+LightClass LightClassOf(int32_t g) {
+    LightClass cls = LIGHT_WHITE;
+    if (g == 4012) cls = LIGHT_30;
+    else if (g == 4017) cls = LIGHT_60;
+    else if (g == 5703) cls = LIGHT_61;
+    else if (g == 6587 || g == 7979) cls = LIGHT_40;
+    else {
+        static const Range first[] = {{2555, 2580, LIGHT_30}, {2581, 2601, LIGHT_WHITE}, {2842, 2856, LIGHT_WHITE},
+                                      {3553, 3562, LIGHT_31}, {6217, 6224, LIGHT_61},    {6227, 6234, LIGHT_61},
+                                      {6522, 6569, LIGHT_60}, {6571, 6582, LIGHT_60},    {7885, 7890, LIGHT_1}};
+        inRanges(first, std::size(first), g, cls);
+    }
+    if (g == 8148 || g == 3948) cls = LIGHT_2;
+    static const Range last[] = {
+        {3629, 3632, LIGHT_62},   {3633, 3635, LIGHT_40},   {3676, 3690, LIGHT_6},    {4846, 4941, LIGHT_31},
+        {12394, 12955, LIGHT_31}, {13371, 13420, LIGHT_31}, {13639, 13644, LIGHT_31}, {14612, 14633, LIGHT_1},
+        {14662, 14692, LIGHT_6},  {14695, 14714, LIGHT_6},  {14732, 14751, LIGHT_31}, {15874, 15883, LIGHT_1},
+        {15911, 15930, LIGHT_31}};
+    inRanges(last, std::size(last), g, cls);
+    return cls;
+}
+
+void ClassSubtraction(LightClass cls, int32_t v, int32_t out[3]) {
+    v = std::clamp(v, 0, 31);
+    const int32_t a = CURVE_A[v], b = CURVE_B[v], c = CURVE_C[v], d = CURVE_D[v];
+    switch (cls) {
+    case LIGHT_1: out[0] = 0; out[1] = b; out[2] = 0; break;
+    case LIGHT_2: out[0] = v >> 1; out[1] = v >> 1; out[2] = v; break;
+    case LIGHT_6: out[0] = c; out[1] = 0; out[2] = b; break;
+    case LIGHT_30: out[0] = d; out[1] = d >> 1; out[2] = 0; break;
+    case LIGHT_31: out[0] = b; out[1] = b >> 1; out[2] = 0; break;
+    case LIGHT_40: out[0] = v; out[1] = 0; out[2] = 0; break;
+    case LIGHT_60: out[0] = b; out[1] = b; out[2] = 0; break;
+    case LIGHT_61: out[0] = a; out[1] = a; out[2] = 0; break;
+    case LIGHT_62: out[0] = a; out[1] = a; out[2] = a; break;
+    default: out[0] = v; out[1] = v; out[2] = v; break;
+    }
+}
+
+int32_t AmbientDarkness(int32_t g, int32_t p, bool darkNights, bool playerIsGhost) {
+    if (playerIsGhost) return 0;
+    const int32_t d = g - p;
+    int32_t value = d;
+    if (darkNights && g > 12 && d >= 0) {
+        value = d * (d / 2);
+        if (value > 16) return 24;
+    }
+    return std::clamp(value, 0, 31);
+}
+
+ScreenRect ShapeRect(int32_t cx, int32_t cy, int32_t width, int32_t height) {
+    ScreenRect r;
+    r.left = cx - (width >> 1);
+    r.right = r.left + width;
+    r.top = cy - (height >> 1) - 22;
+    r.bottom = r.top + height;
+    return r;
+}
+
+namespace {
+
+// Per class and channel, the darkness a shape byte takes, indexed by the byte as stored
+// (0..255 read as a signed value; values outside 0..31 are taken as the nearest end).
+struct ClassTables {
+    uint8_t t[63][3][256];
+    bool uses[63][3];
+    ClassTables() {
+        std::memset(t, 0, sizeof t);
+        std::memset(uses, 0, sizeof uses);
+        for (int c = 0; c < 63; ++c)
+            for (int b = 0; b < 256; ++b) {
+                int32_t s[3];
+                ClassSubtraction(static_cast<LightClass>(c), int8_t(b), s);
+                for (int ch = 0; ch < 3; ++ch) {
+                    t[c][ch][b] = static_cast<uint8_t>(s[ch]);
+                    uses[c][ch] = uses[c][ch] || s[ch] != 0;
+                }
+            }
+    }
+};
+const ClassTables& classTables() {
+    static const ClassTables tables;
+    return tables;
+}
+
+inline bool overlaps(const ScreenRect& a, const ScreenRect& b) {
+    return a.right > b.left && a.bottom > b.top && a.left < b.right && a.top < b.bottom;
+}
+
+inline uint16_t shadePixel(uint16_t px, int32_t lr, int32_t lg, int32_t lb, bool use565) {
+    using namespace LightTables;
+    const int32_t r = (px >> 10) & 31, g = (px >> 5) & 31, b = px & 31;
+    return use565 ? uint16_t(red565.v[lr][r] | green565.v[lg][g] | blue.v[lb][b])
+                  : uint16_t(red555.v[lr][r] | green555.v[lg][g] | blue.v[lb][b]);
+}
+
+// Every 15-bit colour shaded by one level: the pixels of blocks that no light reaches.
+struct UniformTable {
+    int32_t level = -1;
+    bool use565 = false;
+    uint16_t v[32768];
+};
+const uint16_t* uniformTable(int32_t level, bool use565) {
+    static UniformTable table;
+    if (table.level != level || table.use565 != use565) {
+        for (int32_t c = 0; c < 32768; ++c) table.v[c] = shadePixel(uint16_t(c), level, level, level, use565);
+        table.level = level;
+        table.use565 = use565;
+    }
+    return table.v;
+}
+
+void applyUniform(const PixelTarget& t, const ScreenRect& blk, int32_t level, bool use565) {
+    const uint16_t* lut = uniformTable(level, use565);
+    const int32_t w = blk.right - blk.left;
+    for (int32_t y = blk.top; y < blk.bottom; ++y) {
+        uint16_t* p = t.at(blk.left, y);
+        for (int32_t x = 0; x < w; ++x) p[x] = lut[p[x] & 0x7fff];
+    }
+}
+
+// Darkness of one block, one plane per channel (the plain pass uses the first only).
+struct Darkness {
+    uint8_t plane[3][BLOCK_WIDTH * BLOCK_HEIGHT];
+};
+
+void applyPlanes(const PixelTarget& t, const ScreenRect& blk, const Darkness& d, bool coloured, bool use565) {
+    const int32_t w = blk.right - blk.left;
+    const uint8_t* dr = d.plane[0];
+    const uint8_t* dg = coloured ? d.plane[1] : d.plane[0];
+    const uint8_t* db = coloured ? d.plane[2] : d.plane[0];
+    for (int32_t y = blk.top, row = 0; y < blk.bottom; ++y, row += w) {
+        uint16_t* p = t.at(blk.left, y);
+        for (int32_t x = 0; x < w; ++x) p[x] = shadePixel(p[x], dr[row + x], dg[row + x], db[row + x], use565);
+    }
+}
+
+} // namespace
+
+void LightRect(const PixelTarget& target, const ScreenRect& rect, int32_t ambient, const LightSourceBox* sources,
+               int32_t count, bool coloured, bool use565) {
+    if (!target.pixels || rect.empty()) return;
+    ambient = std::clamp(ambient, 0, 31);
+    // Light only takes darkness away: with none to start with, 5-5-5 pixels stay as drawn.
+    if (ambient == 0 && !use565) return;
+    const ClassTables& ct = classTables();
+    Darkness dark;
+    for (int32_t by = rect.top; by < rect.bottom; by += BLOCK_HEIGHT) {
+        for (int32_t bx = rect.left; bx < rect.right; bx += BLOCK_WIDTH) {
+            const ScreenRect blk{bx, by, std::min(bx + BLOCK_WIDTH, rect.right), std::min(by + BLOCK_HEIGHT, rect.bottom)};
+            const int32_t w = blk.right - blk.left, h = blk.bottom - blk.top;
+            bool lit = false;
+            if (ambient > 0)
+                for (int32_t i = 0; i < count && !lit; ++i) lit = sources[i].shape.data && overlaps(sources[i].rect, blk);
+            if (!lit) {
+                applyUniform(target, blk, ambient, use565);
+                continue;
+            }
+            const int32_t planes = coloured ? 3 : 1;
+            for (int32_t ch = 0; ch < planes; ++ch) std::memset(dark.plane[ch], ambient, size_t(w * h));
+            for (int32_t i = 0; i < count; ++i) {
+                const LightSourceBox& s = sources[i];
+                if (!s.shape.data || !overlaps(s.rect, blk)) continue;
+                const int32_t x0 = std::max(s.rect.left, blk.left), x1 = std::min(s.rect.right, blk.right);
+                const int32_t y0 = std::max(s.rect.top, blk.top), y1 = std::min(s.rect.bottom, blk.bottom);
+                const int32_t n = x1 - x0;
+                for (int32_t y = y0; y < y1; ++y) {
+                    const int8_t* src = s.shape.data + (y - s.rect.top) * s.shape.width + (x0 - s.rect.left);
+                    const int32_t at = (y - blk.top) * w + (x0 - blk.left);
+                    if (!coloured) {
+                        uint8_t* d = dark.plane[0] + at;
+                        for (int32_t x = 0; x < n; ++x) d[x] = uint8_t(std::clamp<int32_t>(d[x] - src[x], 0, 31));
+                        continue;
+                    }
+                    const int cls = s.cls < 63 ? s.cls : 0;
+                    if (cls == LIGHT_WHITE) {
+                        // Every channel loses the shape byte itself: branch-free, so that it vectorizes.
+                        uint8_t* d0 = dark.plane[0] + at;
+                        uint8_t* d1 = dark.plane[1] + at;
+                        uint8_t* d2 = dark.plane[2] + at;
+                        for (int32_t x = 0; x < n; ++x) {
+                            const int32_t v = std::clamp<int32_t>(src[x], 0, 31);
+                            d0[x] = uint8_t(std::max(d0[x] - v, 0));
+                            d1[x] = uint8_t(std::max(d1[x] - v, 0));
+                            d2[x] = uint8_t(std::max(d2[x] - v, 0));
+                        }
+                        continue;
+                    }
+                    for (int32_t ch = 0; ch < 3; ++ch) {
+                        if (!ct.uses[cls][ch]) continue;
+                        const uint8_t* tab = ct.t[cls][ch];
+                        uint8_t* d = dark.plane[ch] + at;
+                        for (int32_t x = 0; x < n; ++x) {
+                            const uint8_t take = tab[uint8_t(src[x])];
+                            d[x] = d[x] > take ? uint8_t(d[x] - take) : 0;
+                        }
+                    }
+                }
+            }
+            applyPlanes(target, blk, dark, coloured, use565);
+        }
+    }
+}
+
+} // namespace LightBlocks

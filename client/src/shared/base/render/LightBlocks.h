@@ -1,0 +1,69 @@
+// The pixel work of the light pass: a darkness buffer per block of at most 64 x 48 pixels,
+// filled with the ambient level, cut by the shapes of the light sources that reach the
+// block, then applied to the block's pixels through the shade table.
+#pragma once
+#include <cstdint>
+
+#include "render/LandTileBlitter.h"
+#include "render/ScreenRect.h"
+
+namespace LightBlocks {
+
+constexpr int32_t BLOCK_WIDTH = 64;
+constexpr int32_t BLOCK_HEIGHT = 48;
+
+// How a source tints the light of the coloured pass.
+enum LightClass : int32_t {
+    LIGHT_WHITE = 0,
+    LIGHT_1 = 1,
+    LIGHT_2 = 2,
+    LIGHT_6 = 6,
+    LIGHT_30 = 30,
+    LIGHT_31 = 31,
+    LIGHT_40 = 40,
+    LIGHT_60 = 60,
+    LIGHT_61 = 61,
+    LIGHT_62 = 62,
+};
+
+// The class of a light-list object's graphic (without increment).
+LightClass LightClassOf(int32_t graphic);
+
+// What a source of `cls` takes from the red, green and blue darkness for shape byte v
+// (0..31; other bytes are clamped into that range).
+void ClassSubtraction(LightClass cls, int32_t v, int32_t out[3]);
+
+// Curves of the coloured pass, indexed by the shape byte 0..31.
+extern const uint8_t CURVE_A[32];
+extern const uint8_t CURVE_B[32];
+extern const uint8_t CURVE_C[32];
+extern const uint8_t CURVE_D[32];
+
+// Ambient darkness from the global level g and the personal level p.
+int32_t AmbientDarkness(int32_t g, int32_t p, bool darkNights, bool playerIsGhost);
+
+// A light shape: width x height signed strength bytes, row by row.
+struct LightShape {
+    int32_t width = 0;
+    int32_t height = 0;
+    const int8_t* data = nullptr;
+};
+
+// One source as the pass sees it: its shape's rectangle in view pixels, the shape and
+// the class it is tinted with.
+struct LightSourceBox {
+    ScreenRect rect;
+    LightShape shape;
+    LightClass cls = LIGHT_WHITE;
+};
+
+// The shape rectangle of a shape centred on (cx, cy).
+ScreenRect ShapeRect(int32_t cx, int32_t cy, int32_t width, int32_t height);
+
+// Lights `rect` (view pixels of the target) in blocks: the coloured
+// pass tints by class, the plain pass keeps one darkness per pixel. With use565 the
+// shaded pixels are packed 5-6-5.
+void LightRect(const PixelTarget& target, const ScreenRect& rect, int32_t ambient, const LightSourceBox* sources,
+               int32_t count, bool coloured, bool use565);
+
+} // namespace LightBlocks

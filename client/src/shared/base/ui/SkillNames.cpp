@@ -1,0 +1,3 @@
+#include "ui/SkillNames.h"
+
+void LoadSkillNames() {}

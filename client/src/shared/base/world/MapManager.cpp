@@ -1,0 +1,381 @@
+#include "world/MapManager.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app/ByteReader.h"
+#include "app/KVReport.h"
+#include "ingame/ObjectGumps.h"
+#include "render/BackBuffer.h"
+#include "render/DrawManager.h"
+#include "render/DrawPass.h"
+#include "world/CDHDCache.h"
+#include "world/CObjectManager.h"
+#include "world/LandTile.h"
+#include "world/MapGeometry.h"
+#include "world/TileData.h"
+#include "world/obj_mem.h"
+#include "world/objects.h"
+
+using namespace MapGeometry;
+
+namespace MapManager {
+namespace {
+
+constexpr int32_t NO_CORNER = -9999;
+constexpr int32_t WINDOW_BLOCKS = 6;
+constexpr int32_t LOADED_SLOTS = WINDOW_BLOCKS * WINDOW_BLOCKS;
+constexpr int32_t RADIUS = 18;
+constexpr int32_t DIGEST_TABLE_BYTES = BLOCK_COUNT / 2;
+
+int32_t g_centerX = 0, g_centerY = 0, g_centerZ = 0;
+int32_t g_cornerX = NO_CORNER, g_cornerY = NO_CORNER;
+int32_t g_loaded[LOADED_SLOTS];
+int32_t g_area = -1;
+int8_t g_corners[4];
+
+bool g_digestRequested = false;
+std::vector<uint8_t> g_expectedDigests;
+std::vector<bool> g_digested;
+BlockReportSender g_sender;
+
+void forgetWindow() {
+    g_cornerX = g_cornerY = NO_CORNER;
+    std::fill(std::begin(g_loaded), std::end(g_loaded), -1);
+}
+
+// The block record of an in-map cell, or null when the data has none.
+const uint8_t* blockOf(int32_t x, int32_t y, int32_t& block) {
+    block = BlockNumber(x, y);
+    return CDHDCache::GetRecord(0, block);
+}
+
+void checkDigest(int32_t block, const uint8_t* data) {
+    if (!IsBlockDigestCheckOn() || g_digested[size_t(block)]) return;
+    g_digested[size_t(block)] = true;
+    const uint8_t packed = g_expectedDigests[size_t(block) >> 1];
+    const uint8_t expected = (block & 1) ? (packed & 0x0f) : (packed >> 4);
+    if (BlockDigestNibble(data) == expected) return;
+    KVReport::warning("MapManager::GetLandZ: map block %d does not match its digest\n", block);
+    if (g_sender) g_sender(block, data);
+}
+
+int8_t readZ(int32_t x, int32_t y, bool digest) {
+    int32_t block;
+    const uint8_t* rec = blockOf(x, y, block);
+    if (!rec) return 0; // no record: empty land
+    if (digest) checkDigest(block, rec);
+    return static_cast<int8_t>(rec[CellOffset(x, y) + 2]);
+}
+
+bool hasLandAt(int32_t x, int32_t y) {
+    for (CDrawItem* e = DrawMapThingie::table[y & 63][x & 63]; e; e = e->nextDraw)
+        if (e->IsLand() && e->x == x && e->y == y) return true;
+    return false;
+}
+
+// Makes and lists a tile of graphic g at (x, y) from its corners; `stretch` says whether
+// the texture and the neighbourhood call for a stretched tile.
+void makeTile(int32_t g, int32_t x, int32_t y, const int8_t c[4], bool stretch) {
+    if (!stretch) {
+        NewLandTile(g & 0x7fff, x, y, c[0])->AddToDrawList();
+        return;
+    }
+    const int32_t z = FloorDiv(c[0] + c[1] + c[2] + c[3], 4);
+    NewStretchedLandTile(g & 0x7fff, x, y, z, c)->AddToDrawList();
+}
+
+bool hasTexture(int32_t g) {
+    const LandTileData* land = TileData::Land(g & 0x7fff);
+    return land && land->texture != 0;
+}
+
+void updateShowBelowZ() {
+    int32_t landZ = 0;
+    for (CDrawItem* e = DrawMapThingie::table[g_centerY & 63][g_centerX & 63]; e; e = e->nextDraw)
+        if (e->IsLand()) {
+            landZ = e->z;
+            break;
+        }
+    const int32_t limit = g_centerZ + 16;
+    if (limit < landZ) {
+        if (!DrawManager::showBelowZ) {
+            DrawManager::showBelowZ = true;
+            DrawManager::showBelowZLimit = limit;
+            RedrawAll();
+        } else if (DrawManager::showBelowZLimit != limit) {
+            DrawManager::showBelowZLimit = limit;
+            RedrawAll();
+        }
+    } else if (DrawManager::showBelowZ) {
+        DrawManager::showBelowZ = false;
+        RedrawAll();
+    }
+}
+
+} // namespace
+
+void startup() {
+    KVReport::message("MapManager::startup: begin.\n");
+    g_centerX = g_centerY = g_centerZ = 0;
+    forgetWindow();
+    g_area = -1;
+    g_digestRequested = false;
+    g_expectedDigests.clear();
+    g_digested.assign(size_t(BLOCK_COUNT), false);
+}
+
+void shutdown() { g_sender = nullptr; }
+
+void Reset() {
+    forgetWindow();
+    g_area = -1;
+    DrawManager::ClearAllCells();
+}
+
+void ForgetLoadedArea() { forgetWindow(); }
+
+int32_t GetCenterX() { return g_centerX; }
+int32_t GetCenterY() { return g_centerY; }
+int32_t GetCenterZ() { return g_centerZ; }
+int32_t GetMapArea() { return g_area; }
+
+int32_t LoadedBlockCount() {
+    return int32_t(std::count_if(std::begin(g_loaded), std::end(g_loaded), [](int32_t b) { return b >= 0; }));
+}
+
+void SetCenter(int32_t x, int32_t y, int32_t z, int32_t area) {
+    RedrawAll();
+    if (x != -1) {
+        g_centerX = x;
+        g_centerY = y;
+        g_centerZ = z;
+    }
+    g_area = area;
+    if (CObjectManager::PlayerInWorld() && x != -1) LoadArea();
+}
+
+void MoveCenter(int32_t dx, int32_t dy, int32_t z) {
+    if (g_centerX >= WRAP_WIDTH) {
+        g_centerX += dx;
+        g_centerY += dy;
+    } else {
+        g_centerX += dx;
+        g_centerY += dy;
+        if (g_centerX > WRAP_WIDTH - 1) {
+            g_centerX -= WRAP_WIDTH;
+            ShiftObjects(-WRAP_WIDTH, 0);
+        } else if (g_centerX < 0) {
+            g_centerX += WRAP_WIDTH;
+            ShiftObjects(WRAP_WIDTH, 0);
+        }
+        if (g_centerY > MAP_HEIGHT - 1) {
+            g_centerY -= MAP_HEIGHT;
+            ShiftObjects(0, -MAP_HEIGHT);
+        } else if (g_centerY < 0) {
+            g_centerY += MAP_HEIGHT;
+            ShiftObjects(0, MAP_HEIGHT);
+        }
+    }
+    g_centerZ = z;
+    if (CObjectManager::PlayerInWorld()) LoadArea();
+}
+
+void ShiftObjects(int32_t dx, int32_t dy) {
+    RedrawAll();
+    std::vector<CDrawItem*> items;
+    for (auto& row : DrawMapThingie::table)
+        for (CDrawItem* head : row)
+            for (CDrawItem* e = head; e; e = e->nextDraw) items.push_back(e);
+    for (CDrawItem* e : items) {
+        e->x = int16_t(e->x + dx);
+        e->y = int16_t(e->y + dy);
+    }
+    for (CDrawItem* e : items) {
+        e->RemoveFromDrawList();
+        e->AddToDrawList();
+    }
+}
+
+void LoadArea() {
+    DrawManager::ScrollCells(g_centerX, g_centerY);
+    LoadStatics();
+    const bool east = g_centerX >= WRAP_WIDTH;
+    for (int32_t y = g_centerY - RADIUS; y <= g_centerY + RADIUS; ++y)
+        for (int32_t x = g_centerX - RADIUS; x <= g_centerX + RADIUS; ++x) {
+            if (hasLandAt(x, y)) continue;
+            if (east) MakeEastLandTile(x, y);
+            else MakeLandTile(x, y);
+        }
+    ObjectGumps::RenderRadar();
+    updateShowBelowZ();
+}
+
+void LoadStatics() {
+    const int32_t cx = FloorDiv(g_centerX - RADIUS, 8), cy = FloorDiv(g_centerY - RADIUS, 8);
+    if (cx == g_cornerX && cy == g_cornerY) return;
+    auto inWindow = [&](int32_t bx, int32_t by) {
+        return bx >= cx && bx < cx + WINDOW_BLOCKS && by >= cy && by < cy + WINDOW_BLOCKS;
+    };
+    for (CObj* o = CObjectManager::worldList.head; o;) {
+        CObj* next = o->worldNext;
+        if (!o->IsDynamic() && !o->IsMultiComponent() && !inWindow(FloorDiv(o->x, 8), FloorDiv(o->y, 8))) o->Release();
+        o = next;
+    }
+    for (int32_t& b : g_loaded)
+        if (b >= 0 && !inWindow(b / BLOCKS_Y, b % BLOCKS_Y)) b = -1;
+
+    std::vector<uint8_t> records;
+    for (int32_t by = cy; by < cy + WINDOW_BLOCKS; ++by)
+        for (int32_t bx = cx; bx < cx + WINDOW_BLOCKS; ++bx) {
+            if (bx < 0 || bx >= BLOCKS_X || by < 0 || by >= BLOCKS_Y) continue;
+            const int32_t block = bx * BLOCKS_Y + by;
+            if (std::find(std::begin(g_loaded), std::end(g_loaded), block) != std::end(g_loaded)) continue;
+            int32_t length = 0, extra = 0;
+            const uint8_t* item = CDHDCache::GetCacheItem(1, 2, block, &length, &extra);
+            // Copied first: making the objects reads art, which may evict the cached item.
+            records.assign(item && length > 0 ? item : nullptr, item && length > 0 ? item + length : nullptr);
+            ByteReader r(records.data(), records.size());
+            while (r.remaining() >= size_t(STATIC_RECORD_BYTES)) {
+                int32_t g = r.u16le();
+                const int8_t sx = r.s8(), sy = r.s8(), sz = r.s8();
+                const uint16_t hue = r.u16le();
+                if (g >= 0x4000) g = 1;
+                CObj* o = NewStaticObj(g);
+                if (o->GetTileFlags() & TileFlag::LIGHT_SOURCE) {
+                    if (const ItemTileData* e = TileData::Item(o->DisplayedGraphic())) o->direction = e->layer;
+                }
+                o->hue = hue;
+                o->PlaceAt(bx * 8 + sx, by * 8 + sy, sz);
+            }
+            for (int32_t& b : g_loaded)
+                if (b < 0) {
+                    b = block;
+                    break;
+                }
+        }
+    g_cornerX = cx;
+    g_cornerY = cy;
+}
+
+int8_t GetLandZ(int32_t x, int32_t y) {
+    x = WrapOnce(x, MAP_WIDTH);
+    y = WrapOnce(y, MAP_HEIGHT);
+    if (!InMap(x, y)) return 0;
+    return readZ(x, y, true);
+}
+
+const int8_t* GetCornerZ(int32_t x, int32_t y) {
+    if (!InMap(x, y)) {
+        std::memset(g_corners, 0, sizeof g_corners);
+        return g_corners;
+    }
+    const int8_t a = GetLandZ(x, y), b = GetLandZ(x + 1, y), c = GetLandZ(x + 1, y + 1), d = GetLandZ(x, y + 1);
+    g_corners[0] = a;
+    g_corners[1] = b;
+    g_corners[2] = c;
+    g_corners[3] = d;
+    return g_corners;
+}
+
+int32_t GetLandGraphic(int32_t x, int32_t y) {
+    if (!InMap(x, y)) return 32769;
+    int32_t block;
+    const uint8_t* rec = blockOf(x, y, block);
+    if (!rec) return 0; // no record: empty land
+    return SeasonMapLandId(bytes::get16le(rec + CellOffset(x, y)));
+}
+
+void MakeLandTile(int32_t x, int32_t y) {
+    const int32_t wx = WrapOnce(x, WRAP_WIDTH), wy = WrapOnce(y, MAP_HEIGHT);
+    const int32_t g = GetLandGraphic(wx, wy);
+    int8_t c[4];
+    std::memcpy(c, GetCornerZ(wx, wy), 4);
+    bool stretch = false;
+    if (hasTexture(g)) {
+        if (c[0] != c[1] || c[1] != c[2] || c[2] != c[3]) {
+            stretch = true;
+        } else {
+            for (int32_t j = -1; j <= 2 && !stretch; ++j)
+                for (int32_t i = -1; i <= 2 && !stretch; ++i) {
+                    const int32_t nx = WrapOnce(wx + i, WRAP_WIDTH), ny = WrapOnce(wy + j, MAP_HEIGHT);
+                    if (!InMap(nx, ny)) break;
+                    if (GetLandZ(nx, ny) != c[0]) stretch = true;
+                }
+        }
+    }
+    makeTile(g, x, y, c, stretch);
+}
+
+void MakeEastLandTile(int32_t x, int32_t y) {
+    const bool inEast = x >= WRAP_WIDTH && x < MAP_WIDTH && y >= 0 && y < MAP_HEIGHT;
+    const int32_t g = inEast ? GetLandGraphic(x, y) : 580;
+    int8_t c[4];
+    std::memcpy(c, GetCornerZ(x, y), 4);
+    bool stretch = false;
+    if (hasTexture(g)) {
+        if (c[0] != c[1] || c[1] != c[2] || c[2] != c[3]) {
+            stretch = true;
+        } else {
+            bool outside = false;
+            for (int32_t j = -1; j <= 2 && !stretch && !outside; ++j)
+                for (int32_t i = -1; i <= 2 && !stretch && !outside; ++i) {
+                    if (!InMap(x + i, y + j)) outside = true;
+                    else if (GetLandZ(x + i, y + j) != c[0]) stretch = true;
+                }
+            if (outside) stretch = false;
+        }
+    }
+    makeTile(g, x, y, c, stretch);
+}
+
+bool LineOfSight(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y2, int32_t z2, uint32_t mask) {
+    if (x1 == x2 && y1 == y2 && z1 == z2) return true;
+    const int32_t dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
+    const int32_t n = std::max(std::abs(dx), std::abs(dy));
+    if (n == 0) return true;
+    const int64_t sx = int64_t(dx) * 65536 / n, sy = int64_t(dy) * 65536 / n, sz = int64_t(dz) * 65536 / n;
+    int64_t px = int64_t(x1) * 65536, py = int64_t(y1) * 65536, pz = int64_t(z1) * 65536;
+    for (int32_t i = 1; i < n; ++i) {
+        px += sx;
+        py += sy;
+        pz += sz;
+        CObj* o = CObjectManager::GetObjectAt(int32_t(px >> 16), int32_t(py >> 16), int32_t(pz >> 16));
+        if (o && (o->GetTileFlags() & mask)) return false;
+    }
+    return true;
+}
+
+void EnableBlockDigestCheck() { g_digestRequested = true; }
+
+bool IsBlockDigestCheckOn() {
+    return g_digestRequested && int32_t(g_expectedDigests.size()) >= DIGEST_TABLE_BYTES &&
+           int32_t(g_digested.size()) == BLOCK_COUNT;
+}
+
+void SetExpectedDigestTable(const uint8_t* table, int32_t size) {
+    if (!table || size < DIGEST_TABLE_BYTES) {
+        KVReport::error("MapManager::SetExpectedDigestTable: the table needs %d bytes, got %d\n", DIGEST_TABLE_BYTES,
+                        table ? size : 0);
+        return;
+    }
+    g_expectedDigests.assign(table, table + DIGEST_TABLE_BYTES);
+    if (int32_t(g_digested.size()) != BLOCK_COUNT) g_digested.assign(size_t(BLOCK_COUNT), false);
+}
+
+uint8_t BlockDigestNibble(const uint8_t* block) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (!EVP_Digest(block, BLOCK_BYTES, md, &len, EVP_md5(), nullptr) || len == 0) return 0;
+    return md[0] & 0x0f;
+}
+
+void SetBlockReportSender(BlockReportSender sender) { g_sender = std::move(sender); }
+
+} // namespace MapManager
+
+int32_t MapDistance(const MapPoint& a, const MapPoint& b) { return Distance(a.x, a.y, b.x, b.y); }
+int32_t MapDistanceTo(const MapPoint& a, int32_t x, int32_t y) { return Distance(a.x, a.y, x, y); }

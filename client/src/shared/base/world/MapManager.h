@@ -1,0 +1,63 @@
+// The part of the map around the player: land tiles and statics of the cells within 18
+// cells of the centre, put into the draw lists; land heights, corner heights and land
+// graphics of any cell; distances and lines of sight; the wrap-around of the world's main
+// part; and, once the server switches it on and a table of expected digests is known,
+// the check of each map block's digest.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+namespace MapManager {
+
+void startup();
+void shutdown();
+// Forgets the loaded area and empties every draw-list cell.
+void Reset();
+void SetCenter(int32_t x, int32_t y, int32_t z, int32_t area);
+void MoveCenter(int32_t dx, int32_t dy, int32_t z);
+void LoadArea();
+void LoadStatics();
+// Forgets the loaded statics window, so that the next load rebuilds it.
+void ForgetLoadedArea();
+
+int32_t GetCenterX();
+int32_t GetCenterY();
+int32_t GetCenterZ();
+int32_t GetMapArea();
+
+int8_t GetLandZ(int32_t x, int32_t y);
+// Heights at (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1): one shared buffer that the
+// next call overwrites.
+const int8_t* GetCornerZ(int32_t x, int32_t y);
+int32_t GetLandGraphic(int32_t x, int32_t y);
+bool LineOfSight(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y2, int32_t z2, uint32_t mask);
+
+void MakeLandTile(int32_t x, int32_t y);
+void MakeEastLandTile(int32_t x, int32_t y);
+void ShiftObjects(int32_t dx, int32_t dy);
+
+// The block digest check. Enabling (server message 0xC6) takes effect only once a table
+// of expected digests (one 4-bit value per block, two to a byte, the high half for an
+// even block) has been configured; it is never switched off again.
+void EnableBlockDigestCheck();
+bool IsBlockDigestCheckOn();
+void SetExpectedDigestTable(const uint8_t* table, int32_t size);
+// The 4-bit value of a block's 196 bytes that the table holds (low half of the first
+// MD5 byte).
+uint8_t BlockDigestNibble(const uint8_t* block);
+// Where a mismatching block is reported (the client message 0xC5 on the current
+// connection); without one, mismatches are only logged.
+using BlockReportSender = std::function<void(int32_t block, const uint8_t* data)>;
+void SetBlockReportSender(BlockReportSender sender);
+
+// The number of loaded statics blocks (for checks).
+int32_t LoadedBlockCount();
+
+} // namespace MapManager
+
+struct MapPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+int32_t MapDistance(const MapPoint& a, const MapPoint& b);
+int32_t MapDistanceTo(const MapPoint& a, int32_t x, int32_t y);

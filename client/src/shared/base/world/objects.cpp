@@ -1,0 +1,389 @@
+#include "world/objects.h"
+
+#include <cstdlib>
+
+#include "app/KVReport.h"
+#include "app/MemoryManager.h"
+#include "ingame/ObjectGumps.h"
+#include "render/BackBuffer.h"
+#include "render/thelightthingie.h"
+#include "world/CObjectManager.h"
+#include "world/MultiComponents.h"
+#include "world/TileData.h"
+#include "app/Settings.h"
+#include "world/obj_mem.h"
+
+bool g_quitting = false;
+
+uint16_t NormalizeHue(uint16_t hue) {
+    const uint16_t index = hue & 0x3fff;
+    if (index == 0) return hue & 0x8000;
+    if (index >= 3000) return uint16_t((hue & 0xc000) | 1);
+    return hue;
+}
+
+uint32_t ItemTileFlags(int32_t graphic) {
+    const ItemTileData* e = TileData::Item(graphic);
+    return e ? e->flags : 0;
+}
+
+namespace {
+
+using CObjectManager::ListEnds;
+
+bool validate(const CDrawItem* p, const char* text) {
+    const bool readable = p && !MemoryManager::isFreedPointer(p);
+    if (MemoryManager::validateRawPointer(p, readable ? p->liveTag : 0, __FILE__, __LINE__)) return true;
+    KVReport::error("%s", text);
+    return false;
+}
+
+// Pushes at the head of a list linked through the given members.
+template <class T, class L> void pushHead(ListEnds<L>& list, T* obj, T* T::*next, T* T::*prev) {
+    obj->*prev = nullptr;
+    obj->*next = static_cast<T*>(list.head);
+    if (list.head) static_cast<T*>(list.head)->*prev = obj;
+    else list.tail = obj;
+    list.head = obj;
+}
+
+template <class T, class L> void pushTail(ListEnds<L>& list, T* obj, T* T::*next, T* T::*prev) {
+    obj->*next = nullptr;
+    obj->*prev = static_cast<T*>(list.tail);
+    if (list.tail) static_cast<T*>(list.tail)->*next = obj;
+    else list.head = obj;
+    list.tail = obj;
+}
+
+// Unlinks when the object is in the list (it has a predecessor or is the head); true when it was.
+template <class T, class L> bool unlink(ListEnds<L>& list, T* obj, T* T::*next, T* T::*prev) {
+    if (!(obj->*prev) && list.head != obj) return false;
+    if (obj->*prev) (obj->*prev)->*next = obj->*next;
+    else list.head = obj->*next;
+    if (obj->*next) (obj->*next)->*prev = obj->*prev;
+    else list.tail = obj->*prev;
+    obj->*next = obj->*prev = nullptr;
+    return true;
+}
+
+bool inRange(int32_t g, int32_t lo, int32_t hi) { return g >= lo && g <= hi; }
+
+} // namespace
+
+// ---- CObj ------------------------------------------------------------------------------
+
+CObj::CObj() {
+    shown = 1;
+    if (!ObjMem::staticPoolFilling) ResetStaticDefaults();
+    validate(this, "CObj::CObj: either pointer 'this' is not valid, or the data it points to is not valid. the program "
+                   "may crash!\n");
+}
+
+void CObj::ResetStaticDefaults() {
+    graphic = 0;
+    graphicIncrement = 0;
+    const ItemTileData* e = TileData::Item(graphic);
+    amount = e ? uint16_t(e->amount & 0xffff) : 0;
+    hue = e ? e->hue : 0;
+    x = -1;
+    y = -1;
+    z = 0;
+    notInWorld = 1;
+    shown = 1;
+    worldNext = worldPrev = lightNext = lightPrev = animatedNext = animatedPrev = nullptr;
+    seasonNext = seasonPrev = multiCompNext = multiCompPrev = nullptr;
+    overheadTexts = nullptr;
+    inLightList = 0;
+    direction = 0;
+    cachedHidden = 0;
+    multiComponentFlag = 0;
+}
+
+CObj::~CObj() {
+    if (!g_quitting) {
+        if (!notInWorld) CObj::RemoveFromWorld();
+        ObjectGumps::DestroyOverheadTexts(this);
+        if (IsMultiComponent()) RemoveMultiComp(this);
+    }
+    worldNext = worldPrev = lightNext = lightPrev = animatedNext = animatedPrev = nullptr;
+    seasonNext = seasonPrev = multiCompNext = multiCompPrev = nullptr;
+    overheadTexts = nullptr;
+}
+
+uint32_t CObj::GetTileFlags() { return ItemTileFlags(DisplayedGraphic()); }
+
+int32_t CObj::GetHeight() {
+    const ItemTileData* e = TileData::Item(DisplayedGraphic());
+    return e ? e->height : 0;
+}
+
+int32_t CObj::GetTileValue() {
+    const ItemTileData* e = TileData::Item(DisplayedGraphic());
+    return e ? e->value : 0;
+}
+
+int32_t CObj::GetTopZ() {
+    const int32_t h = GetHeight();
+    return (GetTileFlags() & TileFlag::BRIDGE) ? z + h / 2 : z + h;
+}
+
+bool CObj::HasAmountArt() { return graphic == 654 || graphic == 3821 || graphic == 3824; }
+
+bool CObj::IsDrawnAsStack() { return (GetTileFlags() & TileFlag::STACKABLE) && !HasAmountArt() && amount > 1; }
+
+ArtImage CObj::GetArt() {
+    int32_t n = DisplayedGraphic();
+    if (HasAmountArt()) n = amount <= 1 ? graphic : amount <= 5 ? graphic + 1 : graphic + 2;
+    if (n < 0 || n >= 0x4000) return {};
+    return GetArtImage(0x4000 + n);
+}
+
+bool CObj::IsLightSource() {
+    return (GetTileFlags() & TileFlag::LIGHT_SOURCE) || inRange(graphic, 15874, 15883) || inRange(graphic, 14612, 14633);
+}
+
+bool CObj::IsCensoredFlesh() {
+    const int32_t g = DisplayedGraphic();
+    return g == 6941 || g == 6942 || inRange(g, 7389, 7408) || inRange(g, 7583, 7588) || inRange(g, 7597, 7602);
+}
+
+bool CObj::IsCensoredBlood() {
+    static const int32_t ranges[][2] = {{3616, 3616}, {3618, 3619}, {4379, 4385}, {4622, 4630}, {4650, 4656},
+                                        {4677, 4685}, {4702, 4705}, {4719, 4722}, {4728, 4731}, {7367, 7388},
+                                        {7409, 7442}, {7570, 7582}};
+    const int32_t g = DisplayedGraphic();
+    for (const auto& r : ranges)
+        if (inRange(g, r[0], r[1])) return true;
+    return false;
+}
+
+void CObj::AddToDrawList() {
+    if (inList == 1) RemoveFromDrawList();
+    if (shown == 0) return;
+    int32_t key = z;
+    if (GetTileFlags() & TileFlag::BACKGROUND) key -= 1;
+    if (GetHeight() > 0) key += 1;
+    ListWithKey(key);
+}
+
+void CObj::UnlinkWorld() {
+    unlink(CObjectManager::worldList, this, &CObj::worldNext, &CObj::worldPrev);
+    notInWorld = 1;
+}
+
+void CObj::LeaveObjectLists() {
+    if (ItemTileFlags(graphic) & TileFlag::ANIMATED)
+        unlink(CObjectManager::animatedList, this, &CObj::animatedNext, &CObj::animatedPrev);
+    if (inLightList) {
+        unlink(CObjectManager::lightList, this, &CObj::lightNext, &CObj::lightPrev);
+        inLightList = 0;
+        InvalidateLightArea(this);
+    }
+    if (GetTileFlags() & TileFlag::FOLIAGE)
+        unlink(CObjectManager::seasonList, this, &CObj::seasonNext, &CObj::seasonPrev);
+}
+
+void CObj::PlaceAt(int32_t px, int32_t py, int32_t pz) {
+    // Placing an object that is already in the world would link it twice.
+    if (!notInWorld) RemoveFromWorld();
+    pushTail(CObjectManager::worldList, this, &CObj::worldNext, &CObj::worldPrev);
+    x = int16_t(px);
+    y = int16_t(py);
+    z = int16_t(pz);
+    notInWorld = 0;
+    AddToDrawList();
+    if (ItemTileFlags(graphic) & TileFlag::ANIMATED)
+        pushHead(CObjectManager::animatedList, this, &CObj::animatedNext, &CObj::animatedPrev);
+    if (GetTileFlags() & TileFlag::FOLIAGE) {
+        pushHead(CObjectManager::seasonList, this, &CObj::seasonNext, &CObj::seasonPrev);
+        if ((Season == 3 || Season == 4) && !TreeCanopies && graphic != 1 && !inRange(graphic, 15935, 16108) &&
+            inList)
+            RemoveFromDrawList();
+    }
+    if (IsLightSource() && !inLightList) {
+        pushHead(CObjectManager::lightList, this, &CObj::lightNext, &CObj::lightPrev);
+        inLightList = 1;
+        InvalidateLightArea(this);
+    }
+    if (this == CObjectManager::GetPlayer()) {
+        CDynamicObj* player = CObjectManager::GetPlayer();
+        if (player->personalLight != 0) thelightthingie::AddPersonalLightLevel(player->personalLight);
+    }
+}
+
+void CObj::MoveTo(int32_t px, int32_t py, int32_t pz) {
+    if (!notInWorld) RemoveFromWorld();
+    PlaceAt(px, py, pz);
+}
+
+void CObj::RemoveFromWorld() {
+    if (inList) RemoveFromDrawList();
+    LeaveObjectLists();
+    UnlinkWorld();
+}
+
+void CObj::Release() {
+    --ObjMem::staticPool.live;
+    if (!notInWorld) RemoveFromWorld();
+    ObjectGumps::DestroyOverheadTexts(this);
+    overheadTexts = nullptr;
+    if (IsMultiComponent()) RemoveMultiComp(this);
+    ObjMem::FreeStatic(this);
+}
+
+void CObj::DrawSeeThrough(const ScreenRect& clip) {
+    ItemTileData* e = TileData::Item(DisplayedGraphic());
+    if (!e) {
+        Draw(clip);
+        return;
+    }
+    const uint32_t saved = e->flags;
+    e->flags |= TileFlag::TRANSLUCENT;
+    Draw(clip);
+    e->flags = saved;
+}
+
+// ---- CDynamicObj -----------------------------------------------------------------------
+
+CDynamicObj::CDynamicObj() {
+    if (!ObjMem::dynamicPoolFilling) {
+        LinkRegistry();
+        ClearDynamicFields();
+    }
+    validate(this, "CDynamicObj::CDynamicObj: either pointer 'this' is not valid, or the data it points to is not "
+                   "valid. the program may crash!\n");
+}
+
+void CDynamicObj::LinkRegistry() {
+    pushHead(CObjectManager::registry, this, &CDynamicObj::registryNext, &CDynamicObj::registryPrev);
+}
+
+void CDynamicObj::UnlinkRegistry() {
+    unlink(CObjectManager::registry, this, &CDynamicObj::registryNext, &CDynamicObj::registryPrev);
+}
+
+void CDynamicObj::ClearDynamicFields() {
+    parent = nullptr;
+    registryPrev = nullptr;
+    attachedGump = secondAttachedGump = stackGump = nullptr;
+    personalLight = 0;
+    multiComponents = nullptr;
+    shopText = nullptr;
+    shopPrice = 0;
+    statusFlags = 0;
+}
+
+CDynamicObj::~CDynamicObj() {
+    if (MemoryManager::isFreedPointer(parent)) parent = nullptr;
+    if (!g_quitting) {
+        std::free(shopText);
+        shopText = nullptr;
+        MzodoDanager::FreeList(multiComponents);
+        multiComponents = nullptr;
+    }
+    ObjectGumps::ForgetObject(this);
+    if (!notInWorld) CDynamicObj::RemoveFromWorld();
+    UnlinkRegistry();
+    ObjectGumps::DestroyOverheadTexts(this);
+    overheadTexts = nullptr;
+    parent = nullptr;
+    registryNext = registryPrev = nullptr;
+    attachedGump = secondAttachedGump = stackGump = nullptr;
+    multiComponents = nullptr;
+}
+
+bool CDynamicObj::IsEquipped() { return parent && parent->IsMobile() && layer > 0 && layer < 30; }
+
+bool CDynamicObj::IsMovable() {
+    if (IsMobile()) return false;
+    if (statusFlags & 0x20) return true;
+    const ItemTileData* e = TileData::Item(DisplayedGraphic());
+    return e && e->weight <= 90;
+}
+
+void CDynamicObj::GetAnchor(int32_t& ax, int32_t& ay) {
+    ax = screenRect.left + ((screenRect.right - screenRect.left) >> 1);
+    ay = screenRect.top + ((screenRect.bottom - screenRect.top) >> 1);
+}
+
+void CDynamicObj::RemoveFromWorld() {
+    if (shown == 0) return;
+    CDynamicObj* oldParent = parent;
+    if (oldParent && oldParent->IsMobile()) oldParent->Invalidate();
+    else if (!oldParent && inList) RemoveFromDrawList();
+    LeaveObjectLists();
+    if (oldParent) {
+        if (oldParent->IsCorpse()) oldParent->Invalidate();
+        const bool equipped = IsEquipped();
+        ParentReleasesContent(oldParent, this);
+        if (equipped) ObjectGumps::RefreshPaperdolls(oldParent);
+        parent = nullptr;
+    } else if (personalLight != 0) {
+        thelightthingie::AddPersonalLightLevel(-personalLight);
+    }
+    // For a contained object these are the links of its parent's contents.
+    if (!oldParent) {
+        UnlinkWorld();
+    } else {
+        if (worldPrev) worldPrev->worldNext = worldNext;
+        if (worldNext) worldNext->worldPrev = worldPrev;
+        worldNext = worldPrev = nullptr;
+    }
+    notInWorld = 1;
+    if (oldParent) {
+        ScreenRect r{x, y, x + 44, y + 44};
+        if (graphic >= 13700 && graphic <= 13729) {
+            // Gump art: the container gump knows its size.
+        } else if (ArtImage art = GetArt()) {
+            r.right = x + art.width();
+            r.bottom = y + art.height();
+        }
+        ObjectGumps::ObjectLeftParent(this, oldParent, r);
+    }
+    ObjectGumps::DetachGumps(this);
+}
+
+void CDynamicObj::SetStatusFlags(CDynamicObj* obj, uint8_t flags) {
+    if (!obj) return;
+    if (obj->IsMobile()) {
+        if (obj != CObjectManager::GetPlayer() && (flags & 0x80) && !(obj->statusFlags & 0x80))
+            ObjectGumps::CloseGumpsShowing(obj);
+    }
+    obj->statusFlags = flags;
+}
+
+bool CDynamicObj::EnsureMultiComponents(int32_t multi) {
+    if (!multiComponents) multiComponents = MzodoDanager::LoadMulti(multi);
+    return multiComponents != nullptr;
+}
+
+void CDynamicObj::PlaceMultiComponents(int32_t px, int32_t py, int32_t pz) {
+    MzodoDanager::PlaceAll(multiComponents, px, py, pz);
+}
+
+void CDynamicObj::Release() {
+    --ObjMem::dynamicPool.live;
+    std::free(shopText);
+    shopText = nullptr;
+    MzodoDanager::FreeList(multiComponents);
+    multiComponents = nullptr;
+    ObjectGumps::ForgetObject(this);
+    if (!notInWorld) RemoveFromWorld();
+    UnlinkRegistry();
+    ObjMem::FreeDynamic(this);
+    ObjectGumps::DestroyOverheadTexts(this);
+    overheadTexts = nullptr;
+}
+
+// ---- multi-component list --------------------------------------------------------------
+
+void AddMultiComp(CObj* obj) {
+    if (!validate(obj, "AddMultiComp: either pointer 'pObj' is not valid, or the data it points to is not valid. the "
+                       "program may crash!\n"))
+        return;
+    pushHead(CObjectManager::multiCompList, obj, &CObj::multiCompNext, &CObj::multiCompPrev);
+}
+
+void RemoveMultiComp(CObj* obj) {
+    if (obj) unlink(CObjectManager::multiCompList, obj, &CObj::multiCompNext, &CObj::multiCompPrev);
+}

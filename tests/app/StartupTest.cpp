@@ -1,0 +1,123 @@
+// The real client started headless as a child process on a demo install folder: a clean
+// run and its shutdown order, a close by SIGTERM, and the refusals.
+#include "platform/System.h"
+#include "support/InstallFolder.h"
+#include "support/Subprocess.h"
+#include "support/datagen/DemoWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kWaitMs = 20000;
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(kvtest::writeDemoInstall(install.path())); }
+    // The children's lock files: a folder of their own, apart from the locks this test
+    // process holds itself (its own report facility's start-up lock among them).
+    std::string runtime() const { return install.path() + "run"; }
+    std::string log(int instance = 0) const {
+        return kvtest::readFile(install.path() + "KVReport" + std::to_string(instance) + ".log");
+    }
+    std::vector<std::string> env(const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> e{"KV_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                   "XDG_RUNTIME_DIR=" + runtime()};
+        e.insert(e.end(), extra.begin(), extra.end());
+        return e;
+    }
+    // Checks that the texts appear in the log in this order.
+    static void expectInOrder(const std::string& text, const std::vector<std::string>& lines) {
+        size_t at = 0;
+        for (const auto& line : lines) {
+            size_t found = text.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line;
+            at = found + line.size();
+        }
+    }
+    static const std::vector<std::string>& shutdownOrder() {
+        static const std::vector<std::string> lines{
+            "WinMain: just before main program loop.\n", "SetShutdownSequenceStarted\n", "SoundManager::shutdown\n",
+            "MusicManager::shutdown\n",                   "CApp::shutdown\n",
+            "CDHDCache::shutdown: shut down\n",           "CGumpManager::shutdown\n",
+            "TextManager::shutdown\n",                    "MouseManager::shutdown\n",
+            "FileManager::shutdown: stopping...\n",       "MemoryManager::shutdown: stopping...\n",
+            "KVReport: stopping...\n"};
+        return lines;
+    }
+    kvtest::InstallFolder install;
+};
+
+} // namespace
+
+TEST_F(Startup, RunsFramesAndShutsDownInReverseOrder) {
+    kvtest::Subprocess client(KV_CLIENT_EXE, install.path(), env({"KV_QUIT_AFTER_FRAMES=5"}));
+    ASSERT_TRUE(client.wait(kWaitMs)) << "the client did not end";
+    EXPECT_EQ(client.exitCode(), 0) << client.stderrText();
+    std::string text = log();
+    expectInOrder(text, {"reached winmain!\n", "MemoryManager::start\n", "FileManager::startup", "CApp::startup: begin.\n",
+                         "CDHDCache::Init(): begin.\n", "LoadVersionFile(): mapping file '", "WinMain: just before main program loop.\n"});
+    expectInOrder(text, shutdownOrder());
+}
+
+TEST_F(Startup, SigtermClosesThroughTheDestroyPath) {
+    kvtest::Subprocess client(KV_CLIENT_EXE, install.path(), env());
+    ASSERT_TRUE(kvtest::waitForFileText(install.path() + "KVReport0.log", "just before main program loop", kWaitMs));
+    client.terminate();
+    ASSERT_TRUE(client.wait(kWaitMs)) << "the client did not end on SIGTERM";
+    EXPECT_EQ(client.exitCode(), 0) << client.stderrText();
+    expectInOrder(log(), shutdownOrder());
+}
+
+TEST_F(Startup, SecondCopyIsRefusedAndKeepsTheFirstLog) {
+    kvtest::Subprocess first(KV_CLIENT_EXE, install.path(), env());
+    ASSERT_TRUE(kvtest::waitForFileText(install.path() + "KVReport0.log", "just before main program loop", kWaitMs));
+    kvtest::Subprocess second(KV_CLIENT_EXE, install.path(), env());
+    ASSERT_TRUE(second.wait(kWaitMs)) << "the second copy did not end";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_NE(second.stderrText().find("Another copy of KV is already running!"), std::string::npos)
+        << second.stderrText();
+    // The second copy logged into a file of its own; the first copy's log is intact.
+    EXPECT_NE(log(1).find("Another copy of KV is already running!"), std::string::npos);
+    EXPECT_NE(log(0).find("WinMain: just before main program loop.\n"), std::string::npos);
+    EXPECT_EQ(log(1).find("MemoryManager::start\n"), std::string::npos); // refused before any manager
+    EXPECT_TRUE(first.running());
+    first.terminate();
+    ASSERT_TRUE(first.wait(kWaitMs));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST_F(Startup, RunningPatchProgramStopsTheClient) {
+    // Held as the patch program holds it, in the children's lock folder.
+    std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
+    bool held = plat::acquireNamedLock("KvPatchApp");
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    ASSERT_TRUE(held);
+    kvtest::Subprocess client(KV_CLIENT_EXE, install.path(), env({"KV_QUIT_AFTER_FRAMES=5"}));
+    bool ended = client.wait(kWaitMs);
+    plat::releaseNamedLock("KvPatchApp");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(client.exitCode(), 1);
+    EXPECT_NE(client.stderrText().find("An instance of KV Patch is already running."), std::string::npos)
+        << client.stderrText();
+    // Ended at once: none of the registered shutdowns ran.
+    std::string text = log();
+    EXPECT_NE(text.find("CApp::startup: begin.\n"), std::string::npos);
+    EXPECT_EQ(text.find("CApp::shutdown\n"), std::string::npos);
+    EXPECT_EQ(text.find("KVReport: stopping...\n"), std::string::npos);
+}
+
+TEST_F(Startup, DesktopBelowSixteenBitsIsRefused) {
+    kvtest::Subprocess client(KV_CLIENT_EXE, install.path(), env({"KV_DESKTOP_BPP=8", "KV_QUIT_AFTER_FRAMES=5"}));
+    ASSERT_TRUE(client.wait(kWaitMs));
+    EXPECT_EQ(client.exitCode(), 1);
+    EXPECT_NE(client.stderrText().find("requires that Windows be in 16-bit color mode"), std::string::npos);
+    EXPECT_EQ(log().find("WinMain: just before main program loop.\n"), std::string::npos);
+    EXPECT_EQ(log().find("CApp::shutdown\n"), std::string::npos);
+}

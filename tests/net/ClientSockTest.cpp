@@ -1,0 +1,513 @@
+// The server connection against the test shard, driven through the main loop's poll.
+#include "app/AppState.h"
+#include "app/ShardConnection.h"
+#include "net/CClientSock.h"
+#include "net/MessageTable.h"
+#include "net/NetHooks.h"
+#include "net/PacketCodec.h"
+#include "net/PacketManager.h"
+#include "render/BackBuffer.h"
+#include "render/thelightthingie.h"
+#include "support/ReportCapture.h"
+#include "support/testshard/TestShard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using kvtest::Bytes;
+using kvtest::fixedMessage;
+using kvtest::variableMessage;
+
+struct Seen {
+    std::vector<Bytes> messages;
+    std::vector<int> hostLengths; // length field as the handler saw it (variable ids)
+    std::vector<std::string> systemMessages;
+    int verifyAccount = 0;
+    int connectionLostGump = 0;
+    int clearWorld = 0;
+    ShardConnection* switchedTo = nullptr;
+};
+Seen* g_seen = nullptr;
+
+void recordHandler(const uint8_t* m, int32_t length) {
+    g_seen->messages.emplace_back(m, m + length);
+    g_seen->hostLengths.push_back(MessageIsVariable(m[0]) ? PacketHostLength(m) : length);
+}
+
+void pollAll() { ShardConnections::PollAll(); }
+
+void recordOn(std::initializer_list<int> ids) {
+    for (int id : ids) PacketManager::SetHandler(id, recordHandler);
+}
+
+class ClientSockTest : public ::testing::Test {
+protected:
+    kvtest::TestShard shard;
+    CClientSock* sock = nullptr;
+    Seen seen;
+
+    void SetUp() override {
+        g_seen = &seen;
+        NetHooks::ShowSystemMessage = [](int32_t hue, int32_t font, const char* text) {
+            g_seen->systemMessages.push_back(std::to_string(hue) + "/" + std::to_string(font) + " " + text);
+        };
+        NetHooks::Sleep = [](int32_t) {};
+        g_connectionSeed = 0x0A0B0C0D;
+        ASSERT_TRUE(shard.listening());
+        sock = connectNew(shard, "Test Shard");
+        ASSERT_NE(sock, nullptr);
+        g_currentSocket = sock;
+        shard.setPump(pollAll);
+    }
+
+    // A connected socket with its record, its seed read by `server`.
+    static CClientSock* connectNew(kvtest::TestShard& server, const char* name) {
+        CClientSock* s = new CClientSock();
+        ShardConnections::Add(s, name);
+        if (!s->Connect(server.address(), server.port())) return nullptr;
+        if (!server.accept() || !server.readSeed()) return nullptr;
+        return s;
+    }
+
+    void TearDown() override {
+        shard.setPump(nullptr);
+        ShardConnections::DeleteAll();
+        if (g_oldConnection == g_currentSocket) g_oldConnection = nullptr;
+        delete g_oldConnection;
+        delete g_currentSocket;
+        g_oldConnection = nullptr;
+        g_currentSocket = nullptr;
+        g_connectionSeed = 0;
+        g_reconnectWanted = false;
+        g_reconnectCountdown = 0;
+        AppState::inWorld = false;
+        AppState::quitting = false;
+        PacketManager::ResetHandlers();
+        NetHooks::Reset();
+        ProtocolConstants::reset();
+        g_seen = nullptr;
+    }
+
+    void toGamePhase() {
+        sock->SetGamePhase(true);
+        sock->SetLoginKeystreamSuppressed(true);
+        shard.setGamePhase(true);
+    }
+
+    bool waitSeen(size_t n, int ms = 3000) {
+        return kvtest::pollUntil([&] { return seen.messages.size() >= n; }, pollAll, ms);
+    }
+    // Polls until the client has taken every byte it received into framing.
+    void settle() {
+        for (int i = 0; i < 30; ++i) {
+            pollAll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    void send(const Bytes& built) {
+        Bytes m = built;
+        if (MessageIsVariable(m[0])) PacketSetHostLength(m.data(), static_cast<uint16_t>(m.size()));
+        else PacketWriteCursor = static_cast<uint16_t>(m.size());
+        sock->SendPacket(m.data());
+    }
+};
+
+TEST_F(ClientSockTest, LoginPhaseMessagesLeaveThroughTheKeystreamAndNothingIsLogged) {
+    kvtest::ReportCapture capture;
+    // An account login carrying a password, built with the codec.
+    uint8_t login[62] = {};
+    PacketInit(login, 0x80);
+    PacketAddBytes(login, "player", 6);
+    PacketSetLength(login, 31);
+    PacketAddBytes(login, "secretpw", 8);
+    PacketSetLength(login, 62);
+    sock->SendPacket(login);
+    uint8_t var[16];
+    PacketInit(var, 0x03);
+    PacketAddShort(var, 0xBEEF);
+    PacketAddBytes(var, "hi", 3);
+    sock->SendPacket(var); // queued with its length field, which goes out big-endian
+    EXPECT_EQ(sock->OutputLength(), 62 + 8);
+
+    Bytes m;
+    ASSERT_TRUE(shard.receiveMessage(m));
+    ASSERT_EQ(m.size(), 62u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&m[31]), 8), "secretpw");
+    ASSERT_TRUE(shard.receiveMessage(m));
+    EXPECT_EQ(m, (Bytes{0x03, 0x00, 0x08, 0xBE, 0xEF, 'h', 'i', 0}));
+    EXPECT_EQ(shard.seed(), 0x0A0B0C0Du);
+    for (const std::string& t : capture.texts()) EXPECT_EQ(t.find("secretpw"), std::string::npos) << t;
+}
+
+TEST_F(ClientSockTest, GamePhaseTrafficBothWaysThroughThePoll) {
+    // Small re-key interval so that the output crosses several re-keyings, also inside one
+    // send, with a key-index step that wraps past 25.
+    ProtocolSettings s = ProtocolConstants::get();
+    s.rekeyInterval = 100;
+    s.keyIndexStep = 9;
+    s.keyIndexModulus = 31;
+    ProtocolConstants::set(s);
+    toGamePhase();
+    recordOn({0x1C, 0x20, 0x77, 0xBF});
+
+    Bytes expect;
+    for (int i = 0; i < 12; ++i) {
+        Bytes body(40 + i * 3);
+        for (size_t j = 0; j < body.size(); ++j) body[j] = static_cast<uint8_t>(i * 17 + j);
+        Bytes msg = variableMessage(0x03, body);
+        send(msg);
+        expect.insert(expect.end(), msg.begin(), msg.end());
+        if (i % 4 == 3) pollAll(); // several flushes
+    }
+    Bytes got;
+    ASSERT_TRUE(shard.receiveBytes(expect.size(), got));
+    EXPECT_EQ(got, expect);
+    EXPECT_EQ(sock->EncryptedCount(), static_cast<int>(expect.size() % 100));
+    EXPECT_EQ(sock->Cipher().KeyIndex(), shard.decipher().keyIndex());
+
+    // Compressed traffic: two messages merged in one segment, then one split inside a code.
+    Bytes a = fixedMessage(0x20, {1, 2, 3});
+    Bytes b = variableMessage(0xBF, {0x00, 0x06, 'x'});
+    Bytes c = variableMessage(0x1C, Bytes(300, 'q'));
+    ASSERT_TRUE(shard.sendMessages({a, b}));
+    ASSERT_TRUE(waitSeen(2));
+    Bytes wire = shard.encode(c);
+    ASSERT_TRUE(shard.sendSplit(wire, {1, wire.size() / 2}));
+    ASSERT_TRUE(waitSeen(3));
+    ASSERT_EQ(seen.messages.size(), 3u);
+    EXPECT_EQ(seen.messages[0], a);
+    EXPECT_EQ(seen.messages[1].size(), b.size());
+    EXPECT_EQ(seen.hostLengths[1], static_cast<int>(b.size())); // length field in host order
+    EXPECT_EQ(seen.hostLengths[2], static_cast<int>(c.size()));
+    EXPECT_EQ(sock->RawLength(), 0);
+    EXPECT_EQ(sock->DecodedLength(), 0);
+}
+
+TEST_F(ClientSockTest, TwoSendsEqualOneAndReKeyingWaitsForTheNextByte) {
+    ProtocolSettings s = ProtocolConstants::get();
+    s.rekeyInterval = 300;
+    ProtocolConstants::set(s);
+    toGamePhase();
+    const int initial = sock->Cipher().KeyIndex();
+    Bytes first(300), second(300);
+    for (int i = 0; i < 300; ++i) {
+        first[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+        second[static_cast<size_t>(i)] = static_cast<uint8_t>(255 - i);
+    }
+    sock->QueueBytes(first.data(), 300);
+    pollAll();
+    // Exactly the interval went out: no re-key yet.
+    EXPECT_EQ(sock->EncryptedCount(), 300);
+    EXPECT_EQ(sock->Cipher().KeyIndex(), initial);
+    Bytes got;
+    ASSERT_TRUE(shard.receiveBytes(300, got));
+    EXPECT_EQ(got, first);
+    sock->QueueBytes(second.data(), 300);
+    pollAll();
+    ASSERT_TRUE(shard.receiveBytes(300, got));
+    // The shard deciphers the 600 bytes as one stream: the feedback and keystream positions
+    // carried over, and the re-key came before byte 301.
+    EXPECT_EQ(got, second);
+    EXPECT_EQ(sock->Cipher().KeyIndex(),
+              static_cast<int>((initial + s.keyIndexStep) % s.keyIndexModulus % CIPHER_KEY_COUNT));
+    EXPECT_EQ(sock->EncryptedCount(), 300);
+}
+
+TEST_F(ClientSockTest, PauseHoldsMessagesUntilTheResumeAndDropsASecondPause) {
+    recordOn({0x20, 0x1C, 0x77, 0x33});
+    Bytes m1 = fixedMessage(0x20, {1});
+    Bytes m2 = variableMessage(0x1C, {'a', 'b'});
+    Bytes m3 = fixedMessage(0x77, {3});
+    ASSERT_TRUE(shard.sendRaw(kvtest::join({fixedMessage(0x33, {1}), m1, fixedMessage(0x33, {2}), m2, m3})));
+    const int held = static_cast<int>(m1.size() + m2.size() + m3.size());
+    ASSERT_TRUE(kvtest::pollUntil([&] { return sock->HeldBytes() == held; }, pollAll));
+    settle();
+    EXPECT_TRUE(seen.messages.empty());
+    EXPECT_TRUE(sock->IsPaused());
+    EXPECT_EQ(sock->Held().Count(), 3);
+    EXPECT_EQ(sock->HeldBytes(), static_cast<int>(m1.size() + m2.size() + m3.size()));
+    ASSERT_TRUE(shard.sendRaw(fixedMessage(0x33, {0})));
+    ASSERT_TRUE(waitSeen(3));
+    ASSERT_EQ(seen.messages.size(), 3u); // the pause messages reach no handler
+    EXPECT_EQ(seen.messages[0], m1);
+    EXPECT_EQ(seen.messages[1].size(), m2.size());
+    EXPECT_EQ(seen.messages[2], m3);
+    EXPECT_FALSE(sock->IsPaused());
+    EXPECT_EQ(sock->HeldBytes(), 0);
+    EXPECT_EQ(sock->RawLength(), 0);
+    // A resume while not paused does nothing; later messages flow.
+    ASSERT_TRUE(shard.sendRaw(kvtest::join({fixedMessage(0x33, {0}), m1})));
+    ASSERT_TRUE(waitSeen(4));
+}
+
+TEST_F(ClientSockTest, HeldBytesThatWouldOverflowEndThePause) {
+    recordOn({0x1C});
+    const size_t body = 30000;
+    ASSERT_TRUE(shard.sendRaw(fixedMessage(0x33, {1})));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(shard.sendRaw(variableMessage(0x1C, Bytes(body, static_cast<uint8_t>('a' + i)))));
+    ASSERT_TRUE(waitSeen(3));
+    EXPECT_FALSE(sock->IsPaused());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(seen.messages[static_cast<size_t>(i)][3], 'a' + i);
+}
+
+TEST_F(ClientSockTest, OneByteMessageWaitsForTheNextByte) {
+    recordOn({0x16, 0x4F});
+    ASSERT_TRUE(shard.sendRaw({0x16}));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return sock->RawLength() == 1; }, pollAll));
+    settle();
+    EXPECT_TRUE(seen.messages.empty());
+    EXPECT_EQ(sock->RawLength(), 1);
+    ASSERT_TRUE(shard.sendRaw({0x4F, 0x07}));
+    ASSERT_TRUE(waitSeen(2));
+    EXPECT_EQ(seen.messages[0], (Bytes{0x16}));
+    EXPECT_EQ(seen.messages[1], (Bytes{0x4F, 0x07}));
+}
+
+TEST_F(ClientSockTest, IdsWithoutAHandlerAreSkippedByTheirLength) {
+    recordOn({0x4F});
+    PacketManager::SetHandler(0x0B, nullptr);
+    Bytes big = fixedMessage(0x0B, Bytes(265, 0x4F)); // 266 bytes full of 0x4F
+    ASSERT_TRUE(shard.sendRaw(kvtest::join({big, variableMessage(0x3C, Bytes(20, 0x4F)), {0x4F, 0x01}})));
+    ASSERT_TRUE(waitSeen(1));
+    settle();
+    ASSERT_EQ(seen.messages.size(), 1u);
+    EXPECT_EQ(seen.messages[0], (Bytes{0x4F, 0x01}));
+}
+
+TEST_F(ClientSockTest, BadFramingClosesTheConnectionWithAnError) {
+    const struct {
+        const char* what;
+        Bytes wire;
+        const char* report;
+    } cases[] = {
+        {"id beyond the table", {0xC7, 0x00, 0x00}, "message id 0xc7 has no table entry"},
+        {"zero length", {0x1C, 0x00, 0x00, 0x1C}, "declares a length of 0"},
+        {"length 2", {0xBF, 0x00, 0x02, 0x00}, "declares a length of 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!sock) {
+            sock = connectNew(shard, "Test Shard");
+            ASSERT_NE(sock, nullptr);
+            g_currentSocket = sock;
+        }
+        kvtest::ReportCapture capture;
+        seen.systemMessages.clear();
+        ASSERT_TRUE(shard.sendRaw(c.wire));
+        ASSERT_TRUE(kvtest::pollUntil([] { return ShardConnections::Count() == 0; }, pollAll));
+        EXPECT_TRUE(capture.sawPart(c.report));
+        ASSERT_EQ(seen.systemMessages.size(), 1u);
+        EXPECT_EQ(seen.systemMessages[0], "33/3 Disconnected from Test Shard!");
+        EXPECT_EQ(g_oldConnection, sock);
+        EXPECT_FALSE(sock->IsOpen());
+        EXPECT_TRUE(shard.peerClosed());
+        g_currentSocket = nullptr;
+        delete sock;
+        g_oldConnection = nullptr;
+        sock = nullptr;
+    }
+}
+
+TEST_F(ClientSockTest, ResetIsADisconnectAndAnOrderlyCloseIsNot) {
+    shard.close();
+    settle();
+    EXPECT_EQ(ShardConnections::Count(), 1);
+    EXPECT_TRUE(sock->IsOpen());
+    EXPECT_TRUE(seen.systemMessages.empty());
+
+    // A second connection, dropped by a reset.
+    kvtest::TestShard other;
+    CClientSock* second = connectNew(other, "Other");
+    ASSERT_NE(second, nullptr);
+    second->SetSecondary(true);
+    other.reset();
+    ASSERT_TRUE(kvtest::pollUntil([] { return ShardConnections::Count() == 1; }, pollAll));
+    EXPECT_EQ(ShardConnections::First()->socket, sock);
+    EXPECT_EQ(seen.systemMessages, std::vector<std::string>{"33/3 Disconnected from Other!"});
+    EXPECT_EQ(g_oldConnection, second);
+    EXPECT_EQ(seen.clearWorld, 0); // not the main connection: no switch
+}
+
+TEST_F(ClientSockTest, SendingToAVanishedPeerIsADisconnectNotASignal) {
+    // The peer closes and then resets the connection on the next bytes; the sends after
+    // that fail with an error instead of raising SIGPIPE.
+    shard.close();
+    Bytes data(4000, 0x55);
+    for (int i = 0; i < 200 && ShardConnections::Count() == 1; ++i) {
+        sock->QueueBytes(data.data(), static_cast<int>(data.size()));
+        pollAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(ShardConnections::Count(), 0);
+    EXPECT_EQ(seen.systemMessages, std::vector<std::string>{"33/3 Disconnected from Test Shard!"});
+}
+
+TEST_F(ClientSockTest, GlobalLightMessageSetsTheLevel) {
+    thelightthingie::ResetLightLevels();
+    ASSERT_TRUE(shard.sendRaw({0x4F, 0, 0x4F, 9}));
+    ASSERT_TRUE(kvtest::pollUntil([] { return thelightthingie::GetGlobalLightLevel() == 9; }, pollAll));
+    EXPECT_TRUE(IsFullRedrawPending());
+    thelightthingie::ResetLightLevels();
+}
+
+TEST_F(ClientSockTest, SecondaryGamePhaseConnectionPassesOnlyTheAllowList) {
+    recordOn({0x1C, 0xBF, 0x20});
+    kvtest::TestShard other;
+    CClientSock* second = connectNew(other, "Other");
+    ASSERT_NE(second, nullptr);
+    second->SetSecondary(true);
+    second->SetGamePhase(true);
+    other.setGamePhase(true);
+    ASSERT_TRUE(other.sendMessages({variableMessage(0x1C, {'h'}), fixedMessage(0x20), variableMessage(0xBF, {0, 1})}));
+    ASSERT_TRUE(waitSeen(1));
+    settle();
+    ASSERT_EQ(seen.messages.size(), 1u);
+    EXPECT_EQ(seen.messages[0][0], 0xBF);
+    // The same messages on the main connection all pass.
+    ASSERT_TRUE(shard.sendRaw(kvtest::join({variableMessage(0x1C, {'h'}), fixedMessage(0x20)})));
+    ASSERT_TRUE(waitSeen(3));
+}
+
+TEST_F(ClientSockTest, LostMainConnectionSwitchesToTheNextOne) {
+    kvtest::TestShard other;
+    CClientSock* second = connectNew(other, "Other");
+    ASSERT_NE(second, nullptr);
+    NetHooks::ClearWorldForSwitch = [] { ++g_seen->clearWorld; };
+    NetHooks::SwitchServer = [](ShardConnection* c) {
+        g_seen->switchedTo = c;
+        g_currentSocket = c->socket;
+    };
+    shard.reset();
+    ASSERT_TRUE(kvtest::pollUntil([] { return ShardConnections::Count() == 1; }, pollAll));
+    EXPECT_EQ(seen.clearWorld, 1);
+    ASSERT_NE(seen.switchedTo, nullptr);
+    EXPECT_EQ(seen.switchedTo->socket, second);
+    EXPECT_EQ(g_currentSocket, second);
+    EXPECT_EQ(g_oldConnection, sock);
+}
+
+TEST_F(ClientSockTest, SendQueueDropsWhatDoesNotFitAndNeedsAMainConnection) {
+    Bytes filler(CClientSock::BUFFER_SIZE - 10, 0x00);
+    sock->QueueBytes(filler.data(), static_cast<int>(filler.size()));
+    uint8_t light[2] = {0x4F, 1};
+    PacketInit(light, 0x4F);
+    PacketAddByte(light, 1);
+    sock->SendPacket(light);
+    EXPECT_EQ(sock->OutputLength(), CClientSock::BUFFER_SIZE - 8);
+    Bytes login = fixedMessage(0x80);
+    PacketWriteCursor = 62;
+    sock->SendPacket(login.data()); // would pass 65,536: dropped whole
+    EXPECT_EQ(sock->OutputLength(), CClientSock::BUFFER_SIZE - 8);
+
+    CClientSock loose;
+    g_currentSocket = nullptr;
+    loose.QueueBytes(light, 2);
+    EXPECT_EQ(loose.OutputLength(), 0);
+    g_currentSocket = sock;
+}
+
+TEST_F(ClientSockTest, ReconnectTriesAtOnceThenEvery13thCall) {
+    // No record is active: the disconnect handling goes straight to the reconnect steps.
+    ShardConnections::DeleteAll();
+    shard.setPump(nullptr);
+    g_currentSocket = new CClientSock();
+    g_reconnectWanted = true;
+    static kvtest::TestShard* s_shard;
+    s_shard = &shard;
+    NetHooks::ChooseLoginServer = [](uint32_t& a, uint16_t& p) {
+        a = s_shard->address();
+        p = s_shard->port();
+        return true;
+    };
+    NetHooks::VerifyAccount = [] { ++g_seen->verifyAccount; };
+    NetHooks::OpenConnectionLostGump = [] { ++g_seen->connectionLostGump; };
+
+    std::vector<int> reconnectsAfter;
+    for (int call = 1; call <= 27; ++call) {
+        ShardConnections::DeleteAll(); // keep no record active
+        if (!g_currentSocket) g_currentSocket = new CClientSock();
+        CClientSock* s = g_currentSocket;
+        int before = seen.verifyAccount;
+        s->OnDisconnect("test");
+        if (seen.verifyAccount != before) {
+            reconnectsAfter.push_back(call);
+            EXPECT_NE(g_currentSocket, s); // a new main connection
+            EXPECT_TRUE(g_currentSocket->IsOpen());
+            EXPECT_EQ(ShardConnections::FindBySocket(g_currentSocket) != nullptr, true);
+        }
+        while (shard.accept(50)) {
+        }
+    }
+    EXPECT_EQ(reconnectsAfter, (std::vector<int>{1, 14, 27}));
+    EXPECT_EQ(seen.connectionLostGump, 27);
+
+    // In the world only the countdown runs.
+    AppState::inWorld = true;
+    g_reconnectCountdown = 0;
+    CClientSock* s = g_currentSocket;
+    s->OnDisconnect("test");
+    EXPECT_EQ(g_currentSocket, s);
+    EXPECT_EQ(g_reconnectCountdown, 13);
+}
+
+TEST(ClientSockSeed, SeedIsTheLocalAddressUntilARelaySetsOne) {
+    kvtest::TestShard shard;
+    g_connectionSeed = 0;
+    CClientSock a;
+    g_currentSocket = &a;
+    ASSERT_TRUE(a.Connect(shard.address(), shard.port()));
+    ASSERT_TRUE(shard.accept());
+    ASSERT_TRUE(shard.readSeed());
+    EXPECT_EQ(shard.seed(), a.LocalAddress());
+    EXPECT_EQ(g_connectionSeed, a.LocalAddress());
+    EXPECT_TRUE(a.IsLoginKeystreamOn());
+    g_connectionSeed = 0x01020304; // as a relay would set it
+    CClientSock b;
+    ASSERT_TRUE(b.Connect(shard.address(), shard.port()));
+    ASSERT_TRUE(shard.accept());
+    ASSERT_TRUE(shard.readSeed());
+    EXPECT_EQ(shard.seed(), 0x01020304u);
+    g_currentSocket = nullptr;
+    g_connectionSeed = 0;
+
+    // A refused connect reports failure and leaves the object usable.
+    uint16_t port = shard.port();
+    kvtest::ReportCapture capture;
+    { kvtest::TestShard gone; port = gone.port(); }
+    CClientSock c;
+    EXPECT_FALSE(c.Connect(0x7F000001, port));
+    EXPECT_FALSE(c.IsOpen());
+    EXPECT_TRUE(capture.sawPart("forcefully rejected"));
+}
+
+TEST(ClientSockQuitting, ClosedSocketPollsReportOnlyWhileNotQuitting) {
+    NetHooks::Sleep = [](int32_t) {};
+    CClientSock* s = new CClientSock();
+    g_currentSocket = s;
+    ShardConnection* c = ShardConnections::Add(s, "Closed");
+    static int shown;
+    shown = 0;
+    NetHooks::ShowSystemMessage = [](int32_t, int32_t, const char*) { ++shown; };
+    AppState::quitting = true;
+    ShardConnections::PollAll();
+    EXPECT_EQ(ShardConnections::Count(), 1);
+    AppState::quitting = false;
+    c->closeFlag = 1;
+    ShardConnections::PollAll();
+    EXPECT_EQ(ShardConnections::Count(), 0);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(g_oldConnection, s);
+    delete s;
+    g_oldConnection = nullptr;
+    g_currentSocket = nullptr;
+    NetHooks::Reset();
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "render/LightBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace LightBlocks;
+
+namespace {
+
+TEST(LightClass, ByGraphic) {
+    struct Case {
+        int32_t graphic;
+        LightClass cls;
+    } cases[] = {
+        {4012, LIGHT_30},  {4017, LIGHT_60},  {5703, LIGHT_61},  {6587, LIGHT_40},  {7979, LIGHT_40},
+        {2555, LIGHT_30},  {2580, LIGHT_30},  {2581, LIGHT_WHITE}, {2850, LIGHT_WHITE}, {3553, LIGHT_31},
+        {6224, LIGHT_61},  {6225, LIGHT_WHITE}, {6227, LIGHT_61}, {6570, LIGHT_WHITE}, {6571, LIGHT_60},
+        {7885, LIGHT_1},   {8148, LIGHT_2},   {3948, LIGHT_2},   {3629, LIGHT_62},  {3635, LIGHT_40},
+        {3676, LIGHT_6},   {4846, LIGHT_31},  {4941, LIGHT_31},  {12394, LIGHT_31}, {13420, LIGHT_31},
+        {13639, LIGHT_31}, {14612, LIGHT_1},  {14633, LIGHT_1},  {14692, LIGHT_6},  {14693, LIGHT_WHITE},
+        {14714, LIGHT_6},  {14751, LIGHT_31}, {15874, LIGHT_1},  {15930, LIGHT_31}, {1, LIGHT_WHITE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LightClassOf(c.graphic), c.cls) << c.graphic;
+}
+
+TEST(LightClass, SubtractionPerChannel) {
+    struct Case {
+        LightClass cls;
+        int32_t v;
+        int32_t r, g, b;
+    } cases[] = {
+        {LIGHT_WHITE, 20, 20, 20, 20}, {LIGHT_1, 31, 0, 28, 0},  {LIGHT_2, 9, 4, 4, 9},    {LIGHT_6, 31, 8, 0, 28},
+        {LIGHT_30, 14, 31, 15, 0},     {LIGHT_30, 3, 4, 2, 0},   {LIGHT_31, 20, 6, 3, 0},  {LIGHT_40, 7, 7, 0, 0},
+        {LIGHT_60, 16, 1, 1, 0},       {LIGHT_61, 31, 27, 27, 0}, {LIGHT_62, 25, 15, 15, 15},
+        // Bytes outside 0..31 are taken as the nearest end.
+        {LIGHT_WHITE, -5, 0, 0, 0},    {LIGHT_62, 100, 27, 27, 27},
+    };
+    for (const auto& c : cases) {
+        int32_t out[3];
+        ClassSubtraction(c.cls, c.v, out);
+        EXPECT_EQ(out[0], c.r) << c.cls << " v " << c.v;
+        EXPECT_EQ(out[1], c.g) << c.cls << " v " << c.v;
+        EXPECT_EQ(out[2], c.b) << c.cls << " v " << c.v;
+    }
+}
+
+TEST(Ambient, LevelsAndNightCurve) {
+    struct Case {
+        int32_t g, p;
+        bool night, ghost;
+        int32_t level;
+    } cases[] = {
+        {0, 0, false, false, 0},   {10, 0, false, false, 10}, {10, 4, false, false, 6}, {40, 0, false, false, 31},
+        {3, 9, false, false, 0},   {20, 0, true, false, 24},  {12, 0, true, false, 12}, {13, 0, true, false, 24},
+        {14, 12, true, false, 2},  {16, 11, true, false, 10 > 16 ? 24 : 10}, {13, 20, true, false, 0},
+        {20, 0, true, true, 0},    {31, 0, false, true, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AmbientDarkness(c.g, c.p, c.night, c.ghost), c.level) << c.g << "," << c.p << "," << c.night;
+}
+
+TEST(ShapeRect, CentredWithTheRaise) {
+    ScreenRect r = ShapeRect(100, 200, 41, 30);
+    EXPECT_EQ(r.left, 80);
+    EXPECT_EQ(r.right, 121);
+    EXPECT_EQ(r.top, 200 - 15 - 22);
+    EXPECT_EQ(r.bottom, r.top + 30);
+}
+
+struct Pixels {
+    int32_t w, h;
+    std::vector<uint16_t> px;
+    Pixels(int32_t w_, int32_t h_, uint16_t fill) : w(w_), h(h_), px(size_t(w_) * h_, fill) {}
+    uint16_t at(int x, int y) const { return px[size_t(y) * w + x]; }
+};
+
+TEST(LightRect, AmbientDarkensEveryPixelOfTheRectOnly) {
+    Pixels p(200, 120, 0x7fff);
+    ScreenRect rect{10, 5, 150, 100}; // several blocks, ragged at the right and bottom
+    LightRect(PixelTarget{p.px.data(), 0, p.w}, rect, 16, nullptr, 0, true, false);
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+            EXPECT_EQ(p.at(x, y), inside ? 0x3def : 0x7fff) << x << "," << y;
+        }
+}
+
+TEST(LightRect, SourcesCutTheDarknessPlainAndColoured) {
+    // A 20 x 10 shape of strength 10 over pixels of white, ambient 31.
+    std::vector<int8_t> shape(20 * 10, 10);
+    LightSourceBox s;
+    s.rect = {50, 40, 70, 50};
+    s.shape = {20, 10, shape.data()};
+    s.cls = LIGHT_WHITE;
+    for (bool coloured : {false, true}) {
+        Pixels p(128, 96, 0x7fff);
+        LightRect(PixelTarget{p.px.data(), 0, p.w}, {0, 0, 128, 96}, 31, &s, 1, coloured, false);
+        const uint16_t lit = uint16_t((31 * 11 / 32) * 0x421); // level 21
+        EXPECT_EQ(p.at(49, 45), 0);
+        EXPECT_EQ(p.at(50, 40), lit);
+        EXPECT_EQ(p.at(69, 49), lit); // crosses the block edge at x 64 and y 48
+        EXPECT_EQ(p.at(64, 48), lit);
+        EXPECT_EQ(p.at(70, 45), 0);
+    }
+    // Overlapping sources add up in the plain pass until the darkness reaches 0, never below.
+    std::vector<int8_t> strong(20 * 10, 20);
+    LightSourceBox two[3] = {s, s, s};
+    for (auto& t : two) t.shape.data = strong.data();
+    Pixels p(128, 96, 0x4210);
+    LightRect(PixelTarget{p.px.data(), 0, p.w}, {0, 0, 128, 96}, 31, two, 3, false, false);
+    EXPECT_EQ(p.at(60, 45), 0x4210);
+    // Negative strengths never push the darkness above 31.
+    std::vector<int8_t> neg(20 * 10, -100);
+    LightSourceBox n = s;
+    n.shape.data = neg.data();
+    Pixels q(128, 96, 0x7fff);
+    LightRect(PixelTarget{q.px.data(), 0, q.w}, {0, 0, 128, 96}, 10, &n, 1, false, false);
+    EXPECT_EQ(q.at(60, 45), 0);
+}
+
+TEST(LightRect, ColouredClassTintsChannels) {
+    std::vector<int8_t> shape(8 * 8, 31);
+    LightSourceBox s;
+    s.rect = {0, 0, 8, 8};
+    s.shape = {8, 8, shape.data()};
+    s.cls = LIGHT_40; // only red darkness is taken
+    Pixels p(16, 16, 0x7fff);
+    LightRect(PixelTarget{p.px.data(), 0, p.w}, {0, 0, 16, 16}, 31, &s, 1, true, false);
+    EXPECT_EQ(p.at(3, 3), 0x7c00);
+    EXPECT_EQ(p.at(12, 12), 0);
+}
+
+TEST(LightRect, Use565RepacksEvenWithoutDarkness) {
+    Pixels p(70, 50, uint16_t((31 << 10) | (16 << 5) | 7));
+    LightRect(PixelTarget{p.px.data(), 0, p.w}, {0, 0, 70, 50}, 0, nullptr, 0, true, true);
+    EXPECT_EQ(p.at(0, 0), uint16_t((31 << 11) | (16 << 6) | 7));
+    EXPECT_EQ(p.at(69, 49), uint16_t((31 << 11) | (16 << 6) | 7));
+    Pixels q(70, 50, 0x7fff);
+    LightRect(PixelTarget{q.px.data(), 0, q.w}, {0, 0, 70, 50}, 0, nullptr, 0, false, false);
+    EXPECT_EQ(q.at(5, 5), 0x7fff);
+}
+
+} // namespace

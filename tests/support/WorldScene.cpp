@@ -1,0 +1,97 @@
+#include "support/WorldScene.h"
+#include "support/DataCache.h"
+
+#include <algorithm>
+
+#include "support/Bmp16.h"
+
+#include "app/FileManager.h"
+#include "render/BackBuffer.h"
+#include "render/DrawManager.h"
+#include "render/DrawPass.h"
+#include "render/GraphicManager.h"
+#include "render/thelightthingie.h"
+#include "world/CDHDCache.h"
+#include "world/CObjectManager.h"
+#include "world/MapManager.h"
+#include "world/TileData.h"
+#include "app/Settings.h"
+#include "world/obj_mem.h"
+#include "world/objects.h"
+
+namespace kvtest {
+
+namespace {
+void resetWorld() {
+    DrawManager::ClearTable();
+    CObjectManager::ClearLists();
+    CObjectManager::SetPlayer(nullptr);
+    DrawManager::showBelowZ = false;
+    DrawManager::showBelowZLimit = 0;
+    DrawManager::roofCutoff = DrawManager::roofLevel = 127;
+    thelightthingie::ResetLightLevels();
+    Season = 1;
+    TreeCanopies = false;
+    DarkNights = false;
+    ColoredLighting = true;
+    CensorFlesh = CensorBlood = false;
+    ViewOffset = {};
+    DirtyRectList.count = 0;
+    SetFullRedrawPending(false);
+}
+} // namespace
+
+WorldScene::WorldScene(int32_t width, int32_t height)
+    : m_width(width), m_height(height), m_pixels(size_t(width) * height, 0) {
+    resetWorld();
+    // Data files are found in the scene's folder.
+    FileManager::shutdown();
+    FileManager::startup();
+    FileManager::addSearchPath(m_dir.path().c_str());
+    TileData::Clear();
+    GraphicManager::startup();
+    MapManager::startup();
+    BackBuffer.bits = m_pixels.data();
+    BackBuffer.width = width;
+    BackBuffer.height = height;
+    BackBuffer.start = BackBuffer.startColumn = BackBuffer.startRow = 0;
+    BackBuffer.drawingOrigin = 0;
+    DrawManager::InitCellOrder();
+}
+
+WorldScene::~WorldScene() {
+    if (m_player) {
+        if (!m_player->notInWorld) m_player->RemoveFromWorld();
+        delete m_player;
+    }
+    resetWorld();
+    MapManager::shutdown();
+    thelightthingie::shutdown();
+    CDHDCache::shutdown();
+    FileManager::shutdown();
+    BackBuffer.bits = nullptr;
+}
+
+void WorldScene::openData() { mapDataFolder(m_dir.path()); }
+
+void WorldScene::fill(uint16_t colour) { std::fill(m_pixels.begin(), m_pixels.end(), colour); }
+
+void WorldScene::drawAll() {
+    BackBuffer.drawingOrigin = 0;
+    DrawManager::DrawRect({0, 0, m_width, m_height});
+}
+
+TestPlayer* WorldScene::makePlayer(int32_t x, int32_t y, int32_t z, int32_t body) {
+    if (!m_player) m_player = new TestPlayer();
+    m_player->serial = 1;
+    m_player->graphic = uint16_t(body);
+    CObjectManager::SetPlayer(m_player);
+    m_player->PlaceAt(x, y, z);
+    return m_player;
+}
+
+bool WorldScene::saveBmp(const std::string& path) const {
+    return writeBmp16(path, m_pixels.data(), m_width, m_height, m_width, false);
+}
+
+} // namespace kvtest

@@ -1,0 +1,274 @@
+#include "support/datagen/DemoMap.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "support/datagen/MapFiles.h"
+#include "support/datagen/RenderData.h"
+#include "support/datagen/WorldArt.h"
+
+namespace kvtest {
+
+const DemoSpot DEMO_SPOTS[] = {
+    {"town", 64, 64, 0}, {"hill", 84, 48, 30}, {"lake", 46, 78, 0}, {"house", 58, 56, 0}, {"road", 72, 64, 0},
+};
+const int DEMO_SPOT_COUNT = int(sizeof DEMO_SPOTS / sizeof DEMO_SPOTS[0]);
+
+namespace {
+
+using namespace DemoGraphic;
+
+constexpr int BLOCK_COLUMNS = 16; // 128 cells wide, the map's full height
+
+uint16_t rgb(int r, int g, int b) { return uint16_t((r << 10) | (g << 5) | b); }
+uint16_t scale(uint16_t c, int num, int den) {
+    int r = ((c >> 10) & 31) * num / den, g = ((c >> 5) & 31) * num / den, b = (c & 31) * num / den;
+    return rgb(r > 31 ? 31 : r, g > 31 ? 31 : g, b > 31 ? 31 : b);
+}
+
+// A flat land diamond of one colour with a darker rim, so that the cells can be counted.
+std::vector<uint8_t> landArt(uint16_t colour) {
+    return makeLandTile([colour](int x, int y) {
+        const int d = std::abs(x - 22) + std::abs(y - 22);
+        if (d >= 21) return scale(colour, 3, 4);
+        if ((x * 7 + y * 3) % 11 == 0) return scale(colour, 7, 8);
+        return colour;
+    });
+}
+
+// A texture of one colour with a checker of two shades, which shows how it is stretched.
+std::vector<uint16_t> texture(uint16_t colour) {
+    std::vector<uint16_t> t(64 * 64);
+    for (int v = 0; v < 64; ++v)
+        for (int u = 0; u < 64; ++u) {
+            const bool dark = ((u / 16) + (v / 16)) & 1;
+            t[size_t(v) * 64 + u] = (u == 0 || v == 0) ? scale(colour, 3, 4) : dark ? scale(colour, 7, 8) : colour;
+        }
+    return t;
+}
+
+std::vector<uint8_t> image(int w, int h, const std::vector<uint16_t>& px) { return makeArtImage(w, h, px); }
+
+// A wall face on the cell's lower-left edge (walls along x) or lower-right edge (along y),
+// `height` pixels tall.
+std::vector<uint8_t> wallArt(bool alongX, int height, uint16_t colour) {
+    const int H = height + 22;
+    std::vector<uint16_t> px(size_t(44) * H, 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < 44; ++x) {
+            int top;
+            if (alongX) {
+                if (x >= 22) continue;
+                top = x;
+            } else {
+                if (x < 22) continue;
+                top = 43 - x;
+            }
+            if (y < top || y >= top + height) continue;
+            const bool edge = y == top || y == top + height - 1 || (y - top) % 16 == 0;
+            px[size_t(y) * 44 + x] = edge ? scale(colour, 2, 3) : colour;
+        }
+    return image(44, H, px);
+}
+
+// A diamond for a floor or roof piece, drawn over the diamond of its height.
+std::vector<uint8_t> diamondArt(uint16_t colour, bool tiles) {
+    std::vector<uint16_t> px(size_t(44) * 44, 0);
+    for (int y = 0; y < 44; ++y)
+        for (int x = 0; x < 44; ++x) {
+            const int d = std::abs(x - 22) * 1 + std::abs(y - 22);
+            if (d > 22) continue;
+            bool line = d >= 21 || (tiles && ((x + y) % 8 == 0));
+            px[size_t(y) * 44 + x] = line ? scale(colour, 2, 3) : colour;
+        }
+    return image(44, 44, px);
+}
+
+std::vector<uint8_t> treeArt() {
+    const int w = 50, h = 100;
+    std::vector<uint16_t> px(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = x - 25, dy = y - 35;
+            if (dx * dx + dy * dy < 24 * 24) {
+                px[size_t(y) * w + x] = ((x + y) % 5 == 0) ? rgb(2, 14, 3) : rgb(4, 20, 5);
+            } else if (y >= 55 && x >= 22 && x < 28) {
+                px[size_t(y) * w + x] = rgb(14, 8, 3);
+            }
+        }
+    return image(w, h, px);
+}
+
+std::vector<uint8_t> bushArt() {
+    const int w = 30, h = 24;
+    std::vector<uint16_t> px(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x - 15) / 15.0, dy = (y - 12) / 12.0;
+            if (dx * dx + dy * dy < 1.0) px[size_t(y) * w + x] = rgb(8, 22, 6);
+        }
+    return image(w, h, px);
+}
+
+std::vector<uint8_t> lampArt(uint16_t flame) {
+    const int w = 10, h = 60;
+    std::vector<uint16_t> px(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (y < 10) px[size_t(y) * w + x] = flame;
+            else if (x >= 4 && x < 6) px[size_t(y) * w + x] = rgb(12, 12, 12);
+            else if (y >= h - 3) px[size_t(y) * w + x] = rgb(8, 8, 8);
+        }
+    return image(w, h, px);
+}
+
+// The player's position: a small white figure.
+std::vector<uint8_t> markerArt() {
+    const int w = 14, h = 40;
+    std::vector<uint16_t> px(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = x - 7, dy = y - 6;
+            bool head = dx * dx + dy * dy < 25;
+            bool body = y >= 11 && y < 30 && x >= 3 && x < 11;
+            bool legs = y >= 30 && (x == 4 || x == 5 || x == 8 || x == 9);
+            if (head || body || legs) px[size_t(y) * w + x] = body ? rgb(28, 28, 31) : rgb(31, 26, 20);
+        }
+    return image(w, h, px);
+}
+
+double hillHeight(int x, int y) {
+    const double d = std::hypot(x - 86.0, y - 46.0);
+    return d < 16 ? 40.0 * (1.0 - d / 16.0) * (1.0 - d / 16.0) * 1.2 : 0.0;
+}
+
+struct House {
+    int x0, y0, x1, y1; // cells inside x0..x1, y0..y1
+};
+
+} // namespace
+
+bool writeWorldDemoFiles(const std::string& folder) {
+    MapWriter map(BLOCK_COLUMNS, GRASS, 0);
+    // The hill: rock at the top, earth of grass around it.
+    for (int y = 20; y < 80; ++y)
+        for (int x = 60; x < 115; ++x) {
+            const double h = hillHeight(x, y);
+            if (h <= 0) continue;
+            map.setCell(x, y, h > 18 ? ROCK : GRASS, int8_t(std::lround(h)));
+        }
+    // The lake with a sandy shore.
+    for (int y = 66; y < 92; ++y)
+        for (int x = 32; x < 62; ++x) {
+            const double d = std::hypot((x - 46.0) / 13.0, (y - 79.0) / 10.0);
+            // The shore slopes down to the water's height, so that no flat water tile
+            // meets higher land at its corners.
+            if (d < 1.0) map.setCell(x, y, WATER, -4);
+            else if (d < 1.12) map.setCell(x, y, SAND, -4);
+            else if (d < 1.25) map.setCell(x, y, SAND, -2);
+        }
+    // Roads across the town.
+    for (int i = 20; i < 110; ++i) {
+        if (map.graphic(i, 64) != WATER) map.setCell(i, 64, ROAD, map.z(i, 64));
+        if (map.graphic(64, i) != WATER) map.setCell(64, i, ROAD, map.z(64, i));
+    }
+
+    StaticsWriter statics;
+    const House houses[] = {{54, 52, 60, 58}, {68, 54, 72, 60}, {66, 68, 71, 73}};
+    for (const House& h : houses) {
+        for (int y = h.y0; y <= h.y1; ++y)
+            for (int x = h.x0; x <= h.x1; ++x) {
+                map.setCell(x, y, GRASS, 0);
+                statics.add(x, y, 0, FLOOR);
+                statics.add(x, y, 20, ROOF);
+            }
+        // Walls on the south-west (along x at y1) and south-east (along y at x1) sides, and the
+        // two back walls, with a door in the front.
+        for (int x = h.x0; x <= h.x1; ++x) {
+            statics.add(x, h.y1, 0, x == (h.x0 + h.x1) / 2 ? DOOR : WALL_X);
+            statics.add(x, h.y0 - 1, 0, WALL_X);
+        }
+        for (int y = h.y0; y <= h.y1; ++y) {
+            statics.add(h.x1, y, 0, WALL_Y);
+            statics.add(h.x0 - 1, y, 0, WALL_Y);
+        }
+    }
+    // Trees and bushes, away from roads, water and houses.
+    const int trees[][2] = {{50, 44}, {44, 50}, {76, 72}, {80, 60}, {58, 70}, {40, 60}, {75, 48}, {90, 66},
+                            {52, 62}, {61, 47}, {70, 44}, {84, 74}};
+    for (const auto& t : trees) statics.add(t[0], t[1], int8_t(std::lround(hillHeight(t[0], t[1]))), TREE);
+    const int bushes[][2] = {{62, 62}, {66, 62}, {62, 66}, {53, 66}, {74, 66}};
+    for (const auto& b : bushes) statics.add(b[0], b[1], 0, BUSH);
+    // Lamps along the roads and braziers at the doors.
+    for (int i = 48; i <= 80; i += 8) {
+        statics.add(i, 63, 0, LAMP);
+        statics.add(65, i + 2, 0, LAMP);
+    }
+    for (const House& h : houses) statics.add((h.x0 + h.x1) / 2, h.y1 + 1, 0, BRAZIER);
+
+    TileDataWriter tiles;
+    auto land = [&](int g, const char* name, uint16_t texture) {
+        tiles.land(g).name = name;
+        tiles.land(g).texture = texture;
+    };
+    land(GRASS, "grass", 1);
+    land(ROAD, "dirt", 0);
+    land(WATER, "water", 0);
+    land(ROCK, "rock", 3);
+    land(SAND, "sand", 4);
+    auto item = [&](int g, const char* name, uint32_t flags, int height, int layer = 0) {
+        tiles.item(g).name = name;
+        tiles.item(g).flags = flags;
+        tiles.item(g).height = uint8_t(height);
+        tiles.item(g).layer = uint8_t(layer);
+        tiles.item(g).weight = 255;
+    };
+    item(WALL_X, "wall", 0x40, 20);
+    item(WALL_Y, "wall", 0x40, 20);
+    item(DOOR, "door", 0x40, 20);
+    item(FLOOR, "floor", 0x200 | 0x1, 0);
+    item(ROOF, "roof", 0x10000000, 1);
+    item(TREE, "tree", 0x20000 | 0x40, 20);
+    item(BUSH, "bush", 0x20000, 3);
+    item(LAMP, "lamp post", 0x800000 | 0x40, 15, 1);
+    item(BRAZIER, "brazier", 0x800000, 5, 2);
+    item(MARKER, "you", 0, 15);
+
+    ArtFilesWriter art;
+    art.addLand(0, landArt(rgb(10, 10, 10)));
+    art.addLand(GRASS, landArt(rgb(6, 20, 6)));
+    art.addLand(ROAD, landArt(rgb(20, 15, 8)));
+    art.addLand(WATER, landArt(rgb(4, 10, 26)));
+    art.addLand(ROCK, landArt(rgb(16, 16, 17)));
+    art.addLand(SAND, landArt(rgb(27, 25, 14)));
+    art.addItem(WALL_X, wallArt(true, 80, rgb(24, 22, 18)));
+    art.addItem(WALL_Y, wallArt(false, 80, rgb(20, 18, 15)));
+    art.addItem(DOOR, wallArt(true, 80, rgb(16, 9, 4)));
+    art.addItem(FLOOR, diamondArt(rgb(19, 13, 7), true));
+    art.addItem(ROOF, diamondArt(rgb(22, 6, 5), true));
+    art.addItem(TREE, treeArt());
+    art.addItem(BUSH, bushArt());
+    art.addItem(LAMP, lampArt(rgb(31, 31, 16)));
+    art.addItem(BRAZIER, lampArt(rgb(31, 16, 4)));
+    art.addItem(MARKER, markerArt());
+
+    TextureWriter textures;
+    textures.add(1, 64, texture(rgb(6, 20, 6)));
+    textures.add(3, 64, texture(rgb(16, 16, 17)));
+    textures.add(4, 64, texture(rgb(27, 25, 14)));
+
+    LightShapeWriter lights;
+    lights.addRound(1, 70);
+    lights.addRound(2, 45);
+
+    bool ok = map.write(folder + "map0.mul");
+    ok = ok && statics.write(folder + "staidx0.mul", folder + "statics0.mul", BLOCK_COLUMNS * 512);
+    ok = ok && art.write(folder + "artidx.mul", folder + "art.mul");
+    ok = ok && textures.write(folder + "texidx.mul", folder + "texmaps.mul");
+    ok = ok && tiles.write(folder + "tiledata.mul");
+    ok = ok && lights.write(folder + "lightidx.mul", folder + "light.mul");
+    return ok;
+}
+
+} // namespace kvtest

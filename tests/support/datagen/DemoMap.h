@@ -1,0 +1,29 @@
+// The demo world: a small readable piece of map around cell (64, 64) with grass, a hill
+// of rock and earth (so that stretched tiles show), a lake, two roads, three houses of
+// statics with floors, walls and roofs, trees and lamps that light the night. Every kind
+// of thing has its own plain colour.
+#pragma once
+#include <string>
+
+namespace kvtest {
+
+// Map cells worth looking at.
+struct DemoSpot {
+    const char* name;
+    int x, y, z;
+};
+extern const DemoSpot DEMO_SPOTS[];
+extern const int DEMO_SPOT_COUNT;
+
+// Graphics of the demo (land and items), for tests that look for them.
+namespace DemoGraphic {
+constexpr int GRASS = 3, ROAD = 4, WATER = 5, ROCK = 6, SAND = 7;
+constexpr int WALL_X = 1000, WALL_Y = 1001, FLOOR = 1002, ROOF = 1003, DOOR = 1004;
+constexpr int TREE = 1010, BUSH = 1011, LAMP = 1020, BRAZIER = 2555, MARKER = 1030;
+} // namespace DemoGraphic
+
+// Writes map0.mul, staidx0.mul/statics0.mul, artidx.mul/art.mul, texidx.mul/texmaps.mul,
+// tiledata.mul and lightidx.mul/light.mul into `folder` (ending in '/').
+bool writeWorldDemoFiles(const std::string& folder);
+
+} // namespace kvtest

@@ -1,0 +1,183 @@
+#include "support/datagen/MapFiles.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/ByteReader.h"
+
+namespace kvtest {
+
+namespace {
+void put16(std::string& s, uint16_t v) {
+    s.push_back(char(v & 0xff));
+    s.push_back(char(v >> 8));
+}
+void put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xff));
+}
+} // namespace
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::error_code ec;
+    auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+IndexedFiles BuildIndexedFiles(const std::map<int32_t, IndexedItem>& items, int32_t recordCount) {
+    IndexedFiles f;
+    for (int32_t i = 0; i < recordCount; ++i) {
+        auto it = items.find(i);
+        if (it == items.end()) {
+            put32(f.index, 0xffffffffu);
+            put32(f.index, 0);
+            put32(f.index, 0);
+            continue;
+        }
+        put32(f.index, uint32_t(f.data.size()));
+        put32(f.index, uint32_t(it->second.data.size()));
+        put32(f.index, uint32_t(it->second.extra));
+        f.data += it->second.data;
+    }
+    return f;
+}
+
+MapWriter::MapWriter(int32_t blockColumns, uint16_t graphic, int8_t z)
+    : m_columns(blockColumns), m_bytes(size_t(blockColumns) * MAP_BLOCKS_PER_COLUMN * MAP_BLOCK_BYTES, '\0') {
+    for (int32_t x = 0; x < widthCells(); ++x)
+        for (int32_t y = 0; y < MAP_BLOCKS_PER_COLUMN * 8; ++y) setCell(x, y, graphic, z);
+}
+
+size_t MapWriter::cellOffset(int32_t x, int32_t y) const {
+    const int32_t block = (x / 8) * MAP_BLOCKS_PER_COLUMN + y / 8;
+    return size_t(block) * MAP_BLOCK_BYTES + 4 + size_t(((y & 7) * 8 + (x & 7)) * 3);
+}
+
+void MapWriter::setCell(int32_t x, int32_t y, uint16_t graphic, int8_t z) {
+    if (x < 0 || y < 0 || x >= widthCells() || y >= MAP_BLOCKS_PER_COLUMN * 8) return;
+    size_t o = cellOffset(x, y);
+    m_bytes[o] = char(graphic & 0xff);
+    m_bytes[o + 1] = char(graphic >> 8);
+    m_bytes[o + 2] = char(z);
+}
+
+void MapWriter::setHeader(int32_t block, uint32_t header) {
+    if (block < 0 || size_t(block + 1) * MAP_BLOCK_BYTES > m_bytes.size()) return;
+    for (int i = 0; i < 4; ++i) m_bytes[size_t(block) * MAP_BLOCK_BYTES + i] = char((header >> (8 * i)) & 0xff);
+}
+
+uint16_t MapWriter::graphic(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= widthCells() || y >= MAP_BLOCKS_PER_COLUMN * 8) return 0;
+    return bytes::get16le(reinterpret_cast<const uint8_t*>(m_bytes.data()) + cellOffset(x, y));
+}
+
+int8_t MapWriter::z(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= widthCells() || y >= MAP_BLOCKS_PER_COLUMN * 8) return 0;
+    return int8_t(m_bytes[cellOffset(x, y) + 2]);
+}
+
+std::string MapWriter::block(int32_t number) const {
+    if (number < 0 || size_t(number + 1) * MAP_BLOCK_BYTES > m_bytes.size()) return {};
+    return m_bytes.substr(size_t(number) * MAP_BLOCK_BYTES, MAP_BLOCK_BYTES);
+}
+
+bool MapWriter::write(const std::string& path) const { return WriteFileBytes(path, m_bytes); }
+
+IndexedFiles StaticsWriter::build(int32_t blockCount) const {
+    std::map<int32_t, IndexedItem> items;
+    for (const auto& s : m_items) {
+        if (s.x < 0 || s.y < 0) continue;
+        const int32_t block = (s.x / 8) * MAP_BLOCKS_PER_COLUMN + s.y / 8;
+        if (block >= blockCount) continue;
+        std::string& d = items[block].data;
+        put16(d, s.graphic);
+        d.push_back(char(s.x & 7));
+        d.push_back(char(s.y & 7));
+        d.push_back(char(s.z));
+        put16(d, s.hue);
+    }
+    return BuildIndexedFiles(items, blockCount);
+}
+
+bool StaticsWriter::write(const std::string& indexPath, const std::string& dataPath, int32_t blockCount) const {
+    IndexedFiles f = build(blockCount);
+    return WriteFileBytes(indexPath, f.index) && WriteFileBytes(dataPath, f.data);
+}
+
+void TextureWriter::add(int32_t index, int32_t side, const std::vector<uint16_t>& pixels) {
+    IndexedItem item;
+    item.extra = side == 128 ? 1 : 0;
+    for (int32_t i = 0; i < side * side; ++i) put16(item.data, i < int32_t(pixels.size()) ? pixels[size_t(i)] : 0);
+    m_items[index] = item;
+}
+
+void TextureWriter::addSolid(int32_t index, int32_t side, uint16_t colour) {
+    add(index, side, std::vector<uint16_t>(size_t(side) * side, colour));
+}
+
+bool TextureWriter::write(const std::string& indexPath, const std::string& dataPath, int32_t recordCount) const {
+    IndexedFiles f = BuildIndexedFiles(m_items, recordCount);
+    return WriteFileBytes(indexPath, f.index) && WriteFileBytes(dataPath, f.data);
+}
+
+void LightShapeWriter::add(int32_t index, int32_t width, int32_t height, const std::vector<int8_t>& strengths) {
+    Shape s{width, height, strengths};
+    s.data.resize(size_t(width) * height, 0);
+    m_shapes[index] = s;
+}
+
+void LightShapeWriter::addRound(int32_t index, int32_t radius) {
+    const int32_t side = 2 * radius;
+    std::vector<int8_t> d(size_t(side) * side, 0);
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            const double r = std::hypot(x + 0.5 - radius, y + 0.5 - radius) / radius;
+            if (r < 1.0) d[size_t(y) * side + x] = int8_t(std::lround(31.0 * (1.0 - r)));
+        }
+    add(index, side, side, d);
+}
+
+bool LightShapeWriter::write(const std::string& indexPath, const std::string& dataPath) const {
+    std::string idx, data;
+    for (int32_t i = 0; i < 100; ++i) {
+        auto it = m_shapes.find(i);
+        if (it == m_shapes.end()) {
+            put32(idx, 0xffffffffu);
+            put32(idx, 0);
+            put16(idx, 0);
+            put16(idx, 0);
+            continue;
+        }
+        put32(idx, uint32_t(data.size()));
+        put32(idx, uint32_t(it->second.data.size()));
+        put16(idx, uint16_t(it->second.width));
+        put16(idx, uint16_t(it->second.height));
+        data.append(reinterpret_cast<const char*>(it->second.data.data()), it->second.data.size());
+    }
+    return WriteFileBytes(indexPath, idx) && WriteFileBytes(dataPath, data);
+}
+
+} // namespace kvtest
+
+namespace kvtest {
+bool WriteSparseMap(const std::string& path, const std::map<int32_t, std::string>& blocks, int32_t totalBlocks) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = true;
+    for (const auto& [n, data] : blocks) {
+        ok = ok && std::fseek(f, long(n) * MAP_BLOCK_BYTES, SEEK_SET) == 0;
+        ok = ok && std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    }
+    // The last byte gives the file its length.
+    const long end = long(totalBlocks) * MAP_BLOCK_BYTES;
+    ok = ok && std::fseek(f, end - 1, SEEK_SET) == 0;
+    char last = 0;
+    if (blocks.count(totalBlocks - 1)) last = blocks.at(totalBlocks - 1).back();
+    ok = ok && std::fwrite(&last, 1, 1, f) == 1;
+    return std::fclose(f) == 0 && ok;
+}
+} // namespace kvtest

@@ -1,0 +1,200 @@
+#include "render/DrawManager.h"
+#include "render/thelightthingie.h"
+#include "support/WorldScene.h"
+#include "world/CObjectManager.h"
+#include "world/TileData.h"
+#include "app/Settings.h"
+#include "world/obj_mem.h"
+#include "world/objects.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+bool inList(CObj* head, CObj* obj, CObj* CObj::*next) {
+    for (CObj* o = head; o; o = o->*next)
+        if (o == obj) return true;
+    return false;
+}
+
+TEST(NormalizeHue, IndexZeroAndOutOfTable) {
+    struct Case {
+        uint16_t in, out;
+    } cases[] = {{0x8000, 0x8000}, {0x0000, 0x0000}, {0x4000, 0x0000}, {3000, 1},     {0xC000 | 3000, 0xC001},
+                 {0x8000 | 3500, 0x8001}, {2999, 2999}, {0x8000 | 5, 0x8005}, {0x3fff, 1}};
+    for (const auto& c : cases) EXPECT_EQ(NormalizeHue(c.in), c.out) << std::hex << c.in;
+}
+
+TEST(Pools, StaticBlocksGrowByFiveHundredTwelve) {
+    kvtest::WorldScene scene;
+    const PoolCounters before = ObjMem::staticPool;
+    std::vector<CObj*> taken;
+    // Drain what is free, then one more block's worth.
+    const int32_t free = before.capacity - before.live;
+    for (int32_t i = 0; i < free; ++i) taken.push_back(NewStaticObj(100));
+    EXPECT_EQ(ObjMem::staticPool.capacity, before.capacity);
+    for (int32_t i = 0; i < 513; ++i) taken.push_back(NewStaticObj(100));
+    EXPECT_EQ(ObjMem::staticPool.capacity, before.capacity + 1024);
+    EXPECT_EQ(ObjMem::staticPool.live, before.live + free + 513);
+    for (CObj* o : taken) o->Release();
+    EXPECT_EQ(ObjMem::staticPool.live, before.live);
+    EXPECT_EQ(ObjMem::staticPool.capacity, before.capacity + 1024);
+}
+
+TEST(Pools, NewStaticTakesTileDataAndStartsOutOfTheWorld) {
+    kvtest::WorldScene scene;
+    TileData::Item(1234)->amount = 0x00070005;
+    TileData::Item(1234)->hue = 33;
+    CObj* o = NewStaticObj(0x4000 | 1234);
+    EXPECT_EQ(o->graphic, 1234);
+    EXPECT_EQ(o->amount, 5);
+    EXPECT_EQ(o->hue, 33);
+    EXPECT_EQ(o->x, -1);
+    EXPECT_EQ(o->y, -1);
+    EXPECT_EQ(o->notInWorld, 1);
+    EXPECT_EQ(o->shown, 1);
+    EXPECT_FALSE(o->IsDynamic());
+    o->Release();
+}
+
+TEST(Pools, ReleasedDynamicKeepsAmountAndHueWhenTakenAgain) {
+    kvtest::WorldScene scene;
+    CDynamicObj* a = NewDynamicObj(0x40000010, 0x4000 | 3821, 2);
+    EXPECT_EQ(a->graphic, 3821);
+    EXPECT_EQ(a->graphicIncrement, 2);
+    EXPECT_EQ(CObjectManager::registry.head, a);
+    a->amount = 77;
+    a->hue = 1234;
+    a->statusFlags = 0x80;
+    a->Release();
+    EXPECT_NE(CObjectManager::registry.head, a);
+    CDynamicObj* b = NewDynamicObj(0x40000011, 100, 0);
+    ASSERT_EQ(b, a); // the free list hands the same object back
+    EXPECT_EQ(b->amount, 77);
+    EXPECT_EQ(b->hue, 1234);
+    EXPECT_EQ(b->statusFlags, 0);
+    EXPECT_EQ(b->serial, 0x40000011u);
+    EXPECT_EQ(CObjectManager::registry.head, b);
+    b->Release();
+}
+
+TEST(Placing, ListsFollowTheTileFlags) {
+    kvtest::WorldScene scene;
+    TileData::Item(500)->flags = TileFlag::ANIMATED | TileFlag::LIGHT_SOURCE;
+    TileData::Item(600)->flags = TileFlag::FOLIAGE;
+    CObj* lamp = NewStaticObj(500);
+    CObj* bush = NewStaticObj(600);
+    CObj* candle = NewStaticObj(15880); // a light source by its graphic alone
+    lamp->PlaceAt(10, 10, 0);
+    bush->PlaceAt(11, 10, 0);
+    candle->PlaceAt(12, 10, 0);
+    EXPECT_TRUE(inList(CObjectManager::animatedList.head, lamp, &CObj::animatedNext));
+    EXPECT_TRUE(inList(CObjectManager::lightList.head, lamp, &CObj::lightNext));
+    EXPECT_TRUE(inList(CObjectManager::lightList.head, candle, &CObj::lightNext));
+    EXPECT_TRUE(inList(CObjectManager::seasonList.head, bush, &CObj::seasonNext));
+    EXPECT_EQ(CObjectManager::worldList.head, lamp);
+    EXPECT_EQ(CObjectManager::worldList.tail, candle);
+    EXPECT_TRUE(lamp->inLightList);
+    EXPECT_EQ(lamp->inList, 1);
+
+    lamp->RemoveFromWorld();
+    EXPECT_FALSE(inList(CObjectManager::animatedList.head, lamp, &CObj::animatedNext));
+    EXPECT_FALSE(inList(CObjectManager::lightList.head, lamp, &CObj::lightNext));
+    EXPECT_FALSE(lamp->inLightList);
+    EXPECT_EQ(lamp->inList, 0);
+    EXPECT_EQ(lamp->notInWorld, 1);
+    EXPECT_EQ(CObjectManager::worldList.head, bush);
+    // Placing twice never links the object twice.
+    bush->PlaceAt(11, 11, 0);
+    bush->PlaceAt(11, 12, 0);
+    int count = 0;
+    for (CObj* o = CObjectManager::worldList.head; o; o = o->worldNext) count += o == bush;
+    EXPECT_EQ(count, 1);
+    for (CObj* o : {lamp, bush, candle}) o->Release();
+    EXPECT_EQ(CObjectManager::worldList.head, nullptr);
+    EXPECT_EQ(CObjectManager::lightList.head, nullptr);
+    EXPECT_EQ(CObjectManager::seasonList.head, nullptr);
+}
+
+TEST(Placing, WinterFoliageStaysInTheWorldButOutOfTheDrawList) {
+    kvtest::WorldScene scene;
+    TileData::Item(3300)->flags = TileFlag::FOLIAGE;
+    TileData::Item(15935)->flags = TileFlag::FOLIAGE;
+    for (int32_t season : {3, 4}) {
+        Season = season;
+        CObj* leaves = NewStaticObj(3300);
+        CObj* evergreen = NewStaticObj(15935);
+        leaves->PlaceAt(5, 5, 0);
+        evergreen->PlaceAt(6, 5, 0);
+        EXPECT_EQ(leaves->notInWorld, 0);
+        EXPECT_EQ(leaves->inList, 0);
+        EXPECT_EQ(evergreen->inList, 1);
+        leaves->Release();
+        evergreen->Release();
+    }
+    TreeCanopies = true;
+    CObj* leaves = NewStaticObj(3300);
+    leaves->PlaceAt(5, 5, 0);
+    EXPECT_EQ(leaves->inList, 1);
+    leaves->Release();
+}
+
+TEST(Placing, PlayerPersonalLightAddsWhilePlaced) {
+    kvtest::WorldScene scene;
+    CDynamicObj* player = NewDynamicObj(1, 400, 0);
+    player->personalLight = 7;
+    CObjectManager::SetPlayer(player);
+    player->PlaceAt(20, 20, 0);
+    EXPECT_EQ(thelightthingie::GetPersonalLightLevel(), 7);
+    player->RemoveFromWorld();
+    EXPECT_EQ(thelightthingie::GetPersonalLightLevel(), 0);
+    CObjectManager::SetPlayer(nullptr);
+    player->Release();
+}
+
+TEST(Placing, ReleasingAContainedObjectLeavesItsSiblingsLinked) {
+    kvtest::WorldScene scene;
+    CDynamicObj* bag = NewDynamicObj(0x40000100, 3701, 0);
+    CDynamicObj* a = NewDynamicObj(0x40000101, 3821, 0);
+    CDynamicObj* b = NewDynamicObj(0x40000102, 3821, 0);
+    CDynamicObj* c = NewDynamicObj(0x40000103, 3821, 0);
+    // Contents linked through the world links, as a container holds them.
+    for (CDynamicObj* o : {a, b, c}) {
+        o->parent = bag;
+        o->notInWorld = 0;
+    }
+    a->worldNext = b;
+    b->worldPrev = a;
+    b->worldNext = c;
+    c->worldPrev = b;
+    b->Release();
+    EXPECT_EQ(a->worldNext, c);
+    EXPECT_EQ(c->worldPrev, a);
+    EXPECT_EQ(b->parent, nullptr);
+    for (CDynamicObj* o : {a, c}) {
+        o->parent = nullptr;
+        o->notInWorld = 1;
+        o->worldNext = o->worldPrev = nullptr;
+        o->Release();
+    }
+    bag->Release();
+}
+
+TEST(DrawKeys, BackgroundAndHeightAdjustTheKey) {
+    kvtest::WorldScene scene;
+    TileData::Item(700)->flags = TileFlag::BACKGROUND;
+    TileData::Item(701)->height = 5;
+    CObj* floor = NewStaticObj(700);
+    CObj* crate = NewStaticObj(701);
+    floor->PlaceAt(3, 3, 10);
+    crate->PlaceAt(3, 3, 10);
+    EXPECT_EQ(floor->drawKey, 9);
+    EXPECT_EQ(crate->drawKey, 11);
+    EXPECT_EQ(DrawMapThingie::table[3][3], floor);
+    floor->Release();
+    crate->Release();
+}
+
+} // namespace
