@@ -43,7 +43,7 @@ protected:
     static const std::vector<std::string>& shutdownOrder() {
         static const std::vector<std::string> lines{
             "WinMain: just before main program loop.\n", "SetShutdownSequenceStarted\n", "SoundManager::shutdown\n",
-            "MusicManager::shutdown\n",                   "CApp::shutdown\n",
+            "MusicManager::shutdown\n",                   "CApp::shutdown: begin.\n",
             "CDHDCache::shutdown: shut down\n",           "CGumpManager::shutdown\n",
             "TextManager::shutdown\n",                    "MouseManager::shutdown\n",
             "FileManager::shutdown: stopping...\n",       "MemoryManager::shutdown: stopping...\n",
@@ -109,7 +109,7 @@ TEST_F(Startup, RunningPatchProgramStopsTheClient) {
     // Ended at once: none of the registered shutdowns ran.
     std::string text = log();
     EXPECT_NE(text.find("CApp::startup: begin.\n"), std::string::npos);
-    EXPECT_EQ(text.find("CApp::shutdown\n"), std::string::npos);
+    EXPECT_EQ(text.find("CApp::shutdown: begin.\n"), std::string::npos);
     EXPECT_EQ(text.find("KVReport: stopping...\n"), std::string::npos);
 }
 
@@ -119,5 +119,5 @@ TEST_F(Startup, DesktopBelowSixteenBitsIsRefused) {
     EXPECT_EQ(client.exitCode(), 1);
     EXPECT_NE(client.stderrText().find("requires that Windows be in 16-bit color mode"), std::string::npos);
     EXPECT_EQ(log().find("WinMain: just before main program loop.\n"), std::string::npos);
-    EXPECT_EQ(log().find("CApp::shutdown\n"), std::string::npos);
+    EXPECT_EQ(log().find("CApp::shutdown: begin.\n"), std::string::npos);
 }

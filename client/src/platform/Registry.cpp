@@ -116,4 +116,36 @@ bool regDeleteValue(const std::string& key, const std::string& value) {
     return false;
 }
 
+bool regGetBinary(const std::string& key, const std::string& value, std::vector<uint8_t>& out) {
+    std::string text;
+    if (!regGetString(key, value, text)) return false;
+    if (text.compare(0, 4, "hex:") != 0 || (text.size() - 4) % 2 != 0) return false;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::vector<uint8_t> bytes;
+    bytes.reserve((text.size() - 4) / 2);
+    for (size_t i = 4; i < text.size(); i += 2) {
+        int hi = digit(text[i]), lo = digit(text[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+    }
+    out.swap(bytes);
+    return true;
+}
+
+bool regSetBinary(const std::string& key, const std::string& value, const void* data, size_t size) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text = "hex:";
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        text += kDigits[p[i] >> 4];
+        text += kDigits[p[i] & 15];
+    }
+    return regSetString(key, value, text);
+}
+
 } // namespace plat

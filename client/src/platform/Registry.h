@@ -3,7 +3,10 @@
 // Lines are "Key\Path|ValueName=value". The install key's "ExePath" defaults to the
 // executable's own path when the file does not set it.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -15,5 +18,9 @@ std::string userRuntimeFolder();
 bool regGetString(const std::string& key, const std::string& value, std::string& out);
 bool regSetString(const std::string& key, const std::string& value, const std::string& data);
 bool regDeleteValue(const std::string& key, const std::string& value);
+
+// Binary values, kept in the file as "hex:" and two hexadecimal digits per byte.
+bool regGetBinary(const std::string& key, const std::string& value, std::vector<uint8_t>& out);
+bool regSetBinary(const std::string& key, const std::string& value, const void* data, size_t size);
 
 } // namespace plat

@@ -1,40 +1,508 @@
 #include "app/CApp.h"
 
+#include "app/AppState.h"
 #include "app/CharData.h"
+#include "app/CUnicodeString.h"
+#include "app/FileManager.h"
+#include "app/GrowString.h"
 #include "app/KVReport.h"
 #include "app/Settings.h"
 #include "app/config.h"
+#include "ingame/CInputGump.h"
+#include "ingame/CMapGump.h"
+#include "ingame/Speech.h"
+#include "media/MusicManager.h"
+#include "media/SoundManager.h"
+#include "messenger/WebPageHistory.h"
+#include "net/CClientSock.h"
+#include "net/ClientMessages.h"
+#include "net/NetHooks.h"
+#include "render/BackBuffer.h"
+#include "render/Display.h"
 #include "render/GraphicManager.h"
+#include "ui/CGump.h"
+#include "ui/CGumpManager.h"
+#include "ui/CInputWindow.h"
+#include "ui/Macros.h"
+#include "ui/MouseManager.h"
+#include "world/CObjectManager.h"
+#include "world/MapManager.h"
+#include "world/Walking.h"
+#include "world/objects.h"
+
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "platform/System.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <list>
+#include <new>
+
+namespace {
+const char* const kInstallKey = "SOFTWARE\\Tollworks\\Kelvarn Online\\1.0";
+
+bool g_started = false;
+char g_installPath[CApp::MAX_INSTALL_PATH + 1] = "";
+std::string g_dataPath;
+std::string g_cdDataPath;
+
+uint32_t defaultSecondsNow() { return static_cast<uint32_t>(std::time(nullptr)); }
+
+uint32_t (*g_secondsSource)() = defaultSecondsNow;
+
+// One line held back by the speech throttle.
+struct QueuedSpeech {
+    uint8_t wide = 0;
+    CUnicodeString wideText;
+    GrowString narrowText;
+    int value = 0;
+    int mode = 0;
+    int32_t cost() const { return wide ? wideText.GetLength() : narrowText.GetLength(); }
+};
+std::list<QueuedSpeech> g_speechQueue;
+
+void newHandler() { CApp::OutOfMemory(); }
+
+// The limit of the speech throttle; it divides, so it is at least 1.
+int32_t spamLimit() { return SpamLimit < 1 ? 1 : SpamLimit; }
+
+// The settings that have start values of their own before kv.cfg is read.
+void setStartValues() {
+    std::snprintf(PlayerName, sizeof PlayerName, "%s", "KV Player");
+    Password[0] = CdRomDataPath[0] = FilterPassword[0] = AcctID[0] = AcctLastName[0] = AcctPassword[0] = '\0';
+    CacheSize = 0;
+    HdUsage = MaxHD;
+    LoginServerFile[0] = '\0';
+    NextLoginKey = 0;
+    DefaultChar = 0;
+    CApp::frameInterval = 50;
+}
+
+bool inGamePhase() { return g_currentSocket && g_currentSocket->IsGamePhase(); }
+
+// Messages of the application go out on the current connection; without one nothing is sent.
+void send(uint8_t* message) {
+    if (g_currentSocket) g_currentSocket->SendPacket(message);
+}
+
+void sendKeepAlive() {
+    uint8_t message[2];
+    BuildKeepAlivePacket(message, 0);
+    send(message);
+}
+
+void sendDeathChoice(uint8_t choice) {
+    uint8_t message[2];
+    BuildDeathChoicePacket(message, choice);
+    send(message);
+}
+
+// What the frame step needs of the connection and of this object.
+void linkFrameDrawing() {
+    GraphicManager::FrameLinks links;
+    links.hasClientConnection = [] { return g_currentSocket != nullptr; };
+    links.sendDeathChoice = sendDeathChoice;
+    links.redrawInputLine = CApp::RedrawInputLine;
+    links.isInWorld = [] { return AppState::inWorld; };
+    GraphicManager::setFrameLinks(links);
+}
+} // namespace
 
 namespace CApp {
 
 uint32_t frameInterval = 50;
+
+uint32_t currentTick = 0;
+uint32_t currentTime = 0;
+uint32_t inputReference = 0;
+uint32_t secondReference = 0;
+uint32_t worldReference = 0;
+uint32_t keepAliveReference = 0;
+GameClock gameClock;
+
+int32_t spamCounter = 0;
+uint32_t lastDrainTick = 0;
+
 bool targeting = false;
+std::string promptName;
+int promptType = 0;
+int promptNumber = 0;
+TargetCallback targetCallback = nullptr;
+
+int warModeRequest = -1;
+uint8_t warModeBytes[3] = {4, 0, 0};
+
 bool warMode = false;
-int32_t warModeRequest = -1;
-Macro* macroList = nullptr;
+bool playerDead = false;
+bool IsPlayerAtWar() { return warMode; }
+
+// --- life cycle -------------------------------------------------------------------------
 
 void startup() {
     KVReport::message("CApp::startup: begin.\n");
-    frameInterval = 50;
+    if (g_started) return;
+    std::set_new_handler(newHandler);
+
+    setStartValues();
+    gameClock = GameClock{};
+    linkFrameDrawing();
+    if (!NetHooks::ShowSystemMessage) NetHooks::ShowSystemMessage = [](int32_t hue, int32_t font, const char* text) {
+        ::ShowSystemMessage(hue, font, text);
+    };
+
+    std::string exePath;
+    if (!plat::regGetString(kInstallKey, "ExePath", exePath)) {
+        plat::messageBox("Kelvarn Online does not appear to be installed correctly on your system.\n\nPlease re-install KV by "
+                         "running the setup.exe program located on your KV CD-ROM",
+                         "ERROR", plat::MB_OK_ERROR);
+        return;
+    }
+    size_t cut = exePath.rfind('\\');
+    exePath = cut == std::string::npos ? std::string() : exePath.substr(0, cut + 1);
+    if (exePath.size() > static_cast<size_t>(MAX_INSTALL_PATH)) exePath.resize(MAX_INSTALL_PATH);
+    std::snprintf(g_installPath, sizeof g_installPath, "%s", exePath.c_str());
+
     readConfig("kv.cfg", 1);
     readConfig(LoginServerFile[0] ? LoginServerFile : "login.cfg", 0);
     LoadCharData();
+    LoadMacros();
+
+    warModeBytes[0] = 4;
+    warModeBytes[1] = 0;
+    warModeBytes[2] = 0;
+    warModeRequest = -1;
+    spamCounter = 0;
+    lastDrainTick = TickCount();
+    g_started = true;
 }
 
-void shutdown() { KVReport::message("CApp::shutdown\n"); }
-
-void Update(int32_t noDraw) {
-    if (!noDraw) GraphicManager::drawFrame();
+void shutdown() {
+    KVReport::message("CApp::shutdown: begin.\n");
+    if (!g_started) return;
+    g_started = false;
+    FreeWebPageHistory();
+    FreeMacros();
 }
 
-void HandleCharacter(uint16_t) {}
+bool isStarted() { return g_started; }
 
-void RequestWarMode(int32_t mode) {
-    if (mode < 0) mode = warMode ? 0 : 1;
-    warModeRequest = mode;
+void OutOfMemory() {
+    // The box must be seen: leave full screen first.
+    if (Display::IsFullScreenActive()) ReleaseDirectDraw();
+    plat::messageBox("There is not enough memory to continue execution.  If you do not have virtual memory enabled, this could "
+                     "be the problem. Otherwise, you may be low on disk space, or may need to increase the amount of space "
+                     "allocated for virtual memory.",
+                     "Out of memory", plat::MB_OK_ERROR);
+    plat::exitProcess(1);
 }
 
-void StartMacro(int32_t) {}
+const char* GetInstallPath() { return g_installPath; }
+
+const char* GetDataPath(const char* name) {
+    g_dataPath = FileManager::getHDPath();
+    if (!g_dataPath.empty() && g_dataPath.back() != '\\' && g_dataPath.back() != '/') g_dataPath += FileManager::getPathSeparator();
+    g_dataPath += name ? name : "";
+    if (g_dataPath.empty()) g_dataPath = "./";
+    return g_dataPath.c_str();
+}
+
+const char* get_CDpath(const char* name) {
+    g_cdDataPath = FileManager::getCDPath();
+    if (!g_cdDataPath.empty() && g_cdDataPath.back() != '\\') g_cdDataPath += FileManager::getPathSeparator();
+    g_cdDataPath += name ? name : "";
+    if (g_cdDataPath.empty()) KVReport::fatal("CApp::get_CDpath: currently no code support for this hardware version of the client.\n");
+    return g_cdDataPath.c_str();
+}
+
+// --- clocks -----------------------------------------------------------------------------
+
+void SetSecondsSource(uint32_t (*secondsNow)()) { g_secondsSource = secondsNow ? secondsNow : defaultSecondsNow; }
+
+uint32_t TickCount() { return plat::getTickCount(); }
+uint32_t SecondsNow() { return g_secondsSource(); }
+
+void SetGameClock(int hour, int minute, int second) {
+    gameClock.hour = hour;
+    gameClock.minute = minute;
+    gameClock.second = second;
+}
+
+namespace {
+void advanceGameClock() {
+    if (++gameClock.second < 20) return;
+    gameClock.second = 0;
+    if (++gameClock.minute < 60) return;
+    gameClock.minute = 0;
+    if (++gameClock.hour >= 24) gameClock.hour = 0;
+}
+
+void drainSpamCounter() {
+    uint32_t t = TickCount();
+    uint64_t drained = static_cast<uint64_t>(static_cast<uint32_t>(t - lastDrainTick)) * static_cast<uint64_t>(spamLimit()) / 1000u;
+    int64_t left = static_cast<int64_t>(spamCounter) - static_cast<int64_t>(drained);
+    spamCounter = left < 0 ? 0 : static_cast<int32_t>(left);
+    lastDrainTick = t;
+}
+
+} // namespace
+
+void Update(int noDraw) {
+    uint32_t now = TickCount();
+    currentTick = now;
+    currentTime = SecondsNow();
+
+    // Input step: the pointer, the gumps and once a second the game clock.
+    if (static_cast<uint32_t>(now - inputReference) >= INPUT_TICK_MS) {
+        inputReference = now;
+        if (static_cast<uint32_t>(now - secondReference) >= 1000u) {
+            secondReference = now;
+            advanceGameClock();
+        }
+        MouseManager::Update();
+        CGumpManager::Update();
+    }
+
+    // World step: speech, walking toward the pointer, music and sound, macros, the frame and
+    // the keep-alive.
+    if (static_cast<uint32_t>(now - worldReference) >= WORLD_TICK_MS) {
+        worldReference = now;
+        drainSpamCounter();
+        FlushSpeechQueue();
+        CMapGump::WalkTowardCursor();
+        MusicManager::Update();
+        SoundManager::Service();
+        UpdateMacros();
+        if (macroDelay > 0) --macroDelay;
+        if (!noDraw) GraphicManager::drawFrame();
+        if (!AppState::inWorld && !inGamePhase()) {
+            keepAliveReference = currentTime;
+        } else if (static_cast<uint32_t>(currentTime - keepAliveReference) > KEEP_ALIVE_SECONDS) {
+            keepAliveReference = currentTime;
+            sendKeepAlive();
+        }
+        if (!desktopRestoreFinished) SendNextGumpRequest();
+    }
+}
+
+
+// --- speech throttle --------------------------------------------------------------------
+
+
+bool SpeechAllowed() { return spamCounter < spamLimit(); }
+
+void AddSpeechCost(int32_t cost) {
+    int64_t sum = static_cast<int64_t>(spamCounter) + cost;
+    spamCounter = sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum));
+}
+
+void QueueSpeech(const char* text, int value, int mode) {
+    QueuedSpeech q;
+    q.narrowText.Set(text ? text : "");
+    q.value = value;
+    q.mode = mode;
+    g_speechQueue.push_back(std::move(q));
+}
+
+void QueueSpeech(const char16_t* text, int value, int mode) {
+    QueuedSpeech q;
+    q.wide = 1;
+    q.wideText.SetText(text ? text : u"");
+    q.value = value;
+    q.mode = mode;
+    g_speechQueue.push_back(std::move(q));
+}
+
+void FlushSpeechQueue() {
+    while (!g_speechQueue.empty() && spamCounter < spamLimit()) {
+        // Taken off the queue first: a sender that finds speech throttled queues it again.
+        QueuedSpeech q = std::move(g_speechQueue.front());
+        g_speechQueue.pop_front();
+        if (q.wide) SayUnicode(q.wideText.GetText(), q.value, q.mode);
+        else SendSpeechAuto(q.narrowText.GetText() ? q.narrowText.GetText() : "", q.value, q.mode);
+    }
+}
+
+void ReportSpeechQueued() {
+    int64_t sum = 0;
+    for (const QueuedSpeech& q : g_speechQueue) sum += q.cost();
+    int64_t seconds = (static_cast<int64_t>(spamCounter) - spamLimit() + sum) / spamLimit();
+    char text[96];
+    std::snprintf(text, sizeof text, "[Spam detected, speech queued for %lld seconds]", static_cast<long long>(seconds));
+    ShowSystemMessage(0, 3, text);
+}
+
+int QueuedSpeechCount() { return static_cast<int>(g_speechQueue.size()); }
+
+void ClearSpeechQueue() { g_speechQueue.clear(); }
+
+// --- text commands, prompts and targeting -------------------------------------------------
+
+void SendTextCommand(int type, const char* text) {
+    uint8_t message[MAX_TEXT_COMMAND_MESSAGE];
+    BuildTextCommandPacket(message, sizeof message, static_cast<uint8_t>(type), text);
+    send(message);
+}
+
+void SetTargetCursor() {
+    targeting = true;
+    MouseManager::SetCursor(CURSOR_TARGET);
+}
+
+void ClearTargetCursor() {
+    targeting = false;
+    MouseManager::SetCursor(CURSOR_NORMAL);
+}
+
+void StartPrompt(const char* name, int type, int number) {
+    promptName = name ? name : "";
+    promptType = type;
+    promptNumber = number;
+    if (type == 0) {
+        FinishPrompt(nullptr);
+    } else if (type == 1 || type == 2) {
+        SetTargetCursor();
+        targetCallback = FinishPrompt;
+    }
+}
+
+void FinishPrompt(const PickedTarget* target) {
+    targetCallback = nullptr;
+    char text[512];
+    int type = -1;
+    const char* name = promptName.c_str();
+    switch (promptType) {
+    case 0:
+        if (promptNumber) {
+            std::snprintf(text, sizeof text, "%d", promptNumber);
+            type = 0x2F;
+        } else {
+            std::snprintf(text, sizeof text, "%s", name);
+            type = 0x27;
+        }
+        break;
+    case 1:
+        if (!target) break;
+        if (promptNumber) {
+            std::snprintf(text, sizeof text, "%d %d %d %d", promptNumber, target->x, target->y, target->z);
+            type = 0x2F;
+        } else {
+            std::snprintf(text, sizeof text, "%s %d %d %d", name, target->x, target->y, target->z);
+            type = 0x27;
+        }
+        break;
+    case 2:
+        if (!target || !target->isWorldObject) break;
+        // A serial is sent as the signed 32-bit number it is.
+        if (promptNumber) {
+            std::snprintf(text, sizeof text, "%d %d", promptNumber, static_cast<int32_t>(target->serial));
+            type = 0x2F;
+        } else {
+            std::snprintf(text, sizeof text, "%s %d", name, static_cast<int32_t>(target->serial));
+            type = 0x27;
+        }
+        break;
+    default:
+        break;
+    }
+    if (type >= 0) SendTextCommand(type, text);
+    ClearTargetCursor();
+}
+
+// --- war mode ---------------------------------------------------------------------------
+
+void RequestWarMode(int state) {
+    uint8_t message[5];
+    if (playerDead) sendDeathChoice(0);
+    if (state == -1) state = warMode ? 0 : 1;
+    warModeRequest = state;
+    BuildWarModePacket(message, static_cast<uint8_t>(state), warModeBytes);
+    send(message);
+}
+
+void SetWarMode(int state) {
+    if (state == warModeRequest) warModeRequest = -1;
+    warMode = state != 0;
+}
+
+void WarModeButtonArt(bool war, uint16_t art[3]) {
+    static const uint16_t kWar[3] = {2024, 2025, 2026};
+    static const uint16_t kPeace[3] = {2021, 2022, 2023};
+    std::memcpy(art, war ? kWar : kPeace, sizeof kWar);
+}
+
+// --- typed characters -------------------------------------------------------------------
+
+int KeyStepDirection(int code) {
+    static const int kDirections[8] = {7, 0, 1, 6, 2, 5, 4, 3};
+    if (code > -1 || code < -8) return -1;
+    return kDirections[-code - 1];
+}
+
+void HandleCharacter(int code) {
+    CGump* focus = CGumpManager::focusGump;
+    if (code == 27) {
+        if (inputWindow && inputWindow->promptPending) {
+            inputWindow->SendPromptReply(0, "");
+            return;
+        }
+        if (targeting) {
+            SendTargetCancel();
+            return;
+        }
+        code = 27; // otherwise as Tab
+    }
+    if (code == 27 || code == 9) {
+        if (focus) focus->OnKey(code);
+        return;
+    }
+    int direction = KeyStepDirection(code);
+    if (direction >= 0) {
+        RequestKeyStep(direction);
+        return;
+    }
+    if (focus) focus->OnKey(code);
+    else if (inputWindow) inputWindow->OnChar(static_cast<uint16_t>(code));
+}
+
+// --- the picture --------------------------------------------------------------------------
+
+void ClearBackBuffer() {
+    if (BackBuffer.bits) std::memset(BackBuffer.bits, 0, sizeof(uint16_t) * static_cast<size_t>(BackBuffer.pixelCount()));
+}
+
+void ClearGameView() {
+    if (!BackBuffer.bits) return;
+    const int32_t total = BackBuffer.pixelCount();
+    const int32_t width = std::min(GraphicManager::getGameplayWindowPixelWidth(), BackBuffer.width);
+    const int32_t height = std::min(GraphicManager::getGameplayWindowPixelHeight(), BackBuffer.height);
+    for (int32_t y = 0; y < height; ++y) {
+        // Row y starts at its place in the ring and may run over the ring's end.
+        int32_t at = static_cast<int32_t>((static_cast<int64_t>(y) * BackBuffer.width + BackBuffer.start) % total);
+        int32_t first = std::min(width, total - at);
+        std::memset(BackBuffer.bits + at, 0, sizeof(uint16_t) * static_cast<size_t>(first));
+        if (first < width) std::memset(BackBuffer.bits, 0, sizeof(uint16_t) * static_cast<size_t>(width - first));
+    }
+}
+
+void ResetWorld() {
+    ResetBackBufferStart();
+    if (CDynamicObj* player = CObjectManager::GetPlayer()) player->personalLight = 0;
+    MapManager::Reset();
+}
+
+void RedrawInputLine() {
+    if (!FrameCounter) return;
+    CInputGump::Redraw(inputWindow ? inputWindow->Text().c_str() : "", speechHue, speechFont);
+}
 
 } // namespace CApp
+
+int RandomBelow(int n) {
+    if (n < 1) return 0;
+    return std::rand() % n;
+}

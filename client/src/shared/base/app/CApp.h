@@ -1,39 +1,140 @@
-// The application object: settings, the frame step, characters typed, war mode and macros.
-// This is the small core the start-up sequence and the window procedure call.
+// The application object: started once by WinMain, it owns the install path, reads the
+// settings at start, and runs the per-frame update that drives input, the game clock, the
+// speech throttle, the world tick and the keep-alive message. It also carries the small
+// services that many parts of the program use: text commands, war mode, server prompts
+// answered by targeting, typed-character dispatch and the target cursor.
 #pragma once
 #include <cstdint>
+#include <string>
+
+// The macro services of the application (CApp::StartMacro and the macro list) live with
+// the macros.
+#include "ui/Macros.h"
+
+// What the pointer picked when a target cursor was up: a world object (with its serial) or
+// a place of the map.
+struct PickedTarget {
+    bool isWorldObject = false;
+    uint32_t serial = 0;
+    int x = 0, y = 0, z = 0;
+};
+using TargetCallback = void (*)(const PickedTarget* target);
 
 namespace CApp {
 
-// The frame interval of the main loop in milliseconds: 50, set by startup.
-extern uint32_t frameInterval;
-// Set while a target cursor is up.
-extern bool targeting;
-// War mode as the server last confirmed it, and the request on its way (-1 none, 0 peace,
-// 1 war).
-extern bool warMode;
-extern int32_t warModeRequest;
+constexpr int MAX_INSTALL_PATH = 260;
+constexpr uint32_t INPUT_TICK_MS = 33;  // the input step runs when at least this much passed
+constexpr uint32_t WORLD_TICK_MS = 76;  // the world step, with the drawing
+constexpr uint32_t KEEP_ALIVE_SECONDS = 60;
+constexpr int CURSOR_NORMAL = 17;
+constexpr int CURSOR_TARGET = 19;
 
-// A macro: its virtual key and modifier flags, in file order.
-struct Macro {
-    uint32_t key = 0;
-    bool ctrl = false;
-    bool alt = false;
-    bool shift = false;
-    Macro* next = nullptr;
-};
-extern Macro* macroList;
-
-// Reads kv.cfg, the login-server list and the character data.
+// --- life cycle -------------------------------------------------------------------------
 void startup();
 void shutdown();
-// One frame: with noDraw 1 the world is updated without drawing.
-void Update(int32_t noDraw);
-// A typed or pasted character.
-void HandleCharacter(uint16_t character);
-// 1 war, 0 peace, -1 the opposite of the current state.
-void RequestWarMode(int32_t mode);
-// Starts the macro with this index (or a hot-key id).
-void StartMacro(int32_t index);
+bool isStarted();
+// The handler of failed allocations: a message box, then the program ends with exit code 1.
+[[noreturn]] void OutOfMemory();
+
+// The install folder read from the registry, ending in a backslash ("" when unknown).
+const char* GetInstallPath();
+// Full paths of a data file on the hard disk and on the CD; each returns one buffer of its
+// own that the next call overwrites.
+const char* GetDataPath(const char* name);
+const char* get_CDpath(const char* name);
+
+// Milliseconds between two frames of the frame clock; fixed at 50 by startup.
+extern uint32_t frameInterval;
+
+// --- the per-frame update ---------------------------------------------------------------
+void Update(int noDraw);
+
+// The clocks of the update: the frame tick (ms) and the system time (whole seconds) taken at
+// its start, and the references of its steps.
+extern uint32_t currentTick;
+extern uint32_t currentTime;
+extern uint32_t inputReference;
+extern uint32_t secondReference;
+extern uint32_t worldReference;
+extern uint32_t keepAliveReference;
+
+// The update's clocks: the platform's tick count (which a test drives with its fake clock)
+// and the system time in seconds, which a test may replace (null restores it).
+uint32_t TickCount();
+uint32_t SecondsNow();
+void SetSecondsSource(uint32_t (*secondsNow)());
+
+// The game clock: set by the server's time-of-day message and advanced once a second, with
+// twenty seconds to the game minute.
+struct GameClock {
+    int hour = 0;   // 0-23
+    int minute = 0; // 0-59
+    int second = 0; // 0-19
+};
+extern GameClock gameClock;
+void SetGameClock(int hour, int minute, int second);
+
+// --- speech throttle --------------------------------------------------------------------
+extern int32_t spamCounter;
+extern uint32_t lastDrainTick;
+bool SpeechAllowed();
+void AddSpeechCost(int32_t cost);
+void QueueSpeech(const char* text, int value, int mode);
+void QueueSpeech(const char16_t* text, int value, int mode);
+void FlushSpeechQueue();
+void ReportSpeechQueued();
+// Number of lines waiting in the queue.
+int QueuedSpeechCount();
+void ClearSpeechQueue();
+
+// --- text commands, prompts and targeting -------------------------------------------------
+void SendTextCommand(int type, const char* text);
+void StartPrompt(const char* name, int type, int number);
+void FinishPrompt(const PickedTarget* target);
+extern bool targeting;
+extern std::string promptName;
+extern int promptType;
+extern int promptNumber;
+// The function that receives the picked target while the target cursor is up.
+extern TargetCallback targetCallback;
+void SetTargetCursor();
+void ClearTargetCursor();
+
+// --- war mode ---------------------------------------------------------------------------
+// The pending request (-1 = none, else the state asked for) and the three fighting-style
+// bytes sent after the state, in their order on the wire.
+extern int warModeRequest;
+extern uint8_t warModeBytes[3];
+// The player's war mode as the server last confirmed it, and the player's death, kept here
+// until the player's mobile carries them.
+extern bool warMode;
+extern bool playerDead;
+bool IsPlayerAtWar();
+void RequestWarMode(int state);
+void SetWarMode(int state);
+// The art of the player's paperdoll war/peace button: normal, pressed, hover.
+void WarModeButtonArt(bool war, uint16_t art[3]);
+
+// --- typed characters -------------------------------------------------------------------
+// The direction (0-7) of a keyboard step code -1 to -8, or -1 for any other code.
+int KeyStepDirection(int code);
+// Typed characters, pasted text and key commands: Escape answers a pending server prompt or
+// cancels the target cursor, else goes (like Tab) to the keyboard-focus gump; -1 to -8 step
+// from the keyboard; anything else goes to the focus gump or to the typed-input line.
+void HandleCharacter(int code);
+
+// --- the picture --------------------------------------------------------------------------
+// Zeroes the whole back buffer.
+void ClearBackBuffer();
+// Zeroes the game view's rows of the circular back buffer, following its wrap.
+void ClearGameView();
+// Clears the back buffer's ring start before the world is entered anew.
+void ResetWorld();
+// With the FrameCounter setting on, redraws the typed-input line (and its frame counter) in
+// the current speech hue and font; called at the end of every drawn frame.
+void RedrawInputLine();
 
 } // namespace CApp
+
+// A pseudo-random number below n (0 for n below 1).
+int RandomBelow(int n);

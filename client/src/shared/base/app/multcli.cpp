@@ -8,6 +8,8 @@
 #include "app/LanguageManager.h"
 #include "app/MemoryManager.h"
 #include "app/MonochromeMonitor.h"
+#include "app/ObjectTracker.h"
+#include "app/TimerGate.h"
 #include "app/OptionRegistry.h"
 #include "app/Settings.h"
 #include "app/WordLists.h"
@@ -250,7 +252,8 @@ void frameUpdate(int32_t noDraw) {
 void CursorTimerProc() {
     std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
     if (g_cursorTimerStopping) return;
-    MouseManager::DrawSoftwareCursor(1);
+    // The multimedia timer called its procedure with its id and the user data 1.
+    CursorTimerProc(cursorTimerId, 0, 1, 0, 0);
 }
 
 void FrameClockStep(uint32_t now, uint32_t& reference, uint32_t interval, bool frameSkipping,
@@ -431,7 +434,7 @@ void PasteText(const char* text, void (*put)(uint16_t)) {
 void PasteClipboardText() {
     std::string text;
     if (!getClipboardText(text)) return;
-    PasteText(text.c_str(), CApp::HandleCharacter);
+    PasteText(text.c_str(), [](uint16_t character) { CApp::HandleCharacter(character); });
 }
 
 void ProcessMessage(const Msg& msg) {
@@ -458,6 +461,8 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
 
     MemoryManager::start();
     atExit(MemoryManager::shutdown);
+    CreateObjectTracker();
+    atExit(DestroyObjectTracker);
     MonochromeMonitor::clear();
     MonochromeMonitor::setMode(2);
     FileManager::startup();

@@ -9,3 +9,5 @@ CMapGump::CMapGump() {
     height = GraphicManager::getGameplayWindowPixelHeight();
     visible = 0;
 }
+
+void CMapGump::WalkTowardCursor() {}

@@ -5,4 +5,8 @@
 class CMapGump : public CGump {
 public:
     CMapGump();
+
+    // Per world tick: walks toward the pointer, or along a found path, while the button is
+    // held over the game view.
+    static void WalkTowardCursor();
 };

@@ -9,4 +9,5 @@ void PlaySong(int32_t, int32_t, int32_t) {
     if (shutdownSequenceStarted) return;
 }
 void OnSongEnd() {}
+void Update() {}
 } // namespace MusicManager

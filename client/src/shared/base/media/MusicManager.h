@@ -10,4 +10,7 @@ void shutdown();
 void PlaySong(int32_t song, int32_t restart, int32_t force);
 // The answer to the end-of-song notice: starts the next song.
 void OnSongEnd();
+// The per-world-tick music step: combat songs in war mode, a random song when none plays,
+// volume fades.
+void Update();
 } // namespace MusicManager

@@ -30,3 +30,6 @@ void CGump::Unlink() {
     next = nullptr;
     parent = nullptr;
 }
+
+
+void CGump::Update() {}

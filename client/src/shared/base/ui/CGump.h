@@ -22,6 +22,8 @@ public:
     // The key field of a macro-editing gump: takes the next key-down as its key.
     virtual int32_t IsMacroKeyField() { return 0; }
     virtual void SetCapturedKey(uint32_t virtualKey, int64_t keyFlags) { (void)virtualKey; (void)keyFlags; }
+    // Once per input tick; a gump may destroy itself here.
+    virtual void Update();
 
     int32_t x = 0;
     int32_t y = 0;

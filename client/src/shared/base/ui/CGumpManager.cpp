@@ -19,6 +19,21 @@ void shutdown() {
 
 void SaveDesktop() {}
 
+void Update() {
+    // A gump may delete itself in its update: the next one is taken first.
+    for (CGump* g = topGump; g;) {
+        CGump* next = g->next;
+        g->Update();
+        g = next;
+    }
+}
+
+// The waiting gump is not built yet: its text goes to the log.
+CGump* OpenWaitingGump(const char* text, CGump*, int32_t, int32_t, int32_t) {
+    KVReport::message("CGumpManager::OpenWaitingGump: %s\n", text ? text : "");
+    return nullptr;
+}
+
 // No gump draws itself yet: the pass presents the world as it is.
 void DrawAllGumps(const ScreenRect&, int32_t) { PresentGumpFrame(); }
 
@@ -31,5 +46,9 @@ CGump* GetGumpAt(int32_t x, int32_t y, int32_t, int32_t) {
 }
 
 } // namespace CGumpManager
+
+bool desktopRestoreFinished = true;
+
+void SendNextGumpRequest() {}
 
 void PresentGumpFrame() { PresentFrame(); }

@@ -1,6 +1,8 @@
-// The typed-input line at the bottom of the game view.
+// The typed-input line at the bottom of the game view: typed characters, the keys it
+// filters, and the answer to a pending server text prompt.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class CInputWindow {
 public:
@@ -10,6 +12,21 @@ public:
     void OnChar(uint16_t character);
     // Filters a key-down (walking keys, recall, Alt combinations); non-zero when it used it.
     int32_t OnKeyDown(uint32_t virtualKey, int64_t keyFlags);
+    // Answers the pending server text prompt (code 0 with an empty text cancels it) and
+    // clears it.
+    void SendPromptReply(int32_t code, const char* text);
+
+    // The text typed so far.
+    const std::string& Text() const { return m_text; }
+
+    // A server text prompt waits for its answer.
+    bool promptPending = false;
+    bool promptUnicode = false;
+    uint32_t promptSerial = 0;
+    uint32_t promptId = 0;
+
+private:
+    std::string m_text;
 };
 
 // The one typed-input line, made by WinMain.

@@ -35,4 +35,19 @@ void GetHotSpotPosition(int32_t& x, int32_t& y);
 // The map cell of the object or land under a screen point; -1, -1 when none.
 void GetMapPointAt(int32_t x, int32_t y, int32_t& mapX, int32_t& mapY);
 
+// Per input tick: hover, drag and capture.
+void Update();
+// Sets the current cursor id (0, 17 normal, 19 target, ...).
+void SetCursor(int32_t id);
+int32_t GetCursor();
+// Chooses the cursor image for the pointer's place and state.
+void UpdateCursorShape();
+// True when the chosen cursor shape changed since it was last drawn.
+bool CursorChanged();
+// Stores the pointer position (less the hot spot).
+void SetPosition(int32_t x, int32_t y);
+void GetPosition(int32_t& x, int32_t& y);
+// Draws the software cursor into the window under the DisplayLock.
+void DrawSoftwareCursor(int32_t flag);
+
 } // namespace MouseManager

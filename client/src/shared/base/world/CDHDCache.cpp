@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ByteReader.h"
+#include "app/CApp.h"
 #include "app/CMMF.h"
 #include "app/FileManager.h"
 #include "app/KVReport.h"
@@ -173,19 +174,12 @@ int32_t evictTail() {
 // --- paths and files ---
 
 // The full path of a data file in the hard-disk install folder.
-std::string hardDiskPath(const char* name) {
-    std::string p = FileManager::getHDPath();
-    if (!p.empty() && p.back() != '\\' && p.back() != '/') p += FileManager::getPathSeparator();
-    p += name;
-    return p.empty() ? std::string("./") : p;
-}
+std::string hardDiskPath(const char* name) { return CApp::GetDataPath(name); }
 
 // The full path on the CD, or empty when no CD path is known.
 std::string cdPath(const char* name) {
-    std::string p = FileManager::getCDPath();
-    if (p.empty()) return p;
-    if (p.back() != '\\') p += FileManager::getPathSeparator();
-    return p + name;
+    const char* cd = FileManager::getCDPath();
+    return cd && *cd ? std::string(CApp::get_CDpath(name)) : std::string();
 }
 
 bool direct(int32_t file) { return g_onHardDisk[file] || !g_cv; }

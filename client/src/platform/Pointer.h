@@ -1,0 +1,13 @@
+// Where the mouse pointer is, for the software-cursor timer, which runs on a thread of its own.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+// The pointer position in the main window's client coordinates; false when there is no
+// window to ask. Headless runs report the position set below.
+bool pointerPosition(int32_t& x, int32_t& y);
+// The position a headless run reports (tests move the pointer with it).
+void setHeadlessPointer(int32_t x, int32_t y);
+
+} // namespace plat

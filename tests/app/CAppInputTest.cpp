@@ -1,0 +1,173 @@
+// Typed characters, the target cursor and the cursor services.
+#include "app/AppServices.h"
+#include "app/CApp.h"
+#include "app/ShardConnection.h"
+#include "net/CClientSock.h"
+#include "net/ClientMessages.h"
+#include "net/NetHooks.h"
+#include "net/PacketManager.h"
+#include "render/BackBuffer.h"
+#include "support/ReportCapture.h"
+#include "support/testshard/TestShard.h"
+#include "ui/CGump.h"
+#include "ui/CGumpManager.h"
+#include "ui/CInputWindow.h"
+#include "ui/MouseManager.h"
+#include "world/CObjectManager.h"
+#include "world/obj_mem.h"
+#include "world/objects.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+using kvtest::Bytes;
+
+struct KeyGump : CGump {
+    std::vector<int> keys;
+    int32_t OnKey(int32_t code) override {
+        keys.push_back(code);
+        return 1;
+    }
+};
+
+struct CAppTyping : ::testing::Test {
+    CInputWindow line;
+    void SetUp() override {
+        inputWindow = &line;
+        CGumpManager::focusGump = nullptr;
+        CApp::targeting = false;
+    }
+    void TearDown() override {
+        inputWindow = nullptr;
+        CGumpManager::focusGump = nullptr;
+        CApp::targeting = false;
+    }
+};
+} // namespace
+
+TEST(CAppInput, KeyboardStepDirections) {
+    const int expected[8] = {7, 0, 1, 6, 2, 5, 4, 3}; // codes -1 to -8
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(CApp::KeyStepDirection(-1 - i), expected[i]) << -1 - i;
+    for (int code : {0, -9, 1, 27, -100}) EXPECT_EQ(CApp::KeyStepDirection(code), -1) << code;
+
+    kvtest::ReportCapture capture;
+    for (int i = 0; i < 8; ++i) {
+        capture.clear();
+        CApp::HandleCharacter(-1 - i);
+        EXPECT_TRUE(capture.saw("RequestKeyStep: direction " + std::to_string(expected[i]) + "\n")) << -1 - i;
+    }
+}
+
+TEST_F(CAppTyping, CharactersGoToTheFocusGumpElseToTheInputLine) {
+    CApp::HandleCharacter('h');
+    CApp::HandleCharacter('i');
+    CApp::HandleCharacter(9); // Tab without a focus gump: nothing
+    CApp::HandleCharacter(27);
+    EXPECT_EQ(line.Text(), "hi");
+
+    KeyGump gump;
+    CGumpManager::focusGump = &gump;
+    CApp::HandleCharacter('x');
+    CApp::HandleCharacter(9);
+    CApp::HandleCharacter(27); // no prompt, no target: like Tab
+    CApp::HandleCharacter(-5); // steps never go to the gump
+    EXPECT_EQ(gump.keys, (std::vector<int>{'x', 9, 27}));
+    EXPECT_EQ(line.Text(), "hi");
+}
+
+TEST_F(CAppTyping, EscapeAnswersAPromptBeforeItCancelsATarget) {
+    KeyGump gump;
+    CGumpManager::focusGump = &gump;
+    line.promptPending = true;
+    CApp::targeting = true;
+    CApp::HandleCharacter(27);
+    EXPECT_FALSE(line.promptPending); // answered (code 0, empty text)
+    EXPECT_TRUE(CApp::targeting);
+    EXPECT_TRUE(gump.keys.empty());
+}
+
+TEST_F(CAppTyping, EscapeCancelsTheTargetCursor) {
+    kvtest::TestShard shard;
+    NetHooks::Sleep = [](int32_t) {};
+    CClientSock* sock = new CClientSock();
+    ShardConnections::Add(sock, nullptr);
+    ASSERT_TRUE(sock->Connect(shard.address(), shard.port()));
+    ASSERT_TRUE(shard.accept());
+    ASSERT_TRUE(shard.readSeed());
+    g_currentSocket = sock;
+    shard.setPump([] { ShardConnections::PollAll(); });
+
+    TargetCursorId = 0x01020304;
+    TargetCursorFlag = 1;
+    CApp::SetTargetCursor();
+    EXPECT_EQ(MouseManager::GetCursor(), CApp::CURSOR_TARGET);
+    CApp::HandleCharacter(27);
+    Bytes m;
+    ASSERT_TRUE(shard.receiveMessage(m));
+    EXPECT_EQ(m, (Bytes{0x6C, 0x00, 0x01, 0x02, 0x03, 0x04, 0x01, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
+    EXPECT_FALSE(CApp::targeting);
+    EXPECT_EQ(TargetCursorFlag, 0);
+    EXPECT_EQ(MouseManager::GetCursor(), CApp::CURSOR_NORMAL);
+
+    shard.setPump(nullptr);
+    ShardConnections::DeleteAll();
+    g_currentSocket = nullptr;
+    g_connectionSeed = 0;
+    NetHooks::Reset();
+    PacketManager::ResetHandlers();
+}
+
+TEST(CAppInput, DefaultCursorAfterAGump) {
+    struct Case {
+        int id, cursor;
+    } cases[] = {{0, 17}, {1, 0}, {8, 0}, {9, 17}, {30, 17}, {31, 0}, {38, 0}, {39, 17}, {-1, 17}, {1000, 17}};
+    for (const Case& c : cases) {
+        MouseManager::SetCursor(5);
+        SetDefaultCursor(c.id);
+        EXPECT_EQ(MouseManager::GetCursor(), c.cursor) << c.id;
+    }
+}
+
+TEST(CAppPicture, ClearGameViewFollowsTheRing) {
+    // A buffer larger than the 640 x 480 game view, its ring start close to the end.
+    BackBufferState saved = BackBuffer;
+    const int32_t w = 660, h = 490, n = w * h;
+    std::vector<uint16_t> pixels(n, 0x7fff);
+    BackBuffer.bits = pixels.data();
+    BackBuffer.width = w;
+    BackBuffer.height = h;
+    BackBuffer.start = n - 3 * w - 17;
+    CApp::ClearGameView();
+    int32_t cleared = 0;
+    for (uint16_t p : pixels) cleared += p == 0;
+    EXPECT_EQ(cleared, 640 * 480);
+    for (int32_t y = 0; y < 480; y += 7)
+        for (int32_t x = 0; x < 640; x += 13) ASSERT_EQ(pixels[(y * w + x + BackBuffer.start) % n], 0) << x << "," << y;
+    EXPECT_EQ(pixels[(0 * w + 640 + BackBuffer.start) % n], 0x7fff); // right of the view
+
+    CApp::ClearBackBuffer();
+    for (uint16_t p : pixels) ASSERT_EQ(p, 0);
+    BackBuffer = saved;
+}
+
+TEST(CAppPicture, ResetWorldStartsTheRingOverAndClearsThePlayersLight) {
+    BackBufferState saved = BackBuffer;
+    BackBuffer.start = 1234;
+    BackBuffer.startColumn = 1234 % BackBuffer.width;
+    BackBuffer.startRow = 1234 / BackBuffer.width;
+    CDynamicObj* player = NewDynamicObj(0x1234, 400, 0);
+    ASSERT_NE(player, nullptr);
+    player->personalLight = 5;
+    CObjectManager::SetPlayer(player);
+    CApp::ResetWorld();
+    EXPECT_EQ(BackBuffer.start, 0);
+    EXPECT_EQ(BackBuffer.startColumn, 0);
+    EXPECT_EQ(BackBuffer.startRow, 0);
+    EXPECT_EQ(player->personalLight, 0);
+    CObjectManager::SetPlayer(nullptr);
+    player->Release();
+    BackBuffer = saved;
+}

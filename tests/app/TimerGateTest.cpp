@@ -1,0 +1,87 @@
+// The timer gate between the cursor timer and the audio services, and the object tracker.
+#include "app/MemoryManager.h"
+#include "app/ObjectTracker.h"
+#include "app/TimerGate.h"
+
+#include "app/multcli.h"
+#include "platform/Pointer.h"
+#include "ui/MouseManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+TEST(TimerGate, TakeWaitsUntilTheHolderReleases) {
+    ASSERT_FALSE(IsTimerGateBusy());
+    TakeTimerGate();
+    EXPECT_TRUE(IsTimerGateBusy());
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        TakeTimerGate();
+        taken = true;
+        ReleaseTimerGate();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(taken.load()); // still waiting for the first holder
+    ReleaseTimerGate();
+    other.join();
+    EXPECT_TRUE(taken.load());
+    EXPECT_FALSE(IsTimerGateBusy());
+}
+
+TEST(CursorTimer, FollowsThePointerOnlyWhileTheGateIsFree) {
+    cursorTimerId = 7;
+    MouseManager::SetPosition(0, 0);
+    plat::setHeadlessPointer(120, 45);
+
+    // Music holds the gate (eight ticks of 25 ms in 200 ms): the cursor stays put and the
+    // ticks leave the holder's gate alone.
+    TakeTimerGate();
+    for (int tick = 0; tick < 8; ++tick) CursorTimerProc(7, 0, 1, 0, 0);
+    int32_t x = -1, y = -1;
+    MouseManager::GetPosition(x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_TRUE(IsTimerGateBusy());
+    ReleaseTimerGate();
+
+    // The first tick afterwards follows the pointer and leaves the gate free.
+    CursorTimerProc(7, 0, 1, 0, 0);
+    MouseManager::GetPosition(x, y);
+    EXPECT_EQ(x, 120);
+    EXPECT_EQ(y, 45);
+    EXPECT_FALSE(IsTimerGateBusy());
+    cursorTimerId = 0;
+}
+
+TEST(CursorTimer, OtherTimersAndUserDataDoNothing) {
+    cursorTimerId = 7;
+    MouseManager::SetPosition(3, 4);
+    plat::setHeadlessPointer(50, 60);
+    CursorTimerProc(7, 0, 2, 0, 0); // user data other than 1
+    CursorTimerProc(8, 0, 1, 0, 0); // not the window's timer
+    int32_t x = -1, y = -1;
+    MouseManager::GetPosition(x, y);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 4);
+    EXPECT_FALSE(IsTimerGateBusy()); // taken and given back
+    TakeTimerGate();                 // and so free for the next holder
+    ReleaseTimerGate();
+    cursorTimerId = 0;
+}
+
+TEST(ObjectTracker, LivenessOfPointers) {
+    int object = 0;
+    EXPECT_TRUE(ObjectTracker::IsLive(&object));
+    EXPECT_FALSE(ObjectTracker::IsLive(nullptr));
+    EXPECT_FALSE(ObjectTracker::IsLive(reinterpret_cast<const void*>(MemoryManager::FREED_POINTER)));
+
+    CreateObjectTracker();
+    ASSERT_NE(g_pObjectTracker, nullptr);
+    g_pObjectTracker->Register(&object);
+    DestroyObjectTracker();
+    EXPECT_EQ(g_pObjectTracker, nullptr);
+    DestroyObjectTracker(); // a second destroy at exit is harmless
+}
