@@ -43,7 +43,8 @@ protected:
     static const std::vector<std::string>& shutdownOrder() {
         static const std::vector<std::string> lines{
             "WinMain: just before main program loop.\n", "SetShutdownSequenceStarted\n", "SoundManager::shutdown\n",
-            "MusicManager::shutdown\n",                   "CApp::shutdown: begin.\n",     "CGumpManager::shutdown\n",
+            "MusicManager::shutdown\n",                   "CApp::shutdown: begin.\n",
+            "CDHDCache::shutdown: shut down\n",           "CGumpManager::shutdown\n",
             "TextManager::shutdown\n",                    "MouseManager::shutdown\n",
             "FileManager::shutdown: stopping...\n",       "MemoryManager::shutdown: stopping...\n",
             "KVReport: stopping...\n"};
@@ -60,7 +61,7 @@ TEST_F(Startup, RunsFramesAndShutsDownInReverseOrder) {
     EXPECT_EQ(client.exitCode(), 0) << client.stderrText();
     std::string text = log();
     expectInOrder(text, {"reached winmain!\n", "MemoryManager::start\n", "FileManager::startup", "CApp::startup: begin.\n",
-                         "WinMain: just before main program loop.\n"});
+                         "CDHDCache::Init(): begin.\n", "LoadVersionFile(): mapping file '", "WinMain: just before main program loop.\n"});
     expectInOrder(text, shutdownOrder());
 }
 

@@ -1,4 +1,5 @@
 #include "support/WorldScene.h"
+#include "support/DataCache.h"
 
 #include <algorithm>
 
@@ -71,7 +72,7 @@ WorldScene::~WorldScene() {
     BackBuffer.bits = nullptr;
 }
 
-void WorldScene::openData() { CDHDCache::OpenFolder(m_dir.path()); }
+void WorldScene::openData() { mapDataFolder(m_dir.path()); }
 
 void WorldScene::fill(uint16_t colour) { std::fill(m_pixels.begin(), m_pixels.end(), colour); }
 

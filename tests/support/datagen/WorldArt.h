@@ -1,11 +1,13 @@
-// Art and tile data files for world tests and the demo world: art records (made with the
-// encoders of RenderData.h) packed into artidx.mul/art.mul, and tiledata.mul with its land
-// and item groups.
+// Art files for world tests and the demo world: art records (made with the encoders of
+// RenderData.h) packed into artidx.mul/art.mul; tiledata.mul comes from TileDataWriter.h.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+// The tile-data writer (tiledata.mul) lives beside the other data-file writers.
+#include "support/datagen/TileDataWriter.h"
 
 namespace kvtest {
 
@@ -19,36 +21,6 @@ public:
 
 private:
     std::map<int32_t, std::string> m_items;
-};
-
-struct LandTileSpec {
-    uint32_t flags = 0;
-    uint16_t texture = 0;
-    std::string name;
-};
-struct ItemTileSpec {
-    uint32_t flags = 0;
-    uint8_t weight = 0;
-    uint8_t layer = 0;
-    uint32_t amount = 0;
-    uint16_t animation = 0;
-    uint16_t hue = 0;
-    uint16_t value = 0;
-    uint8_t height = 0;
-    std::string name;
-};
-
-// tiledata.mul: 512 land groups then 512 item groups, each a 4-byte header and 32 entries.
-class TileDataWriter {
-public:
-    LandTileSpec& land(int32_t g) { return m_land[g]; }
-    ItemTileSpec& item(int32_t g) { return m_item[g]; }
-    std::string bytes() const;
-    bool write(const std::string& path) const;
-
-private:
-    std::map<int32_t, LandTileSpec> m_land;
-    std::map<int32_t, ItemTileSpec> m_item;
 };
 
 } // namespace kvtest

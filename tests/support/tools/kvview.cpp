@@ -4,6 +4,7 @@
 // world is loaded and drawn through the real map, draw pass and light pass.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "render/hue.h"
 #include "render/thelightthingie.h"
 #include "support/Bmp16.h"
+#include "support/DataCache.h"
+#include "support/TempDir.h"
 #include "support/WorldScene.h"
 #include "support/datagen/DemoMap.h"
 #include "world/CDHDCache.h"
@@ -44,10 +47,13 @@ int main(int argc, char** argv) {
     }
     ColoredLighting = !(argc >= 10 && std::string(argv[9]) == "plain");
 
-    FileManager::startup();
-    FileManager::addSearchPath(folder.c_str());
-    CDHDCache::OpenFolder(folder);
-    if (!TileData::LoadFile((folder + "tiledata.mul").c_str()))
+    // The data layer finds the folder as the install folder through the registry stand-in:
+    // give this run a registry (and lock folder) of its own, so the user's stays untouched.
+    kvtest::TempDir privateConfig;
+    ::setenv("XDG_CONFIG_HOME", privateConfig.path().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", privateConfig.path().c_str(), 1);
+    kvtest::openDataFolder(folder);
+    if (!std::filesystem::exists(folder + "tiledata.mul"))
         std::fprintf(stderr, "kvview: no tiledata.mul in %s\n", folder.c_str());
     GraphicManager::startup();
     GraphicManager::setGameplayWindowPixelWidthAndHeight(w, h);

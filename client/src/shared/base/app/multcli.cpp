@@ -20,7 +20,10 @@
 #include "net/CNetInfo.h"
 #include "net/PacketManager.h"
 #include "app/ShardConnection.h"
+#include "world/CDHDCache.h"
+#include "world/CVersionManager.h"
 #include "world/MapManager.h"
+#include "world/TileData.h"
 #include "render/thelightthingie.h"
 #include "media/IntroMovie.h"
 #include "media/MusicManager.h"
@@ -474,7 +477,11 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     atExit(TextManager::shutdown);
     MapManager::startup();
     SkipDrawHandler::startup();
+    CVersionManager::startup();
+    atExit(CVersionManager::shutdown);
     HueManager::startup();
+    // 16: the tile data, which the object manager's start-up reads.
+    TileData::Load();
     CGumpManager::startup();
     atExit(CGumpManager::shutdown);
     PacketManager::startup();
@@ -485,6 +492,8 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     cursorTimerId = 0;
     skipDesktopSave = false;
 
+    CDHDCache::startup();
+    atExit(CDHDCache::shutdown);
     CApp::startup();
     atExit(CApp::shutdown);
     MusicManager::CMusicManager();
@@ -515,6 +524,8 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
         if ((sw == 640 && sh == 480) || (sw == 800 && sh == 600 && gw == 800 && gh == 600)) AllowWindowResize = 0;
     }
 
+    CDHDCache::Init();
+    LoadVersionFile();
     MouseManager::LoadCursors();
     LoadSkillNames();
 

@@ -6,27 +6,13 @@
 
 #include "render/DrawManager.h"
 #include "render/SkipDrawHandler.h"
+#include "world/TileData.h"
 
 class CGump;
 class CBarkGump;
 class CMultiCompList;
 
-// Tile flags the world model and renderer test.
-namespace TileFlag {
-constexpr uint32_t BACKGROUND = 0x1;
-constexpr uint32_t NO_OCCLUDE = 0x4;
-constexpr uint32_t TRANSLUCENT = 0x8;
-constexpr uint32_t IMPASSABLE = 0x40;
-constexpr uint32_t SURFACE = 0x200;
-constexpr uint32_t BRIDGE = 0x400;
-constexpr uint32_t STACKABLE = 0x800;
-constexpr uint32_t NO_DRAW = 0x10000;
-constexpr uint32_t FOLIAGE = 0x20000;
-constexpr uint32_t PARTIAL_HUE = 0x40000;
-constexpr uint32_t LIGHT_SOURCE = 0x800000;
-constexpr uint32_t ANIMATED = 0x1000000;
-constexpr uint32_t ROOF = 0x10000000;
-} // namespace TileFlag
+// The tile flags (TileFlag::) come with the tile data.
 
 // Normalises a hue word from the server: index 0 keeps only bit 15; an index of 3000 or
 // more becomes bits 14-15 with index 1.

@@ -1,0 +1,113 @@
+// Feeds arbitrary index, data and verdata.mul files to the record readers (through the
+// mapped files, and through the hard-disk cache when the first byte says so), and arbitrary
+// bytes to the tile-data reader: nothing may be read outside a file or a record.
+#include "app/Settings.h"
+#include "support/InstallFolder.h"
+#include "support/datagen/DataFiles.h"
+#include "support/datagen/RenderData.h"
+#include "world/CDHDCache.h"
+#include "world/CVersionManager.h"
+#include "world/TileData.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+std::string g_files; // the data files: the hard-disk install, or the CD's "client/" folder
+std::string g_hd;    // the hard-disk install when the files are read from the CD
+std::string g_cd;
+int g_mode = -1;     // 0: maximum install, 1: through the cache
+
+void useMode(int mode) {
+    if (mode == g_mode) return;
+    if (mode == 0) kvtest::useInstallFolder(g_files);
+    else kvtest::useInstallFolder(g_hd, g_cd);
+    g_mode = mode;
+}
+
+kvtest::Bytes part(const uint8_t* data, size_t size) {
+    // A file of no bytes cannot be mapped; the readers see one zero byte instead.
+    return size ? kvtest::Bytes(data, data + size) : kvtest::Bytes(1, 0);
+}
+
+// Touches every byte handed out, so that a pointer past a mapping is caught.
+uint32_t sum(const uint8_t* p, int32_t n) {
+    uint32_t s = 0;
+    for (int32_t i = 0; p && i < n; ++i) s += p[i];
+    return s;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static std::string base = (std::filesystem::temp_directory_path() / "kvfuzz-XXXXXX").string();
+    if (!::mkdtemp(base.data())) return 0;
+    std::filesystem::path dir = base;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(base, ignored);
+    });
+    std::error_code ec;
+    std::filesystem::create_symlink("/dev/null", dir / "KVReport0.log", ec);
+    std::filesystem::create_symlink("/dev/null", dir / "KVReport1.log", ec);
+    std::filesystem::current_path(dir);
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    ::setenv("KV_HEADLESS", "1", 1);
+    g_cd = base + "/cd/";
+    g_files = g_cd + "client/";
+    g_hd = base + "/hd/";
+    std::filesystem::create_directories(g_files);
+    std::filesystem::create_directories(g_hd);
+    kvtest::writeMissingDataFiles(g_files);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 5 || size > (1u << 20)) return 0;
+    // Layout: flags, 16-bit index length, 16-bit data length, then index, data, verdata.
+    const uint8_t flags = data[0];
+    size_t indexLength = size_t(data[1] | (data[2] << 8)), dataLength = size_t(data[3] | (data[4] << 8));
+    data += 5;
+    size -= 5;
+    if (indexLength > size) indexLength = size;
+    if (dataLength > size - indexLength) dataLength = size - indexLength;
+    const uint8_t* index = data;
+    const uint8_t* items = data + indexLength;
+    const uint8_t* verdata = items + dataLength;
+    const size_t verdataLength = size - indexLength - dataLength;
+
+    kvtest::writeBytes(g_files + "artidx.mul", part(index, indexLength));
+    kvtest::writeBytes(g_files + "art.mul", part(items, dataLength));
+    kvtest::writeBytes(g_files + "map0.mul", part(items, dataLength));
+    kvtest::writeBytes(g_files + "verdata.mul", part(verdata, verdataLength));
+
+    ResetSettingsToStartValues();
+    UseVerData = (flags & 2) ? 0 : 1;
+    if (flags & 1) {
+        // Through the cache: the files are on the CD.
+        HdUsage = 0;
+        CacheSize = 1;
+    }
+    useMode(flags & 1);
+    CDHDCache::startup();
+    CDHDCache::Init();
+    LoadVersionFile();
+    uint32_t s = 0;
+    const int32_t records = int32_t(indexLength / 12) + 2;
+    for (int32_t r = -1; r < records && r < 300; ++r) {
+        int32_t length = 0, extra = 0;
+        s += sum(CDHDCache::GetCacheItem(3, 4, r, &length, &extra), length);
+        s += sum(CDHDCache::GetRecord(3, r), 12);
+        s += sum(CDHDCache::GetRecord(0, r), 196);
+    }
+    for (int32_t f : {31, 33})
+        ForEachVersionPatch(f, [&](int32_t, const uint8_t* p, int32_t n) { s += sum(p, n); });
+    CDHDCache::shutdown();
+
+    TileData::LoadFromBytes(items, dataLength);
+    TileData::ApplyVerdataGroup(int32_t(flags) * 5, items, dataLength);
+    (void)s;
+    return 0;
+}
