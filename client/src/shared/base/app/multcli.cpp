@@ -35,6 +35,8 @@
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/DrawManager.h"
+#include "render/DrawPass.h"
+#include "net/ProtocolConstants.h"
 #include "render/GraphicManager.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
@@ -473,6 +475,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     atExit(GraphicManager::shutdown);
     DrawManager::ClearTable();
     DrawManager::startup();
+    DrawManager::InitCellOrder();
     TextManager::startup();
     atExit(TextManager::shutdown);
     MapManager::startup();
@@ -496,12 +499,17 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     atExit(CDHDCache::shutdown);
     CApp::startup();
     atExit(CApp::shutdown);
+    // The protocol constants may be overridden by a protocol.cfg on the search paths,
+    // which the configuration just read may have extended.
+    ProtocolConstants::startup();
+    atExit(ProtocolConstants::shutdown);
     MusicManager::CMusicManager();
     atExit(MusicManager::shutdown);
     SoundManager::CSoundManager();
     atExit(SoundManager::shutdown);
     thelightthingie::startup();
     atExit(thelightthingie::shutdown);
+    InitLightTables();
 
     // 27-29: refusals that end the process at once.
     if (!acquireNamedLock("KvClientApp")) refuse("Another instance of KV is already running.", "ERROR");
