@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "app/ByteReader.h"
+#include "support/TempDir.h"
 #include "support/datagen/MulWriter.h"
 
 namespace kvtest {
@@ -17,12 +17,7 @@ void put16(std::string& s, uint16_t v) {
 }
 } // namespace
 
-bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::error_code ec;
-    auto parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    return writeBytes(path, Bytes(bytes.begin(), bytes.end()));
-}
+bool WriteFileBytes(const std::string& path, const std::string& bytes) { return writeFile(path, bytes); }
 
 IndexedFiles BuildIndexedFiles(const std::map<int32_t, IndexedItem>& items, int32_t recordCount) {
     // Exactly `recordCount` records; items outside them are left out.
