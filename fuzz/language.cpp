@@ -3,6 +3,7 @@
 #include "Iff.h"
 #include "LanguageSection.h"
 #include "app/LanguageManager.h"
+#include "support/FuzzRunFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,20 +35,8 @@ void walk(Iff& iff, int depth) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Logs and lock files go to a private folder, the log itself to nowhere.
-    static std::string base = (std::filesystem::temp_directory_path() / "kvfuzz-XXXXXX").string();
-    if (!::mkdtemp(base.data())) return 0;
-    std::filesystem::path dir = base;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(base, ignored);
-    });
-    std::error_code ec;
-    std::filesystem::create_symlink("/dev/null", dir / "KVReport0.log", ec);
-    std::filesystem::create_symlink("/dev/null", dir / "KVReport1.log", ec);
-    std::filesystem::current_path(dir);
-    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    ::setenv("KV_HEADLESS", "1", 1);
+    const std::string base = kvtest::enterFuzzRunFolder();
+    if (base.empty()) return 0;
     Iff::setStructuralErrorsFatal(false);
     return 0;
 }

@@ -2,6 +2,7 @@
 // mapped files, and through the hard-disk cache when the first byte says so), and arbitrary
 // bytes to the tile-data reader: nothing may be read outside a file or a record.
 #include "app/Settings.h"
+#include "support/FuzzRunFolder.h"
 #include "support/InstallFolder.h"
 #include "support/datagen/DataFiles.h"
 #include "support/datagen/RenderData.h"
@@ -41,20 +42,8 @@ uint32_t sum(const uint8_t* p, int32_t n) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static std::string base = (std::filesystem::temp_directory_path() / "kvfuzz-XXXXXX").string();
-    if (!::mkdtemp(base.data())) return 0;
-    std::filesystem::path dir = base;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(base, ignored);
-    });
-    std::error_code ec;
-    std::filesystem::create_symlink("/dev/null", dir / "KVReport0.log", ec);
-    std::filesystem::create_symlink("/dev/null", dir / "KVReport1.log", ec);
-    std::filesystem::current_path(dir);
-    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    ::setenv("KV_HEADLESS", "1", 1);
+    const std::string base = kvtest::enterFuzzRunFolder();
+    if (base.empty()) return 0;
     g_cd = base + "/cd/";
     g_files = g_cd + "client/";
     g_hd = base + "/hd/";

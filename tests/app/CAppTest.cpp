@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "support/InstallFolder.h"
+#include "support/ReportLog.h"
 #include "support/datagen/ConfigFiles.h"
 
 #include "ingame/Speech.h"
@@ -39,10 +40,8 @@ protected:
         CApp::ClearSpeechQueue();
         CApp::gameClock = CApp::GameClock{};
         AppState::inWorld = false;
-        KVReport::setSink([this](const char*, const char* text) { reports.push_back(text); });
     }
     void TearDown() override {
-        KVReport::setSink(nullptr);
         CApp::SetSecondsSource(nullptr);
         plat::setFakeClock(false);
         CApp::ClearSpeechQueue();
@@ -61,11 +60,11 @@ protected:
     }
     int reportsContaining(const std::string& part) const {
         int n = 0;
-        for (auto& r : reports)
+        for (auto& r : reports.texts())
             if (r.find(part) != std::string::npos) ++n;
         return n;
     }
-    std::vector<std::string> reports;
+    kvtest::ReportLog reports;
 };
 } // namespace
 

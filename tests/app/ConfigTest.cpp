@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/config.h"
 #include "support/InstallFolder.h"
+#include "support/ReportLog.h"
 #include "support/datagen/ConfigFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +20,6 @@
 using kvtest::LineEnd;
 
 namespace {
-
-struct Capture {
-    std::vector<std::string> texts;
-    Capture() {
-        KVReport::setSink([this](const char*, const char* t) { texts.emplace_back(t); });
-    }
-    ~Capture() { KVReport::setSink(nullptr); }
-    bool saw(const std::string& t) const {
-        for (auto& s : texts)
-            if (s == t) return true;
-        return false;
-    }
-};
 
 class Config : public ::testing::Test {
 protected:
@@ -316,7 +304,7 @@ TEST_F(Config, EveryLineEndReadsTheSame) {
 }
 
 TEST_F(Config, MissingFileIsReportedAndChangesNothing) {
-    Capture capture;
+    kvtest::ReportLog capture;
     EXPECT_FALSE(CApp::readConfig("kv.cfg", 1));
     EXPECT_TRUE(capture.saw("File:client\\src\\shared\\base\\config, Function:CApp::readConfig: cannot open file ''.\n"));
     EXPECT_STREQ(PlayerName, "KV Player");
@@ -562,7 +550,7 @@ TEST_F(Config, UnreadableFileIsNeverReplaced) {
     install.write("kv.cfg", "Sound=on\r\n");
     const uintmax_t huge = 17u * 1024 * 1024; // too large for a settings file
     std::filesystem::resize_file(install.file("kv.cfg"), huge);
-    Capture capture;
+    kvtest::ReportLog capture;
     EXPECT_FALSE(saveConfigDirective(CFG_Sound, "off"));
     EXPECT_FALSE(CApp::readConfig("kv.cfg", 1));
     SaveConfigOptionsOldWay();

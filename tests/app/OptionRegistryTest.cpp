@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/config.h"
 #include "support/InstallFolder.h"
+#include "support/ReportLog.h"
 #include "support/datagen/ConfigFiles.h"
 
 #include <gtest/gtest.h>
@@ -230,9 +231,11 @@ TEST_F(Options, DeferredOptionsNeedARestart) {
 
 TEST_F(Options, GamePlayWindowSizeRaisesFullScreenMode) {
     std::vector<std::string> warnings;
-    KVReport::setSink([&](const char*, const char* t) { warnings.emplace_back(t); });
-    SetSavedRadioConfigOption(u"GamePlayWindowSize", u"800x600");
-    KVReport::setSink(nullptr);
+    {
+        kvtest::ReportLog log;
+        SetSavedRadioConfigOption(u"GamePlayWindowSize", u"800x600");
+        warnings = log.texts();
+    }
     EXPECT_STREQ(GamePlayWindowSize, "800x600");
     EXPECT_STREQ(FullScreenRes, "800x600");
     EXPECT_EQ(ConfigRestartNeeded, 1);

@@ -1,6 +1,7 @@
 #include "app/ByteReader.h"
 #include "app/KVReport.h"
 #include "app/MemoryManager.h"
+#include "support/ReportLog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,28 +10,15 @@
 
 namespace {
 
-struct Capture {
-    std::vector<std::string> texts;
-    Capture() {
-        KVReport::setSink([this](const char*, const char* t) { texts.emplace_back(t); });
-    }
-    ~Capture() { KVReport::setSink(nullptr); }
-    bool saw(const std::string& t) const {
-        for (auto& s : texts)
-            if (s == t) return true;
-        return false;
-    }
-};
-
 TEST(MemoryManager, FreeMemIgnoresNullAndFreedPattern) {
-    Capture c;
+    kvtest::ReportLog c;
     MemoryManager::FreeMem(nullptr);
     MemoryManager::FreeMem(reinterpret_cast<void*>(MemoryManager::FREED_POINTER));
-    EXPECT_TRUE(c.texts.empty());
+    EXPECT_TRUE(c.texts().empty());
 }
 
 TEST(MemoryManager, ValidateRawPointerReportsEachCase) {
-    Capture c;
+    kvtest::ReportLog c;
     uint32_t dummy = 0;
     EXPECT_FALSE(MemoryManager::validateRawPointer(nullptr, MemoryManager::VALID_OBJECT_BIT_PATTERN, "f.cpp", 7));
     EXPECT_TRUE(c.saw("MemoryManager::validateRawPointer: p == 0, from file 'f.cpp', line '7'\n"));

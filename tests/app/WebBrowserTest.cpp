@@ -6,6 +6,7 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "support/FakeMachine.h"
+#include "support/ReportLog.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -46,19 +47,6 @@ std::string launchAndCollect(const TempDir& dir, const char* url) {
     EXPECT_EQ(code, 0);
     return dir.read("args.txt");
 }
-
-struct Capture {
-    std::vector<std::string> texts;
-    Capture() {
-        KVReport::setSink([this](const char*, const char* text) { texts.push_back(text); });
-    }
-    ~Capture() { KVReport::setSink(nullptr); }
-    bool saw(const std::string& part) const {
-        for (auto& t : texts)
-            if (t.find(part) != std::string::npos) return true;
-        return false;
-    }
-};
 } // namespace
 
 TEST(WebBrowser, OnlyPlainHttpAndHttpsAddressesAreOpenable) {
@@ -152,16 +140,16 @@ TEST(WebBrowser, OpenWebPageReportsAMissingBrowserButNotARefusedAddress) {
     TempDir empty;
     ScopedEnv path("PATH", empty.path().c_str());
     {
-        Capture capture;
+        kvtest::ReportLog capture;
         EXPECT_EQ(OpenWebPage("http://example.com/"), 0);
-        EXPECT_TRUE(capture.saw("Web browser not found!"));
+        EXPECT_TRUE(capture.sawPart("Web browser not found!"));
         EXPECT_FALSE(LastBrowserStartFailedOnDirectory());
     }
     {
-        Capture capture;
+        kvtest::ReportLog capture;
         EXPECT_EQ(OpenWebPage("file:///etc/passwd"), 0);
         EXPECT_TRUE(LastBrowserAddressRefused());
-        EXPECT_FALSE(capture.saw("Web browser not found!"));
+        EXPECT_FALSE(capture.sawPart("Web browser not found!"));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "support/Bmp16.h"
+#include "support/ReportLog.h"
 #include "support/datagen/RenderData.h"
 #include "support/render/RenderTestEnv.h"
 #include "support/render/TestArt.h"
@@ -24,7 +25,6 @@ static std::ostream& operator<<(std::ostream& o, const ScreenRect& r) {
 namespace {
 
 constexpr int32_t W = 640, H = 480;
-
 
 std::vector<ScreenRect> list() {
     return std::vector<ScreenRect>(DirtyRectList.rects, DirtyRectList.rects + DirtyRectList.count);
@@ -55,14 +55,6 @@ std::vector<int> mask(const std::vector<ScreenRect>& rects) {
             for (int x = std::max(r.left, 0); x < std::min(r.right, W); ++x) c[size_t(y) * W + x] = 1;
     return c;
 }
-
-struct Capture {
-    std::vector<std::string> texts;
-    Capture() {
-        KVReport::setSink([this](const char*, const char* t) { texts.emplace_back(t); });
-    }
-    ~Capture() { KVReport::setSink(nullptr); }
-};
 
 class DirtyRects : public ::testing::Test {
 protected:
@@ -116,15 +108,15 @@ TEST_F(DirtyRects, OverlapAddsOnlyTheOutsideParts) {
 }
 
 TEST_F(DirtyRects, ClippedToTheViewAndNullReported) {
-    Capture c;
+    kvtest::ReportLog c;
     DirtyRect(ScreenRect{-50, -50, 10, 10});
     DirtyRect(ScreenRect{630, 470, 700, 700});
     DirtyRect(ScreenRect{640, 0, 700, 10}); // outside
     DirtyRect(ScreenRect{5, 5, 5, 50});     // empty
     EXPECT_EQ(list(), (std::vector<ScreenRect>{{0, 0, 10, 10}, {630, 470, 640, 480}}));
     DirtyRect(static_cast<const ScreenRect*>(nullptr));
-    ASSERT_FALSE(c.texts.empty());
-    EXPECT_EQ(c.texts.back(), "DirtyRect: r == 0\n");
+    ASSERT_FALSE(c.texts().empty());
+    EXPECT_EQ(c.texts().back(), "DirtyRect: r == 0\n");
 }
 
 TEST_F(DirtyRects, The257thRectangleTurnsIntoAFullRedraw) {

@@ -4,6 +4,7 @@
 #include "render/GraphicManager.h"
 #include "render/hue.h"
 #include "support/InstallFolder.h"
+#include "support/ReportLog.h"
 #include "support/datagen/RenderData.h"
 #include "support/render/RenderTestEnv.h"
 
@@ -13,19 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct Capture {
-    std::vector<std::string> texts;
-    Capture() {
-        KVReport::setSink([this](const char*, const char* t) { texts.emplace_back(t); });
-    }
-    ~Capture() { KVReport::setSink(nullptr); }
-    bool sawPrefix(const std::string& p) const {
-        for (auto& t : texts)
-            if (t.rfind(p, 0) == 0) return true;
-        return false;
-    }
-};
 
 TEST(Colour, MakeColor16AndWidening) {
     GraphicManager::setUse565(false);
@@ -168,11 +156,11 @@ TEST(Hue, LoadsTheFileAndKeepsHuedPixelsVisible) {
 TEST(Hue, MissingOrShortFileIsReportedAndNearBlack) {
     kvtest::InstallFolder dir;
     {
-        Capture c;
+        kvtest::ReportLog c;
         HueManager::startup();
         EXPECT_TRUE(c.sawPrefix("File:"));
         bool found = false;
-        for (auto& t : c.texts)
+        for (auto& t : c.texts())
             found |= t.find("Function:HueManager::CHueManager(): cannot open file ''. in-game colours may no be correct.\n") !=
                      std::string::npos;
         EXPECT_TRUE(found);
@@ -185,7 +173,7 @@ TEST(Hue, MissingOrShortFileIsReportedAndNearBlack) {
     hues.entry(0).colors[3] = 0x0300;
     hues.entry(20).colors[3] = 0x0300;
     hues.write(dir2.file("hues.mul"), 708 + 50); // one group and a bit
-    Capture c;
+    kvtest::ReportLog c;
     HueManager::startup();
     EXPECT_TRUE(c.sawPrefix("HueManager::startup: hues.mul holds only 8 of 3000 hues"));
     EXPECT_EQ(HueManager::GetHueEntry(0).colors[3], 0x0300);
@@ -206,12 +194,12 @@ TEST(Hue, VerdataGroupPatch) {
     EXPECT_EQ(HueManager::GetHueEntry(24).name[19], 0);
     EXPECT_EQ(std::string(HueManager::GetHueEntry(24).name), "patched name is lon");
 
-    Capture c;
+    kvtest::ReportLog c;
     EXPECT_FALSE(HueManager::ApplyVerdataHueGroup(375, payload.data(), payload.size()));
     EXPECT_FALSE(HueManager::ApplyVerdataHueGroup(-1, payload.data(), payload.size()));
     EXPECT_FALSE(HueManager::ApplyVerdataHueGroup(4, payload.data(), payload.size() - 1));
     int refused = 0;
-    for (auto& t : c.texts) refused += t.rfind("HueManager::ApplyVerdataHueGroup: ", 0) == 0;
+    for (auto& t : c.texts()) refused += t.rfind("HueManager::ApplyVerdataHueGroup: ", 0) == 0;
     EXPECT_EQ(refused, 3);
     EXPECT_EQ(HueManager::GetHueEntry(32).colors[31], 1);
 }

@@ -2,6 +2,7 @@
 #include "ingame/PartyList.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
+#include "support/ReportLog.h"
 #include "support/render/RenderTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -61,19 +62,6 @@ std::vector<std::string> cellNames(int x, int y) {
     for (CDrawItem* e = DrawMapThingie::table[y & 63][x & 63]; e; e = e->nextDraw) out.push_back(static_cast<Item*>(e)->name);
     return out;
 }
-
-struct Capture {
-    std::vector<std::string> texts;
-    Capture() {
-        KVReport::setSink([this](const char*, const char* t) { texts.emplace_back(t); });
-    }
-    ~Capture() { KVReport::setSink(nullptr); }
-    bool saw(const std::string& t) const {
-        for (auto& s : texts)
-            if (s == t) return true;
-        return false;
-    }
-};
 
 class DrawLists : public ::testing::Test {
 protected:
@@ -138,7 +126,7 @@ TEST_F(DrawLists, ListingAndRemovalDirtyTheViewRectangle) {
 }
 
 TEST_F(DrawLists, AHeadRemovedFromTheWrongCellIsWarnedAndRepaired) {
-    Capture cap;
+    kvtest::ReportLog cap;
     Item a("a", Item::Dynamic, 3, 3, 0), b("b", Item::Dynamic, 3, 3, 1);
     a.AddToDrawList();
     b.AddToDrawList();

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
+#include "support/ReportLog.h"
 #include "support/datagen/RenderData.h"
 #include "support/render/RenderTestEnv.h"
 
@@ -240,8 +241,7 @@ TEST_F(ArtDraw, UnalignedRecordsDrawTheSame) {
 }
 
 TEST_F(ArtDraw, MalformedRecordsAreNeverReadPast) {
-    std::vector<std::string> texts;
-    KVReport::setSink([&](const char*, const char* t) { texts.emplace_back(t); });
+    kvtest::ReportLog log;
     struct Case {
         const char* name;
         kvtest::Bytes bytes;
@@ -278,8 +278,7 @@ TEST_F(ArtDraw, MalformedRecordsAreNeverReadPast) {
             for (int x = 0; x < TW; ++x) ASSERT_EQ(at(x, y), 0x7777) << c.name;
         for (int x = 6; x < TW; ++x) ASSERT_EQ(at(x, 0), 0x7777) << c.name; // never past the image's width
     }
-    KVReport::setSink(nullptr);
-    EXPECT_FALSE(texts.empty());
+    EXPECT_FALSE(log.texts().empty());
     // Row 0 of the "offset" case is still drawn; the "cut end" row keeps its whole run.
 }
 

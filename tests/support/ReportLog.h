@@ -18,6 +18,8 @@ public:
 
     const std::vector<Entry>& reports() const { return m_reports; }
     const std::vector<Entry>& boxes() const { return m_boxes; }
+    // The report texts alone, in order.
+    std::vector<std::string> texts() const;
     // True when a report had exactly this text.
     bool saw(const std::string& text) const;
     // True when a report with this caption ("KVReport::warning: " etc.) had exactly this text.
@@ -26,6 +28,8 @@ public:
     int count(const std::string& caption) const;
     // True when a report's text contains the fragment.
     bool sawPart(const std::string& fragment) const;
+    // True when a report's text starts with the prefix.
+    bool sawPrefix(const std::string& prefix) const;
     void clear();
 
 private:

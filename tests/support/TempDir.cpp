@@ -1,5 +1,6 @@
 #include "support/TempDir.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,5 +40,17 @@ std::string readFile(const std::string& path) {
     ss << in.rdbuf();
     return ss.str();
 }
+
+bool writeFile(const std::string& path, const void* data, size_t size) {
+    std::error_code ec;
+    auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) { return writeFile(path, bytes.data(), bytes.size()); }
 
 } // namespace kvtest

@@ -1,5 +1,6 @@
 // A temporary folder for one test, removed with everything in it at the end.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace kvtest {
@@ -24,5 +25,8 @@ private:
 
 // Reads a whole file; empty when missing.
 std::string readFile(const std::string& path);
+// Writes a whole file, making its folders first; false when it cannot be written.
+bool writeFile(const std::string& path, const void* data, size_t size);
+bool writeFile(const std::string& path, const std::string& bytes);
 
 } // namespace kvtest

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     std::string base = std::filesystem::temp_directory_path().string() + "/kvtestrun-XXXXXX";
@@ -18,7 +17,9 @@ int main(int argc, char** argv) {
     ::setenv("KV_HEADLESS", "1", 0);
     ::setenv("SDL_VIDEODRIVER", "dummy", 0);
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-    if (::chdir(base.c_str()) != 0) return 2;
+    std::error_code cd;
+    std::filesystem::current_path(base, cd);
+    if (cd) return 2;
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     std::error_code ec;

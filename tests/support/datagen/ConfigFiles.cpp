@@ -1,7 +1,6 @@
 #include "support/datagen/ConfigFiles.h"
 
-#include <filesystem>
-#include <fstream>
+#include "support/TempDir.h"
 
 namespace kvtest {
 
@@ -25,13 +24,7 @@ std::string configText(const std::vector<std::string>& lines, LineEnd end, bool 
 }
 
 bool writeConfigFile(const std::string& path, const std::vector<std::string>& lines, LineEnd end, bool finalEnd) {
-    std::error_code ec;
-    std::filesystem::path p(path);
-    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    std::string text = configText(lines, end, finalEnd);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return static_cast<bool>(out);
+    return writeFile(path, configText(lines, end, finalEnd));
 }
 
 std::string charDataBytes(const uint16_t speech[5], const uint16_t emote[5]) {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "app/ByteReader.h"
+#include "support/TempDir.h"
 #include "support/datagen/MulWriter.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/TileDataWriter.h"
@@ -30,8 +30,8 @@ bool writeMissingDataFiles(const std::string& folder) {
 
 namespace {
 Bytes readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    const std::string text = readFile(path);
+    return Bytes(text.begin(), text.end());
 }
 
 uint16_t rgb(int r, int g, int b) { return uint16_t((r << 10) | (g << 5) | b); }

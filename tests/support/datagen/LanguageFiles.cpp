@@ -1,9 +1,8 @@
 #include "support/datagen/LanguageFiles.h"
 #include "support/datagen/IffWriter.h"
+#include "support/TempDir.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 namespace kvtest {
 
@@ -94,11 +93,7 @@ std::map<std::string, SectionData> numberedMessageSections(const std::string& la
 }
 
 bool writeLanguageFile(const std::string& folder, const std::string& fileName, const std::string& bytes) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder + "language", ec);
-    std::ofstream out(folder + "language/" + fileName, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return writeFile(folder + "language/" + fileName, bytes);
 }
 
 bool writeNumberedMessages(const std::string& folder, const std::string& language,

@@ -1,10 +1,12 @@
 #include "support/datagen/MapFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "app/ByteReader.h"
+#include "support/TempDir.h"
+#include "support/datagen/MulWriter.h"
 
 namespace kvtest {
 
@@ -13,35 +15,26 @@ void put16(std::string& s, uint16_t v) {
     s.push_back(char(v & 0xff));
     s.push_back(char(v >> 8));
 }
-void put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xff));
-}
 } // namespace
 
-bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::error_code ec;
-    auto parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
+bool WriteFileBytes(const std::string& path, const std::string& bytes) { return writeFile(path, bytes); }
 
 IndexedFiles BuildIndexedFiles(const std::map<int32_t, IndexedItem>& items, int32_t recordCount) {
+    // Exactly `recordCount` records; items outside them are left out.
+    MulWriter w(std::max(recordCount, 0));
+    size_t dataBytes = 0;
+    for (const auto& [i, item] : items) {
+        if (i < 0 || i >= recordCount) continue;
+        w.add(i, item.data, item.extra);
+        dataBytes += item.data.size();
+    }
+    const Bytes idx = w.indexBytes();
     IndexedFiles f;
-    for (int32_t i = 0; i < recordCount; ++i) {
-        auto it = items.find(i);
-        if (it == items.end()) {
-            put32(f.index, 0xffffffffu);
-            put32(f.index, 0);
-            put32(f.index, 0);
-            continue;
-        }
-        put32(f.index, uint32_t(f.data.size()));
-        put32(f.index, uint32_t(it->second.data.size()));
-        put32(f.index, uint32_t(it->second.extra));
-        f.data += it->second.data;
+    f.index.assign(idx.begin(), idx.end());
+    // MulWriter keeps one byte in a data file of none; these files stay as empty as their items.
+    if (dataBytes > 0) {
+        const Bytes dat = w.dataBytes();
+        f.data.assign(dat.begin(), dat.end());
     }
     return f;
 }
@@ -142,23 +135,15 @@ void LightShapeWriter::addRound(int32_t index, int32_t radius) {
 }
 
 bool LightShapeWriter::write(const std::string& indexPath, const std::string& dataPath) const {
-    std::string idx, data;
-    for (int32_t i = 0; i < 100; ++i) {
-        auto it = m_shapes.find(i);
-        if (it == m_shapes.end()) {
-            put32(idx, 0xffffffffu);
-            put32(idx, 0);
-            put16(idx, 0);
-            put16(idx, 0);
-            continue;
-        }
-        put32(idx, uint32_t(data.size()));
-        put32(idx, uint32_t(it->second.data.size()));
-        put16(idx, uint16_t(it->second.width));
-        put16(idx, uint16_t(it->second.height));
-        data.append(reinterpret_cast<const char*>(it->second.data.data()), it->second.data.size());
+    // The extra word holds the width (low half) and the height (high half).
+    std::map<int32_t, IndexedItem> items;
+    for (const auto& [i, shape] : m_shapes) {
+        IndexedItem& item = items[i];
+        item.data.assign(reinterpret_cast<const char*>(shape.data.data()), shape.data.size());
+        item.extra = int32_t(uint32_t(uint16_t(shape.width)) | uint32_t(uint16_t(shape.height)) << 16);
     }
-    return WriteFileBytes(indexPath, idx) && WriteFileBytes(dataPath, data);
+    IndexedFiles f = BuildIndexedFiles(items, 100);
+    return WriteFileBytes(indexPath, f.index) && WriteFileBytes(dataPath, f.data);
 }
 
 } // namespace kvtest

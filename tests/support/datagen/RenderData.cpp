@@ -1,5 +1,7 @@
 #include "support/datagen/RenderData.h"
 
+#include "support/TempDir.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -149,12 +151,7 @@ Bytes makeAnimInfo(const std::vector<std::pair<int, std::pair<int8_t, int8_t>>>&
     return b;
 }
 
-bool writeBytes(const std::string& path, const Bytes& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
+bool writeBytes(const std::string& path, const Bytes& bytes) { return writeFile(path, bytes.data(), bytes.size()); }
 
 bool writeRenderDemoFiles(const std::string& folder) {
     // Hues: a spread of readable ramps, each entry lit towards a different colour.

@@ -1,5 +1,7 @@
 #include "app/CUnicodeString.h"
 
+#include "app/GrowText.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -58,19 +60,7 @@ CUnicodeString& CUnicodeString::operator=(CUnicodeString&& other) noexcept {
 CUnicodeString::~CUnicodeString() { delete[] m_text; }
 
 void CUnicodeString::assign(const char16_t* text, int32_t length) {
-    if (m_capacity < length + 1) {
-        char16_t* fresh = new char16_t[static_cast<size_t>(length) + 1];
-        std::copy(text, text + length, fresh);
-        fresh[length] = 0;
-        delete[] m_text;
-        m_text = fresh;
-        m_capacity = length + 1;
-    } else {
-        // The text may lie inside this string's own buffer.
-        std::copy(text, text + length, m_text);
-        m_text[length] = 0;
-    }
-    m_length = length;
+    growtext::assign(m_text, m_length, m_capacity, text, length, 1);
 }
 
 CUnicodeString& CUnicodeString::SetText(const char16_t* text) {
@@ -87,20 +77,7 @@ CUnicodeString& CUnicodeString::Set(const CUnicodeString& other) { return SetTex
 
 const char16_t* CUnicodeString::Append(const char16_t* text) {
     if (!text || !*text) return m_text;
-    int32_t added = UnicodeStrLen(text);
-    if (m_capacity < m_length + added + 1) {
-        int32_t capacity = m_length + added + m_growth;
-        char16_t* grown = new char16_t[static_cast<size_t>(capacity)];
-        if (m_length) std::copy(m_text, m_text + m_length, grown);
-        std::copy(text, text + added + 1, grown + m_length);
-        delete[] m_text;
-        m_text = grown;
-        m_capacity = capacity;
-    } else {
-        std::copy(text, text + added, m_text + m_length);
-        m_text[m_length + added] = 0;
-    }
-    m_length += added;
+    growtext::append(m_text, m_length, m_capacity, text, UnicodeStrLen(text), m_growth);
     return m_text;
 }
 

@@ -1,5 +1,7 @@
 #include "app/GrowString.h"
 
+#include "app/GrowText.h"
+
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -46,21 +48,7 @@ GrowString::~GrowString() { delete[] m_text; }
 
 const char* GrowString::Append(const char* text) {
     if (!text || !*text) return m_text;
-    int32_t added = static_cast<int32_t>(std::strlen(text));
-    if (m_capacity < m_length + added + 1) {
-        int32_t capacity = m_length + added + m_growStep;
-        char* grown = new char[static_cast<size_t>(capacity)];
-        if (m_length) std::memcpy(grown, m_text, static_cast<size_t>(m_length));
-        // The added text may be this string's own: copy it before the old buffer goes.
-        std::memcpy(grown + m_length, text, static_cast<size_t>(added) + 1);
-        delete[] m_text;
-        m_text = grown;
-        m_capacity = capacity;
-    } else {
-        std::memmove(m_text + m_length, text, static_cast<size_t>(added));
-        m_text[m_length + added] = 0;
-    }
-    m_length += added;
+    growtext::append(m_text, m_length, m_capacity, text, static_cast<int32_t>(std::strlen(text)), m_growStep);
     return m_text;
 }
 
@@ -70,18 +58,7 @@ GrowString& GrowString::Set(const char* text) {
         m_length = 0;
         return *this;
     }
-    int32_t length = static_cast<int32_t>(std::strlen(text));
-    if (m_capacity < length + 1) {
-        int32_t capacity = length + m_growStep;
-        char* fresh = new char[static_cast<size_t>(capacity)];
-        std::memcpy(fresh, text, static_cast<size_t>(length) + 1);
-        delete[] m_text;
-        m_text = fresh;
-        m_capacity = capacity;
-    } else {
-        std::memmove(m_text, text, static_cast<size_t>(length) + 1);
-    }
-    m_length = length;
+    growtext::assign(m_text, m_length, m_capacity, text, static_cast<int32_t>(std::strlen(text)), m_growStep);
     return *this;
 }
 

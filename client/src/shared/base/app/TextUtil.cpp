@@ -1,6 +1,7 @@
 #include "app/TextUtil.h"
 #include "app/BoyerMoore.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -29,4 +30,17 @@ const char* NameBeforeParen(const char* text) {
     std::memcpy(result, text, n);
     result[n] = 0;
     return result;
+}
+
+int32_t LeadingDecimal(const char* s) {
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    bool negative = false;
+    if (*s == '-' || *s == '+') negative = *s++ == '-';
+    int64_t v = 0;
+    while (*s >= '0' && *s <= '9') {
+        v = v * 10 + (*s++ - '0');
+        if (v > int64_t(INT32_MAX) + 1) v = int64_t(INT32_MAX) + 1;
+    }
+    v = negative ? -v : v;
+    return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
 }

@@ -12,3 +12,7 @@ int32_t BoyerMooreSearch(const char* pattern, const char* text);
 // text starting with "(" gives an empty result; null gives an empty result. The result
 // lives in a static buffer of 80 bytes (cut to 79 characters), overwritten by the next call.
 const char* NameBeforeParen(const char* text);
+
+// The leading decimal integer of a text as the C library's atoi reads it (blanks first, then
+// an optional sign and digits; 0 when there are none), saturated to 32 bits.
+int32_t LeadingDecimal(const char* text);

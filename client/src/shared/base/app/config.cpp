@@ -4,6 +4,7 @@
 #include "app/KVReport.h"
 #include "app/OptionRegistry.h"
 #include "app/Settings.h"
+#include "app/TextUtil.h"
 #include "platform/Files.h"
 #include "platform/HostLookup.h"
 #include "render/ParseColorString.h"
@@ -181,18 +182,7 @@ bool onOffB(const char* v) { return onOffA(v) || same(v, "true") || same(v, "1")
 bool offWord(const char* v) { return same(v, "off") || same(v, "no") || same(v, "false") || same(v, "0"); }
 
 // The leading decimal integer of a text (0 when there is none), saturated to 32 bits.
-int32_t number(const char* s) {
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-    bool negative = false;
-    if (*s == '-' || *s == '+') negative = *s++ == '-';
-    int64_t v = 0;
-    while (*s >= '0' && *s <= '9') {
-        v = v * 10 + (*s++ - '0');
-        if (v > int64_t(INT32_MAX) + 1) v = int64_t(INT32_MAX) + 1;
-    }
-    v = negative ? -v : v;
-    return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
-}
+int32_t number(const char* s) { return LeadingDecimal(s); }
 
 int32_t clampTo(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 

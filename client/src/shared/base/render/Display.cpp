@@ -232,8 +232,13 @@ void ReleaseDirectDraw() {
     g_fullScreenActive = false;
 }
 
-void CopyToSurface(uint16_t* surface, const uint16_t* back, int32_t firstScreen, int32_t firstBuffer, int32_t pitch,
-                   int32_t count) {
+namespace {
+// Copies `count` back-buffer pixels from firstBuffer to the surface from screen position
+// firstScreen on, a screen row (of the back buffer's width) at a time: copyRun(dst, src, n)
+// copies each piece.
+template <class CopyRun>
+void copyRows(uint16_t* surface, const uint16_t* back, int32_t firstScreen, int32_t firstBuffer, int32_t pitch,
+              int32_t count, CopyRun copyRun) {
     const int32_t W = BackBuffer.width;
     if (W <= 0) return;
     int32_t i = firstScreen;
@@ -241,11 +246,18 @@ void CopyToSurface(uint16_t* surface, const uint16_t* back, int32_t firstScreen,
     while (count > 0) {
         const int32_t row = i / W, col = i % W;
         const int32_t n = std::min(count, W - col);
-        std::memcpy(surface + (size_t(row) * size_t(pitch) + size_t(col)), src, size_t(n) * 2);
+        copyRun(surface + (size_t(row) * size_t(pitch) + size_t(col)), src, n);
         src += n;
         i += n;
         count -= n;
     }
+}
+} // namespace
+
+void CopyToSurface(uint16_t* surface, const uint16_t* back, int32_t firstScreen, int32_t firstBuffer, int32_t pitch,
+                   int32_t count) {
+    copyRows(surface, back, firstScreen, firstBuffer, pitch, count,
+             [](uint16_t* dst, const uint16_t* src, int32_t n) { std::memcpy(dst, src, size_t(n) * 2); });
 }
 
 void WidenPixels565(uint16_t* dst, const uint16_t* src, int32_t count) {
@@ -261,18 +273,7 @@ void WidenPixels565(uint16_t* dst, const uint16_t* src, int32_t count) {
 
 void CopyToSurface565(uint16_t* surface, const uint16_t* back, int32_t firstScreen, int32_t firstBuffer,
                       int32_t pitch, int32_t count) {
-    const int32_t W = BackBuffer.width;
-    if (W <= 0) return;
-    int32_t i = firstScreen;
-    const uint16_t* src = back + firstBuffer;
-    while (count > 0) {
-        const int32_t row = i / W, col = i % W;
-        const int32_t n = std::min(count, W - col);
-        WidenPixels565(surface + (size_t(row) * size_t(pitch) + size_t(col)), src, n);
-        src += n;
-        i += n;
-        count -= n;
-    }
+    copyRows(surface, back, firstScreen, firstBuffer, pitch, count, WidenPixels565);
 }
 
 void PresentFrame() {

@@ -7,6 +7,23 @@
 
 using DrawMapThingie::table;
 
+namespace {
+// Links an item into a cell's list right after `last`, or first when `last` is null.
+void linkAfter(CDrawItem* item, CDrawItem*& head, CDrawItem* last) {
+    if (last) {
+        item->nextDraw = last->nextDraw;
+        item->prevDraw = last;
+        if (item->nextDraw) item->nextDraw->prevDraw = item;
+        last->nextDraw = item;
+    } else {
+        item->prevDraw = nullptr;
+        item->nextDraw = head;
+        if (head) head->prevDraw = item;
+        head = item;
+    }
+}
+} // namespace
+
 CDrawItem::CDrawItem()
     : liveTag(LIVE_TAG), nextDraw(nullptr), prevDraw(nullptr), inList(0), x(0), y(0), z(0), isoX(0), isoY(0),
       drawKey(0) {}
@@ -59,17 +76,7 @@ void CDrawItem::ListWithKey(int32_t key, int32_t containerShift) {
         if (e->drawKey > key || (e->drawKey == key && land && !e->IsLand())) break;
         last = e;
     }
-    if (last) {
-        nextDraw = last->nextDraw;
-        prevDraw = last;
-        if (nextDraw) nextDraw->prevDraw = this;
-        last->nextDraw = this;
-    } else {
-        prevDraw = nullptr;
-        nextDraw = head;
-        if (head) head->prevDraw = this;
-        head = this;
-    }
+    linkAfter(this, head, last);
     inList = 1;
     UpdateBounds();
     if (!IsHidden() && inList == 1) Invalidate();
@@ -85,17 +92,7 @@ void CDrawItem::AddToShiftedCell(int32_t stepDx, int32_t stepDy, const int32_t& 
         if (e->drawKey > drawKey) break;
         last = e;
     }
-    if (last) {
-        nextDraw = last->nextDraw;
-        prevDraw = last;
-        if (nextDraw) nextDraw->prevDraw = this;
-        last->nextDraw = this;
-    } else {
-        prevDraw = nullptr;
-        nextDraw = head;
-        if (head) head->prevDraw = this;
-        head = this;
-    }
+    linkAfter(this, head, last);
     if (!IsHidden() && inList == 1) Invalidate();
 }
 

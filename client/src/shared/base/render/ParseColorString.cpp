@@ -1,6 +1,7 @@
 #include "render/ParseColorString.h"
 
-#include <climits>
+#include "app/TextUtil.h"
+
 #include <cstddef>
 
 namespace {
@@ -10,21 +11,6 @@ int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return 0;
-}
-
-// The leading decimal integer, as the C library's atoi reads it, saturated to 32 bits.
-int64_t decimalValue(const char* s) {
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-    bool negative = false;
-    if (*s == '-' || *s == '+') negative = *s++ == '-';
-    int64_t v = 0;
-    while (*s >= '0' && *s <= '9') {
-        v = v * 10 + (*s++ - '0');
-        if (v > int64_t(INT32_MAX) + 1) v = int64_t(INT32_MAX) + 1;
-    }
-    v = negative ? -v : v;
-    if (v > INT32_MAX) v = INT32_MAX;
-    return v;
 }
 
 } // namespace
@@ -40,9 +26,9 @@ int32_t ParseColorString(const char* text) {
         g = static_cast<uint32_t>(d[2] * 16 + d[3]);
         b = static_cast<uint32_t>(d[4] * 16 + d[5]);
     } else if (text[0] == '-') {
-        return static_cast<int32_t>(decimalValue(text));
+        return static_cast<int32_t>(LeadingDecimal(text));
     } else {
-        uint32_t v = static_cast<uint32_t>(decimalValue(text));
+        uint32_t v = static_cast<uint32_t>(LeadingDecimal(text));
         r = (v >> 16) & 255;
         g = (v >> 8) & 255;
         b = v & 255;
