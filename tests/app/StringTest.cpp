@@ -118,3 +118,21 @@ TEST(NameBeforeParen, Cases) {
 }
 
 } // namespace
+
+TEST(StrICmp, FoldsOnlyAsciiLetters) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"KV.cfg", "kv.CFG", 0}, {"", "", 0},       {"abc", "abd", -1},
+        {"abc", "ab", 1},        {"[", "{", -1}, // '[' and '{' are not letters: no folding between them
+        {"\xC4", "\xE4", -1},    // bytes above 127 compare exactly
+    };
+    for (const Case& c : cases) {
+        int r = StrICmp(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+    }
+    EXPECT_EQ(StrNICmp("LoginServer=1", "loginserver", 11), 0);
+    EXPECT_NE(StrNICmp("LoginServer=1", "loginserver", 12), 0);
+}

@@ -1,4 +1,5 @@
 #include "app/FileManager.h"
+#include "app/TextUtil.h"
 #include "app/KVReport.h"
 
 #include "platform/Files.h"
@@ -6,7 +7,6 @@
 
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 namespace FileManager {
@@ -109,7 +109,7 @@ void closeRecord(OpenFileInfo& r) {
 // Steps 1-3 shared by open and openAbsolute: reuse of a known record.
 FILE* reopenKnown(const char* name, const char* mode, const char* fn) {
     for (auto& r : g_openFiles) {
-        if (::strcasecmp(r.givenName.c_str(), name) != 0) continue;
+        if (StrICmp(r.givenName.c_str(), name) != 0) continue;
         if (r.open) {
             KVReport::warning("FileManager::%s: file '%s' currently open. closing.\n", fn, r.actualName.c_str());
             closeRecord(r);

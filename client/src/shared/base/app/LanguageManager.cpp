@@ -1,4 +1,5 @@
 #include "app/LanguageManager.h"
+#include "app/TextUtil.h"
 #include "app/FileManager.h"
 #include "app/KVReport.h"
 #include "app/config.h"
@@ -11,7 +12,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 namespace LanguageManager {
@@ -31,7 +31,7 @@ LanguageSection* g_sections = nullptr;
 bool g_started = false;
 bool g_starting = false;
 
-bool sameNoCase(const std::string& a, const char* b) { return b && ::strcasecmp(a.c_str(), b) == 0; }
+bool sameNoCase(const std::string& a, const char* b) { return b && StrICmp(a.c_str(), b) == 0; }
 
 void setUserCode(const char* code) {
     std::snprintf(g_userCode, sizeof g_userCode, "%s", code ? code : "");
@@ -240,7 +240,7 @@ LanguageCode* getLanguageCodes() { return g_codes; }
 LanguageCode* findLanguageCode(const char* code) {
     if (!code) return nullptr;
     for (LanguageCode* c = g_codes; c; c = c->next)
-        if (::strcasecmp(c->code, code) == 0) return c;
+        if (StrICmp(c->code, code) == 0) return c;
     return nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "app/OptionRegistry.h"
+#include "app/TextUtil.h"
 
 #include "app/CharData.h"
 #include "app/KVReport.h"
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 uint8_t ConfigRestartNeeded = 0;
@@ -227,7 +227,7 @@ std::string format(const char* name, int32_t value) {
 bool isPasswordLine(const std::string& text) {
     std::string key = ConfigFile::keyOf(text);
     for (const char* name : {"AcctPassword", "RememberAcctPW", "NumPassTries"})
-        if (::strncasecmp(key.c_str(), name, std::strlen(name)) == 0) return true;
+        if (StrNICmp(key.c_str(), name, std::strlen(name)) == 0) return true;
     return false;
 }
 
@@ -372,11 +372,11 @@ void SetSavedRadioConfigOption(const char16_t* name, const char16_t* value) {
     std::string v = narrow(value);
     // A choice is one line of the settings file.
     v.resize(std::min(v.find_first_of("\r\n"), v.size()));
-    if (e->variable == GamePlayWindowSize && ::strcasecmp(v.c_str(), GamePlayWindowSize) != 0) ConfigRestartNeeded = 1;
+    if (e->variable == GamePlayWindowSize && StrICmp(v.c_str(), GamePlayWindowSize) != 0) ConfigRestartNeeded = 1;
     std::strncpy(e->variable, v.c_str(), SETTING_CHOICE_SIZE - 1);
     e->variable[SETTING_CHOICE_SIZE - 1] = 0;
     // A game-play window of 800x600 needs a full-screen mode at least as large.
-    if (::strcasecmp(FullScreenRes, "640x480") == 0 && ::strcasecmp(GamePlayWindowSize, "800x600") == 0) {
+    if (StrICmp(FullScreenRes, "640x480") == 0 && StrICmp(GamePlayWindowSize, "800x600") == 0) {
         KVReport::warning("SetSavedRadioConfigOption: cannot set 'GamePlayWindowSize' to '800x600' unless "
                           "'FullScreenRes' is at least '800x600'. Setting 'FullScreenRes=800x600'\n");
         SetSavedRadioConfigOption(u"FullScreenRes", u"800x600");

@@ -44,3 +44,14 @@ int32_t LeadingDecimal(const char* s) {
     v = negative ? -v : v;
     return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
 }
+
+int StrNICmp(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        int ca = foldAscii(static_cast<unsigned char>(a[i])), cb = foldAscii(static_cast<unsigned char>(b[i]));
+        if (ca != cb) return ca - cb;
+        if (ca == 0) return 0;
+    }
+    return 0;
+}
+
+int StrICmp(const char* a, const char* b) { return StrNICmp(a, b, SIZE_MAX); }

@@ -1,5 +1,6 @@
 // Text utilities for 8-bit text.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Index of the first occurrence of pattern in text, comparing letters A-Z without regard
@@ -16,3 +17,8 @@ const char* NameBeforeParen(const char* text);
 // The leading decimal integer of a text as the C library's atoi reads it (blanks first, then
 // an optional sign and digits; 0 when there are none), saturated to 32 bits.
 int32_t LeadingDecimal(const char* text);
+
+// Compares two texts with the letters A-Z folded to lower case (other bytes exactly):
+// less than, equal to or greater than zero, as strcmp. StrNICmp compares at most n bytes.
+int StrICmp(const char* a, const char* b);
+int StrNICmp(const char* a, const char* b, size_t n);

@@ -11,7 +11,6 @@
 
 #include <climits>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -175,7 +174,7 @@ constexpr int kSavedTextShift = 23;
 constexpr int32_t kMaxSettingsFileSize = 16 * 1024 * 1024;
 
 bool isIn(char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
-bool same(const char* a, const char* b) { return ::strcasecmp(a, b) == 0; }
+bool same(const char* a, const char* b) { return StrICmp(a, b) == 0; }
 
 bool onOffA(const char* v) { return same(v, "on") || same(v, "yes"); }
 bool onOffB(const char* v) { return onOffA(v) || same(v, "true") || same(v, "1"); }
