@@ -1,6 +1,7 @@
 #include "net/ProtocolConstants.h"
 
 #include "app/FileManager.h"
+#include "platform/Files.h"
 #include "app/KVReport.h"
 
 #include <cctype>
@@ -292,7 +293,7 @@ bool applyLine(ProtocolSettings& s, const char* line) {
 }
 
 bool loadFile(const char* path) {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    FILE* f = path ? plat::openFile(path, "rb", true) : nullptr;
     if (!f) {
         KVReport::error("ProtocolConstants::loadFile: cannot open '%s'\n", path ? path : "(null)");
         return false;
