@@ -1,4 +1,5 @@
 #include "support/Bmp16.h"
+#include "support/datagen/ByteAppend.h"
 
 #include "render/BackBuffer.h"
 #include "app/Settings.h"
@@ -8,14 +9,6 @@
 namespace kvtest {
 
 namespace {
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-    put16(b, v & 0xffff);
-    put16(b, v >> 16);
-}
 uint8_t expand5(uint32_t v) { return uint8_t((v << 3) | (v >> 2)); }
 uint8_t expand6(uint32_t v) { return uint8_t((v << 2) | (v >> 4)); }
 } // namespace
@@ -27,20 +20,20 @@ bool writeBmp16(const std::string& path, const uint16_t* pixels, int width, int 
     b.reserve(54 + rowBytes * uint32_t(height));
     b.push_back('B');
     b.push_back('M');
-    put32(b, 54 + rowBytes * uint32_t(height));
-    put32(b, 0);
-    put32(b, 54);
-    put32(b, 40);
-    put32(b, uint32_t(width));
-    put32(b, uint32_t(height)); // bottom-up rows
-    put16(b, 1);
-    put16(b, 24);
-    put32(b, 0);
-    put32(b, rowBytes * uint32_t(height));
-    put32(b, 2835);
-    put32(b, 2835);
-    put32(b, 0);
-    put32(b, 0);
+    appendLE32(b, 54 + rowBytes * uint32_t(height));
+    appendLE32(b, 0);
+    appendLE32(b, 54);
+    appendLE32(b, 40);
+    appendLE32(b, uint32_t(width));
+    appendLE32(b, uint32_t(height)); // bottom-up rows
+    appendLE16(b, 1);
+    appendLE16(b, 24);
+    appendLE32(b, 0);
+    appendLE32(b, rowBytes * uint32_t(height));
+    appendLE32(b, 2835);
+    appendLE32(b, 2835);
+    appendLE32(b, 0);
+    appendLE32(b, 0);
     for (int y = height - 1; y >= 0; --y) {
         const uint16_t* row = pixels + size_t(y) * size_t(pitch);
         for (int x = 0; x < width; ++x) {

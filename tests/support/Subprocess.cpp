@@ -24,14 +24,16 @@ Subprocess::Subprocess(const std::string& exe, const std::string& cwd, const std
     std::vector<std::string> envStore;
     for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
     for (const auto& kv : env) {
-        std::string name = kv.substr(0, kv.find('='));
+        // "NAME=" of the variable being set; the same variable inherited is dropped.
+        std::string prefix = kv.substr(0, kv.find('='));
+        prefix += '=';
         for (auto& existing : envStore)
-            if (existing.compare(0, name.size() + 1, name + "=") == 0) existing = "#";
+            if (existing.compare(0, prefix.size(), prefix) == 0) existing.clear();
         envStore.push_back(kv);
     }
     std::vector<char*> envp;
     for (auto& s : envStore)
-        if (s != "#") envp.push_back(s.data());
+        if (!s.empty()) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::vector<std::string> argStore{exe};
     argStore.insert(argStore.end(), args.begin(), args.end());

@@ -1,4 +1,5 @@
 #include "support/datagen/MapFiles.h"
+#include "support/datagen/ByteAppend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +11,6 @@
 
 namespace kvtest {
 
-namespace {
-void put16(std::string& s, uint16_t v) {
-    s.push_back(char(v & 0xff));
-    s.push_back(char(v >> 8));
-}
-} // namespace
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) { return writeFile(path, bytes); }
 
@@ -87,11 +82,11 @@ IndexedFiles StaticsWriter::build(int32_t blockCount) const {
         const int32_t block = (s.x / 8) * MAP_BLOCKS_PER_COLUMN + s.y / 8;
         if (block >= blockCount) continue;
         std::string& d = items[block].data;
-        put16(d, s.graphic);
+        appendLE16(d, s.graphic);
         d.push_back(char(s.x & 7));
         d.push_back(char(s.y & 7));
         d.push_back(char(s.z));
-        put16(d, s.hue);
+        appendLE16(d, s.hue);
     }
     return BuildIndexedFiles(items, blockCount);
 }
@@ -104,7 +99,7 @@ bool StaticsWriter::write(const std::string& indexPath, const std::string& dataP
 void TextureWriter::add(int32_t index, int32_t side, const std::vector<uint16_t>& pixels) {
     IndexedItem item;
     item.extra = side == 128 ? 1 : 0;
-    for (int32_t i = 0; i < side * side; ++i) put16(item.data, i < int32_t(pixels.size()) ? pixels[size_t(i)] : 0);
+    for (int32_t i = 0; i < side * side; ++i) appendLE16(item.data, i < int32_t(pixels.size()) ? pixels[size_t(i)] : 0);
     m_items[index] = item;
 }
 

@@ -1,4 +1,5 @@
 #include "support/datagen/RenderData.h"
+#include "support/datagen/ByteAppend.h"
 
 #include "support/TempDir.h"
 
@@ -8,18 +9,10 @@
 namespace kvtest {
 
 namespace {
-void put16(Bytes& b, uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void put32(Bytes& b, uint32_t v) {
-    put16(b, uint16_t(v));
-    put16(b, uint16_t(v >> 16));
-}
 void putEntry(Bytes& b, const HueSpec& e) {
-    for (uint16_t c : e.colors) put16(b, c);
-    put16(b, e.tableStart);
-    put16(b, e.tableEnd);
+    for (uint16_t c : e.colors) appendLE16(b, c);
+    appendLE16(b, e.tableStart);
+    appendLE16(b, e.tableEnd);
     char name[20] = {};
     std::memcpy(name, e.name.data(), e.name.size() < 20 ? e.name.size() : 20);
     b.insert(b.end(), name, name + 20);
@@ -42,7 +35,7 @@ Bytes HuesFile::bytes(size_t limit) const {
     Bytes b;
     b.reserve(375 * 708);
     for (int g = 0; g < 375; ++g) {
-        put32(b, uint32_t(0x1000 + g));
+        appendLE32(b, uint32_t(0x1000 + g));
         for (int i = 0; i < 8; ++i) putEntry(b, m_entries[size_t(g * 8 + i)]);
     }
     if (limit < b.size()) b.resize(limit);
@@ -51,7 +44,7 @@ Bytes HuesFile::bytes(size_t limit) const {
 
 Bytes HuesFile::groupPayload(int group) const {
     Bytes b;
-    put32(b, uint32_t(0x2000 + group));
+    appendLE32(b, uint32_t(0x2000 + group));
     for (int i = 0; i < 8; ++i) putEntry(b, m_entries.at(size_t(group * 8 + i)));
     return b;
 }
@@ -71,7 +64,7 @@ Bytes makeLandTile(const std::function<uint16_t(int x, int y)>& pixel) {
     std::vector<std::pair<int, int>> pos;
     landTilePixelPositions(pos);
     Bytes b;
-    for (auto [x, y] : pos) put16(b, pixel(x, y));
+    for (auto [x, y] : pos) appendLE16(b, pixel(x, y));
     return b;
 }
 
@@ -110,18 +103,18 @@ Bytes makeArtImageFromRuns(int w, int h, const std::vector<std::vector<ArtRun>>&
         table.push_back(uint16_t(runs.size() / 2));
         if (size_t(y) < rows.size())
             for (const ArtRun& r : rows[size_t(y)]) {
-                put16(runs, r.skip);
-                put16(runs, r.countOverride ? r.countOverride : uint16_t(r.pixels.size()));
-                for (uint16_t p : r.pixels) put16(runs, p);
+                appendLE16(runs, r.skip);
+                appendLE16(runs, r.countOverride ? r.countOverride : uint16_t(r.pixels.size()));
+                for (uint16_t p : r.pixels) appendLE16(runs, p);
             }
-        put16(runs, 0); // end of row
-        put16(runs, 0);
+        appendLE16(runs, 0); // end of row
+        appendLE16(runs, 0);
     }
     Bytes b;
-    put32(b, 0);
-    put16(b, uint16_t(w));
-    put16(b, uint16_t(h));
-    for (int y = 0; y < h; ++y) put16(b, size_t(y) < offsets.size() ? offsets[size_t(y)] : table[size_t(y)]);
+    appendLE32(b, 0);
+    appendLE16(b, uint16_t(w));
+    appendLE16(b, uint16_t(h));
+    for (int y = 0; y < h; ++y) appendLE16(b, size_t(y) < offsets.size() ? offsets[size_t(y)] : table[size_t(y)]);
     b.insert(b.end(), runs.begin(), runs.end());
     return b;
 }

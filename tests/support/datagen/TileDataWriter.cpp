@@ -1,4 +1,5 @@
 #include "support/datagen/TileDataWriter.h"
+#include "support/datagen/ByteAppend.h"
 
 #include "support/datagen/MulWriter.h"
 
@@ -6,13 +7,6 @@ namespace kvtest {
 
 namespace {
 void put8(Bytes& b, uint8_t v) { b.push_back(v); }
-void put16(Bytes& b, uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
 void putName(Bytes& b, const std::string& name) {
     for (size_t i = 0; i < 20; ++i) b.push_back(i < name.size() ? uint8_t(name[i]) : 0);
 }
@@ -24,28 +18,28 @@ uint32_t stampOf(const Map& m, int32_t g) {
 } // namespace
 
 void TileDataWriter::putLandGroup(Bytes& b, int32_t group) const {
-    put32(b, stampOf(m_landStamp, group));
+    appendLE32(b, stampOf(m_landStamp, group));
     for (int32_t i = 0; i < 32; ++i) {
         auto it = m_land.find(group * 32 + i);
         const LandTileSpec e = it == m_land.end() ? LandTileSpec{} : it->second;
-        put32(b, e.flags);
-        put16(b, e.texture);
+        appendLE32(b, e.flags);
+        appendLE16(b, e.texture);
         putName(b, e.name);
     }
 }
 
 void TileDataWriter::putItemGroup(Bytes& b, int32_t group) const {
-    put32(b, stampOf(m_itemStamp, group));
+    appendLE32(b, stampOf(m_itemStamp, group));
     for (int32_t i = 0; i < 32; ++i) {
         auto it = m_item.find(group * 32 + i);
         const ItemTileSpec e = it == m_item.end() ? ItemTileSpec{} : it->second;
-        put32(b, e.flags);
+        appendLE32(b, e.flags);
         put8(b, e.weight);
         put8(b, e.layer);
-        put32(b, e.amount);
-        put16(b, e.animation);
-        put16(b, e.hue);
-        put16(b, e.value);
+        appendLE32(b, e.amount);
+        appendLE16(b, e.animation);
+        appendLE16(b, e.hue);
+        appendLE16(b, e.value);
         put8(b, e.height);
         putName(b, e.name);
     }

@@ -18,10 +18,3 @@ bool validateRawPointer(const void* p, uint32_t validationWord, const char* file
 inline bool isFreedPointer(const void* p) { return reinterpret_cast<uintptr_t>(p) == FREED_POINTER; }
 
 } // namespace MemoryManager
-
-// Checks a liveness-tagged object (a member `m_validation` holding the pattern while alive)
-// before use, reporting the caller's place.
-#define KV_VALIDATE(p)                                                                                        \
-    MemoryManager::validateRawPointer((p), ((p) && !MemoryManager::isFreedPointer(p)) ? (p)->m_validation   \
-                                                                                      : MemoryManager::VALID_OBJECT_BIT_PATTERN, \
-                                      __FILE__, __LINE__)

@@ -3,6 +3,7 @@
 #include "app/FileManager.h"
 #include "platform/Files.h"
 #include "app/KVReport.h"
+#include "app/TextUtil.h"
 
 #include <cctype>
 #include <cstdio>
@@ -145,15 +146,6 @@ ProtocolSettings makeDefaults() {
 const ProtocolSettings g_defaults = makeDefaults();
 ProtocolSettings g_current = g_defaults;
 
-bool equalsNoCase(const char* a, const char* b, size_t n = static_cast<size_t>(-1)) {
-    for (size_t i = 0; i < n; ++i) {
-        int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return false;
-        if (!ca) return true;
-    }
-    return true;
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -195,7 +187,7 @@ bool parseNumber(const char* text, uint32_t& out) {
 // "Name07" style keys: the two-digit index behind `prefix`, or -1.
 int indexedKey(const char* key, const char* prefix) {
     size_t n = std::strlen(prefix);
-    if (!equalsNoCase(key, prefix, n)) return -1;
+    if (StrNICmp(key, prefix, n) != 0) return -1;
     const char* d = key + n;
     if (!std::isdigit(static_cast<unsigned char>(d[0])) || !std::isdigit(static_cast<unsigned char>(d[1])) || d[2])
         return -1;
@@ -256,7 +248,7 @@ bool applyLine(ProtocolSettings& s, const char* line) {
     bool ok = false;
     bool known = false;
     for (const NumberKey& nk : numbers) {
-        if (equalsNoCase(key, nk.name)) {
+        if (StrICmp(key, nk.name) == 0) {
             known = true;
             uint32_t value = 0;
             ok = parseNumber(v, value) && (!nk.nonZero || value != 0);
@@ -276,10 +268,10 @@ bool applyLine(ProtocolSettings& s, const char* line) {
         } else if ((i = indexedKey(key, "CipherVector0_")) >= 0) {
             known = true;
             if ((ok = parseBytes(v, buf, CIPHER_VECTOR_SIZE))) std::memcpy(s.vectors0[i], buf, CIPHER_VECTOR_SIZE);
-        } else if (equalsNoCase(key, "StreamKeyMask")) {
+        } else if (StrICmp(key, "StreamKeyMask") == 0) {
             known = true;
             if ((ok = parseBytes(v, buf, STREAM_KEY_SIZE))) std::memcpy(s.streamKeyMask, buf, STREAM_KEY_SIZE);
-        } else if (equalsNoCase(key, "StreamStartTable")) {
+        } else if (StrICmp(key, "StreamStartTable") == 0) {
             known = true;
             if ((ok = parseBytes(v, buf, STREAM_TABLE_SIZE))) std::memcpy(s.streamStartTable, buf, STREAM_TABLE_SIZE);
         }
