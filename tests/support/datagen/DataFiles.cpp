@@ -34,7 +34,6 @@ Bytes readBytes(const std::string& path) {
     return Bytes(text.begin(), text.end());
 }
 
-uint16_t rgb(int r, int g, int b) { return uint16_t((r << 10) | (g << 5) | b); }
 
 // A w x h item image: a filled box with a darker frame.
 Bytes boxImage(int w, int h, uint16_t fill) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/datagen/CursorArt.h"
 #include "support/datagen/MapFiles.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/WorldArt.h"
@@ -21,7 +22,6 @@ using namespace DemoGraphic;
 
 constexpr int BLOCK_COLUMNS = 16; // 128 cells wide, the map's full height
 
-uint16_t rgb(int r, int g, int b) { return uint16_t((r << 10) | (g << 5) | b); }
 uint16_t scale(uint16_t c, int num, int den) {
     int r = ((c >> 10) & 31) * num / den, g = ((c >> 5) & 31) * num / den, b = (c & 31) * num / den;
     return rgb(r > 31 ? 31 : r, g > 31 ? 31 : g, b > 31 ? 31 : b);
@@ -252,6 +252,7 @@ bool writeWorldDemoFiles(const std::string& folder) {
     art.addItem(LAMP, lampArt(rgb(31, 31, 16)));
     art.addItem(BRAZIER, lampArt(rgb(31, 16, 4)));
     art.addItem(MARKER, markerArt());
+    addCursorArts(art);
 
     TextureWriter textures;
     textures.add(1, 64, texture(rgb(6, 20, 6)));

@@ -2,6 +2,7 @@
 #include "support/datagen/ConfigFiles.h"
 #include "support/datagen/DataFiles.h"
 #include "support/datagen/DemoMap.h"
+#include "support/datagen/GumpArtWriter.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/LanguageFiles.h"
 
@@ -17,6 +18,7 @@ bool writeDemoInstall(const std::string& folder) {
     ok = ok && writeDemoConfig(folder);
     ok = ok && writeRenderDemoFiles(folder);
     ok = ok && writeWorldDemoFiles(folder);
+    ok = ok && writeGumpDemoFiles(folder);
     ok = writeDemoLanguageSet(folder) && ok;
     // Verdata, and stand-ins for the data files no writer made: keep last.
     ok = writeDemoDataFiles(folder) && ok;

@@ -12,7 +12,6 @@ namespace kvtest {
 
 namespace {
 
-uint16_t rgb(int r, int g, int b) { return uint16_t((r << 10) | (g << 5) | b); }
 
 Bytes diamond(uint16_t a, uint16_t b) {
     std::vector<uint16_t> px(44 * 44, 0);
