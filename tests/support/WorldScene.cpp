@@ -6,6 +6,8 @@
 #include "support/Bmp16.h"
 
 #include "app/FileManager.h"
+#include "app/InstallKey.h"
+#include "platform/Registry.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
 #include "render/DrawPass.h"
@@ -44,7 +46,10 @@ void resetWorld() {
 WorldScene::WorldScene(int32_t width, int32_t height)
     : m_width(width), m_height(height), m_pixels(size_t(width) * height, 0) {
     resetWorld();
-    // Data files are found in the scene's folder.
+    // Data files are found in the scene's folder. The file manager reads the install path
+    // under the game's key, which the program names at start-up; a benchmark has no test
+    // main to do it.
+    plat::setInstallKey(kGameInstallKey);
     FileManager::shutdown();
     FileManager::startup();
     FileManager::addSearchPath(m_dir.path().c_str());
