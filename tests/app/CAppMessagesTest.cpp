@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         NetHooks::Sleep = [](int32_t) {};
         ASSERT_TRUE(shard.listening());
-        sock = new CClientSock();
+        sock = ShardConnections::Create();
         ShardConnections::Add(sock, nullptr);
         ASSERT_TRUE(sock->Connect(shard.address(), shard.port()));
         ASSERT_TRUE(shard.accept());
