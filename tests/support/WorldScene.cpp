@@ -46,9 +46,8 @@ void resetWorld() {
 WorldScene::WorldScene(int32_t width, int32_t height)
     : m_width(width), m_height(height), m_pixels(size_t(width) * height, 0) {
     resetWorld();
-    // Data files are found in the scene's folder. The file manager reads the install path
-    // under the game's key, which the program names at start-up; a benchmark has no test
-    // main to do it.
+    // Data files are found in the scene's folder. The install folder defaults to the
+    // program's own under the game's key, which a benchmark has not named yet.
     plat::setInstallKey(kGameInstallKey);
     FileManager::shutdown();
     FileManager::startup();
