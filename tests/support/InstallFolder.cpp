@@ -26,10 +26,7 @@ InstallFolder::InstallFolder() {
     FileManager::startup();
 }
 
-InstallFolder::~InstallFolder() {
-    FileManager::shutdown();
-    plat::regDeleteValue(kInstallKey, "ExePath");
-}
+InstallFolder::~InstallFolder() { forgetInstallFolder(); }
 
 bool InstallFolder::exists(const std::string& name) const { return std::filesystem::exists(m_dir.file(name)); }
 
@@ -39,6 +36,11 @@ void useInstallFolder(const std::string& hd, const std::string& cd) {
     else plat::regSetString(kInstallKey, "InstCDPath", toBackslashes(cd));
     FileManager::shutdown();
     FileManager::startup();
+}
+
+void forgetInstallFolder() {
+    FileManager::shutdown();
+    plat::regDeleteValue(kInstallKey, "ExePath");
 }
 
 } // namespace kvtest
