@@ -1,6 +1,8 @@
 // main() of every test executable. The process already runs in its private folder (the
 // current folder, HOME, TMPDIR and the XDG_* folders; support/RunFolder.h), so logs,
 // settings, the registry stand-in and lock files never land outside it.
+#include "app/InstallKey.h"
+#include "platform/Registry.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 
 int main(int argc, char** argv) {
     if (kvtest::runFolder().empty()) return 2;
+    // As WinMain does: the registry learns the game's install key.
+    plat::setInstallKey(kGameInstallKey);
     ::testing::InitGoogleTest(&argc, argv);
     // A report file named on the command line is meant from where the tests were started.
     std::string output = GTEST_FLAG_GET(output);

@@ -2,8 +2,9 @@
 // configuration folder ($XDG_CONFIG_HOME/kvclient/registry, else ~/.config/...), or the
 // file that KV_REGISTRY_FILE names (the demo run keeps a registry of its own that way, so
 // that it never reads or changes what a real install holds).
-// Lines are "Key\Path|ValueName=value". The install key's "ExePath" defaults to the
-// executable's own path when the file does not set it.
+// Lines are "Key\Path|ValueName=value". The install key (the key the program names with
+// setInstallKey at start-up) has its "ExePath" default to the executable's own path when
+// the file does not set it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,10 @@ std::string userConfigFolder();
 std::string registryFile();
 // Runtime folder for lock files ($XDG_RUNTIME_DIR, else a per-user folder under /tmp), ending in '/'.
 std::string userRuntimeFolder();
+
+// The key under which the installed program keeps its paths; empty until it is set.
+void setInstallKey(const std::string& key);
+std::string installKey();
 
 bool regGetString(const std::string& key, const std::string& value, std::string& out);
 bool regSetString(const std::string& key, const std::string& value, const std::string& data);
