@@ -1,11 +1,11 @@
 #include "support/WorldScene.h"
 #include "support/DataCache.h"
+#include "support/InstallFolder.h"
 
 #include <algorithm>
 
 #include "support/Bmp16.h"
 
-#include "app/FileManager.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
 #include "render/DrawPass.h"
@@ -44,10 +44,9 @@ void resetWorld() {
 WorldScene::WorldScene(int32_t width, int32_t height)
     : m_width(width), m_height(height), m_pixels(size_t(width) * height, 0) {
     resetWorld();
-    // Data files are found in the scene's folder.
-    FileManager::shutdown();
-    FileManager::startup();
-    FileManager::addSearchPath(m_dir.path().c_str());
+    // Data files are found in the scene's folder alone: it is the install folder, searched
+    // first, with no CD folder.
+    useInstallFolder(m_dir.path());
     TileData::Clear();
     GraphicManager::startup();
     MapManager::startup();
@@ -68,7 +67,7 @@ WorldScene::~WorldScene() {
     MapManager::shutdown();
     thelightthingie::shutdown();
     CDHDCache::shutdown();
-    FileManager::shutdown();
+    forgetInstallFolder();
     BackBuffer.bits = nullptr;
 }
 
