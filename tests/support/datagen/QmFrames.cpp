@@ -78,9 +78,11 @@ QmBytes qmImaStereoPayload(const std::vector<int16_t>& interleaved) {
 namespace kvtest {
 
 QmLzWriter::QmLzWriter(uint32_t unpackedSize, bool longHeader) {
-    m_out = {uint8_t(longHeader ? 0x11 : 0x10), 0xFB};
-    if (longHeader) m_out.insert(m_out.end(), {0, 0, 0});
-    m_out.insert(m_out.end(), {uint8_t(unpackedSize >> 16), uint8_t(unpackedSize >> 8), uint8_t(unpackedSize)});
+    m_out.reserve(64);
+    m_out.push_back(uint8_t(longHeader ? 0x11 : 0x10));
+    m_out.push_back(0xFB);
+    if (longHeader) m_out.resize(m_out.size() + 3, 0);
+    for (int shift : {16, 8, 0}) m_out.push_back(uint8_t(unpackedSize >> shift));
 }
 
 QmLzWriter& QmLzWriter::copy(const QmBytes& lit, uint32_t length, uint32_t distance, int size) {
@@ -290,9 +292,8 @@ QmBytes qmType3Coded(const std::array<QmType3Block, 6>& blocks, size_t minBytes)
     std::vector<bool> bits;
     for (const QmType3Block& b : blocks) b.appendTo(bits);
     QmBytes body = lowFirstBytes(bits, std::max<size_t>(minBytes, 13));
-    QmBytes out{uint8_t(body.size())};
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    body.insert(body.begin(), uint8_t(body.size()));
+    return body;
 }
 
 QmBytes qmType3Flat(int mode, const std::vector<int8_t>& values) {
