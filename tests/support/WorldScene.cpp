@@ -54,7 +54,6 @@ WorldScene::WorldScene(int32_t width, int32_t height)
     BackBuffer.width = width;
     BackBuffer.height = height;
     BackBuffer.start = BackBuffer.startColumn = BackBuffer.startRow = 0;
-    BackBuffer.drawingOrigin = 0;
     DrawManager::InitCellOrder();
 }
 
@@ -75,10 +74,9 @@ void WorldScene::openData() { mapDataFolder(m_dir.path()); }
 
 void WorldScene::fill(uint16_t colour) { std::fill(m_pixels.begin(), m_pixels.end(), colour); }
 
-void WorldScene::drawAll() {
-    BackBuffer.drawingOrigin = 0;
-    DrawManager::DrawRect({0, 0, m_width, m_height});
-}
+void WorldScene::drawAll() { DrawManager::DrawRect(surface(), 0, 0); }
+
+Surface WorldScene::surface() { return WholeSurface(m_pixels.data(), m_width, m_width, m_height); }
 
 TestPlayer* WorldScene::makePlayer(int32_t x, int32_t y, int32_t z, int32_t body) {
     if (!m_player) m_player = new TestPlayer();
