@@ -106,9 +106,9 @@ CursorArt cursorArt(int32_t art) {
             if (war) {
                 // Shading in the red channel: brighter towards the top-left, varied per art.
                 const int r = edge ? 6 : std::clamp(31 - (x + y) / 4 - (index % 3), 12, 31);
-                p = rgb(r, r / 4, r / 4);
+                p = rgb555(r, r / 4, r / 4);
             } else {
-                p = edge ? rgb(3, 3, 3) : rgb(30, 26 - (x + y) / 8, 10 + (k % 4));
+                p = edge ? rgb555(3, 3, 3) : rgb555(30, 26 - (x + y) / 8, 10 + (k % 4));
             }
             c.pixels[size_t(y) * size_t(c.w) + size_t(x)] = p;
         }

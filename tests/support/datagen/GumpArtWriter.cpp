@@ -50,14 +50,14 @@ int32_t gumpArtExtra(int w, int h) { return int32_t((uint32_t(w) << 16) | (uint3
 
 uint16_t gumpIdColor(int32_t id) {
     const uint32_t u = uint32_t(id);
-    return rgb(int(6 + (u * 7) % 22), int(6 + (u * 13 + 5) % 22), int(6 + (u * 17 + 11) % 22));
+    return rgb555(int(6 + (u * 7) % 22), int(6 + (u * 13 + 5) % 22), int(6 + (u * 17 + 11) % 22));
 }
 
 std::vector<uint16_t> readableGumpPixels(int32_t id, int w, int h, bool hole) {
     const uint16_t fill = gumpIdColor(id);
     const int r = fill >> 10, g = (fill >> 5) & 31, b = fill & 31;
-    const uint16_t border = rgb(r / 2, g / 2, b / 2);
-    const uint16_t ink = r + g + b < 48 ? uint16_t(0x7fff) : rgb(1, 1, 1);
+    const uint16_t border = rgb555(r / 2, g / 2, b / 2);
+    const uint16_t ink = r + g + b < 48 ? uint16_t(0x7fff) : rgb555(1, 1, 1);
     std::vector<uint16_t> px(size_t(w) * size_t(h), fill);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
