@@ -89,9 +89,9 @@ inline void emit(const RleView& v, Op& op, uint16_t* dst, size_t srcByte, int32_
 template <class Op>
 void walk(const RleView& v, const ArtImage& img, const Bounds& b, Op op) {
     for (int32_t r = b.rowFirst; r < b.rowEnd; ++r) {
-        // The row is addressed from its first drawn column, which lies inside the target
-        // (the image's own left edge may not).
-        uint16_t* const row = b.pixels + (ptrdiff_t(b.y + r) * b.pitch + b.x + b.colFirst);
+        // An offset, not a pointer: the image's own left edge may lie outside the target, so
+        // only the address of a drawn pixel is ever formed.
+        const ptrdiff_t rowOff = ptrdiff_t(b.y + r) * b.pitch + b.x;
         size_t p = v.rowStart(r);
         if (p + 4 > v.size) {
             reportBad("a row offset outside the record", img);
@@ -113,7 +113,7 @@ void walk(const RleView& v, const ArtImage& img, const Bounds& b, Op op) {
             if (c >= b.colEnd) break;
             const int32_t a = c > b.colFirst ? c : b.colFirst;
             const int32_t e = c + n < b.colEnd ? c + n : b.colEnd;
-            if (a < e) emit(v, op, row + (a - b.colFirst), px + size_t(a - c) * 2, e - a);
+            if (a < e) emit(v, op, b.pixels + (rowOff + a), px + size_t(a - c) * 2, e - a);
             p = px + size_t(n) * 2;
             c += n;
             if (p + 2 > v.size) {
