@@ -1,9 +1,9 @@
 #include "render/DrawManager.h"
-#include "render/thelightthingie.h"
+#include "world/thelightthingie.h"
 #include "support/WorldScene.h"
 #include "world/CObjectManager.h"
 #include "world/TileData.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "world/obj_mem.h"
 #include "world/objects.h"
 

@@ -1,6 +1,6 @@
 #include "net/GroupedPackets.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "net/CClientSock.h"
 #include "net/PacketCodec.h"
 

@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/ByteReader.h"
+#include "core/ByteReader.h"
 
 extern uint16_t PacketWriteCursor;
 

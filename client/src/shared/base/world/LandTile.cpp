@@ -6,7 +6,7 @@
 
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
-#include "render/DrawPass.h"
+#include "world/DrawPass.h"
 #include "render/LandTileBlitter.h"
 #include "render/SkipDrawHandler.h"
 #include "world/CDHDCache.h"

@@ -2,15 +2,15 @@
 
 #include <cstdlib>
 
-#include "app/KVReport.h"
-#include "app/MemoryManager.h"
+#include "core/KVReport.h"
+#include "core/MemoryManager.h"
 #include "ingame/ObjectGumps.h"
 #include "render/BackBuffer.h"
-#include "render/thelightthingie.h"
+#include "world/thelightthingie.h"
 #include "world/CObjectManager.h"
 #include "world/MultiComponents.h"
 #include "world/TileData.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "world/obj_mem.h"
 
 bool g_quitting = false;

@@ -2,12 +2,12 @@
 // dynamic items, containers and map items.
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
-#include "render/CircleTrans.h"
+#include "world/CircleTrans.h"
 #include "render/SkipDrawHandler.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
 #include "world/TileData.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "world/objects.h"
 
 namespace {

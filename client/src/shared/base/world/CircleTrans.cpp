@@ -1,4 +1,4 @@
-#include "render/CircleTrans.h"
+#include "world/CircleTrans.h"
 
 namespace CircleTrans {
 bool Contains(CObj*) { return false; }
