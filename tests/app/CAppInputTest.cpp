@@ -1,4 +1,5 @@
 // Typed characters, the target cursor and the cursor services.
+#include "platform/Clock.h"
 #include "app/AppServices.h"
 #include "app/CApp.h"
 #include "app/ShardConnection.h"
@@ -91,7 +92,7 @@ TEST_F(CAppTyping, EscapeAnswersAPromptBeforeItCancelsATarget) {
 
 TEST_F(CAppTyping, EscapeCancelsTheTargetCursor) {
     kvtest::TestShard shard;
-    NetHooks::Sleep = [](int32_t) {};
+    plat::setFakeSleep(true);
     CClientSock* sock = new CClientSock();
     ShardConnections::Add(sock, nullptr);
     ASSERT_TRUE(sock->Connect(shard.address(), shard.port()));

@@ -18,13 +18,11 @@ namespace {
 using kvtest::Bytes;
 
 uint32_t g_tick = 0;
-uint32_t g_seconds = 0;
 // One update at the fake time.
 void update() {
     plat::setFakeClock(true, g_tick);
     CApp::Update(0);
 }
-uint32_t fakeSeconds() { return g_seconds; }
 
 Bytes textCommand(uint8_t type, const std::string& text) {
     Bytes m = {0x12, 0, 0, type};
@@ -41,7 +39,7 @@ protected:
     CClientSock* sock = nullptr;
 
     void SetUp() override {
-        NetHooks::Sleep = [](int32_t) {};
+        plat::setFakeSleep(true);
         ASSERT_TRUE(shard.listening());
         sock = new CClientSock();
         ShardConnections::Add(sock, nullptr);
@@ -50,7 +48,7 @@ protected:
         ASSERT_TRUE(shard.readSeed());
         g_currentSocket = sock;
         shard.setPump([] { ShardConnections::PollAll(); });
-        CApp::SetSecondsSource(fakeSeconds);
+        plat::setFakeSeconds(true);
         CApp::targeting = false;
         CApp::targetCallback = nullptr;
         CApp::warModeRequest = -1;
@@ -62,7 +60,7 @@ protected:
         g_currentSocket = nullptr;
         g_connectionSeed = 0;
         AppState::inWorld = false;
-        CApp::SetSecondsSource(nullptr);
+        plat::setFakeSeconds(false);
         plat::setFakeClock(false);
         CApp::targeting = false;
         CApp::targetCallback = nullptr;
@@ -198,22 +196,22 @@ TEST(CAppWarMode, PaperdollButtonArt) {
 
 TEST_F(CAppMessages, KeepAliveAfterMoreThanSixtySecondsInTheWorld) {
     g_tick = 1000;
-    g_seconds = 100;
+    plat::setFakeSeconds(true, 100);
     CApp::worldReference = 0;
     update(); // outside the world: the reference follows the clock
     EXPECT_EQ(CApp::keepAliveReference, 100u);
-    g_seconds = 300;
+    plat::setFakeSeconds(true, 300);
     update(); // (no world step is due yet)
     g_tick += 76;
     update();
     expectNothingBefore();
 
     AppState::inWorld = true;
-    g_seconds = 360; // 60 seconds after the last renewal
+    plat::setFakeSeconds(true, 360); // 60 seconds after the last renewal
     g_tick += 76;
     update();
     expectNothingBefore();
-    g_seconds = 361;
+    plat::setFakeSeconds(true, 361);
     g_tick += 76;
     update();
     EXPECT_EQ(next(), (Bytes{0x73, 0x00}));
@@ -227,10 +225,10 @@ TEST_F(CAppMessages, KeepAliveInTheGamePhaseBeforeTheWorld) {
     sock->SetLoginKeystreamSuppressed(true);
     shard.setGamePhase(true);
     g_tick = 1000;
-    g_seconds = 100;
+    plat::setFakeSeconds(true, 100);
     CApp::keepAliveReference = 100;
     CApp::worldReference = 0;
-    g_seconds = 161;
+    plat::setFakeSeconds(true, 161);
     update();
     EXPECT_EQ(next(), (Bytes{0x73, 0x00}));
 }

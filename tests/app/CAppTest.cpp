@@ -3,6 +3,7 @@
 #include "app/CApp.h"
 #include "app/CharData.h"
 #include "core/FileManager.h"
+#include "app/InstallKey.h"
 #include "core/KVReport.h"
 #include "core/Settings.h"
 
@@ -24,13 +25,11 @@
 
 namespace {
 uint32_t g_fakeTick = 0;
-uint32_t g_fakeSeconds = 0;
-uint32_t fakeSeconds() { return g_fakeSeconds; }
 
 class CAppUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
-        CApp::SetSecondsSource(fakeSeconds);
+        plat::setFakeSeconds(true);
         SpamLimit = 30;
         at(1000, 5000);
         CApp::inputReference = CApp::secondReference = CApp::worldReference = 1000;
@@ -42,7 +41,7 @@ protected:
         AppState::inWorld = false;
     }
     void TearDown() override {
-        CApp::SetSecondsSource(nullptr);
+        plat::setFakeSeconds(false);
         plat::setFakeClock(false);
         CApp::ClearSpeechQueue();
         CApp::spamCounter = 0;
@@ -51,7 +50,7 @@ protected:
     static void at(uint32_t tick, uint32_t seconds) {
         g_fakeTick = tick;
         plat::setFakeClock(true, tick);
-        g_fakeSeconds = seconds;
+        plat::setFakeSeconds(true, seconds);
     }
     static void updateAt(uint32_t tick) {
         g_fakeTick = tick;
@@ -154,17 +153,17 @@ TEST_F(CAppUpdate, KeepAliveReferenceOnlyAgesInTheWorld) {
     // Outside the world (and outside the game phase) the reference follows the time.
     at(1000, 5000);
     for (uint32_t s = 5001; s < 5200; s += 10) {
-        g_fakeSeconds = s;
+        plat::setFakeSeconds(true, s);
         updateAt(g_fakeTick + 100);
         EXPECT_EQ(CApp::keepAliveReference, s);
     }
     // In the world it is renewed (and a keep-alive sent) only after more than 60 seconds.
     AppState::inWorld = true;
     uint32_t entered = CApp::keepAliveReference;
-    g_fakeSeconds = entered + 60;
+    plat::setFakeSeconds(true, entered + 60);
     updateAt(g_fakeTick + 100);
     EXPECT_EQ(CApp::keepAliveReference, entered);
-    g_fakeSeconds = entered + 61;
+    plat::setFakeSeconds(true, entered + 61);
     updateAt(g_fakeTick + 100);
     EXPECT_EQ(CApp::keepAliveReference, entered + 61);
 }
@@ -286,7 +285,7 @@ TEST(CAppStartup, WithoutSettingsFilesTheStartValuesHold) {
 }
 
 TEST(CAppStartup, DataPaths) {
-    const char* const key = "SOFTWARE\\Tollworks\\Kelvarn Online\\1.0";
+    const char* const key = kGameInstallKey;
     struct Case {
         const char* exePath;
         const char* name;

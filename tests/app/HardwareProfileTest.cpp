@@ -1,5 +1,6 @@
 // The system survey from a controlled machine, and its copy in the registry.
 #include "app/HardwareProfile.h"
+#include "app/InstallKey.h"
 #include "net/ClientMessages.h"
 #include "net/MessageTable.h"
 #include "net/PacketCodec.h"
@@ -19,7 +20,7 @@ using kvtest::FakeMachine;
 using kvtest::ScopedEnv;
 
 namespace {
-const char* const kProfileKey = "SOFTWARE\\Tollworks\\Kelvarn Online\\1.0\\HWProfile";
+const std::string kProfileKey = std::string(kGameInstallKey) + "\\HWProfile";
 
 uint16_t sizeInMB(const std::string& folder) {
     struct statvfs st;

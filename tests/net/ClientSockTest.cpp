@@ -1,4 +1,5 @@
 // The server connection against the test shard, driven through the main loop's poll.
+#include "platform/Clock.h"
 #include "core/AppState.h"
 #include "app/ShardConnection.h"
 #include "net/CClientSock.h"
@@ -58,7 +59,7 @@ protected:
         NetHooks::ShowSystemMessage = [](int32_t hue, int32_t font, const char* text) {
             g_seen->systemMessages.push_back(std::to_string(hue) + "/" + std::to_string(font) + " " + text);
         };
-        NetHooks::Sleep = [](int32_t) {};
+        plat::setFakeSleep(true);
         g_connectionSeed = 0x0A0B0C0D;
         ASSERT_TRUE(shard.listening());
         sock = connectNew(shard, "Test Shard");
@@ -488,7 +489,7 @@ TEST(ClientSockSeed, SeedIsTheLocalAddressUntilARelaySetsOne) {
 }
 
 TEST(ClientSockQuitting, ClosedSocketPollsReportOnlyWhileNotQuitting) {
-    NetHooks::Sleep = [](int32_t) {};
+    plat::setFakeSleep(true);
     CClientSock* s = new CClientSock();
     g_currentSocket = s;
     ShardConnection* c = ShardConnections::Add(s, "Closed");

@@ -1,6 +1,7 @@
 #include "support/InstallFolder.h"
 
 #include "core/FileManager.h"
+#include "app/InstallKey.h"
 #include "platform/Registry.h"
 
 #include <filesystem>
@@ -8,7 +9,11 @@
 namespace kvtest {
 
 namespace {
-const char* const kInstallKey = "SOFTWARE\\Tollworks\\Kelvarn Online\\1.0";
+// The install key as WinMain names it to the platform layer.
+std::string installKey() {
+    plat::setInstallKey(kGameInstallKey);
+    return kGameInstallKey;
+}
 }
 
 std::string toBackslashes(const std::string& path) {
@@ -22,21 +27,21 @@ InstallFolder::InstallFolder() {
     FileManager::shutdown();
     // The registry holds a Windows-style path of the program file; the install folder is
     // the part before its last backslash.
-    plat::regSetString(kInstallKey, "ExePath", toBackslashes(m_dir.path() + "kvclient"));
+    plat::regSetString(installKey(), "ExePath", toBackslashes(m_dir.path() + "kvclient"));
     FileManager::startup();
 }
 
 InstallFolder::~InstallFolder() {
     FileManager::shutdown();
-    plat::regDeleteValue(kInstallKey, "ExePath");
+    plat::regDeleteValue(installKey(), "ExePath");
 }
 
 bool InstallFolder::exists(const std::string& name) const { return std::filesystem::exists(m_dir.file(name)); }
 
 void useInstallFolder(const std::string& hd, const std::string& cd) {
-    plat::regSetString(kInstallKey, "ExePath", toBackslashes(hd) + "kvclient");
-    if (cd.empty()) plat::regDeleteValue(kInstallKey, "InstCDPath");
-    else plat::regSetString(kInstallKey, "InstCDPath", toBackslashes(cd));
+    plat::regSetString(installKey(), "ExePath", toBackslashes(hd) + "kvclient");
+    if (cd.empty()) plat::regDeleteValue(installKey(), "InstCDPath");
+    else plat::regSetString(installKey(), "InstCDPath", toBackslashes(cd));
     FileManager::shutdown();
     FileManager::startup();
 }

@@ -1,6 +1,9 @@
 // main() of every test executable: each run gets a private temporary folder as its
 // current folder, configuration folder and runtime folder, so that logs, settings,
 // the registry stand-in and lock files never land outside it.
+#include "app/InstallKey.h"
+#include "platform/Registry.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +23,8 @@ int main(int argc, char** argv) {
     std::error_code cd;
     std::filesystem::current_path(base, cd);
     if (cd) return 2;
+    // As WinMain does: the registry learns the game's install key.
+    plat::setInstallKey(kGameInstallKey);
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     std::error_code ec;

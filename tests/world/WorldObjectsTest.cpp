@@ -2,6 +2,7 @@
 #include "world/thelightthingie.h"
 #include "support/WorldScene.h"
 #include "world/CObjectManager.h"
+#include "world/LandTile.h"
 #include "world/TileData.h"
 #include "core/Settings.h"
 #include "world/obj_mem.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -41,6 +43,40 @@ TEST(Pools, StaticBlocksGrowByFiveHundredTwelve) {
     for (CObj* o : taken) o->Release();
     EXPECT_EQ(ObjMem::staticPool.live, before.live);
     EXPECT_EQ(ObjMem::staticPool.capacity, before.capacity + 1024);
+}
+
+// Every pool counts what it hands out and what comes back: the live count returns to where
+// it was after release, and the released objects are handed out again before any new block.
+TEST(Pools, CountsFollowReleaseAndReuse) {
+    kvtest::WorldScene scene;
+    const int8_t corners[4] = {0, 5, 10, 5};
+    struct Case {
+        const char* pool;
+        PoolCounters* counters;
+        CDrawItem* (*take)(const int8_t*);
+    } cases[] = {
+        {"static", &ObjMem::staticPool, [](const int8_t*) -> CDrawItem* { return NewStaticObj(100); }},
+        {"dynamic", &ObjMem::dynamicPool,
+         [](const int8_t*) -> CDrawItem* { return NewDynamicObj(0x40000020, 100, 0); }},
+        {"land", &ObjMem::landPool, [](const int8_t*) -> CDrawItem* { return NewLandTile(3, 1, 1, 0); }},
+        {"stretched", &ObjMem::stretchedPool,
+         [](const int8_t* c) -> CDrawItem* { return NewStretchedLandTile(3, 1, 1, 0, c); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pool);
+        std::vector<CDrawItem*> first;
+        for (int i = 0; i < 3; ++i) first.push_back(c.take(corners));
+        const PoolCounters held = *c.counters;
+        for (CDrawItem* o : first) o->Release();
+        EXPECT_EQ(c.counters->live, held.live - 3);
+        std::vector<CDrawItem*> again;
+        for (int i = 0; i < 3; ++i) again.push_back(c.take(corners));
+        EXPECT_EQ(c.counters->live, held.live);
+        EXPECT_EQ(c.counters->capacity, held.capacity);
+        for (CDrawItem* o : again) EXPECT_NE(std::find(first.begin(), first.end(), o), first.end());
+        for (CDrawItem* o : again) o->Release();
+        EXPECT_EQ(c.counters->live, held.live - 3);
+    }
 }
 
 TEST(Pools, NewStaticTakesTileDataAndStartsOutOfTheWorld) {

@@ -14,6 +14,10 @@ namespace plat {
 namespace {
 std::atomic<bool> g_fake{false};
 std::atomic<uint32_t> g_fakeNow{0};
+std::atomic<bool> g_fakeSecondsOn{false};
+std::atomic<uint32_t> g_fakeSeconds{0};
+std::atomic<bool> g_fakeSleep{false};
+std::atomic<uint64_t> g_fakeSlept{0};
 
 uint32_t startOffset() {
     static const uint32_t offset = [] {
@@ -48,6 +52,33 @@ void setFakeClock(bool on, uint32_t now) {
 }
 void advanceFakeClock(uint32_t ms) { g_fakeNow += ms; }
 bool fakeClockOn() { return g_fake; }
+
+uint32_t secondsNow() {
+    if (g_fakeSecondsOn) return g_fakeSeconds;
+    using namespace std::chrono;
+    return uint32_t(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
+}
+
+void setFakeSeconds(bool on, uint32_t now) {
+    g_fakeSeconds = now;
+    g_fakeSecondsOn = on;
+}
+
+void sleepMs(uint32_t ms) {
+    if (!g_fakeSleep) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    g_fakeSlept += ms;
+    if (g_fake) g_fakeNow += ms;
+    std::this_thread::yield();
+}
+
+void setFakeSleep(bool on) {
+    g_fakeSlept = 0;
+    g_fakeSleep = on;
+}
+uint64_t fakeSleptMs() { return g_fakeSlept; }
 
 uint32_t startPeriodicTimer(uint32_t periodMs, TimerFn fn) {
     if (!fn || periodMs == 0) return 0;

@@ -1,5 +1,7 @@
 // Time: a 32-bit millisecond tick count that wraps after about 49.7 days, as the game code
-// expects (all its tick arithmetic is unsigned), and periodic timers on their own threads.
+// expects (all its tick arithmetic is unsigned), the wall clock in seconds, sleeping, and
+// periodic timers on their own threads. Tests drive the tick count, the wall clock and
+// sleeping through their fakes.
 #pragma once
 #include <cstdint>
 
@@ -18,6 +20,18 @@ bool fakeClockOn();
 // 0), or 0 when it could not be started. Killing it sets its stop flag under its lock and
 // joins the thread outside the lock, so a callback that takes other locks never deadlocks
 // with the caller.
+// Wall-clock seconds since 1970-01-01 UTC, truncated to 32 bits.
+uint32_t secondsNow();
+// Test wall clock: while on, secondsNow returns the set value instead of the real time.
+void setFakeSeconds(bool on, uint32_t now = 0);
+
+// Suspends the calling thread for about ms milliseconds. While fake sleeping is on it only
+// yields the processor, adds ms to the fake tick clock when that is on, and adds ms to the
+// total fakeSleptMs reports, so a test sees what was waited for without waiting.
+void sleepMs(uint32_t ms);
+void setFakeSleep(bool on);
+uint64_t fakeSleptMs();
+
 using TimerFn = void (*)();
 uint32_t startPeriodicTimer(uint32_t periodMs, TimerFn fn);
 // Sets the stop flag only: no callback starts after it. Safe under any lock the callback

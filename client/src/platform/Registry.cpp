@@ -14,6 +14,7 @@ namespace plat {
 
 namespace {
 std::recursive_mutex g_regLock;
+std::string g_installKey;
 
 std::string registryFile() { return userConfigFolder() + "registry"; }
 
@@ -68,6 +69,16 @@ std::string userRuntimeFolder() {
     return dir;
 }
 
+void setInstallKey(const std::string& key) {
+    std::lock_guard<std::recursive_mutex> g(g_regLock);
+    g_installKey = key;
+}
+
+std::string installKey() {
+    std::lock_guard<std::recursive_mutex> g(g_regLock);
+    return g_installKey;
+}
+
 bool regGetString(const std::string& key, const std::string& value, std::string& out) {
     std::lock_guard<std::recursive_mutex> g(g_regLock);
     auto m = load();
@@ -78,7 +89,7 @@ bool regGetString(const std::string& key, const std::string& value, std::string&
             return true;
         }
     }
-    if (sameNoCase(value, "ExePath") && sameNoCase(key, "SOFTWARE\\Tollworks\\Kelvarn Online\\1.0")) {
+    if (sameNoCase(value, "ExePath") && !g_installKey.empty() && sameNoCase(key, g_installKey)) {
         // The install folder defaults to the executable's own folder; the value names the
         // program file itself, as an installer writes it.
         std::string folder = executableFolder();

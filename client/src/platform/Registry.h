@@ -1,7 +1,8 @@
 // Stand-in for the Windows registry: a small key/value file under the user's
 // configuration folder ($XDG_CONFIG_HOME/kvclient/registry, else ~/.config/...).
-// Lines are "Key\Path|ValueName=value". The install key's "ExePath" defaults to the
-// executable's own path when the file does not set it.
+// Lines are "Key\Path|ValueName=value". The install key (the key the program names with
+// setInstallKey at start-up) has its "ExePath" default to the executable's own path when
+// the file does not set it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,10 @@ namespace plat {
 std::string userConfigFolder();
 // Runtime folder for lock files ($XDG_RUNTIME_DIR, else a per-user folder under /tmp), ending in '/'.
 std::string userRuntimeFolder();
+
+// The key under which the installed program keeps its paths; empty until it is set.
+void setInstallKey(const std::string& key);
+std::string installKey();
 
 bool regGetString(const std::string& key, const std::string& value, std::string& out);
 bool regSetString(const std::string& key, const std::string& value, const std::string& data);

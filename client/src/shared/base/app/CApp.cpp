@@ -5,6 +5,7 @@
 #include "core/CUnicodeString.h"
 #include "core/FileManager.h"
 #include "core/GrowString.h"
+#include "app/InstallKey.h"
 #include "core/KVReport.h"
 #include "core/Settings.h"
 #include "app/config.h"
@@ -31,6 +32,7 @@
 #include "world/objects.h"
 
 #include "platform/Clock.h"
+#include "platform/Random.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
 
@@ -39,21 +41,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <list>
 #include <new>
 
 namespace {
-const char* const kInstallKey = "SOFTWARE\\Tollworks\\Kelvarn Online\\1.0";
 
 bool g_started = false;
 char g_installPath[CApp::MAX_INSTALL_PATH + 1] = "";
 std::string g_dataPath;
 std::string g_cdDataPath;
-
-uint32_t defaultSecondsNow() { return static_cast<uint32_t>(std::time(nullptr)); }
-
-uint32_t (*g_secondsSource)() = defaultSecondsNow;
 
 // One line held back by the speech throttle.
 struct QueuedSpeech {
@@ -156,7 +152,7 @@ void startup() {
     };
 
     std::string exePath;
-    if (!plat::regGetString(kInstallKey, "ExePath", exePath)) {
+    if (!plat::regGetString(kGameInstallKey, "ExePath", exePath)) {
         plat::messageBox("Kelvarn Online does not appear to be installed correctly on your system.\n\nPlease re-install KV by "
                          "running the setup.exe program located on your KV CD-ROM",
                          "ERROR", plat::MB_OK_ERROR);
@@ -221,10 +217,8 @@ const char* get_CDpath(const char* name) {
 
 // --- clocks -----------------------------------------------------------------------------
 
-void SetSecondsSource(uint32_t (*secondsNow)()) { g_secondsSource = secondsNow ? secondsNow : defaultSecondsNow; }
-
 uint32_t TickCount() { return plat::getTickCount(); }
-uint32_t SecondsNow() { return g_secondsSource(); }
+uint32_t SecondsNow() { return plat::secondsNow(); }
 
 void SetGameClock(int hour, int minute, int second) {
     gameClock.hour = hour;
@@ -504,5 +498,5 @@ void RedrawInputLine() {
 
 int RandomBelow(int n) {
     if (n < 1) return 0;
-    return std::rand() % n;
+    return int(plat::randomNumber() % uint32_t(n));
 }

@@ -58,11 +58,10 @@ extern uint32_t secondReference;
 extern uint32_t worldReference;
 extern uint32_t keepAliveReference;
 
-// The update's clocks: the platform's tick count (which a test drives with its fake clock)
-// and the system time in seconds, which a test may replace (null restores it).
+// The update's clocks: the platform's tick count and wall clock in seconds (a test drives
+// both with the platform's fakes).
 uint32_t TickCount();
 uint32_t SecondsNow();
-void SetSecondsSource(uint32_t (*secondsNow)());
 
 // The game clock: set by the server's time-of-day message and advanced once a second, with
 // twenty seconds to the game minute.

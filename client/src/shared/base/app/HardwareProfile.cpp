@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "core/ByteReader.h"
+#include "app/InstallKey.h"
 
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
@@ -12,7 +13,7 @@
 #include <vector>
 
 namespace {
-const char* const kProfileKey = "SOFTWARE\\Tollworks\\Kelvarn Online\\1.0\\HWProfile";
+const std::string kProfileKey = std::string(kGameInstallKey) + "\\HWProfile";
 
 int g_timeZoneHours = 0;
 

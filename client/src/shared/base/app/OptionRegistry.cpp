@@ -1,6 +1,7 @@
 #include "app/OptionRegistry.h"
 #include "core/TextUtil.h"
 
+#include "app/CApp.h"
 #include "app/CharData.h"
 #include "core/KVReport.h"
 #include "core/Settings.h"
@@ -208,7 +209,7 @@ std::u16string widen(const char* s) {
     return out;
 }
 
-int32_t randomHue() { return std::rand() % 1000 + 1; }
+int32_t randomHue() { return RandomBelow(1000) + 1; }
 
 int currentSlot() { return DefaultChar >= 0 && DefaultChar < CHARACTER_SLOTS ? DefaultChar : 0; }
 

@@ -1,12 +1,11 @@
 #include "app/TimerGate.h"
 
 #include "app/multcli.h"
+#include "platform/Clock.h"
 #include "platform/Pointer.h"
 #include "ui/MouseManager.h"
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace {
 // The gate's lock lives for the whole process, so that a late timer tick during
@@ -28,7 +27,7 @@ bool tryTake() {
 void TakeTimerGate() {
     for (;;) {
         if (tryTake()) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        plat::sleepMs(1);
     }
 }
 

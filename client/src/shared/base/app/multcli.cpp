@@ -4,6 +4,7 @@
 #include "app/CApp.h"
 #include "app/CharData.h"
 #include "core/FileManager.h"
+#include "app/InstallKey.h"
 #include "core/KVReport.h"
 #include "app/LanguageManager.h"
 #include "core/MemoryManager.h"
@@ -30,6 +31,7 @@
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
 #include "platform/PresentTarget.h"
+#include "platform/Registry.h"
 #include "platform/System.h"
 #include "platform/Window.h"
 #include "render/BackBuffer.h"
@@ -454,6 +456,8 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     setMessageBoxLogSink(logMessageBox);
     KVReport::message("reached winmain!\n");
     installQuitSignals();
+    // The platform's registry learns which key holds the install paths.
+    plat::setInstallKey(kGameInstallKey);
 
     // 2: a copy whose window is open.
     if (findWindowClass(kClassName)) {

@@ -12,7 +12,6 @@
 namespace FileManager {
 
 namespace {
-const char* const kInstallKey = "SOFTWARE\\Tollworks\\Kelvarn Online\\1.0";
 
 struct OpenFileInfo {
     std::string givenName;
@@ -43,7 +42,7 @@ int32_t sizeOf(const std::string& path) {
 
 void readRegistryHDPath() {
     std::string exePath;
-    if (!plat::regGetString(kInstallKey, "ExePath", exePath))
+    if (!plat::regGetString(plat::installKey(), "ExePath", exePath))
         KVReport::fatal("Kelvarn Online does not appear to be installed correctly on your system. Please re-install "
                         "KV by running the setup.exe program located on your KV CD-ROM.\n");
     // The value names the program file; its folder is kept, up to and with the last
@@ -56,7 +55,7 @@ void readRegistryHDPath() {
 void setCDPath() {
     g_cdPath.clear();
     std::string value;
-    if (plat::regGetString(kInstallKey, "InstCDPath", value)) {
+    if (plat::regGetString(plat::installKey(), "InstCDPath", value)) {
         if (value.size() >= 1024) KVReport::fatal("FileManager::setCDPath: temp >= MAX_CD_PATH_LENGTH.\n");
         g_cdPath = value + "client\\";
     }

@@ -9,13 +9,12 @@
 #include "net/NetHooks.h"
 #include "net/PacketCodec.h"
 #include "net/PacketManager.h"
+#include "platform/Clock.h"
 #include "platform/Net.h"
 #include "render/GraphicManager.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 CClientSock* g_currentSocket = nullptr;
 uint32_t g_connectionSeed = 0;
@@ -261,10 +260,7 @@ void CClientSock::OnDisconnect(const char*) {
         }
     }
     GraphicManager::drawFrame();
-    if (NetHooks::Sleep)
-        NetHooks::Sleep(76);
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(76));
+    plat::sleepMs(76);
 }
 
 bool CClientSock::PutRawInput(const void* data, int length) {

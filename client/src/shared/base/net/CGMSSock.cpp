@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "messenger/Messenger.h"
 #include "net/CClientSock.h"
+#include "platform/Clock.h"
 #include "platform/Net.h"
 
 #include <cstring>
@@ -11,12 +12,10 @@
 CGMSSock* g_messengerSocket = nullptr;
 
 namespace {
-time_t systemClock() { return std::time(nullptr); }
-time_t g_lastAttempt = 0;
+uint32_t g_lastAttempt = 0; // wall-clock seconds
 bool g_attempted = false;
 } // namespace
 
-time_t (*CGMSSock::s_clock)() = systemClock;
 void (*CGMSSock::s_lineHandler)(const uint8_t*, int32_t) = HandleMessengerLine;
 
 CGMSSock::CGMSSock() {
@@ -33,8 +32,8 @@ void CGMSSock::Reconnect(const char*) {
     MessengerState = 0;
     if (!g_currentSocket || !g_currentSocket->IsOpen()) return;
     if (MessengerUserNumber < 0) return;
-    time_t now = s_clock();
-    if (g_attempted && now - g_lastAttempt <= 60) return;
+    const uint32_t now = plat::secondsNow();
+    if (g_attempted && int64_t(now) - int64_t(g_lastAttempt) <= 60) return;
     if (!g_messengerSocket) g_messengerSocket = new CGMSSock();
     g_messengerSocket->Connect(MESSENGER_PORT);
     g_lastAttempt = now;

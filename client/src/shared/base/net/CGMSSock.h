@@ -3,7 +3,6 @@
 // closed and every poll runs the reconnect step, at most one attempt per 60 seconds.
 #pragma once
 #include <cstdint>
-#include <ctime>
 
 #include "net/CSocket.h"
 
@@ -29,9 +28,7 @@ public:
     // Places bytes in the input buffer as a receive would (tests, tools).
     bool PutInput(const void* data, int length);
 
-    // The clock the reconnect step uses (seconds) and the handler of each complete line
-    // (HandleMessengerLine); tests may replace them.
-    static time_t (*s_clock)();
+    // The handler of each complete line (HandleMessengerLine); tests may replace it.
     static void (*s_lineHandler)(const uint8_t* buffer, int32_t length);
 
 private:

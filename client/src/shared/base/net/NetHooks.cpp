@@ -9,7 +9,6 @@ bool (*WaitingGumpShown)() = nullptr;
 void (*OpenConnectionLostGump)() = nullptr;
 bool (*ChooseLoginServer)(uint32_t&, uint16_t&) = nullptr;
 void (*VerifyAccount)() = nullptr;
-void (*Sleep)(int32_t) = nullptr;
 
 void Reset() {
     ShowSystemMessage = nullptr;
@@ -19,7 +18,6 @@ void Reset() {
     OpenConnectionLostGump = nullptr;
     ChooseLoginServer = nullptr;
     VerifyAccount = nullptr;
-    Sleep = nullptr;
 }
 
 } // namespace NetHooks

@@ -23,8 +23,6 @@ extern void (*OpenConnectionLostGump)();
 extern bool (*ChooseLoginServer)(uint32_t& address, uint16_t& port);
 // CApp::VerifyAccount with the saved account name, password and flag.
 extern void (*VerifyAccount)();
-// The pause after a lost-connection frame (milliseconds); null sleeps on this thread.
-extern void (*Sleep)(int32_t milliseconds);
 
 // Sets every entry back to null.
 void Reset();

@@ -209,6 +209,4 @@ int32_t GetVersionNumber(Kind kind, int32_t item) {
     return GetBase(kind) + item;
 }
 
-void ReportVersion(int32_t, uint32_t) {}
-
 } // namespace CVersionManager

@@ -71,7 +71,5 @@ int32_t GetBase(Kind kind);
 int32_t GetCount(Kind kind);
 // Number of item `item` of a kind in the shared numbering, or -1 outside its range.
 int32_t GetVersionNumber(Kind kind, int32_t item);
-// The version-report step: takes an item's number and its version stamp; keeps nothing.
-void ReportVersion(int32_t number, uint32_t stamp);
 
 } // namespace CVersionManager

@@ -45,7 +45,6 @@ void CLandTile::SetTile(int32_t g, int32_t px, int32_t py, int32_t pz) {
 }
 
 void CLandTile::Release() {
-    --ObjMem::landPool.live;
     if (inList) RemoveFromDrawList();
     ObjMem::FreeLandTile(this);
 }
@@ -128,7 +127,6 @@ void CStretchedLandTile::SetTile(int32_t g, int32_t px, int32_t py, int32_t pz, 
 }
 
 void CStretchedLandTile::Release() {
-    --ObjMem::stretchedPool.live;
     if (inList) RemoveFromDrawList();
     ObjMem::FreeStretchedLandTile(this);
 }

@@ -7,7 +7,6 @@
 #include "core/FileManager.h"
 #include "core/KVReport.h"
 #include "platform/Files.h"
-#include "world/CVersionManager.h"
 
 namespace TileData {
 namespace {
@@ -35,11 +34,9 @@ void readItem(ByteReader& r, ItemTileData& e) {
 
 // Reads one group of 32 entries; an entry the data does not hold whole stays as it was.
 template <typename Entry, typename ReadFn>
-void readGroup(ByteReader& r, int32_t versionGroup, Entry* entries, int32_t entryBytes, ReadFn read) {
-    const uint32_t stamp = r.u32le();
+void readGroup(ByteReader& r, Entry* entries, int32_t entryBytes, ReadFn read) {
+    r.skip(4); // the group's version stamp: nothing uses it
     if (!r.ok()) return;
-    CVersionManager::ReportVersion(CVersionManager::GetVersionNumber(CVersionManager::KIND_TILEDATA, versionGroup),
-                                   stamp);
     for (int32_t i = 0; i < GROUP_ENTRIES; ++i) {
         if (!r.has(size_t(entryBytes))) {
             r.skip(size_t(entryBytes)); // marks the reader failed
@@ -60,11 +57,11 @@ void Clear() {
 void LoadFromBytes(const uint8_t* data, size_t length) {
     Clear();
     ByteReader r(data, length);
-    for (int32_t g = 0; g < GROUPS && r.ok(); ++g) readGroup(r, g, &g_land[size_t(g) * GROUP_ENTRIES], LAND_ENTRY_BYTES, readLand);
+    for (int32_t g = 0; g < GROUPS && r.ok(); ++g) readGroup(r, &g_land[size_t(g) * GROUP_ENTRIES], LAND_ENTRY_BYTES, readLand);
     ByteReader items(data, length);
     if (!items.seek(size_t(LAND_SECTION_BYTES))) return;
     for (int32_t g = 0; g < GROUPS && items.ok(); ++g)
-        readGroup(items, ITEM_GROUP_BASE + g, &g_item[size_t(g) * GROUP_ENTRIES], ITEM_ENTRY_BYTES, readItem);
+        readGroup(items, &g_item[size_t(g) * GROUP_ENTRIES], ITEM_ENTRY_BYTES, readItem);
 }
 
 namespace {
@@ -131,8 +128,8 @@ bool ApplyVerdataGroup(int32_t group, const uint8_t* data, size_t length) {
         return false;
     }
     ByteReader r(data, need);
-    if (land) readGroup(r, group, &g_land[size_t(group) * GROUP_ENTRIES], LAND_ENTRY_BYTES, readLand);
-    else readGroup(r, group, &g_item[size_t(group - ITEM_GROUP_BASE) * GROUP_ENTRIES], ITEM_ENTRY_BYTES, readItem);
+    if (land) readGroup(r, &g_land[size_t(group) * GROUP_ENTRIES], LAND_ENTRY_BYTES, readLand);
+    else readGroup(r, &g_item[size_t(group - ITEM_GROUP_BASE) * GROUP_ENTRIES], ITEM_ENTRY_BYTES, readItem);
     return true;
 }
 

@@ -37,26 +37,43 @@ template <class T> T* allocateBlock(int32_t n) {
     return elements;
 }
 
-} // namespace
-
-void FreeStatic(CObj* obj) {
+// Free-list links: a static object and a dynamic item chain through the links that only
+// a live object in the world or the registry uses; a land tile through its draw link.
+void pushFreeStatic(CObj* obj) {
     obj->worldNext = g_freeStatics;
     g_freeStatics = obj;
 }
-
-void FreeDynamic(CDynamicObj* obj) {
+void pushFreeDynamic(CDynamicObj* obj) {
     obj->registryNext = g_freeDynamics;
     g_freeDynamics = obj;
 }
+template <class T> void pushFreeTile(T*& freeList, T* tile) {
+    tile->nextDraw = freeList;
+    freeList = tile;
+}
+
+} // namespace
+
+// An object handed back leaves the live count here and nowhere else; after this call
+// its memory belongs to the pool again.
+void FreeStatic(CObj* obj) {
+    --staticPool.live;
+    pushFreeStatic(obj);
+}
+
+void FreeDynamic(CDynamicObj* obj) {
+    --dynamicPool.live;
+    pushFreeDynamic(obj);
+}
 
 void FreeLandTile(CLandTile* tile) {
-    tile->nextDraw = g_freeLand;
-    g_freeLand = tile;
+    --landPool.live;
+    pushFreeTile(g_freeLand, tile);
 }
 
 void FreeStretchedLandTile(CStretchedLandTile* tile) {
-    tile->nextDraw = g_freeStretched;
-    g_freeStretched = tile;
+    --stretchedPool.live;
+    pushFreeTile(g_freeStretched, tile);
 }
 
 namespace {
@@ -71,7 +88,7 @@ CObj* takeStatic() {
             if (!MemoryManager::validateRawPointer(&p[i], p[i].liveTag, __FILE__, __LINE__))
                 KVReport::error("NewStaticObj: either pointer '&(p[i])' is not valid, or the data it points to is not "
                                 "valid. the program may crash!\n");
-            FreeStatic(&p[i]);
+            pushFreeStatic(&p[i]);
         }
         ++staticPool.live;
         return &p[0];
@@ -89,7 +106,7 @@ CDynamicObj* takeDynamic() {
         CDynamicObj* p = allocateBlock<CDynamicObj>(DYNAMIC_BLOCK);
         dynamicPool.capacity += DYNAMIC_BLOCK;
         dynamicPoolFilling = false;
-        for (int32_t i = DYNAMIC_BLOCK - 1; i >= 1; --i) FreeDynamic(&p[i]);
+        for (int32_t i = DYNAMIC_BLOCK - 1; i >= 1; --i) pushFreeDynamic(&p[i]);
         ++dynamicPool.live;
         return &p[0];
     }
@@ -104,10 +121,7 @@ template <class T> T* takeTile(T*& freeList, PoolCounters& counters) {
     if (!freeList) {
         T* p = allocateBlock<T>(LAND_BLOCK);
         counters.capacity += LAND_BLOCK;
-        for (int32_t i = LAND_BLOCK - 1; i >= 1; --i) {
-            p[i].nextDraw = freeList;
-            freeList = &p[i];
-        }
+        for (int32_t i = LAND_BLOCK - 1; i >= 1; --i) pushFreeTile(freeList, &p[i]);
         ++counters.live;
         return &p[0];
     }

@@ -10,6 +10,8 @@ class CDynamicObj;
 class CLandTile;
 class CStretchedLandTile;
 
+// Kept by the pool alone: live rises when an object is handed out and falls when it is
+// handed back; capacity counts every object of the pool's blocks.
 struct PoolCounters {
     int32_t live = 0;
     int32_t capacity = 0;
@@ -29,7 +31,8 @@ extern PoolCounters dynamicPool;
 extern PoolCounters landPool;
 extern PoolCounters stretchedPool;
 
-// Release paths return objects here.
+// Release paths return objects here, as their last step: each call lowers the pool's live
+// count, and the object must not be touched after it.
 void FreeStatic(CObj* obj);
 void FreeDynamic(CDynamicObj* obj);
 void FreeLandTile(CLandTile* tile);

@@ -223,7 +223,6 @@ void CObj::RemoveFromWorld() {
 }
 
 void CObj::Release() {
-    --ObjMem::staticPool.live;
     if (!notInWorld) RemoveFromWorld();
     ObjectGumps::DestroyOverheadTexts(this);
     overheadTexts = nullptr;
@@ -362,7 +361,6 @@ void CDynamicObj::PlaceMultiComponents(int32_t px, int32_t py, int32_t pz) {
 }
 
 void CDynamicObj::Release() {
-    --ObjMem::dynamicPool.live;
     std::free(shopText);
     shopText = nullptr;
     MzodoDanager::FreeList(multiComponents);
@@ -370,9 +368,10 @@ void CDynamicObj::Release() {
     ObjectGumps::ForgetObject(this);
     if (!notInWorld) RemoveFromWorld();
     UnlinkRegistry();
-    ObjMem::FreeDynamic(this);
     ObjectGumps::DestroyOverheadTexts(this);
     overheadTexts = nullptr;
+    // Last: from here on the item belongs to the pool.
+    ObjMem::FreeDynamic(this);
 }
 
 // ---- multi-component list --------------------------------------------------------------
