@@ -6,6 +6,8 @@
 #include "support/Bmp16.h"
 
 #include "core/FileManager.h"
+#include "app/InstallKey.h"
+#include "platform/Registry.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
 #include "world/DrawPass.h"
@@ -44,7 +46,9 @@ void resetWorld() {
 WorldScene::WorldScene(int32_t width, int32_t height)
     : m_width(width), m_height(height), m_pixels(size_t(width) * height, 0) {
     resetWorld();
-    // Data files are found in the scene's folder.
+    // Data files are found in the scene's folder. The install folder defaults to the
+    // program's own under the game's key, which a benchmark has not named yet.
+    plat::setInstallKey(kGameInstallKey);
     FileManager::shutdown();
     FileManager::startup();
     FileManager::addSearchPath(m_dir.path().c_str());

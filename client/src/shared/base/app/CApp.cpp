@@ -82,18 +82,20 @@ void setStartValues() {
 bool inGamePhase() { return g_currentSocket && g_currentSocket->IsGamePhase(); }
 
 // Messages of the application go out on the current connection; without one nothing is sent.
-void send(uint8_t* message) {
+void send(MessageWriter& message) {
     if (g_currentSocket) g_currentSocket->SendPacket(message);
 }
 
 void sendKeepAlive() {
-    uint8_t message[2];
+    uint8_t buffer[2];
+    MessageWriter message(buffer);
     BuildKeepAlivePacket(message, 0);
     send(message);
 }
 
 void sendDeathChoice(uint8_t choice) {
-    uint8_t message[2];
+    uint8_t buffer[2];
+    MessageWriter message(buffer);
     BuildDeathChoicePacket(message, choice);
     send(message);
 }
@@ -337,8 +339,9 @@ void ClearSpeechQueue() { g_speechQueue.clear(); }
 // --- text commands, prompts and targeting -------------------------------------------------
 
 void SendTextCommand(int type, const char* text) {
-    uint8_t message[MAX_TEXT_COMMAND_MESSAGE];
-    BuildTextCommandPacket(message, sizeof message, static_cast<uint8_t>(type), text);
+    uint8_t buffer[MAX_TEXT_COMMAND_MESSAGE];
+    MessageWriter message(buffer);
+    BuildTextCommandPacket(message, static_cast<uint8_t>(type), text);
     send(message);
 }
 
@@ -410,7 +413,8 @@ void FinishPrompt(const PickedTarget* target) {
 // --- war mode ---------------------------------------------------------------------------
 
 void RequestWarMode(int state) {
-    uint8_t message[5];
+    uint8_t buffer[5];
+    MessageWriter message(buffer);
     if (playerDead) sendDeathChoice(0);
     if (state == -1) state = warMode ? 0 : 1;
     warModeRequest = state;

@@ -559,7 +559,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     GraphicManager::createStartGumps();
     inputWindow = new CInputWindow();
     setKeyboardFocus();
-    g_currentSocket = new CClientSock();
+    g_currentSocket = ShardConnections::Create();
 
     uint32_t reference = getTickCount();
     MusicManager::PlaySong(8, 1, 0);
@@ -596,8 +596,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     KillCursorTimer();
     delete inputWindow;
     inputWindow = nullptr;
-    delete g_currentSocket;
-    g_currentSocket = nullptr;
+    ShardConnections::DeleteAll(); // every connection, the current one included
     delete netInfo;
     TextManager::CloseJournalFile();
     delete g_messengerSocket;
