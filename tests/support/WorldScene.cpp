@@ -1,13 +1,11 @@
 #include "support/WorldScene.h"
 #include "support/DataCache.h"
+#include "support/InstallFolder.h"
 
 #include <algorithm>
 
 #include "support/Bmp16.h"
 
-#include "core/FileManager.h"
-#include "app/InstallKey.h"
-#include "platform/Registry.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
 #include "world/DrawPass.h"
@@ -46,12 +44,9 @@ void resetWorld() {
 WorldScene::WorldScene(int32_t width, int32_t height)
     : m_width(width), m_height(height), m_pixels(size_t(width) * height, 0) {
     resetWorld();
-    // Data files are found in the scene's folder. The install folder defaults to the
-    // program's own under the game's key, which a benchmark has not named yet.
-    plat::setInstallKey(kGameInstallKey);
-    FileManager::shutdown();
-    FileManager::startup();
-    FileManager::addSearchPath(m_dir.path().c_str());
+    // Data files are found in the scene's folder alone: it is the install folder, searched
+    // first, with no CD folder.
+    useInstallFolder(m_dir.path());
     TileData::Clear();
     GraphicManager::startup();
     MapManager::startup();
@@ -59,7 +54,6 @@ WorldScene::WorldScene(int32_t width, int32_t height)
     BackBuffer.width = width;
     BackBuffer.height = height;
     BackBuffer.start = BackBuffer.startColumn = BackBuffer.startRow = 0;
-    BackBuffer.drawingOrigin = 0;
     DrawManager::InitCellOrder();
 }
 
@@ -72,7 +66,7 @@ WorldScene::~WorldScene() {
     MapManager::shutdown();
     thelightthingie::shutdown();
     CDHDCache::shutdown();
-    FileManager::shutdown();
+    forgetInstallFolder();
     BackBuffer.bits = nullptr;
 }
 
@@ -80,10 +74,9 @@ void WorldScene::openData() { mapDataFolder(m_dir.path()); }
 
 void WorldScene::fill(uint16_t colour) { std::fill(m_pixels.begin(), m_pixels.end(), colour); }
 
-void WorldScene::drawAll() {
-    BackBuffer.drawingOrigin = 0;
-    DrawManager::DrawRect({0, 0, m_width, m_height});
-}
+void WorldScene::drawAll() { DrawManager::DrawRect(surface(), 0, 0); }
+
+Surface WorldScene::surface() { return WholeSurface(m_pixels.data(), m_width, m_width, m_height); }
 
 TestPlayer* WorldScene::makePlayer(int32_t x, int32_t y, int32_t z, int32_t body) {
     if (!m_player) m_player = new TestPlayer();

@@ -474,17 +474,7 @@ void ClearBackBuffer() {
 }
 
 void ClearGameView() {
-    if (!BackBuffer.bits) return;
-    const int32_t total = BackBuffer.pixelCount();
-    const int32_t width = std::min(GraphicManager::getGameplayWindowPixelWidth(), BackBuffer.width);
-    const int32_t height = std::min(GraphicManager::getGameplayWindowPixelHeight(), BackBuffer.height);
-    for (int32_t y = 0; y < height; ++y) {
-        // Row y starts at its place in the ring and may run over the ring's end.
-        int32_t at = static_cast<int32_t>((static_cast<int64_t>(y) * BackBuffer.width + BackBuffer.start) % total);
-        int32_t first = std::min(width, total - at);
-        std::memset(BackBuffer.bits + at, 0, sizeof(uint16_t) * static_cast<size_t>(first));
-        if (first < width) std::memset(BackBuffer.bits, 0, sizeof(uint16_t) * static_cast<size_t>(width - first));
-    }
+    ClearViewRect({0, 0, GraphicManager::getGameplayWindowPixelWidth(), GraphicManager::getGameplayWindowPixelHeight()});
 }
 
 void ResetWorld() {

@@ -1,14 +1,17 @@
 // The two passes RenderDirtyAreas runs over each dirty rectangle: the world draw pass
 // (every visible cell's draw list, back to front) and the light pass (coloured or plain).
+// Both take a piece of the view: the surface's pixel (0, 0) is view pixel (x, y), and
+// everything is drawn within its clip.
 #pragma once
-#include "render/ScreenRect.h"
+#include <cstdint>
+
+#include "render/Surface.h"
 
 namespace DrawManager {
-// Draws the world into the view rectangle through the current drawing base.
-void DrawRect(const ScreenRect& rect);
+void DrawRect(const Surface& target, int32_t x, int32_t y);
 } // namespace DrawManager
 
 namespace thelightthingie {
-void LightPass(const ScreenRect& rect);
-void LightPassPlain(const ScreenRect& rect);
+void LightPass(const Surface& target, int32_t x, int32_t y);
+void LightPassPlain(const Surface& target, int32_t x, int32_t y);
 } // namespace thelightthingie

@@ -2,8 +2,8 @@
 
 namespace CircleTrans {
 bool Contains(CObj*) { return false; }
-void BlitSprite(SpanFn span, const ArtImage& image, const ScreenRect& clip, int32_t x, int32_t y) {
-    SkipDrawClipped(span, image, clip, x, y);
+void BlitSprite(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y) {
+    SkipDraw(target, span, image, x, y);
 }
 } // namespace CircleTrans
 

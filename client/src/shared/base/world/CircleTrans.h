@@ -7,5 +7,5 @@ class CObj;
 
 namespace CircleTrans {
 bool Contains(CObj* obj);
-void BlitSprite(SpanFn span, const ArtImage& image, const ScreenRect& clip, int32_t x, int32_t y);
+void BlitSprite(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y);
 } // namespace CircleTrans
