@@ -80,7 +80,11 @@ TEST(ObjectTracker, LivenessOfPointers) {
 
     CreateObjectTracker();
     ASSERT_NE(g_pObjectTracker, nullptr);
+    // Registration records nothing: the list stays empty.
     g_pObjectTracker->Register(&object);
+    g_pObjectTracker->Register(nullptr);
+    EXPECT_TRUE(g_pObjectTracker->Empty());
+    EXPECT_TRUE(ObjectTracker::IsLive(&object));
     DestroyObjectTracker();
     EXPECT_EQ(g_pObjectTracker, nullptr);
     DestroyObjectTracker(); // a second destroy at exit is harmless

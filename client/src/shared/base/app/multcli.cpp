@@ -588,6 +588,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     g_messengerSocket = new CGMSSock();
 
     GraphicManager::createStartGumps();
+    inputWindowHooks.userLanguageCode = LanguageManager::getUserLanguageCodeString;
     inputWindow = new CInputWindow();
     setKeyboardFocus();
     g_currentSocket = ShardConnections::Create();

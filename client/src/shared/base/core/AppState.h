@@ -1,10 +1,11 @@
-// Application flags that the connections consult. They belong to the application object;
-// they live here until it exists.
+// Application flags that the connections and the world objects consult: kept below every
+// layer that reads them, set by the start-up sequence and the window procedure.
 #pragma once
 
 namespace AppState {
-// Set just before the quit message is posted (and while bulk deletions run): polls and
-// flushes of a closed socket then do nothing.
+// The one quitting flag: set just before the quit message is posted (and while bulk
+// deletions run). Polls and flushes of a closed socket then do nothing, and world-object
+// destructors skip their list maintenance.
 extern bool quitting;
 // Set while the player is in the world (login confirmation, map change), cleared when a
 // server is chosen.

@@ -15,6 +15,8 @@ public:
     void Register(const void* object);
     // True when the pointer is neither null nor the freed-memory marker.
     static bool IsLive(const void* p);
+    // True while the list has no nodes (it never gets any in this program).
+    bool Empty() const { return m_head == nullptr; }
 
 private:
     struct Node {
