@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr size_t kKeyHeader = 12;
 constexpr size_t kDeltaHeader = 12;
 
 bool doubled(const QmDecoder& d) { return (d.params->flags & QM_DOUBLE_PIXELS) != 0; }
