@@ -8,7 +8,7 @@
 #include "net/NetHooks.h"
 #include "net/PacketManager.h"
 #include "render/BackBuffer.h"
-#include "support/ReportCapture.h"
+#include "support/ShardClient.h"
 #include "support/testshard/TestShard.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
@@ -49,17 +49,18 @@ struct CAppTyping : ::testing::Test {
 };
 } // namespace
 
-TEST(CAppInput, KeyboardStepDirections) {
+TEST_F(CAppTyping, KeyboardStepsGoNeitherToTheFocusGumpNorToTheLine) {
     const int expected[8] = {7, 0, 1, 6, 2, 5, 4, 3}; // codes -1 to -8
     for (int i = 0; i < 8; ++i) EXPECT_EQ(CApp::KeyStepDirection(-1 - i), expected[i]) << -1 - i;
     for (int code : {0, -9, 1, 27, -100}) EXPECT_EQ(CApp::KeyStepDirection(code), -1) << code;
 
-    kvtest::ReportCapture capture;
-    for (int i = 0; i < 8; ++i) {
-        capture.clear();
-        CApp::HandleCharacter(-1 - i);
-        EXPECT_TRUE(capture.saw("RequestKeyStep: direction " + std::to_string(expected[i]) + "\n")) << -1 - i;
+    KeyGump gump;
+    for (CGump* focus : {static_cast<CGump*>(nullptr), static_cast<CGump*>(&gump)}) {
+        CGumpManager::focusGump = focus;
+        for (int code = -1; code >= -8; --code) CApp::HandleCharacter(code);
     }
+    EXPECT_TRUE(gump.keys.empty());
+    EXPECT_EQ(line.Text(), "");
 }
 
 TEST_F(CAppTyping, CharactersGoToTheFocusGumpElseToTheInputLine) {
@@ -79,28 +80,76 @@ TEST_F(CAppTyping, CharactersGoToTheFocusGumpElseToTheInputLine) {
     EXPECT_EQ(line.Text(), "hi");
 }
 
-TEST_F(CAppTyping, EscapeAnswersAPromptBeforeItCancelsATarget) {
+namespace {
+// Typing with a connection to the test shard, which receives what is sent.
+struct CAppTypingOnline : CAppTyping {
+    kvtest::TestShard shard;
+    void SetUp() override {
+        CAppTyping::SetUp();
+        ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    }
+    void TearDown() override {
+        kvtest::disconnectClient(shard);
+        inputWindowHooks = {};
+        CAppTyping::TearDown();
+    }
+    void pendPrompt(bool unicode) {
+        line.promptPending = true;
+        line.promptUnicode = unicode;
+        line.promptSerial = 0x01020304;
+        line.promptId = 0x0A0B0C0D;
+    }
+};
+} // namespace
+
+TEST_F(CAppTypingOnline, EscapeAnswersAPromptBeforeItCancelsATarget) {
     KeyGump gump;
     CGumpManager::focusGump = &gump;
-    line.promptPending = true;
+    pendPrompt(false);
     CApp::targeting = true;
+    CApp::HandleCharacter('a'); // to the gump, the line stays as it is
     CApp::HandleCharacter(27);
-    EXPECT_FALSE(line.promptPending); // answered (code 0, empty text)
+    Bytes m;
+    ASSERT_TRUE(shard.receiveMessage(m));
+    // 0x9A: serial, prompt id, code 0, an empty text.
+    EXPECT_EQ(m, (Bytes{0x9A, 0x00, 0x10, 0x01, 0x02, 0x03, 0x04, 0x0A, 0x0B, 0x0C, 0x0D, 0, 0, 0, 0, 0x00}));
+    EXPECT_FALSE(line.promptPending);
     EXPECT_TRUE(CApp::targeting);
-    EXPECT_TRUE(gump.keys.empty());
+    EXPECT_EQ(gump.keys, (std::vector<int>{'a'}));
+    CApp::targeting = false;
 }
 
-TEST_F(CAppTyping, EscapeCancelsTheTargetCursor) {
-    kvtest::TestShard shard;
-    plat::setFakeSleep(true);
-    CClientSock* sock = ShardConnections::Create();
-    ShardConnections::Add(sock, nullptr);
-    ASSERT_TRUE(sock->Connect(shard.address(), shard.port()));
-    ASSERT_TRUE(shard.accept());
-    ASSERT_TRUE(shard.readSeed());
-    g_currentSocket = sock;
-    shard.setPump([] { ShardConnections::PollAll(); });
+TEST_F(CAppTypingOnline, PromptReplyInBothForms) {
+    inputWindowHooks.userLanguageCode = [] { return "deu"; };
+    struct Case {
+        bool unicode;
+        int32_t code;
+        const char* text;
+        Bytes sent;
+    };
+    const Case cases[] = {
+        {false, 1, "ok", {0x9A, 0x00, 0x12, 1, 2, 3, 4, 0x0A, 0x0B, 0x0C, 0x0D, 0, 0, 0, 1, 'o', 'k', 0}},
+        // Widened to UTF-16 units, low byte first, with the language code and no terminator.
+        {true, 1, "o\xE9", {0xC2, 0x00, 0x17, 1, 2, 3, 4, 0x0A, 0x0B, 0x0C, 0x0D, 0, 0, 0, 1, 'd', 'e', 'u', 0, 'o', 0, 0xE9, 0}},
+        {true, 0, "", {0xC2, 0x00, 0x13, 1, 2, 3, 4, 0x0A, 0x0B, 0x0C, 0x0D, 0, 0, 0, 0, 'd', 'e', 'u', 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        pendPrompt(c.unicode);
+        line.OnChar('x');
+        line.mode = 2;
+        line.SendPromptReply(c.code, c.text);
+        Bytes m;
+        ASSERT_TRUE(shard.receiveMessage(m));
+        EXPECT_EQ(m, c.sent);
+        EXPECT_FALSE(line.promptPending);
+        EXPECT_FALSE(line.promptUnicode);
+        EXPECT_EQ(line.Text(), "");
+        EXPECT_EQ(line.mode, 0);
+    }
+}
 
+TEST_F(CAppTypingOnline, EscapeCancelsTheTargetCursor) {
     TargetCursorId = 0x01020304;
     TargetCursorFlag = 1;
     CApp::SetTargetCursor();
@@ -112,13 +161,6 @@ TEST_F(CAppTyping, EscapeCancelsTheTargetCursor) {
     EXPECT_FALSE(CApp::targeting);
     EXPECT_EQ(TargetCursorFlag, 0);
     EXPECT_EQ(MouseManager::GetCursor(), CApp::CURSOR_NORMAL);
-
-    shard.setPump(nullptr);
-    ShardConnections::DeleteAll();
-    g_currentSocket = nullptr;
-    g_connectionSeed = 0;
-    NetHooks::Reset();
-    PacketManager::ResetHandlers();
 }
 
 TEST(CAppInput, DefaultCursorAfterAGump) {

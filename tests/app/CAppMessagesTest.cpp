@@ -1,6 +1,6 @@
 // What the application object sends, captured by the test shard: text commands and prompt
 // answers, war-mode requests and the keep-alive.
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "app/CApp.h"
 #include "app/ShardConnection.h"
 #include "net/CClientSock.h"
@@ -8,6 +8,7 @@
 #include "net/PacketManager.h"
 #include "net/NetHooks.h"
 #include "platform/Clock.h"
+#include "support/ShardClient.h"
 #include "support/testshard/TestShard.h"
 
 #include <gtest/gtest.h>
@@ -39,15 +40,8 @@ protected:
     CClientSock* sock = nullptr;
 
     void SetUp() override {
-        plat::setFakeSleep(true);
-        ASSERT_TRUE(shard.listening());
-        sock = ShardConnections::Create();
-        ShardConnections::Add(sock, nullptr);
-        ASSERT_TRUE(sock->Connect(shard.address(), shard.port()));
-        ASSERT_TRUE(shard.accept());
-        ASSERT_TRUE(shard.readSeed());
-        g_currentSocket = sock;
-        shard.setPump([] { ShardConnections::PollAll(); });
+        sock = kvtest::connectClient(shard);
+        ASSERT_NE(sock, nullptr);
         plat::setFakeSeconds(true);
         CApp::targeting = false;
         CApp::targetCallback = nullptr;
@@ -55,17 +49,12 @@ protected:
         CApp::warMode = CApp::playerDead = false;
     }
     void TearDown() override {
-        shard.setPump(nullptr);
-        ShardConnections::DeleteAll();
-        g_currentSocket = nullptr;
-        g_connectionSeed = 0;
+        kvtest::disconnectClient(shard);
         AppState::inWorld = false;
         plat::setFakeSeconds(false);
         plat::setFakeClock(false);
         CApp::targeting = false;
         CApp::targetCallback = nullptr;
-        NetHooks::Reset();
-        PacketManager::ResetHandlers();
     }
     Bytes next() {
         Bytes m;

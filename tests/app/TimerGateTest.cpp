@@ -1,6 +1,6 @@
 // The timer gate between the cursor timer and the audio services, and the object tracker.
-#include "app/MemoryManager.h"
-#include "app/ObjectTracker.h"
+#include "core/MemoryManager.h"
+#include "core/ObjectTracker.h"
 #include "app/TimerGate.h"
 
 #include "app/multcli.h"
@@ -80,7 +80,11 @@ TEST(ObjectTracker, LivenessOfPointers) {
 
     CreateObjectTracker();
     ASSERT_NE(g_pObjectTracker, nullptr);
+    // Registration records nothing: the list stays empty.
     g_pObjectTracker->Register(&object);
+    g_pObjectTracker->Register(nullptr);
+    EXPECT_TRUE(g_pObjectTracker->Empty());
+    EXPECT_TRUE(ObjectTracker::IsLive(&object));
     DestroyObjectTracker();
     EXPECT_EQ(g_pObjectTracker, nullptr);
     DestroyObjectTracker(); // a second destroy at exit is harmless

@@ -2,6 +2,7 @@
 #include "net/PacketCodec.h"
 #include "net/PacketManager.h"
 #include "support/ReportCapture.h"
+#include "support/testshard/ShardTables.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,14 @@ TEST(MessageTable, KnownLengths) {
             EXPECT_EQ(MessageFixedLength(c.id), c.length) << std::hex << c.id;
         }
         EXPECT_EQ(PacketManager::MessageHeaderSize(c.id), c.length ? 1 : 3);
+    }
+}
+
+TEST(MessageTable, ClientAndShardAgreeOnEveryLength) {
+    for (int id = 0; id <= 0xFF; ++id) {
+        EXPECT_EQ(MessageIdKnown(id), kvtest::shard::messageKnown(id)) << std::hex << id;
+        EXPECT_EQ(MessageIsVariable(id), kvtest::shard::messageVariable(id)) << std::hex << id;
+        EXPECT_EQ(MessageFixedLength(id), kvtest::shard::messageLength(id)) << std::hex << id;
     }
 }
 

@@ -53,7 +53,7 @@ TEST(Ambient, LevelsAndNightCurve) {
     } cases[] = {
         {0, 0, false, false, 0},   {10, 0, false, false, 10}, {10, 4, false, false, 6}, {40, 0, false, false, 31},
         {3, 9, false, false, 0},   {20, 0, true, false, 24},  {12, 0, true, false, 12}, {13, 0, true, false, 24},
-        {14, 12, true, false, 2},  {16, 11, true, false, 10 > 16 ? 24 : 10}, {13, 20, true, false, 0},
+        {14, 12, true, false, 2},  {16, 11, true, false, 10}, {13, 20, true, false, 0},
         {20, 0, true, true, 0},    {31, 0, false, true, 0},
     };
     for (const auto& c : cases)

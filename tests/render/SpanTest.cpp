@@ -1,6 +1,6 @@
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "render/BlendTables.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "support/ReportLog.h"

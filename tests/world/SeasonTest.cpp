@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 struct SeasonScope {
@@ -61,6 +63,11 @@ TEST(Season, StaticsFollowTheSeasonsMaps) {
     }
 }
 
-TEST(Season, StartsInSeasonOne) { EXPECT_EQ(Season, 1); }
+TEST(Season, StartsInSeasonOne) {
+    // Other tests change the season; a fresh copy of the program shows the start value.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(Season == 1 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, "fast");
+}
 
 } // namespace

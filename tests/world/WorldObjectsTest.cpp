@@ -1,10 +1,11 @@
+#include "core/AppState.h"
 #include "render/DrawManager.h"
-#include "render/thelightthingie.h"
+#include "world/thelightthingie.h"
 #include "support/WorldScene.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
 #include "world/TileData.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "world/obj_mem.h"
 #include "world/objects.h"
 
@@ -216,6 +217,38 @@ TEST(Placing, ReleasingAContainedObjectLeavesItsSiblingsLinked) {
         o->Release();
     }
     bag->Release();
+}
+
+TEST(Placing, BulkDeletionWithTheQuittingFlagHeldSkipsTheListWork) {
+    // The flag the start-up and the window procedure set is the one the destructors read:
+    // while it is held, deleting placed objects leaves the lists to the bulk clear-up that
+    // follows; without it, every deletion unlinks its object.
+    for (bool quitting : {false, true}) {
+        SCOPED_TRACE(quitting);
+        kvtest::WorldScene scene;
+        TileData::Item(500)->flags = TileFlag::LIGHT_SOURCE;
+        std::vector<CObj*> objects;
+        for (int i = 0; i < 3; ++i) {
+            objects.push_back(new CObj());
+            objects.back()->graphic = 500;
+            objects.back()->PlaceAt(10 + i, 10, 0);
+        }
+        const CObj* worldHead = CObjectManager::worldList.head;
+        const CObj* lightHead = CObjectManager::lightList.head;
+        AppState::quitting = quitting;
+        for (CObj* o : objects) delete o;
+        AppState::quitting = false;
+        if (quitting) {
+            EXPECT_EQ(CObjectManager::worldList.head, worldHead);
+            EXPECT_EQ(CObjectManager::lightList.head, lightHead);
+        } else {
+            EXPECT_EQ(CObjectManager::worldList.head, nullptr);
+            EXPECT_EQ(CObjectManager::lightList.head, nullptr);
+        }
+        // The bulk clear-up (the scene's reset) forgets what was left.
+        DrawManager::ClearTable();
+        CObjectManager::ClearLists();
+    }
 }
 
 TEST(DrawKeys, BackgroundAndHeightAdjustTheKey) {

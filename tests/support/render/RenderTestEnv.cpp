@@ -1,6 +1,6 @@
 #include "support/render/RenderTestEnv.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/DrawManager.h"

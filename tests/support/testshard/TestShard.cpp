@@ -1,8 +1,6 @@
 #include "support/testshard/TestShard.h"
 
-#include "net/Huffman.h"
-#include "net/MessageTable.h"
-#include "net/ProtocolConstants.h"
+#include "support/testshard/ShardTables.h"
 #include "platform/Net.h"
 
 // The server side deciphers with the same low-level Blowfish interface the client uses.
@@ -29,7 +27,7 @@ int elapsedMs(Clock::time_point since) {
 } // namespace
 
 Bytes fixedMessage(uint8_t id, const Bytes& body) {
-    int length = MessageFixedLength(id);
+    int length = shard::messageLength(id);
     Bytes m;
     m.push_back(id);
     m.insert(m.end(), body.begin(), body.end());
@@ -58,7 +56,7 @@ Bytes huffmanCompress(const Bytes& message) {
     uint32_t acc = 0;
     int bits = 0;
     auto put = [&](int symbol) {
-        const HuffmanCode& c = HuffmanCodeOf(symbol);
+        const shard::Code& c = shard::codeOf(symbol);
         for (int i = c.bits - 1; i >= 0; --i) {
             acc = (acc << 1) | ((c.value >> i) & 1u);
             if (++bits == 8) {
@@ -69,7 +67,7 @@ Bytes huffmanCompress(const Bytes& message) {
         }
     };
     for (uint8_t b : message) put(b);
-    put(HUFFMAN_END);
+    put(shard::END);
     if (bits) out.push_back(static_cast<uint8_t>(acc << (8 - bits)));
     return out;
 }
@@ -79,29 +77,29 @@ Bytes huffmanCompress(const Bytes& message) {
 struct ShardDecipher::State {
     uint32_t k1 = 0;
     uint32_t k2 = 0;
-    BF_KEY schedules[CIPHER_KEY_COUNT];
-    uint8_t vector[CIPHER_VECTOR_SIZE] = {};
+    BF_KEY schedules[shard::KEYS];
+    uint8_t vector[16] = {};
     int position = 0;
     gcry_cipher_hd_t twofish = nullptr;
-    uint8_t table[STREAM_TABLE_SIZE] = {};
+    uint8_t table[256] = {};
     int tablePosition = 0;
 };
 
-ShardDecipher::ShardDecipher() : m_state(new State) {}
+ShardDecipher::ShardDecipher() : m_state(new State), m_protocol(shard::defaultProtocol()) {}
 
 ShardDecipher::~ShardDecipher() {
     if (m_state->twofish) gcry_cipher_close(m_state->twofish);
 }
 
 void ShardDecipher::start(uint32_t seed) {
-    const ProtocolSettings& s = ProtocolConstants::get();
+    const shard::Protocol& s = m_protocol;
     State& st = *m_state;
     st.k1 = ~seed ^ s.loginSeedMask1;
     st.k2 = seed ^ s.loginSeedMask2;
 
-    for (int i = 0; i < CIPHER_KEY_COUNT; ++i) BF_set_key(&st.schedules[i], BLOWFISH_KEY_SIZE, s.blowfishKeys[i]);
-    m_keyIndex = static_cast<int>(s.initialKeyIndex % CIPHER_KEY_COUNT);
-    std::memcpy(st.vector, s.vectors1[m_keyIndex], CIPHER_VECTOR_SIZE);
+    for (int i = 0; i < shard::KEYS; ++i) BF_set_key(&st.schedules[i], sizeof s.blowfishKeys[i], s.blowfishKeys[i]);
+    m_keyIndex = static_cast<int>(s.initialKeyIndex % shard::KEYS);
+    std::memcpy(st.vector, s.vectors1[m_keyIndex], sizeof st.vector);
     st.position = 0;
     m_count = 0;
 
@@ -111,8 +109,8 @@ void ShardDecipher::start(uint32_t seed) {
         gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     }
     uint8_t seedBytes[4] = {uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), uint8_t(seed)};
-    uint8_t key[STREAM_KEY_SIZE];
-    for (int i = 0; i < STREAM_KEY_SIZE; ++i) key[i] = seedBytes[i % 4] ^ s.streamKeyMask[i];
+    uint8_t key[sizeof s.streamKeyMask];
+    for (size_t i = 0; i < sizeof key; ++i) key[i] = seedBytes[i % 4] ^ s.streamKeyMask[i];
     if (st.twofish) gcry_cipher_close(st.twofish);
     st.twofish = nullptr;
     gcry_cipher_open(&st.twofish, GCRY_CIPHER_TWOFISH128, GCRY_CIPHER_MODE_ECB, 0);
@@ -123,7 +121,7 @@ void ShardDecipher::start(uint32_t seed) {
 }
 
 void ShardDecipher::decipher(uint8_t* data, size_t length) {
-    const ProtocolSettings& s = ProtocolConstants::get();
+    const shard::Protocol& s = m_protocol;
     State& st = *m_state;
     for (size_t i = 0; i < length; ++i) {
         uint8_t b = data[i];
@@ -136,15 +134,15 @@ void ShardDecipher::decipher(uint8_t* data, size_t length) {
             data[i] = b;
             continue;
         }
-        if (st.tablePosition == STREAM_TABLE_SIZE) {
+        if (st.tablePosition == static_cast<int>(sizeof st.table)) {
             gcry_cipher_encrypt(st.twofish, st.table, sizeof st.table, nullptr, 0);
             st.tablePosition = 0;
         }
         b ^= st.table[st.tablePosition++];
         if (m_count >= s.rekeyInterval) {
             m_keyIndex = static_cast<int>(((static_cast<uint32_t>(m_keyIndex) + s.keyIndexStep) % s.keyIndexModulus) %
-                                          CIPHER_KEY_COUNT);
-            std::memcpy(st.vector, s.vectors0[m_keyIndex], CIPHER_VECTOR_SIZE);
+                                          shard::KEYS);
+            std::memcpy(st.vector, s.vectors0[m_keyIndex], sizeof st.vector);
             st.position = 0;
             m_count = 0;
         }
@@ -255,15 +253,15 @@ bool TestShard::receiveMessage(Bytes& message, int timeoutMs) {
     if (!receiveBytes(1, part, timeoutMs)) return false;
     message = part;
     int id = message[0];
-    if (!MessageIdKnown(id)) return false;
+    if (!shard::messageKnown(id)) return false;
     size_t length;
-    if (MessageIsVariable(id)) {
+    if (shard::messageVariable(id)) {
         if (!receiveBytes(2, part, timeoutMs)) return false;
         message.insert(message.end(), part.begin(), part.end());
         length = (size_t(message[1]) << 8) | message[2];
         if (length < 3) return false;
     } else {
-        length = static_cast<size_t>(MessageFixedLength(id));
+        length = static_cast<size_t>(shard::messageLength(id));
     }
     if (length > message.size()) {
         if (!receiveBytes(length - message.size(), part, timeoutMs)) return false;

@@ -6,7 +6,8 @@
 // phase; in the game phase the keystream XOR first, then Blowfish CFB64 decryption with the
 // client's re-key schedule. What it sends goes out plain in the login phase and
 // Huffman-compressed (one end symbol and padding per message) in the game phase. Raw bytes,
-// split and merged segments, an orderly close and a reset can be scripted as well.
+// split and merged segments, an orderly close and a reset can be scripted as well. Its
+// compression code and message lengths are its own (ShardTables.h), not the client's.
 //
 // Single-threaded tests set a pump (typically a poll of the client) that every waiting
 // call runs between its checks; a script can also run on the shard's own thread with run().
@@ -20,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/testshard/ShardProtocol.h"
 
 namespace kvtest {
 
@@ -44,6 +47,10 @@ public:
     ShardDecipher(const ShardDecipher&) = delete;
     ShardDecipher& operator=(const ShardDecipher&) = delete;
 
+    // The constants it deciphers with (its own defaults unless a test gives others); keys
+    // and vectors take effect at the next start, the re-key schedule at once.
+    void setProtocol(const shard::Protocol& protocol) { m_protocol = protocol; }
+    const shard::Protocol& protocol() const { return m_protocol; }
     void start(uint32_t seed);
     void setGamePhase(bool on) { m_gamePhase = on; }
     bool gamePhase() const { return m_gamePhase; }
@@ -55,6 +62,7 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m_state;
+    shard::Protocol m_protocol;
     bool m_gamePhase = false;
     int m_keyIndex = 0;
     uint32_t m_count = 0;
@@ -84,6 +92,9 @@ public:
     void setGamePhase(bool on);
     bool gamePhase() const { return m_gamePhase; }
     const ShardDecipher& decipher() const { return m_decipher; }
+    // The protocol constants the shard speaks (ShardProtocol.h).
+    void setProtocol(const shard::Protocol& protocol) { m_decipher.setProtocol(protocol); }
+    const shard::Protocol& protocol() const { return m_decipher.protocol(); }
 
     // Exactly `count` deciphered bytes from the client.
     bool receiveBytes(size_t count, Bytes& out, int timeoutMs = 3000);

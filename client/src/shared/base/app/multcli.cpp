@@ -1,18 +1,18 @@
 #include "app/multcli.h"
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "app/CApp.h"
 #include "app/CharData.h"
-#include "app/FileManager.h"
+#include "core/FileManager.h"
 #include "app/InstallKey.h"
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "app/LanguageManager.h"
-#include "app/MemoryManager.h"
-#include "app/MonochromeMonitor.h"
-#include "app/ObjectTracker.h"
+#include "core/MemoryManager.h"
+#include "core/MonochromeMonitor.h"
+#include "core/ObjectTracker.h"
 #include "app/TimerGate.h"
 #include "app/OptionRegistry.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "app/WordLists.h"
 #include "app/config.h"
 #include "ingame/TextManager.h"
@@ -25,7 +25,7 @@
 #include "world/CVersionManager.h"
 #include "world/MapManager.h"
 #include "world/TileData.h"
-#include "render/thelightthingie.h"
+#include "world/thelightthingie.h"
 #include "media/IntroMovie.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
@@ -37,7 +37,7 @@
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/DrawManager.h"
-#include "render/DrawPass.h"
+#include "world/DrawPass.h"
 #include "net/ProtocolConstants.h"
 #include "render/GraphicManager.h"
 #include "render/SkipDrawHandler.h"
@@ -588,6 +588,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     g_messengerSocket = new CGMSSock();
 
     GraphicManager::createStartGumps();
+    inputWindowHooks.userLanguageCode = LanguageManager::getUserLanguageCodeString;
     inputWindow = new CInputWindow();
     setKeyboardFocus();
     g_currentSocket = ShardConnections::Create();

@@ -2,26 +2,65 @@
 
 #include "app/CApp.h"
 #include "app/HardwareProfile.h"
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "net/CClientSock.h"
 #include "net/PacketCodec.h"
 
 #include <cstring>
 
+namespace {
+// The length of a zero-terminated text that fits in the writer behind `fixed` bytes of
+// other fields (its terminator among them); a longer text is cut, with a warning.
+size_t fittingTextLength(const MessageWriter& message, size_t fixed, const char* text, const char* who) {
+    size_t capacity = message.capacity() < MAX_MESSAGE_LENGTH ? message.capacity() : MAX_MESSAGE_LENGTH;
+    size_t room = capacity > fixed ? capacity - fixed : 0;
+    size_t length = std::strlen(text);
+    if (length > room) {
+        KVReport::warning("%s: text of %zu characters cut to %zu.\n", who, length, room);
+        length = room;
+    }
+    return length;
+}
+} // namespace
+
 int BuildTextCommandPacket(MessageWriter& message, uint8_t type, const char* text) {
     if (!text) text = "";
     // id, length, type, text, terminator
-    size_t capacity = message.capacity() < MAX_MESSAGE_LENGTH ? message.capacity() : MAX_MESSAGE_LENGTH;
-    size_t room = capacity > 5 ? capacity - 5 : 0;
-    size_t length = std::strlen(text);
-    if (length > room) {
-        KVReport::warning("BuildTextCommandPacket: text of %zu characters cut to %zu.\n", length, room);
-        length = room;
-    }
+    const size_t length = fittingTextLength(message, 5, text, "BuildTextCommandPacket");
     PacketInit(message, 0x12);
     PacketAddByte(message, type);
     PacketAddBytes(message, text, length);
     PacketAddByte(message, 0);
+    return PacketGetLength(message);
+}
+
+int BuildPromptReplyPacket(MessageWriter& message, uint32_t serial, uint32_t id, uint32_t code, const char* text) {
+    if (!text) text = "";
+    // id, length, serial, id, code, text, terminator
+    const size_t length = fittingTextLength(message, 16, text, "BuildPromptReplyPacket");
+    PacketInit(message, 0x9A);
+    PacketAddLong(message, serial);
+    PacketAddLong(message, id);
+    PacketAddLong(message, code);
+    PacketAddBytes(message, text, length);
+    PacketAddByte(message, 0);
+    return PacketGetLength(message);
+}
+
+int BuildUnicodePromptReplyPacket(MessageWriter& message, uint32_t serial, uint32_t id, uint32_t code,
+                                  const char language[4], const char16_t* text, size_t units) {
+    if (!text) units = 0;
+    if (units > MAX_PROMPT_REPLY_UNITS) units = MAX_PROMPT_REPLY_UNITS;
+    PacketInit(message, 0xC2);
+    PacketAddLong(message, serial);
+    PacketAddLong(message, id);
+    PacketAddLong(message, code);
+    const char none[4] = {};
+    PacketAddBytes(message, language ? language : none, 4);
+    for (size_t i = 0; i < units; ++i) {
+        PacketAddByte(message, uint8_t(text[i] & 0xFF));
+        PacketAddByte(message, uint8_t(text[i] >> 8));
+    }
     return PacketGetLength(message);
 }
 

@@ -30,6 +30,17 @@ extern uint8_t TargetCursorFlag;
 // Answers the target request that the player cancelled: 0x6C with kind 0, serial 0, x and
 // y 0xFFFF, z 0 and graphic 0; then the target cursor ends and its flag is cleared.
 void SendTargetCancel();
+// 0x9A prompt reply: the prompt's serial and id, the response code and the zero-terminated
+// 8-bit text, cut to what the writer holds. Returns the message length.
+constexpr size_t MAX_PROMPT_REPLY_MESSAGE = 15 + 256;
+int BuildPromptReplyPacket(MessageWriter& message, uint32_t serial, uint32_t id, uint32_t code, const char* text);
+// 0xC2 Unicode prompt reply: the prompt's serial and id, the response code, the user
+// language code (4 bytes) and the text as UTF-16 units, low byte first, without a
+// terminator; at most MAX_PROMPT_REPLY_UNITS units are taken. Returns the message length.
+constexpr size_t MAX_PROMPT_REPLY_UNITS = 255;
+constexpr size_t MAX_UNICODE_PROMPT_REPLY_MESSAGE = 19 + 2 * MAX_PROMPT_REPLY_UNITS;
+int BuildUnicodePromptReplyPacket(MessageWriter& message, uint32_t serial, uint32_t id, uint32_t code,
+                                  const char language[4], const char16_t* text, size_t units);
 // 0xA4 system information (149 bytes): the hardware profile.
 constexpr int SYSTEM_INFO_MESSAGE_LENGTH = 149;
 void BuildSystemInfoPacket(MessageWriter& message, const HardwareProfile& profile);

@@ -1,11 +1,11 @@
 #include "render/Display.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "platform/PresentTarget.h"
 #include "platform/System.h"
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
 

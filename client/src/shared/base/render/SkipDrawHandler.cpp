@@ -1,8 +1,8 @@
 #include "render/SkipDrawHandler.h"
 
-#include "app/ByteReader.h"
-#include "app/KVReport.h"
-#include "app/Settings.h"
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
 #include "render/BlendTables.h"
 #include "render/GraphicManager.h"
 #include "render/hue.h"

@@ -12,8 +12,10 @@ public:
     void OnChar(uint16_t character);
     // Filters a key-down (walking keys, recall, Alt combinations); non-zero when it used it.
     int32_t OnKeyDown(uint32_t virtualKey, int64_t keyFlags);
-    // Answers the pending server text prompt (code 0 with an empty text cancels it) and
-    // clears it.
+    // Answers the pending server text prompt on the current connection: 0xC2 with the
+    // text widened (at most 255 characters) when the prompt came in its Unicode form, else
+    // 0x9A; both carry the prompt's serial and id and the response code (0 with an empty
+    // text cancels it). Then the prompt is cleared, the line emptied and the mode made 0.
     void SendPromptReply(int32_t code, const char* text);
 
     // The text typed so far.
@@ -24,6 +26,8 @@ public:
     bool promptUnicode = false;
     uint32_t promptSerial = 0;
     uint32_t promptId = 0;
+    // The speech mode of the line.
+    int32_t mode = 0;
 
 private:
     std::string m_text;
@@ -31,3 +35,11 @@ private:
 
 // The one typed-input line, made by WinMain.
 extern CInputWindow* inputWindow;
+
+// What the input line asks of the layers above it, filled in by the start-up. Left empty,
+// the Unicode prompt reply carries no language code (four zero bytes).
+struct InputWindowHooks {
+    // The three-letter user language code.
+    const char* (*userLanguageCode)() = nullptr;
+};
+extern InputWindowHooks inputWindowHooks;

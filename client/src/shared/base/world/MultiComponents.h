@@ -12,6 +12,9 @@ void PlaceAll(CMultiCompList* list, int32_t x, int32_t y, int32_t z);
 void FreeList(CMultiCompList* list);
 } // namespace MzodoDanager
 
-// What the containers and mobiles do when an object leaves them: the parent's
-// first-content pointer or layer slot (entry point filled by the container classes).
+// What a parent does when an object leaves it: a mobile clears the layer slot of an equipped
+// object, a container moves its first-content pointer on when the object was its first.
+// Neither class exists yet, so no object has a layer table or a content list and there is
+// nothing to release: this does nothing until the issue that builds the containers and the
+// mobiles fills it in.
 void ParentReleasesContent(CDynamicObj* parent, CDynamicObj* obj);

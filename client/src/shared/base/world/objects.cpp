@@ -2,18 +2,17 @@
 
 #include <cstdlib>
 
-#include "app/KVReport.h"
-#include "app/MemoryManager.h"
+#include "core/AppState.h"
+#include "core/KVReport.h"
+#include "core/MemoryManager.h"
 #include "ingame/ObjectGumps.h"
 #include "render/BackBuffer.h"
-#include "render/thelightthingie.h"
+#include "world/thelightthingie.h"
 #include "world/CObjectManager.h"
 #include "world/MultiComponents.h"
 #include "world/TileData.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "world/obj_mem.h"
-
-bool g_quitting = false;
 
 uint16_t NormalizeHue(uint16_t hue) {
     const uint16_t index = hue & 0x3fff;
@@ -100,7 +99,7 @@ void CObj::ResetStaticDefaults() {
 }
 
 CObj::~CObj() {
-    if (!g_quitting) {
+    if (!AppState::quitting) {
         if (!notInWorld) CObj::RemoveFromWorld();
         ObjectGumps::DestroyOverheadTexts(this);
         if (IsMultiComponent()) RemoveMultiComp(this);
@@ -274,7 +273,7 @@ void CDynamicObj::ClearDynamicFields() {
 
 CDynamicObj::~CDynamicObj() {
     if (MemoryManager::isFreedPointer(parent)) parent = nullptr;
-    if (!g_quitting) {
+    if (!AppState::quitting) {
         std::free(shopText);
         shopText = nullptr;
         MzodoDanager::FreeList(multiComponents);

@@ -133,6 +133,5 @@ public:
 void AddMultiComp(CObj* obj);
 void RemoveMultiComp(CObj* obj);
 
-// Set while the program ends (and during bulk gump deletions): destructors skip their list
-// maintenance.
-extern bool g_quitting;
+// While the application's quitting flag (AppState::quitting: set when the program ends and
+// during bulk deletions) is set, the destructors skip their list maintenance.

@@ -1,0 +1,13 @@
+// Application flags that the connections and the world objects consult: kept below every
+// layer that reads them, set by the start-up sequence and the window procedure.
+#pragma once
+
+namespace AppState {
+// The one quitting flag: set just before the quit message is posted (and while bulk
+// deletions run). Polls and flushes of a closed socket then do nothing, and world-object
+// destructors skip their list maintenance.
+extern bool quitting;
+// Set while the player is in the world (login confirmation, map change), cleared when a
+// server is chosen.
+extern bool inWorld;
+} // namespace AppState

@@ -1,0 +1,32 @@
+#include "support/ShardClient.h"
+
+#include "app/ShardConnection.h"
+#include "net/CClientSock.h"
+#include "net/NetHooks.h"
+#include "net/PacketManager.h"
+#include "platform/Clock.h"
+
+namespace kvtest {
+
+CClientSock* connectClient(TestShard& shard) {
+    plat::setFakeSleep(true);
+    if (!shard.listening()) return nullptr;
+    CClientSock* sock = ShardConnections::Create();
+    ShardConnections::Add(sock, nullptr);
+    if (!sock->Connect(shard.address(), shard.port()) || !shard.accept() || !shard.readSeed()) return nullptr;
+    g_currentSocket = sock;
+    shard.setPump([] { ShardConnections::PollAll(); });
+    return sock;
+}
+
+void disconnectClient(TestShard& shard) {
+    shard.setPump(nullptr);
+    ShardConnections::DeleteAll();
+    g_currentSocket = nullptr;
+    g_connectionSeed = 0;
+    NetHooks::Reset();
+    PacketManager::ResetHandlers();
+    plat::setFakeSleep(false);
+}
+
+} // namespace kvtest
