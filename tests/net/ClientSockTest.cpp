@@ -1,6 +1,6 @@
 // The server connection against the test shard, driven through the main loop's poll.
 #include "platform/Clock.h"
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "app/ShardConnection.h"
 #include "net/CClientSock.h"
 #include "net/MessageTable.h"
@@ -8,7 +8,7 @@
 #include "net/PacketCodec.h"
 #include "net/PacketManager.h"
 #include "render/BackBuffer.h"
-#include "render/thelightthingie.h"
+#include "world/thelightthingie.h"
 #include "support/ReportCapture.h"
 #include "support/TempDir.h"
 #include "support/testshard/TestShard.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/ByteReader.h"
+#include "core/ByteReader.h"
 #include "support/TempDir.h"
 #include "support/datagen/MulWriter.h"
 #include "support/datagen/RenderData.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "app/ByteReader.h"
-#include "app/KVReport.h"
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "app/MemoryManager.h"
-#include "app/KVReport.h"
+#include "core/MemoryManager.h"
+#include "core/KVReport.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
-#include "app/CUnicodeString.h"
+#include "core/CUnicodeString.h"
 
-#include "app/GrowText.h"
+#include "core/GrowText.h"
 
 #include <algorithm>
 #include <utility>

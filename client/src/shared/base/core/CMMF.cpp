@@ -1,5 +1,5 @@
-#include "app/CMMF.h"
-#include "app/KVReport.h"
+#include "core/CMMF.h"
+#include "core/KVReport.h"
 
 #include "platform/System.h"
 

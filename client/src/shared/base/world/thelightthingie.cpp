@@ -1,18 +1,18 @@
-#include "render/thelightthingie.h"
+#include "world/thelightthingie.h"
 
 #include <memory>
 #include <vector>
 
-#include "app/ByteReader.h"
-#include "app/CMMF.h"
-#include "app/FileManager.h"
-#include "app/KVReport.h"
+#include "core/ByteReader.h"
+#include "core/CMMF.h"
+#include "core/FileManager.h"
+#include "core/KVReport.h"
 #include "ingame/ObjectGumps.h"
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
 #include "render/LightTables.h"
 #include "world/CObjectManager.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "world/objects.h"
 
 uint32_t RadarShadeBlue[32][32];

@@ -1,6 +1,6 @@
-#include "app/GrowString.h"
+#include "core/GrowString.h"
 
-#include "app/GrowText.h"
+#include "core/GrowText.h"
 
 #include <cstdio>
 #include <cstring>

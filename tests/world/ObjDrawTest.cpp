@@ -1,6 +1,6 @@
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
-#include "render/DrawPass.h"
+#include "world/DrawPass.h"
 #include "render/hue.h"
 #include "support/WorldScene.h"
 #include "support/datagen/MapFiles.h"
@@ -9,7 +9,7 @@
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
 #include "world/TileData.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "world/obj_mem.h"
 #include "world/objects.h"
 

@@ -1,6 +1,6 @@
-#include "app/FileManager.h"
-#include "app/TextUtil.h"
-#include "app/KVReport.h"
+#include "core/FileManager.h"
+#include "core/TextUtil.h"
+#include "core/KVReport.h"
 
 #include "platform/Files.h"
 #include "platform/Registry.h"

@@ -1,7 +1,7 @@
 #include "render/BackBuffer.h"
 #include "render/CellOrder.h"
 #include "render/DrawManager.h"
-#include "render/DrawPass.h"
+#include "world/DrawPass.h"
 #include "support/WorldScene.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/WorldArt.h"

@@ -1,5 +1,5 @@
-#include "app/MonochromeMonitor.h"
-#include "app/KVReport.h"
+#include "core/MonochromeMonitor.h"
+#include "core/KVReport.h"
 
 #include <cstring>
 

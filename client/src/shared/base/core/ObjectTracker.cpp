@@ -1,6 +1,6 @@
-#include "app/ObjectTracker.h"
+#include "core/ObjectTracker.h"
 
-#include "app/MemoryManager.h"
+#include "core/MemoryManager.h"
 
 ObjectTracker* g_pObjectTracker = nullptr;
 

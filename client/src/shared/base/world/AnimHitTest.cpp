@@ -1,4 +1,4 @@
-#include "render/DrawPass.h"
+#include "world/DrawPass.h"
 
 // Corpses and mobiles are hit through their animation frames; until those are drawn,
 // nothing of them is hit.

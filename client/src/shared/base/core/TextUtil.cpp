@@ -1,5 +1,5 @@
-#include "app/TextUtil.h"
-#include "app/BoyerMoore.h"
+#include "core/TextUtil.h"
+#include "core/BoyerMoore.h"
 
 #include <climits>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "app/KVReport.h"
-#include "app/MonochromeMonitor.h"
+#include "core/KVReport.h"
+#include "core/MonochromeMonitor.h"
 
 #include "platform/Files.h"
 #include "platform/System.h"

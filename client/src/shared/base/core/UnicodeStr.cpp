@@ -1,5 +1,5 @@
-#include "app/UnicodeStr.h"
-#include "app/BoyerMoore.h"
+#include "core/UnicodeStr.h"
+#include "core/BoyerMoore.h"
 
 #include <algorithm>
 #include <iterator>

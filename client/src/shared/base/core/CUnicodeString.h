@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/UnicodeStr.h"
+#include "core/UnicodeStr.h"
 
 class CUnicodeString {
 public:

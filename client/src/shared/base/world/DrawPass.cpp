@@ -1,4 +1,4 @@
-#include "render/DrawPass.h"
+#include "world/DrawPass.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,13 +8,13 @@
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
 #include "render/CellOrder.h"
-#include "render/CircleTrans.h"
+#include "world/CircleTrans.h"
 #include "render/SkipDrawHandler.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
 #include "world/MapGeometry.h"
 #include "world/TileData.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "world/objects.h"
 
 namespace DrawManager {
