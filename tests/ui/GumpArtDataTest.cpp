@@ -1,6 +1,6 @@
 // The synthetic gump-art and cursor-art files hold what their writers promise: records
 // that decode, by the file format alone, to the pictures the tests compare against.
-#include "app/ByteReader.h"
+#include "core/ByteReader.h"
 #include "render/SkipDrawHandler.h"
 #include "support/TempDir.h"
 #include "support/datagen/CursorArt.h"
