@@ -5,6 +5,7 @@
 #include "support/datagen/FontFiles.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/LanguageFiles.h"
+#include "support/datagen/SoundFiles.h"
 
 #include <filesystem>
 
@@ -20,6 +21,7 @@ bool writeDemoInstall(const std::string& folder) {
     ok = ok && writeFontDemoFiles(folder);
     ok = ok && writeWorldDemoFiles(folder);
     ok = writeDemoLanguageSet(folder) && ok;
+    ok = ok && writeDemoSounds(folder);
     // Verdata, and stand-ins for the data files no writer made: keep last.
     ok = writeDemoDataFiles(folder) && ok;
     return ok;
