@@ -254,7 +254,7 @@ AudioResult AudioBuffer::unlock() {
 AudioResult AudioBuffer::getCurrentPosition(uint32_t* play, uint32_t* write) const {
     std::lock_guard<std::recursive_mutex> g(g_lock);
     if (m_lost) return AudioResult::BufferLost;
-    const uint32_t frame = uint32_t(m_position >> 32);
+    const uint32_t frame = m_frame;
     if (play) *play = frame * m_align;
     if (write) {
         uint32_t lead = 0;
@@ -268,7 +268,8 @@ AudioResult AudioBuffer::setCurrentPosition(uint32_t offset) {
     std::lock_guard<std::recursive_mutex> g(g_lock);
     if (m_lost) return AudioResult::BufferLost;
     if (offset >= m_bytes) return AudioResult::InvalidParam;
-    m_position = uint64_t(offset / m_align) << 32;
+    m_frame = offset / m_align;
+    m_phase = 0;
     return AudioResult::Ok;
 }
 
@@ -349,7 +350,8 @@ AudioResult AudioBuffer::restore() {
         std::memset(m_ring, 0, m_bytes);
         m_lost = false;
         m_playing = false;
-        m_position = 0;
+        m_frame = 0;
+        m_phase = 0;
     }
     return AudioResult::Ok;
 }
@@ -368,41 +370,44 @@ void AudioBuffer::updateGains() {
 
 void AudioBuffer::mixInto(float* acc, int32_t frames) {
     if (!m_playing || m_lost) return;
+    // The cursor moves by rate / output rate frames a frame, kept exactly: a whole frame
+    // and a phase in 1/AUDIO_OUTPUT_RATE of a frame.
     const uint32_t rate = m_frequency ? m_frequency : m_rate;
-    const uint64_t step = (uint64_t(rate) << 32) / uint64_t(AUDIO_OUTPUT_RATE);
-    const uint64_t end = uint64_t(m_frames) << 32;
     const int16_t* s = reinterpret_cast<const int16_t*>(m_ring);
     const float gl = m_gainLeft, gr = m_gainRight;
     const bool silent = gl == 0.0f && gr == 0.0f;
-    uint64_t pos = m_position;
+    constexpr float kPhase = 1.0f / float(AUDIO_OUTPUT_RATE);
+    uint32_t frame = m_frame, phase = m_phase;
     for (int32_t i = 0; i < frames; ++i) {
         if (!silent) {
-            const uint32_t a = uint32_t(pos >> 32);
-            const uint32_t b = a + 1 < m_frames ? a + 1 : (m_looping ? 0 : a);
-            const float t = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
+            const uint32_t next = frame + 1 < m_frames ? frame + 1 : (m_looping ? 0 : frame);
+            const float t = float(phase) * kPhase;
             if (m_channels == 1) {
-                const float v = float(s[a]) + (float(s[b]) - float(s[a])) * t;
+                const float a = s[frame], v = a + (float(s[next]) - a) * t;
                 acc[i * 2] += v * gl;
                 acc[i * 2 + 1] += v * gr;
             } else {
-                const float l = float(s[a * 2]) + (float(s[b * 2]) - float(s[a * 2])) * t;
-                const float r = float(s[a * 2 + 1]) + (float(s[b * 2 + 1]) - float(s[a * 2 + 1])) * t;
-                acc[i * 2] += l * gl;
-                acc[i * 2 + 1] += r * gr;
+                const float a = s[frame * 2], b = s[frame * 2 + 1];
+                acc[i * 2] += (a + (float(s[next * 2]) - a) * t) * gl;
+                acc[i * 2 + 1] += (b + (float(s[next * 2 + 1]) - b) * t) * gr;
             }
         }
-        pos += step;
-        if (pos >= end) {
-            if (m_looping) {
-                pos %= end;
-            } else {
-                m_playing = false;
-                pos = 0;
-                break;
+        phase += rate;
+        while (phase >= uint32_t(AUDIO_OUTPUT_RATE)) {
+            phase -= uint32_t(AUDIO_OUTPUT_RATE);
+            if (++frame == m_frames) {
+                frame = 0;
+                if (!m_looping) {
+                    m_playing = false;
+                    m_frame = 0;
+                    m_phase = 0;
+                    return;
+                }
             }
         }
     }
-    m_position = pos;
+    m_frame = frame;
+    m_phase = phase;
 }
 
 } // namespace plat

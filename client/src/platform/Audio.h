@@ -132,7 +132,8 @@ private:
     int32_t m_channels = 1;
     uint32_t m_rate = 22050;
     uint32_t m_frequency = 0;
-    uint64_t m_position = 0; // frames, 32.32 fixed point
+    uint32_t m_frame = 0; // the play cursor in frames
+    uint32_t m_phase = 0; // and the part of a frame past it, in 1/AUDIO_OUTPUT_RATE
     bool m_playing = false;
     bool m_looping = false;
     bool m_lost = false;

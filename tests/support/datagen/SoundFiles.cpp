@@ -29,7 +29,7 @@ std::vector<int16_t> concat(std::initializer_list<std::vector<int16_t>> parts) {
 // A noise burst that decays: footsteps and the door.
 std::vector<int16_t> thump(int32_t ms, int16_t amplitude, uint32_t seed) {
     const int32_t n = SOUND_RATE * ms / 1000;
-    std::vector<int16_t> s(size_t(n));
+    std::vector<int16_t> s(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         seed = seed * 1103515245u + 12345u;
         const double noise = double(int32_t(seed >> 16 & 0x7fff) - 16384) / 16384.0;
@@ -43,7 +43,7 @@ std::vector<int16_t> thump(int32_t ms, int16_t amplitude, uint32_t seed) {
 // at the same level so the loop does not click.
 std::vector<int16_t> wind(int32_t ms, int16_t amplitude) {
     const int32_t n = SOUND_RATE * ms / 1000;
-    std::vector<int16_t> s(size_t(n));
+    std::vector<int16_t> s(static_cast<size_t>(n));
     uint32_t seed = 7;
     double smooth = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -66,14 +66,14 @@ Bytes soundRecord(const std::vector<int16_t>& samples, const std::string& name) 
 
 std::vector<int16_t> toneSamples(double hz, int32_t ms, int16_t amplitude) {
     const int32_t n = int32_t(int64_t(SOUND_RATE) * ms / 1000);
-    std::vector<int16_t> s(size_t(n));
+    std::vector<int16_t> s(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         s[size_t(i)] = int16_t(std::lrint(amplitude * std::sin(2.0 * M_PI * hz * double(i) / SOUND_RATE)));
     return s;
 }
 
 std::vector<int16_t> rampSamples(int32_t count) {
-    std::vector<int16_t> s(size_t(count));
+    std::vector<int16_t> s(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) s[size_t(i)] = int16_t(uint16_t((i + 1) & 0xffff));
     return s;
 }
