@@ -1,6 +1,6 @@
 // Receive-path speed: Huffman decoding in MB/s beside a memcpy of the same bytes, and
 // messages framed and dispatched per second.
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "app/ShardConnection.h"
 #include "net/CClientSock.h"
 #include "net/Huffman.h"

@@ -11,9 +11,9 @@
 
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
-#include "render/DrawPass.h"
+#include "world/DrawPass.h"
 #include "render/GraphicManager.h"
-#include "render/thelightthingie.h"
+#include "world/thelightthingie.h"
 #include "support/WorldScene.h"
 #include "support/datagen/MapFiles.h"
 #include "support/datagen/RenderData.h"

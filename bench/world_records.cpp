@@ -1,7 +1,7 @@
 // Random record reads through the mapped files and through the hard-disk cache, beside a
 // plain read of the same records from memory (an index array and a data array).
-#include "app/ByteReader.h"
-#include "app/Settings.h"
+#include "core/ByteReader.h"
+#include "core/Settings.h"
 #include "support/DataCache.h"
 #include "support/RunFolder.h"
 #include "support/datagen/MulWriter.h"

@@ -1,7 +1,7 @@
 // Settings-file text as the configuration reader takes it: lines, keys, values and every
 // key's value form.
 #include "app/OptionRegistry.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "app/config.h"
 #include "render/ParseColorString.h"
 

@@ -1,7 +1,7 @@
 // Random server streams through Huffman decoding, framing, the pause and dispatch to the
 // handlers that exist. The first byte picks the phase; the rest is cut into receives by
 // the byte values that follow a 0xFF marker.
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "app/ShardConnection.h"
 #include "net/CClientSock.h"
 

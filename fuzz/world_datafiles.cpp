@@ -1,7 +1,7 @@
 // Feeds arbitrary index, data and verdata.mul files to the record readers (through the
 // mapped files, and through the hard-disk cache when the first byte says so), and arbitrary
 // bytes to the tile-data reader: nothing may be read outside a file or a record.
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "support/FuzzRun.h"
 #include "support/InstallFolder.h"
 #include "support/datagen/DataFiles.h"

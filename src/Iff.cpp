@@ -1,7 +1,7 @@
 #include "Iff.h"
 
-#include "app/ByteReader.h"
-#include "app/KVReport.h"
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
 
 #include <cstdio>
 #include <cstring>

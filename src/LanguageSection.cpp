@@ -1,9 +1,9 @@
 #include "LanguageSection.h"
 #include "Iff.h"
 
-#include "app/ByteReader.h"
-#include "app/FileManager.h"
-#include "app/KVReport.h"
+#include "core/ByteReader.h"
+#include "core/FileManager.h"
+#include "core/KVReport.h"
 #include "app/LanguageManager.h"
 
 #include <cstring>

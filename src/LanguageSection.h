@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CUnicodeString.h"
+#include "core/CUnicodeString.h"
 
 class Iff;
 

@@ -1,6 +1,6 @@
 // What the application object sends, captured by the test shard: text commands and prompt
 // answers, war-mode requests and the keep-alive.
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "app/CApp.h"
 #include "app/ShardConnection.h"
 #include "net/CClientSock.h"

@@ -1,11 +1,11 @@
 // The application object's update schedule, game clock and speech throttle, on a fake clock.
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "app/CApp.h"
 #include "app/CharData.h"
-#include "app/FileManager.h"
+#include "core/FileManager.h"
 #include "app/InstallKey.h"
-#include "app/KVReport.h"
-#include "app/Settings.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
 
 #include "platform/Clock.h"
 #include "platform/Registry.h"

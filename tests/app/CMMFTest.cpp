@@ -1,4 +1,4 @@
-#include "app/CMMF.h"
+#include "core/CMMF.h"
 
 #include "support/ReportLog.h"
 #include "support/TempDir.h"

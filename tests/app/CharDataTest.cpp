@@ -1,7 +1,7 @@
 // The character data file chardata.mul: the speech and emote hues of the five slots.
 #include "app/CharData.h"
 #include "app/OptionRegistry.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "support/InstallFolder.h"
 #include "support/datagen/ConfigFiles.h"
 

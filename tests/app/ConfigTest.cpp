@@ -1,9 +1,9 @@
 // The configuration file: line forms, the key table's value forms, the login-server list,
 // the per-character copy and its path, and the single-key writers.
-#include "app/FileManager.h"
-#include "app/KVReport.h"
+#include "core/FileManager.h"
+#include "core/KVReport.h"
 #include "app/OptionRegistry.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "app/config.h"
 #include "support/InstallFolder.h"
 #include "support/ReportLog.h"

@@ -1,4 +1,4 @@
-#include "app/FileManager.h"
+#include "core/FileManager.h"
 
 #include "support/InstallFolder.h"
 #include "support/ReportLog.h"

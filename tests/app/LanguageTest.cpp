@@ -1,6 +1,6 @@
 #include "Iff.h"
 #include "LanguageSection.h"
-#include "app/FileManager.h"
+#include "core/FileManager.h"
 #include "app/LanguageManager.h"
 
 #include "support/InstallFolder.h"

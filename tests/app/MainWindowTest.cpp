@@ -1,8 +1,8 @@
 // The frame clock, the window procedure driven with synthetic messages, and the message
 // translation of the platform layer.
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "app/CApp.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "app/multcli.h"
 #include "media/IntroMovie.h"
 #include "platform/Clock.h"

@@ -1,8 +1,8 @@
 // The option registry's typed tables, its name matching and the whole-file writers.
 #include "app/CharData.h"
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "app/OptionRegistry.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "app/config.h"
 #include "support/InstallFolder.h"
 #include "support/ReportLog.h"

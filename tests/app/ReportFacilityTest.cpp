@@ -1,7 +1,7 @@
 // The report facility's life cycle and the memory manager's edge cases. Each case runs in a
 // fresh process (a re-executed death test), since the facility's state is process-wide.
-#include "app/KVReport.h"
-#include "app/MemoryManager.h"
+#include "core/KVReport.h"
+#include "core/MemoryManager.h"
 #include "platform/System.h"
 #include "support/ReportLog.h"
 #include "support/TempDir.h"

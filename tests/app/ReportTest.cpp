@@ -1,6 +1,6 @@
-#include "app/ByteReader.h"
-#include "app/KVReport.h"
-#include "app/MemoryManager.h"
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
+#include "core/MemoryManager.h"
 #include "support/ReportLog.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/GrowString.h"
-#include "app/TextUtil.h"
+#include "core/GrowString.h"
+#include "core/TextUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The timer gate between the cursor timer and the audio services, and the object tracker.
-#include "app/MemoryManager.h"
-#include "app/ObjectTracker.h"
+#include "core/MemoryManager.h"
+#include "core/ObjectTracker.h"
 #include "app/TimerGate.h"
 
 #include "app/multcli.h"

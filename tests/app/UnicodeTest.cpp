@@ -1,5 +1,5 @@
-#include "app/CUnicodeString.h"
-#include "app/UnicodeStr.h"
+#include "core/CUnicodeString.h"
+#include "core/UnicodeStr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Opening web pages: which addresses are opened, and that the address reaches the browser
 // as one argument, untouched by any shell.
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "app/WebBrowser.h"
 
 #include "platform/Process.h"

@@ -1,6 +1,6 @@
 // The server connection against the test shard, driven through the main loop's poll.
 #include "platform/Clock.h"
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "app/ShardConnection.h"
 #include "net/CClientSock.h"
 #include "net/MessageTable.h"
@@ -8,8 +8,9 @@
 #include "net/PacketCodec.h"
 #include "net/PacketManager.h"
 #include "render/BackBuffer.h"
-#include "render/thelightthingie.h"
+#include "world/thelightthingie.h"
 #include "support/ReportCapture.h"
+#include "support/TempDir.h"
 #include "support/testshard/TestShard.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,17 @@ protected:
         };
     }
 
+    // Settings lines that the client (its settings reader) and `server` (its own) both read
+    // from one protocol settings file, over the values each has.
+    bool useProtocol(kvtest::TestShard& server, const std::string& lines) {
+        kvtest::TempDir dir;
+        std::string path = dir.write("protocol.cfg", lines);
+        kvtest::shard::Protocol p = server.protocol();
+        if (!kvtest::shard::readProtocolFile(path, p) || !ProtocolConstants::loadFile(path.c_str())) return false;
+        server.setProtocol(p);
+        return true;
+    }
+
     void toGamePhase() {
         sock->SetGamePhase(true);
         sock->SetLoginKeystreamSuppressed(true);
@@ -170,11 +182,7 @@ TEST_F(ClientSockTest, LoginPhaseMessagesLeaveThroughTheKeystreamAndNothingIsLog
 TEST_F(ClientSockTest, GamePhaseTrafficBothWaysThroughThePoll) {
     // Small re-key interval so that the output crosses several re-keyings, also inside one
     // send, with a key-index step that wraps past 25.
-    ProtocolSettings s = ProtocolConstants::get();
-    s.rekeyInterval = 100;
-    s.keyIndexStep = 9;
-    s.keyIndexModulus = 31;
-    ProtocolConstants::set(s);
+    ASSERT_TRUE(useProtocol(shard, "RekeyInterval=100\nKeyIndexStep=9\nKeyIndexModulus=31\n"));
     toGamePhase();
     recordOn({0x1C, 0x20, 0x77, 0xBF});
 
@@ -211,10 +219,55 @@ TEST_F(ClientSockTest, GamePhaseTrafficBothWaysThroughThePoll) {
     EXPECT_EQ(sock->DecodedLength(), 0);
 }
 
+TEST_F(ClientSockTest, EveryProtocolConstantOfASettingsFileReachesBothSides) {
+    // A file that changes every constant from the shard's own: a key the client misreads or
+    // ignores garbles the traffic. The re-key interval is short enough for the login
+    // keystream, both vector tables and the key-index walk to be used.
+    kvtest::shard::Protocol p = kvtest::shard::defaultProtocol();
+    auto change = [](uint8_t* bytes, size_t n, uint8_t salt) {
+        for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(bytes[i] ^ (salt + i * 7));
+    };
+    p.loginSeedMask1 ^= 0x01020304;
+    p.loginSeedMask2 ^= 0x50607080;
+    p.loginStep1 ^= 0x11111111;
+    p.loginStep2 ^= 0x22222222;
+    p.loginStep3 ^= 0x44444444;
+    change(&p.blowfishKeys[0][0], sizeof p.blowfishKeys, 0x5A);
+    change(&p.vectors1[0][0], sizeof p.vectors1, 0x3C);
+    change(&p.vectors0[0][0], sizeof p.vectors0, 0xC3);
+    p.initialKeyIndex = (p.initialKeyIndex + 11) % 25;
+    p.rekeyInterval = 37;
+    p.keyIndexStep = p.keyIndexStep + 4;
+    p.keyIndexModulus = 29;
+    change(p.streamKeyMask, sizeof p.streamKeyMask, 0x99);
+    change(p.streamStartTable, sizeof p.streamStartTable, 0x66);
+    kvtest::TestShard other;
+    ASSERT_TRUE(useProtocol(other, kvtest::shard::protocolText(p)));
+    // The new connection starts from the file's constants.
+    CClientSock* next = connectNew(other, "Other");
+    ASSERT_NE(next, nullptr);
+    g_currentSocket = next;
+    Bytes login(200), game(400);
+    for (size_t i = 0; i < login.size(); ++i) login[i] = static_cast<uint8_t>(i * 13 + 1);
+    for (size_t i = 0; i < game.size(); ++i) game[i] = static_cast<uint8_t>(i * 29 + 3);
+    next->QueueBytes(login.data(), static_cast<int>(login.size()));
+    pollAll();
+    Bytes got;
+    ASSERT_TRUE(other.receiveBytes(login.size(), got));
+    EXPECT_EQ(got, login);
+    next->SetGamePhase(true);
+    next->SetLoginKeystreamSuppressed(true);
+    other.setGamePhase(true);
+    next->QueueBytes(game.data(), static_cast<int>(game.size()));
+    pollAll();
+    ASSERT_TRUE(other.receiveBytes(game.size(), got));
+    EXPECT_EQ(got, game);
+    EXPECT_EQ(next->Cipher().KeyIndex(), other.decipher().keyIndex());
+}
+
 TEST_F(ClientSockTest, TwoSendsEqualOneAndReKeyingWaitsForTheNextByte) {
-    ProtocolSettings s = ProtocolConstants::get();
-    s.rekeyInterval = 300;
-    ProtocolConstants::set(s);
+    ASSERT_TRUE(useProtocol(shard, "RekeyInterval=300\n"));
+    const ProtocolSettings& s = ProtocolConstants::get();
     toGamePhase();
     const int initial = sock->Cipher().KeyIndex();
     Bytes first(300), second(300);

@@ -1,4 +1,4 @@
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/DrawManager.h"

@@ -1,5 +1,5 @@
-#include "app/KVReport.h"
-#include "app/Settings.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
 #include "render/Display.h"
 #include "render/GraphicManager.h"
 #include "render/hue.h"

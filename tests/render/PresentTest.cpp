@@ -1,10 +1,10 @@
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "platform/PresentTarget.h"
 #include "platform/System.h"
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/GraphicManager.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "support/render/RenderTestEnv.h"
 #include "ui/MouseManager.h"
 

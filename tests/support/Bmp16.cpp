@@ -2,7 +2,7 @@
 #include "support/datagen/ByteAppend.h"
 
 #include "render/BackBuffer.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 #include <cstdio>
 

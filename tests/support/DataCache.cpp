@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "support/InstallFolder.h"
 #include "support/TempDir.h"
 #include "support/datagen/DataFiles.h"

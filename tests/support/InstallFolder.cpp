@@ -1,6 +1,6 @@
 #include "support/InstallFolder.h"
 
-#include "app/FileManager.h"
+#include "core/FileManager.h"
 #include "app/InstallKey.h"
 #include "platform/Registry.h"
 

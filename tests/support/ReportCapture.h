@@ -1,7 +1,7 @@
 // Captures every report text while it lives, for checking log lines: the report log under its
 // older name (texts(), saw(), sawPart(), clear()).
 #pragma once
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "support/ReportLog.h"
 
 namespace kvtest {

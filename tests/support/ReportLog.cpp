@@ -1,6 +1,6 @@
 #include "support/ReportLog.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "platform/System.h"
 
 namespace kvtest {

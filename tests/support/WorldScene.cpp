@@ -8,14 +8,14 @@
 
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
-#include "render/DrawPass.h"
+#include "world/DrawPass.h"
 #include "render/GraphicManager.h"
-#include "render/thelightthingie.h"
+#include "world/thelightthingie.h"
 #include "world/CDHDCache.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
 #include "world/TileData.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "world/obj_mem.h"
 #include "world/objects.h"
 

@@ -2,9 +2,9 @@
 // The block headers, the free and spare lists and the recently-used order are read back
 // from the cache file itself after scripted reads (CacheSize 1: 4000 headers, data from
 // offset 96,024).
-#include "app/ByteReader.h"
-#include "app/KVReport.h"
-#include "app/Settings.h"
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
 #include "platform/System.h"
 #include "support/DataCache.h"
 #include "support/ReportLog.h"

@@ -1,7 +1,7 @@
 // Record access through the mapped files: fixed records, index records and their items,
 // and the checks on what the index files claim.
-#include "app/KVReport.h"
-#include "app/Settings.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
 #include "app/multcli.h"
 #include "render/SkipDrawHandler.h"
 #include "support/DataCache.h"

@@ -1,6 +1,6 @@
 // The demo install folder's data files load the way the start-up loads them, patches
 // included.
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "support/DataCache.h"

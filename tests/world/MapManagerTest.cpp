@@ -1,5 +1,5 @@
 #include "render/DrawManager.h"
-#include "render/DrawPass.h"
+#include "world/DrawPass.h"
 #include "support/WorldScene.h"
 #include "support/datagen/MapFiles.h"
 #include "support/datagen/WorldArt.h"

@@ -1,6 +1,6 @@
 // The tile-data tables: where each field lies in tiledata.mul, names, short and missing
 // files, and lookups outside the tables.
-#include "app/ByteReader.h"
+#include "core/ByteReader.h"
 #include "support/InstallFolder.h"
 #include "support/ReportLog.h"
 #include "support/datagen/TileDataWriter.h"

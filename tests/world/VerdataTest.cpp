@@ -1,7 +1,7 @@
 // Patches from verdata.mul: record patches ahead of the data files, the tile-data and hue
 // groups copied into their tables, kept patches for later loaders, and damaged files.
-#include "app/ByteReader.h"
-#include "app/Settings.h"
+#include "core/ByteReader.h"
+#include "core/Settings.h"
 #include "render/hue.h"
 #include "support/DataCache.h"
 #include "support/ReportLog.h"

@@ -3,12 +3,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/ByteReader.h"
+#include "core/ByteReader.h"
 #include "support/TempDir.h"
 #include "support/datagen/MulWriter.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/TileDataWriter.h"
 #include "support/datagen/VerdataWriter.h"
+#include "support/datagen/FontFiles.h"
 #include "world/CDHDCache.h"
 
 namespace kvtest {
@@ -80,6 +81,7 @@ bool writeDemoDataFiles(const std::string& folder) {
     HuesFile hues;
     for (int i = 0; i < 8; ++i) hues.setRamp(2992 + i, rgb(31, 4, 4), "patched red");
     ver.add(32, 374, hues.groupPayload(374));
+    ver.add(33, DEMO_PATCHED_FONT, fontGlyphBytes(demoPatchFont()));
     ok = ver.write(folder + "verdata.mul") && ok;
 
     return writeMissingDataFiles(folder) && ok;

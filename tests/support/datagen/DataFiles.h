@@ -16,9 +16,9 @@ bool writeMissingDataFiles(const std::string& folder);
 constexpr int32_t DEMO_PATCHED_ITEM = 4000;
 
 // The demo install folder's verdata.mul (an art image and a tile-data entry for
-// DEMO_PATCHED_ITEM, and hue group 374, hues 2992 to 2999, in red), a small
-// artidx.mul/art.mul and tiledata.mul when no other demo writer made them, then the missing
-// data files. Runs after the other demo writers.
+// DEMO_PATCHED_ITEM, hue group 374, hues 2992 to 2999, in red, and the 8-bit font
+// DEMO_PATCHED_FONT of FontFiles.h), a small artidx.mul/art.mul and tiledata.mul when no
+// other demo writer made them, then the missing data files. Runs after the other demo writers.
 bool writeDemoDataFiles(const std::string& folder);
 
 } // namespace kvtest

@@ -2,6 +2,7 @@
 #include "support/datagen/ConfigFiles.h"
 #include "support/datagen/DataFiles.h"
 #include "support/datagen/DemoMap.h"
+#include "support/datagen/FontFiles.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/LanguageFiles.h"
 
@@ -16,6 +17,7 @@ bool writeDemoInstall(const std::string& folder) {
     // Each data format adds its demo files here, one call a format.
     ok = ok && writeDemoConfig(folder);
     ok = ok && writeRenderDemoFiles(folder);
+    ok = ok && writeFontDemoFiles(folder);
     ok = ok && writeWorldDemoFiles(folder);
     ok = writeDemoLanguageSet(folder) && ok;
     // Verdata, and stand-ins for the data files no writer made: keep last.

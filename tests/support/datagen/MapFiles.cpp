@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/ByteReader.h"
+#include "core/ByteReader.h"
 #include "support/TempDir.h"
 #include "support/datagen/MulWriter.h"
 

@@ -1,6 +1,6 @@
 #include "support/datagen/MulWriter.h"
 
-#include "app/ByteReader.h"
+#include "core/ByteReader.h"
 
 namespace kvtest {
 

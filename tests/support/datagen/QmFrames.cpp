@@ -78,9 +78,11 @@ QmBytes qmImaStereoPayload(const std::vector<int16_t>& interleaved) {
 namespace kvtest {
 
 QmLzWriter::QmLzWriter(uint32_t unpackedSize, bool longHeader) {
-    m_out = {uint8_t(longHeader ? 0x11 : 0x10), 0xFB};
-    if (longHeader) m_out.insert(m_out.end(), {0, 0, 0});
-    m_out.insert(m_out.end(), {uint8_t(unpackedSize >> 16), uint8_t(unpackedSize >> 8), uint8_t(unpackedSize)});
+    m_out.reserve(64);
+    m_out.push_back(uint8_t(longHeader ? 0x11 : 0x10));
+    m_out.push_back(0xFB);
+    if (longHeader) m_out.resize(m_out.size() + 3, 0);
+    for (int shift : {16, 8, 0}) m_out.push_back(uint8_t(unpackedSize >> shift));
 }
 
 QmLzWriter& QmLzWriter::copy(const QmBytes& lit, uint32_t length, uint32_t distance, int size) {
@@ -215,15 +217,25 @@ QmBytes qmDeltaFrame(const QmDeltaSpec& spec) {
 }
 
 void qmForwardDct(const double in[64], double out[64]) {
-    const double pi = 3.14159265358979323846;
+    static const auto basis = [] { // basis[k][n] = C(k) / 2 * cos((2n + 1) k pi / 16)
+        std::array<std::array<double, 8>, 8> b{};
+        const double pi = 3.14159265358979323846;
+        for (int k = 0; k < 8; ++k)
+            for (int n = 0; n < 8; ++n) b[size_t(k)][size_t(n)] = (k ? 0.5 : std::sqrt(0.125)) * std::cos((2 * n + 1) * k * pi / 16);
+        return b;
+    }();
+    double rows[64]; // rows[8y + u]: each row transformed across
+    for (int y = 0; y < 8; ++y)
+        for (int u = 0; u < 8; ++u) {
+            double sum = 0;
+            for (int x = 0; x < 8; ++x) sum += in[8 * y + x] * basis[size_t(u)][size_t(x)];
+            rows[8 * y + u] = sum;
+        }
     for (int v = 0; v < 8; ++v)
         for (int u = 0; u < 8; ++u) {
             double sum = 0;
-            for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x)
-                    sum += in[8 * y + x] * std::cos((2 * x + 1) * u * pi / 16) * std::cos((2 * y + 1) * v * pi / 16);
-            const double cu = u ? 1 : std::sqrt(0.5), cv = v ? 1 : std::sqrt(0.5);
-            out[8 * v + u] = cu * cv / 4 * sum;
+            for (int y = 0; y < 8; ++y) sum += rows[8 * y + u] * basis[size_t(v)][size_t(y)];
+            out[8 * v + u] = sum;
         }
 }
 
@@ -280,9 +292,8 @@ QmBytes qmType3Coded(const std::array<QmType3Block, 6>& blocks, size_t minBytes)
     std::vector<bool> bits;
     for (const QmType3Block& b : blocks) b.appendTo(bits);
     QmBytes body = lowFirstBytes(bits, std::max<size_t>(minBytes, 13));
-    QmBytes out{uint8_t(body.size())};
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    body.insert(body.begin(), uint8_t(body.size()));
+    return body;
 }
 
 QmBytes qmType3Flat(int mode, const std::vector<int8_t>& values) {
@@ -466,6 +477,49 @@ QmBytes qmEncodeType4(const QmPicture& pic, int quality, uint8_t flags) {
             }
         }
     return qmDctFrame(pic.width, pic.height, quality, flags, w.bytes());
+}
+
+QmPicture qmTestPicture(int w, int h) {
+    QmPicture p{w, h, {}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = x - w * 0.3, dy = y - h * 0.5, r = h * 0.3;
+            QmRgb c{uint8_t(30 + 200 * x / w), uint8_t(40 + 150 * y / h), uint8_t(120 + 80 * std::sin(x * 0.08))};
+            if (dx * dx + dy * dy < r * r) c = {230, 200, 40};
+            if (x >= w * 5 / 8 && x < w * 15 / 16 && y >= h / 5 && y < h * 4 / 5 && (x / 6) % 2) c = {20, 20, 160};
+            p.pixels.push_back(c);
+        }
+    return p;
+}
+
+QmSampleFrames qmSampleFrames(int w, int h) {
+    const QmPicture pic = qmTestPicture(w, h);
+    QmSampleFrames f;
+    std::vector<QmRgb> cube;
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b) cube.push_back({uint8_t(r * 51), uint8_t(g * 51), uint8_t(b * 51)});
+    QmBytes indexed;
+    for (const QmRgb& c : pic.pixels)
+        indexed.push_back(uint8_t(36 * ((c.r + 25) / 51) + 6 * ((c.g + 25) / 51) + (c.b + 25) / 51));
+    f.key = qmKeyFrame(w, h, cube, qmLzPack(indexed));
+
+    QmDeltaSpec delta;
+    delta.vectors = {{8, 4}, {0, 4}, {8, 0}, {0, 0}};
+    delta.fourColour = {QmFourColourBlock{{0, 215, 180, 30}, {0, 1, 2, 3, 1, 2, 3, 0, 2, 3, 0, 1, 3, 0, 1, 2}}};
+    delta.bits = 3;
+    for (int by = 0; by < h / 4; ++by)
+        for (int bx = 0; bx < w / 4; ++bx) {
+            const bool right = bx * 4 + 8 > w - 4, bottom = by * 4 + 4 > h - 4;
+            uint32_t i = right ? (bottom ? 3 : 1) : (bottom ? 2 : 0);
+            if (by < 4 && bx % 4 == 0) i = 4;
+            delta.indexes.push_back(i);
+        }
+    f.delta = qmDeltaFrame(delta);
+    f.dct = qmEncodeType3(pic, 80);
+    f.mpeg = qmEncodeType4(pic, 80, 0);
+    f.mpegFullColour = qmEncodeType4(pic, 80, QM_TYPE4_FULL_COLOUR);
+    return f;
 }
 
 } // namespace kvtest

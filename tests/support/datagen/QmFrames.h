@@ -143,4 +143,15 @@ private:
 QmBytes qmEncodeType3(const QmPicture& picture, int quality);
 QmBytes qmEncodeType4(const QmPicture& picture, int quality, uint8_t flags);
 
+
+// A test picture (gradients, a disc, bars) and the same picture as every frame type: a key
+// frame on a 6x6x6 colour cube, a delta frame moving it 8 pixels left and 4 up (edges
+// repeated) with four-colour checker blocks along the top, type 3 and type 4 (packed sums and
+// full colour) at quality 80. w is a multiple of 16, h of 16.
+QmPicture qmTestPicture(int w, int h);
+struct QmSampleFrames {
+    QmBytes key, delta, dct, mpeg, mpegFullColour;
+};
+QmSampleFrames qmSampleFrames(int w, int h);
+
 } // namespace kvtest

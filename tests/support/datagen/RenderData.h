@@ -12,6 +12,9 @@ namespace kvtest {
 
 using Bytes = std::vector<uint8_t>;
 
+// A 5-5-5 colour from its channels 0..31.
+inline uint16_t rgb555(int r, int g, int b) { return uint16_t((r << 10) | (g << 5) | b); }
+
 // hues.mul: 375 groups of a 4-byte header and 8 entries of 88 bytes.
 struct HueSpec {
     uint16_t colors[32] = {};

@@ -1,6 +1,6 @@
 #include "support/datagen/VerdataWriter.h"
 
-#include "app/ByteReader.h"
+#include "core/ByteReader.h"
 #include "support/datagen/MulWriter.h"
 
 namespace kvtest {

@@ -1,6 +1,6 @@
 #include "support/render/RenderTestEnv.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/DrawManager.h"
@@ -25,7 +25,6 @@ void resetRenderState(int32_t bufferWidth, int32_t bufferHeight) {
     SetFullRedrawPending(false);
     ViewOffset = ViewOffsetXY{};
     DrawManager::ClearTable();
-    SkipDrawHandler::setCurrentHue(0);
     SelectBlendTable(1);
 }
 

@@ -1,7 +1,6 @@
 #include "support/testshard/TestShard.h"
 
 #include "support/testshard/ShardTables.h"
-#include "net/ProtocolConstants.h"
 #include "platform/Net.h"
 
 // The server side deciphers with the same low-level Blowfish interface the client uses.
@@ -78,29 +77,29 @@ Bytes huffmanCompress(const Bytes& message) {
 struct ShardDecipher::State {
     uint32_t k1 = 0;
     uint32_t k2 = 0;
-    BF_KEY schedules[CIPHER_KEY_COUNT];
-    uint8_t vector[CIPHER_VECTOR_SIZE] = {};
+    BF_KEY schedules[shard::KEYS];
+    uint8_t vector[16] = {};
     int position = 0;
     gcry_cipher_hd_t twofish = nullptr;
-    uint8_t table[STREAM_TABLE_SIZE] = {};
+    uint8_t table[256] = {};
     int tablePosition = 0;
 };
 
-ShardDecipher::ShardDecipher() : m_state(new State) {}
+ShardDecipher::ShardDecipher() : m_state(new State), m_protocol(shard::defaultProtocol()) {}
 
 ShardDecipher::~ShardDecipher() {
     if (m_state->twofish) gcry_cipher_close(m_state->twofish);
 }
 
 void ShardDecipher::start(uint32_t seed) {
-    const ProtocolSettings& s = ProtocolConstants::get();
+    const shard::Protocol& s = m_protocol;
     State& st = *m_state;
     st.k1 = ~seed ^ s.loginSeedMask1;
     st.k2 = seed ^ s.loginSeedMask2;
 
-    for (int i = 0; i < CIPHER_KEY_COUNT; ++i) BF_set_key(&st.schedules[i], BLOWFISH_KEY_SIZE, s.blowfishKeys[i]);
-    m_keyIndex = static_cast<int>(s.initialKeyIndex % CIPHER_KEY_COUNT);
-    std::memcpy(st.vector, s.vectors1[m_keyIndex], CIPHER_VECTOR_SIZE);
+    for (int i = 0; i < shard::KEYS; ++i) BF_set_key(&st.schedules[i], sizeof s.blowfishKeys[i], s.blowfishKeys[i]);
+    m_keyIndex = static_cast<int>(s.initialKeyIndex % shard::KEYS);
+    std::memcpy(st.vector, s.vectors1[m_keyIndex], sizeof st.vector);
     st.position = 0;
     m_count = 0;
 
@@ -110,8 +109,8 @@ void ShardDecipher::start(uint32_t seed) {
         gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     }
     uint8_t seedBytes[4] = {uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), uint8_t(seed)};
-    uint8_t key[STREAM_KEY_SIZE];
-    for (int i = 0; i < STREAM_KEY_SIZE; ++i) key[i] = seedBytes[i % 4] ^ s.streamKeyMask[i];
+    uint8_t key[sizeof s.streamKeyMask];
+    for (size_t i = 0; i < sizeof key; ++i) key[i] = seedBytes[i % 4] ^ s.streamKeyMask[i];
     if (st.twofish) gcry_cipher_close(st.twofish);
     st.twofish = nullptr;
     gcry_cipher_open(&st.twofish, GCRY_CIPHER_TWOFISH128, GCRY_CIPHER_MODE_ECB, 0);
@@ -122,7 +121,7 @@ void ShardDecipher::start(uint32_t seed) {
 }
 
 void ShardDecipher::decipher(uint8_t* data, size_t length) {
-    const ProtocolSettings& s = ProtocolConstants::get();
+    const shard::Protocol& s = m_protocol;
     State& st = *m_state;
     for (size_t i = 0; i < length; ++i) {
         uint8_t b = data[i];
@@ -135,15 +134,15 @@ void ShardDecipher::decipher(uint8_t* data, size_t length) {
             data[i] = b;
             continue;
         }
-        if (st.tablePosition == STREAM_TABLE_SIZE) {
+        if (st.tablePosition == static_cast<int>(sizeof st.table)) {
             gcry_cipher_encrypt(st.twofish, st.table, sizeof st.table, nullptr, 0);
             st.tablePosition = 0;
         }
         b ^= st.table[st.tablePosition++];
         if (m_count >= s.rekeyInterval) {
             m_keyIndex = static_cast<int>(((static_cast<uint32_t>(m_keyIndex) + s.keyIndexStep) % s.keyIndexModulus) %
-                                          CIPHER_KEY_COUNT);
-            std::memcpy(st.vector, s.vectors0[m_keyIndex], CIPHER_VECTOR_SIZE);
+                                          shard::KEYS);
+            std::memcpy(st.vector, s.vectors0[m_keyIndex], sizeof st.vector);
             st.position = 0;
             m_count = 0;
         }

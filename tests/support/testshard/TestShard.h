@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/testshard/ShardProtocol.h"
+
 namespace kvtest {
 
 using Bytes = std::vector<uint8_t>;
@@ -45,6 +47,10 @@ public:
     ShardDecipher(const ShardDecipher&) = delete;
     ShardDecipher& operator=(const ShardDecipher&) = delete;
 
+    // The constants it deciphers with (its own defaults unless a test gives others); keys
+    // and vectors take effect at the next start, the re-key schedule at once.
+    void setProtocol(const shard::Protocol& protocol) { m_protocol = protocol; }
+    const shard::Protocol& protocol() const { return m_protocol; }
     void start(uint32_t seed);
     void setGamePhase(bool on) { m_gamePhase = on; }
     bool gamePhase() const { return m_gamePhase; }
@@ -56,6 +62,7 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m_state;
+    shard::Protocol m_protocol;
     bool m_gamePhase = false;
     int m_keyIndex = 0;
     uint32_t m_count = 0;
@@ -85,6 +92,9 @@ public:
     void setGamePhase(bool on);
     bool gamePhase() const { return m_gamePhase; }
     const ShardDecipher& decipher() const { return m_decipher; }
+    // The protocol constants the shard speaks (ShardProtocol.h).
+    void setProtocol(const shard::Protocol& protocol) { m_decipher.setProtocol(protocol); }
+    const shard::Protocol& protocol() const { return m_decipher.protocol(); }
 
     // Exactly `count` deciphered bytes from the client.
     bool receiveBytes(size_t count, Bytes& out, int timeoutMs = 3000);

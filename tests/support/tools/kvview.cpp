@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "app/FileManager.h"
-#include "app/KVReport.h"
-#include "app/Settings.h"
+#include "core/FileManager.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
-#include "render/DrawPass.h"
+#include "world/DrawPass.h"
 #include "render/GraphicManager.h"
 #include "render/hue.h"
-#include "render/thelightthingie.h"
+#include "world/thelightthingie.h"
 #include "support/Bmp16.h"
 #include "support/DataCache.h"
 #include "support/RunFolder.h"

@@ -1,9 +1,9 @@
 #include "app/CharData.h"
 
-#include "app/ByteReader.h"
-#include "app/FileManager.h"
-#include "app/KVReport.h"
-#include "app/Settings.h"
+#include "core/ByteReader.h"
+#include "core/FileManager.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
 #include "app/config.h"
 
 #include <string>

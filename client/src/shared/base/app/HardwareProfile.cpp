@@ -1,7 +1,7 @@
 #include "app/HardwareProfile.h"
 
 #include "app/AppServices.h"
-#include "app/ByteReader.h"
+#include "core/ByteReader.h"
 #include "app/InstallKey.h"
 
 #include "platform/Registry.h"

@@ -1,7 +1,7 @@
 #include "app/LanguageManager.h"
-#include "app/TextUtil.h"
-#include "app/FileManager.h"
-#include "app/KVReport.h"
+#include "core/TextUtil.h"
+#include "core/FileManager.h"
+#include "core/KVReport.h"
 #include "app/config.h"
 
 #include "Iff.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/CUnicodeString.h"
+#include "core/CUnicodeString.h"
 
 class LanguageSection;
 

@@ -1,10 +1,10 @@
 #include "app/OptionRegistry.h"
-#include "app/TextUtil.h"
+#include "core/TextUtil.h"
 
 #include "app/CApp.h"
 #include "app/CharData.h"
-#include "app/KVReport.h"
-#include "app/Settings.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
 #include "app/config.h"
 
 #include <algorithm>

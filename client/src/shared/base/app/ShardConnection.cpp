@@ -1,6 +1,6 @@
 #include "app/ShardConnection.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "net/CClientSock.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "app/WebBrowser.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 
 #include "platform/Process.h"
 #include "platform/Registry.h"

@@ -1,8 +1,8 @@
 #include "app/WordLists.h"
-#include "app/ByteReader.h"
-#include "app/FileManager.h"
-#include "app/KVReport.h"
-#include "app/TextUtil.h"
+#include "core/ByteReader.h"
+#include "core/FileManager.h"
+#include "core/KVReport.h"
+#include "core/TextUtil.h"
 #include "app/config.h"
 
 #include <cstring>

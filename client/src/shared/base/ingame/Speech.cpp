@@ -1,7 +1,7 @@
 #include "ingame/Speech.h"
 
 #include "app/CApp.h"
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 
 #include <cstring>
 #include <string>

@@ -1,5 +1,5 @@
 #include "ingame/TextManager.h"
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 
 namespace TextManager {
 void startup() {}

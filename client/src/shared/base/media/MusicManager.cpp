@@ -1,6 +1,6 @@
 #include "media/MusicManager.h"
 #include "app/multcli.h"
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 
 namespace MusicManager {
 void CMusicManager() {}

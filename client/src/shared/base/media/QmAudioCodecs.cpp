@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "app/ByteReader.h"
-#include "app/KVReport.h"
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
 
 const int32_t QmImaStepSizes[89] = {
     7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "media/QmDecoder.h"
 
 namespace {

@@ -6,12 +6,11 @@
 #include <cstring>
 #include <utility>
 
-#include "app/ByteReader.h"
-#include "app/KVReport.h"
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
 
 namespace {
 
-constexpr size_t kKeyHeader = 12;
 constexpr size_t kDeltaHeader = 12;
 
 bool doubled(const QmDecoder& d) { return (d.params->flags & QM_DOUBLE_PIXELS) != 0; }

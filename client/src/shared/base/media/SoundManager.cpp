@@ -1,5 +1,5 @@
 #include "media/SoundManager.h"
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 
 namespace SoundManager {
 void CSoundManager() {}

@@ -1,8 +1,8 @@
 #include "net/CClientSock.h"
 
-#include "app/AppState.h"
-#include "app/ByteReader.h"
-#include "app/KVReport.h"
+#include "core/AppState.h"
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
 #include "app/ShardConnection.h"
 #include "net/Huffman.h"
 #include "net/MessageTable.h"

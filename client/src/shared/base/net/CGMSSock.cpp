@@ -1,7 +1,7 @@
 #include "net/CGMSSock.h"
 
-#include "app/KVReport.h"
-#include "app/AppState.h"
+#include "core/KVReport.h"
+#include "core/AppState.h"
 #include "messenger/Messenger.h"
 #include "net/CClientSock.h"
 #include "platform/Clock.h"

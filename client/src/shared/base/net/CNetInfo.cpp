@@ -1,6 +1,6 @@
 #include "net/CNetInfo.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "platform/Net.h"
 #include "platform/System.h"
 

@@ -1,6 +1,6 @@
 #include "net/CSocket.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "platform/Net.h"
 
 CSocket::CSocket() {

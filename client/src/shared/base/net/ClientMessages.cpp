@@ -2,7 +2,7 @@
 
 #include "app/CApp.h"
 #include "app/HardwareProfile.h"
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "net/CClientSock.h"
 #include "net/PacketCodec.h"
 

@@ -1,6 +1,6 @@
 #include "net/GroupedPackets.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 
 GroupedPackets::GroupedPackets() { KVReport::message("GroupedPackets::GroupedPackets(): begin.\n"); }
 

@@ -1,6 +1,6 @@
 #include "net/Huffman.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 
 #include <cstring>
 

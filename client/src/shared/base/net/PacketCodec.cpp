@@ -1,6 +1,6 @@
 #include "net/PacketCodec.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "net/MessageTable.h"
 #include "net/PacketManager.h"
 

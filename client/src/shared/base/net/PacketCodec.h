@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/ByteReader.h"
+#include "core/ByteReader.h"
 
 // The most a message can hold: its length field is 16 bits.
 constexpr size_t MAX_MESSAGE_LENGTH = 0xFFFF;

@@ -1,10 +1,10 @@
 #include "net/PacketManager.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "messenger/ChatMessages.h"
 #include "net/MessageTable.h"
 #include "net/PacketCodec.h"
-#include "render/thelightthingie.h"
+#include "world/thelightthingie.h"
 
 namespace {
 

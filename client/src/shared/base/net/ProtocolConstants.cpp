@@ -1,9 +1,9 @@
 #include "net/ProtocolConstants.h"
 
-#include "app/FileManager.h"
+#include "core/FileManager.h"
 #include "platform/Files.h"
-#include "app/KVReport.h"
-#include "app/TextUtil.h"
+#include "core/KVReport.h"
+#include "core/TextUtil.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "net/SocketStreamCipher.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 
 #include <gcrypt.h>
 

@@ -1,10 +1,10 @@
 #include "render/BackBuffer.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "render/MultiPreview.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "render/WorldPassEntries.h"
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"

@@ -1,7 +1,7 @@
 #include "render/DrawItem.h"
 
-#include "app/ByteReader.h"
-#include "app/KVReport.h"
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
 

@@ -1,6 +1,6 @@
 #include "render/DrawManager.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "ingame/PartyList.h"
 #include "render/BackBuffer.h"
 

@@ -1,8 +1,8 @@
 #include "render/GraphicManager.h"
 
-#include "app/FileManager.h"
-#include "app/KVReport.h"
-#include "app/Settings.h"
+#include "core/FileManager.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
 #include "frontend/CMainMenuGump.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/CMapGump.h"

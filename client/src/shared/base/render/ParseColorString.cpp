@@ -1,6 +1,6 @@
 #include "render/ParseColorString.h"
 
-#include "app/TextUtil.h"
+#include "core/TextUtil.h"
 
 #include <cstddef>
 

@@ -1,9 +1,9 @@
 #include "render/hue.h"
 
-#include "app/ByteReader.h"
-#include "app/FileManager.h"
-#include "app/KVReport.h"
-#include "app/Settings.h"
+#include "core/ByteReader.h"
+#include "core/FileManager.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
 
 #include <cstring>
 #include <vector>

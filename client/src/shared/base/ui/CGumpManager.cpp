@@ -1,6 +1,6 @@
 #include "ui/CGumpManager.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 #include "render/Display.h"
 #include "ui/CGump.h"
 

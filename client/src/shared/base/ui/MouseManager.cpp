@@ -1,5 +1,5 @@
 #include "ui/MouseManager.h"
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 
 // The software cursor is not drawn yet: nothing is put into or taken out of the buffer,
 // and the pointer points at nothing in the world.

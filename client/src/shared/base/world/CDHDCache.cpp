@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/ByteReader.h"
+#include "core/ByteReader.h"
 #include "app/CApp.h"
-#include "app/CMMF.h"
-#include "app/FileManager.h"
-#include "app/KVReport.h"
-#include "app/Settings.h"
+#include "core/CMMF.h"
+#include "core/FileManager.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
 #include "app/multcli.h"
 #include "platform/Files.h"
 #include "platform/System.h"

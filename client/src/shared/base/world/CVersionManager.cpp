@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/ByteReader.h"
-#include "app/CMMF.h"
-#include "app/FileManager.h"
-#include "app/KVReport.h"
-#include "app/Settings.h"
+#include "core/ByteReader.h"
+#include "core/CMMF.h"
+#include "core/FileManager.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
 #include "render/hue.h"
 #include "world/CDHDCache.h"
 #include "world/TileData.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "render/GraphicManager.h"
-#include "render/DrawPass.h"
+#include "world/DrawPass.h"
 #include "render/LandTileBlitter.h"
 #include "render/SkipDrawHandler.h"
 #include "world/CDHDCache.h"

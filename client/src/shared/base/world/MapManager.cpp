@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "app/ByteReader.h"
-#include "app/KVReport.h"
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
 #include "ingame/ObjectGumps.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
-#include "render/DrawPass.h"
+#include "world/DrawPass.h"
 #include "world/CDHDCache.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/ByteReader.h"
-#include "app/FileManager.h"
-#include "app/KVReport.h"
+#include "core/ByteReader.h"
+#include "core/FileManager.h"
+#include "core/KVReport.h"
 #include "platform/Files.h"
 
 namespace TileData {

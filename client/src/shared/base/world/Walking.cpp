@@ -1,6 +1,6 @@
 #include "world/Walking.h"
 
-#include "app/KVReport.h"
+#include "core/KVReport.h"
 
 // The step queue is not built yet: the request is only traced.
 void RequestKeyStep(int32_t direction) { KVReport::verbose("RequestKeyStep: direction %d\n", direction); }

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <new>
 
-#include "app/KVReport.h"
-#include "app/MemoryManager.h"
+#include "core/KVReport.h"
+#include "core/MemoryManager.h"
 #include "world/LandTile.h"
 #include "world/TileData.h"
 #include "world/objects.h"

@@ -2,16 +2,16 @@
 
 #include <cstdlib>
 
-#include "app/AppState.h"
-#include "app/KVReport.h"
-#include "app/MemoryManager.h"
+#include "core/AppState.h"
+#include "core/KVReport.h"
+#include "core/MemoryManager.h"
 #include "ingame/ObjectGumps.h"
 #include "render/BackBuffer.h"
-#include "render/thelightthingie.h"
+#include "world/thelightthingie.h"
 #include "world/CObjectManager.h"
 #include "world/MultiComponents.h"
 #include "world/TileData.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "world/obj_mem.h"
 
 uint16_t NormalizeHue(uint16_t hue) {

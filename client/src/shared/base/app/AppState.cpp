@@ -1,6 +1,0 @@
-#include "app/AppState.h"
-
-namespace AppState {
-bool quitting = false;
-bool inWorld = false;
-} // namespace AppState

@@ -1,9 +1,0 @@
-#include "render/CircleTrans.h"
-
-namespace CircleTrans {
-bool Contains(CObj*) { return false; }
-void BlitSprite(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y) {
-    SkipDraw(target, span, image, x, y);
-}
-} // namespace CircleTrans
-
