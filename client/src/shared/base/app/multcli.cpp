@@ -1,4 +1,5 @@
 #include "app/multcli.h"
+#include "app/UiHooksSetup.h"
 
 #include "core/AppState.h"
 #include "app/CApp.h"
@@ -344,6 +345,7 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         if (message == WM_LBUTTONUP) MouseManager::OnLButtonUp(lParamX(lParam), lParamY(lParam));
         else MouseManager::OnRButtonUp(lParamX(lParam), lParamY(lParam));
         return 0;
+    case MouseManager::WM_CURSOR_STEP: MouseManager::RunScreenStep(); return 0;
     case WM_MDIACTIVATE:
         if (lParam != 0) onActivate();
         return defWindowProc(message, wParam, lParam);
@@ -504,6 +506,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     MonochromeMonitor::setMode(2);
     FileManager::startup();
     atExit(FileManager::shutdown);
+    InstallUiHooks();
     MouseManager::startup();
     atExit(MouseManager::shutdown);
     GraphicManager::startup();

@@ -5,5 +5,5 @@
 CBarkGump::CBarkGump(CObj*, const char* text, int32_t hue, int32_t font, CGump* holder, int32_t)
     : m_text(text ? text : ""), m_hue(hue), m_font(font) {
     label = "bark gump";
-    CGump::Link(this, holder, 1);
+    CGump::Link(this, holder);
 }

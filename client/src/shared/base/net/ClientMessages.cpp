@@ -75,6 +75,13 @@ void BuildWarModePacket(MessageWriter& message, uint8_t war, const uint8_t style
     PacketAddBytes(message, style, 3);
 }
 
+void BuildObjectHelpRequestPacket(MessageWriter& message, uint32_t serial, uint8_t languageFlag, const char language[3]) {
+    PacketInit(message, 0xB6);
+    PacketAddLong(message, serial);
+    PacketAddByte(message, languageFlag);
+    PacketAddBytes(message, language, 3);
+}
+
 void BuildKeepAlivePacket(MessageWriter& message, uint8_t value) {
     PacketInit(message, 0x73);
     PacketAddByte(message, value);

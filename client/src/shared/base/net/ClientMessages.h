@@ -16,6 +16,10 @@ constexpr size_t MAX_TEXT_COMMAND_MESSAGE = 512;
 int BuildTextCommandPacket(MessageWriter& message, uint8_t type, const char* text);
 // 0x2C death choice (2 bytes).
 void BuildDeathChoicePacket(MessageWriter& message, uint8_t choice);
+// 0xB6 object help request (9 bytes): the object's serial, the language flag and the
+// three-letter language code.
+void BuildObjectHelpRequestPacket(MessageWriter& message, uint32_t serial, uint8_t languageFlag, const char language[3]);
+
 // 0x72 war mode (5 bytes): the flag and the three fighting-style bytes.
 void BuildWarModePacket(MessageWriter& message, uint8_t war, const uint8_t style[3]);
 // 0x73 keep-alive (2 bytes).

@@ -173,7 +173,7 @@ void RenderDirtyAreas() {
     if (MultiPreview::HasComponentList()) {
         int32_t hx = 0, hy = 0;
         MouseManager::GetHotSpotPosition(hx, hy);
-        if (gameView && CGumpManager::GetGumpAt(hx, hy, 0, 0) == gameView) {
+        if (gameView && CGumpManager::GetGumpAt(hx, hy, nullptr, 0) == gameView) {
             int32_t mx = -1, my = -1;
             MouseManager::GetMapPointAt(hx, hy, mx, my);
             MultiPreview::Place(mx, my);

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstring>
 
+void TickAnimations() {}
+
 namespace GraphicManager {
 
 int32_t redShift = 10;
@@ -127,7 +129,7 @@ void createStartGumps() {
     g_gameViewGump = new CMapGump();
     CGumpManager::CreateTextDC();
     g_mainMenuGump = new CMainMenuGump();
-    CGump::Link(g_mainMenuGump, nullptr, 1);
+    CGump::Link(g_mainMenuGump, nullptr);
 }
 
 void darkenPixels(uint16_t* pixels, int32_t count) {
