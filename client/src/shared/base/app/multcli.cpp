@@ -7,6 +7,8 @@
 #include "app/InstallKey.h"
 #include "core/KVReport.h"
 #include "app/LanguageManager.h"
+#include "net/LanguageTranslationServer.h"
+#include "net/PingServers.h"
 #include "core/MemoryManager.h"
 #include "core/MonochromeMonitor.h"
 #include "core/ObjectTracker.h"
@@ -291,8 +293,12 @@ int RunMainLoop(uint32_t reference, void (*update)(int32_t noDraw)) {
         }
         if (last.message == WM_QUIT) break;
         ShardConnections::PollAll();
+        PingServers::poll();
         if (g_messengerSocket) g_messengerSocket->SelectPoll();
         SoundManager::Service();
+        // Also once a pass: an idle loop takes few messages, and the link connects and
+        // takes its replies step by step.
+        LanguageTranslationServer::update();
         FrameClockStep(getTickCount(), reference, CApp::frameInterval, FrameSkipping != 0, update);
         // Sleep until a message comes or the next frame is due, whichever is first. The
         // cursor has its own timer thread and the input tick falls inside the frame update,
@@ -478,6 +484,7 @@ void ProcessMessage(const Msg& msg) {
     translateMessage(msg);
     dispatchMessage(msg);
     SoundManager::Service();
+    LanguageTranslationServer::update();
 }
 
 int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
@@ -577,6 +584,8 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     MouseManager::EnableCursorDrawing(1);
     SoundManager::Init();
     CNetInfo* netInfo = new CNetInfo();
+    translationHooks.languageId = LanguageManager::getLanguageId;
+    translationHooks.dataPath = CApp::GetDataPath;
     LanguageManager::startup();
 
     if (ShowIntroAnim || ClientFirstLaunch) {
