@@ -2,10 +2,9 @@
 #include "platform/Clock.h"
 #include "app/AppServices.h"
 #include "app/CApp.h"
-#include "app/ShardConnection.h"
+#include "net/ShardConnection.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
-#include "net/NetHooks.h"
 #include "net/PacketManager.h"
 #include "render/BackBuffer.h"
 #include "support/ReportCapture.h"
@@ -117,7 +116,6 @@ TEST_F(CAppTyping, EscapeCancelsTheTargetCursor) {
     ShardConnections::DeleteAll();
     g_currentSocket = nullptr;
     g_connectionSeed = 0;
-    NetHooks::Reset();
     PacketManager::ResetHandlers();
 }
 

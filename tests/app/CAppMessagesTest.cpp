@@ -2,11 +2,10 @@
 // answers, war-mode requests and the keep-alive.
 #include "core/AppState.h"
 #include "app/CApp.h"
-#include "app/ShardConnection.h"
+#include "net/ShardConnection.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/PacketManager.h"
-#include "net/NetHooks.h"
 #include "platform/Clock.h"
 #include "support/testshard/TestShard.h"
 
@@ -64,8 +63,7 @@ protected:
         plat::setFakeClock(false);
         CApp::targeting = false;
         CApp::targetCallback = nullptr;
-        NetHooks::Reset();
-        PacketManager::ResetHandlers();
+            PacketManager::ResetHandlers();
     }
     Bytes next() {
         Bytes m;

@@ -1,6 +1,7 @@
 // main() of every test executable: each run gets a private temporary folder as its
 // current folder, configuration folder and runtime folder, so that logs, settings,
 // the registry stand-in and lock files never land outside it.
+#include "app/AppHooks.h"
 #include "app/InstallKey.h"
 #include "platform/Registry.h"
 
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     if (cd) return 2;
     // As WinMain does: the registry learns the game's install key.
     plat::setInstallKey(kGameInstallKey);
+    // and the lower layers' hook tables are filled; a test sets fakes over single entries.
+    AppHooks::install();
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     std::error_code ec;

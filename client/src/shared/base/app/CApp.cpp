@@ -17,7 +17,6 @@
 #include "messenger/WebPageHistory.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
-#include "net/NetHooks.h"
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/GraphicManager.h"
@@ -97,16 +96,6 @@ void sendDeathChoice(uint8_t choice) {
     BuildDeathChoicePacket(message, choice);
     send(message);
 }
-
-// What the frame step needs of the connection and of this object.
-void linkFrameDrawing() {
-    GraphicManager::FrameLinks links;
-    links.hasClientConnection = [] { return g_currentSocket != nullptr; };
-    links.sendDeathChoice = sendDeathChoice;
-    links.redrawInputLine = CApp::RedrawInputLine;
-    links.isInWorld = [] { return AppState::inWorld; };
-    GraphicManager::setFrameLinks(links);
-}
 } // namespace
 
 namespace CApp {
@@ -146,10 +135,6 @@ void startup() {
 
     setStartValues();
     gameClock = GameClock{};
-    linkFrameDrawing();
-    if (!NetHooks::ShowSystemMessage) NetHooks::ShowSystemMessage = [](int32_t hue, int32_t font, const char* text) {
-        ::ShowSystemMessage(hue, font, text);
-    };
 
     std::string exePath;
     if (!plat::regGetString(kGameInstallKey, "ExePath", exePath)) {
@@ -200,17 +185,12 @@ void OutOfMemory() {
 const char* GetInstallPath() { return g_installPath; }
 
 const char* GetDataPath(const char* name) {
-    g_dataPath = FileManager::getHDPath();
-    if (!g_dataPath.empty() && g_dataPath.back() != '\\' && g_dataPath.back() != '/') g_dataPath += FileManager::getPathSeparator();
-    g_dataPath += name ? name : "";
-    if (g_dataPath.empty()) g_dataPath = "./";
+    g_dataPath = FileManager::hdFilePath(name);
     return g_dataPath.c_str();
 }
 
 const char* get_CDpath(const char* name) {
-    g_cdDataPath = FileManager::getCDPath();
-    if (!g_cdDataPath.empty() && g_cdDataPath.back() != '\\') g_cdDataPath += FileManager::getPathSeparator();
-    g_cdDataPath += name ? name : "";
+    g_cdDataPath = FileManager::cdFilePath(name);
     if (g_cdDataPath.empty()) KVReport::fatal("CApp::get_CDpath: currently no code support for this hardware version of the client.\n");
     return g_cdDataPath.c_str();
 }

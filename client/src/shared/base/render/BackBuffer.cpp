@@ -3,15 +3,13 @@
 #include "core/KVReport.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
-#include "render/MultiPreview.h"
+#include "render/RenderHooks.h"
 #include "core/Settings.h"
-#include "render/WorldPassEntries.h"
-#include "ui/CGumpManager.h"
-#include "ui/MouseManager.h"
 
 #include <algorithm>
 #include <cstring>
 
+RenderHooks renderHooks;
 BackBufferState BackBuffer;
 ViewOffsetXY ViewOffset;
 DirtyRectListState DirtyRectList;
@@ -201,16 +199,7 @@ void ScrollScreen(int32_t dx, int32_t dy) {
 }
 
 void RenderDirtyAreas() {
-    CGump* gameView = GraphicManager::getGameViewGump();
-    if (MultiPreview::HasComponentList()) {
-        int32_t hx = 0, hy = 0;
-        MouseManager::GetHotSpotPosition(hx, hy);
-        if (gameView && CGumpManager::GetGumpAt(hx, hy, 0, 0) == gameView) {
-            int32_t mx = -1, my = -1;
-            MouseManager::GetMapPointAt(hx, hy, mx, my);
-            MultiPreview::Place(mx, my);
-        }
-    }
+    renderHooks.beforeWorldPasses();
 
     const int64_t total = BackBuffer.pixelCount();
     const bool colored = ColoredLighting != 0;
@@ -222,19 +211,14 @@ void RenderDirtyAreas() {
         BackBuffer.drawingOrigin = first < total - BackBuffer.start ? ptrdiff_t(BackBuffer.start)
                                                                     : ptrdiff_t(BackBuffer.start - total);
         const ScreenRect rect = e;
-        DrawManager::DrawRect(rect);
-        if (colored)
-            thelightthingie::LightPass(rect);
-        else
-            thelightthingie::LightPassPlain(rect);
+        renderHooks.drawWorld(rect);
+        renderHooks.lightPass(rect, colored);
         BackBuffer.drawingOrigin = 0;
     }
     DirtyRectList.count = 0;
     g_fullRedrawPending = false;
 
-    if (MultiPreview::HasComponentList()) {
-        g_ghostRemoval = true;
-        MultiPreview::RemoveGhosts();
-        g_ghostRemoval = false;
-    }
+    g_ghostRemoval = true;
+    renderHooks.afterWorldPasses();
+    g_ghostRemoval = false;
 }

@@ -2,7 +2,7 @@
 // dynamic items, containers and map items.
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
-#include "world/CircleTrans.h"
+#include "render/CircleTrans.h"
 #include "render/SkipDrawHandler.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
