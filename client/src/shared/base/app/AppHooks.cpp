@@ -58,9 +58,10 @@ void sendDeathChoice(uint8_t choice) {
     if (g_currentSocket) g_currentSocket->SendPacket(message);
 }
 
-// A cleared cell keeps a party member's mobile alive (only objects carry a serial).
+// A cleared cell keeps a party member's mobile alive (only server objects carry a serial).
 bool keepsMobileAlive(CDrawItem* mobile) {
-    return mobile->IsDynamic() && PartyList::IsMember(static_cast<CDynamicObj*>(mobile)->serial);
+    return mobile->IsObj() && mobile->IsDynamic() &&
+           PartyList::IsMember(static_cast<CDynamicObj*>(mobile)->serial);
 }
 
 void fillRenderHooks() {
