@@ -102,7 +102,7 @@ void frameAndDispatch(benchmark::State& state, bool gamePhase) {
     const std::vector<uint8_t>& input = gamePhase ? c.wire : c.plain;
     PacketManager::SetHandler(0x1C, countHandler);
     PacketManager::SetHandler(0x20, countHandler);
-    CClientSock* sock = new CClientSock();
+    CClientSock* sock = ShardConnections::Create();
     g_currentSocket = sock;
     ShardConnections::Add(sock, nullptr);
     sock->SetGamePhase(gamePhase);

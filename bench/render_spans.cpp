@@ -41,14 +41,13 @@ void BM_Span(benchmark::State& state) {
     const bool shortRuns = state.range(1) != 0;
     const kvtest::Bytes& rec = shortRuns ? art().shortRuns : art().longRuns;
     std::vector<uint16_t> target(size_t(S) * S, 0x1234);
-    SetSkipDrawTarget(target.data(), S);
+    const Surface surface = WholeSurface(target.data(), S, S, S);
     SkipDrawHandler::setCurrentHue(5);
     SelectBlendTable(3);
     const SpanFn f = kSpans[state.range(0)];
     const ArtImage img{rec.data(), rec.size()};
-    const ScreenRect clip{0, 0, S, S};
     for (auto _ : state) {
-        SkipDrawClipped(f, img, clip, 0, 0);
+        SkipDraw(surface, f, img, 0, 0);
         benchmark::ClobberMemory();
     }
     state.SetLabel(std::string(kNames[state.range(0)]) + (shortRuns ? " one-pixel runs" : " long runs"));

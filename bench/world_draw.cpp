@@ -102,8 +102,7 @@ BENCHMARK(BM_MemcpyBackBuffer);
 void redraw(benchmark::State& state, Kind kind) {
     auto scene = makeScene(kind, 0);
     for (auto _ : state) {
-        BackBuffer.drawingOrigin = 0;
-        DrawManager::DrawRect({0, 0, W, H});
+        DrawManager::DrawRect(scene->surface(), 0, 0);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * W * H * 2);
@@ -117,13 +116,12 @@ BENCHMARK(BM_RedrawDenseTown)->Unit(benchmark::kMillisecond);
 
 void BM_LightPass(benchmark::State& state) {
     auto scene = makeScene(Kind::Flat, int(state.range(0)));
-    BackBuffer.drawingOrigin = 0;
-    DrawManager::DrawRect({0, 0, W, H});
+    DrawManager::DrawRect(scene->surface(), 0, 0);
     thelightthingie::SetGlobalLightLevel(20);
     int32_t lights = 0;
     for (CObj* o = CObjectManager::lightList.head; o; o = o->lightNext) ++lights;
     for (auto _ : state) {
-        thelightthingie::LightPass({0, 0, W, H});
+        thelightthingie::LightPass(scene->surface(), 0, 0);
         benchmark::ClobberMemory();
     }
     state.counters["sources"] = lights;
@@ -136,9 +134,8 @@ void BM_DenseTownWithLight(benchmark::State& state) {
     auto scene = makeScene(Kind::Town, 50);
     thelightthingie::SetGlobalLightLevel(20);
     for (auto _ : state) {
-        BackBuffer.drawingOrigin = 0;
-        DrawManager::DrawRect({0, 0, W, H});
-        thelightthingie::LightPass({0, 0, W, H});
+        DrawManager::DrawRect(scene->surface(), 0, 0);
+        thelightthingie::LightPass(scene->surface(), 0, 0);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * W * H * 2);

@@ -3,6 +3,7 @@
 #include "core/ByteReader.h"
 #include "core/Settings.h"
 #include "support/DataCache.h"
+#include "support/RunFolder.h"
 #include "support/datagen/MulWriter.h"
 #include "world/CDHDCache.h"
 
@@ -24,12 +25,9 @@ struct Data {
     kvtest::Bytes index, items;
     std::vector<int32_t> order; // random item numbers
     Data() {
-        base = (std::filesystem::temp_directory_path() / "kvbench-XXXXXX").string();
-        if (!::mkdtemp(base.data())) std::abort();
-        std::filesystem::current_path(base);
-        ::setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", base.c_str(), 1);
-        ::setenv("KV_HEADLESS", "1", 1);
+        // The benchmark runs in its private folder, removed with everything in it at exit.
+        base = kvtest::runFolder();
+        if (base.empty()) std::abort();
         hd = base + "/hd/";
         cd = base + "/cd/";
         std::filesystem::create_directories(hd);
@@ -42,10 +40,6 @@ struct Data {
         art.write(cd + "client/artidx.mul", cd + "client/art.mul");
         order.resize(kReads);
         for (auto& r : order) r = int32_t(rng() % kItems);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(data().base, ec);
-        });
     }
     static Data& data() {
         static Data d;

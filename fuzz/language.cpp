@@ -3,7 +3,7 @@
 #include "Iff.h"
 #include "LanguageSection.h"
 #include "app/LanguageManager.h"
-#include "support/FuzzRunFolder.h"
+#include "support/FuzzRun.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,13 +33,7 @@ void walk(Iff& iff, int depth) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Logs and lock files go to a private folder, the log itself to nowhere.
-    const std::string base = kvtest::enterFuzzRunFolder();
-    if (base.empty()) return 0;
-    Iff::setStructuralErrorsFatal(false);
-    return 0;
-}
+void kvtest::fuzzSetUp(const std::string&) { Iff::setStructuralErrorsFatal(false); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;

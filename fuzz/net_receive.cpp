@@ -17,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)quiet;
     if (size < 1) return 0;
     // One connection object for all inputs (building one rebuilds the cipher schedules); a
-    // connect that cannot succeed resets its input state between inputs.
-    static CClientSock* sock = new CClientSock();
+    // connect that cannot succeed resets its input state between inputs. The list owns it;
+    // should an input have it dropped, the next input starts with a new one.
+    static CClientSock* sock = nullptr;
+    if (!sock || !ShardConnections::Owns(sock)) sock = ShardConnections::Create();
     sock->Connect(0x7F000001, 0);
     sock->SetGamePhase(false);
     g_currentSocket = sock;
@@ -51,5 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     g_oldConnection = nullptr;
     g_currentSocket = nullptr;
+    ShardConnections::Collect();
     return 0;
 }

@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ArtImage img{rec.get(), size};
     constexpr int W = 96, H = 96;
     std::vector<uint16_t> target(size_t(W) * H);
-    SetSkipDrawTarget(target.data(), W);
-    const int32_t w = img.width(), h = img.height();
-    if (w <= W && h <= H) SkipDraw(CopySpanTransparent, img, 0, 0);
-    SkipDrawClipped(TranslucentSpan, img, ScreenRect{0, 0, W, H}, -3, -5);
-    SkipDrawClipped(HueSpan, img, ScreenRect{10, 10, 40, 40}, 8, 12);
+    const Surface surface = WholeSurface(target.data(), W, W, H);
+    const int32_t h = img.height();
+    SkipDraw(surface, CopySpanTransparent, img, 0, 0);
+    SkipDraw(surface, TranslucentSpan, img, -3, -5);
+    SkipDraw(ClippedSurface(surface, ScreenRect{10, 10, 40, 40}), HueSpan, img, 8, 12);
     for (int32_t y = -1; y <= (h < 8 ? h : 8); ++y)
         for (int32_t x = -1; x < 8; ++x) (void)GetArtPixel(img, x, y);
     return 0;

@@ -2,7 +2,7 @@
 // mapped files, and through the hard-disk cache when the first byte says so), and arbitrary
 // bytes to the tile-data reader: nothing may be read outside a file or a record.
 #include "core/Settings.h"
-#include "support/FuzzRunFolder.h"
+#include "support/FuzzRun.h"
 #include "support/InstallFolder.h"
 #include "support/datagen/DataFiles.h"
 #include "support/datagen/RenderData.h"
@@ -41,16 +41,13 @@ uint32_t sum(const uint8_t* p, int32_t n) {
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string base = kvtest::enterFuzzRunFolder();
-    if (base.empty()) return 0;
+void kvtest::fuzzSetUp(const std::string& base) {
     g_cd = base + "/cd/";
     g_files = g_cd + "client/";
     g_hd = base + "/hd/";
     std::filesystem::create_directories(g_files);
     std::filesystem::create_directories(g_hd);
     kvtest::writeMissingDataFiles(g_files);
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

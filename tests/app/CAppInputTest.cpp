@@ -92,7 +92,7 @@ TEST_F(CAppTyping, EscapeAnswersAPromptBeforeItCancelsATarget) {
 TEST_F(CAppTyping, EscapeCancelsTheTargetCursor) {
     kvtest::TestShard shard;
     plat::setFakeSleep(true);
-    CClientSock* sock = new CClientSock();
+    CClientSock* sock = ShardConnections::Create();
     ShardConnections::Add(sock, nullptr);
     ASSERT_TRUE(sock->Connect(shard.address(), shard.port()));
     ASSERT_TRUE(shard.accept());

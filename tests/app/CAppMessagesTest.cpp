@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         plat::setFakeSleep(true);
         ASSERT_TRUE(shard.listening());
-        sock = new CClientSock();
+        sock = ShardConnections::Create();
         ShardConnections::Add(sock, nullptr);
         ASSERT_TRUE(sock->Connect(shard.address(), shard.port()));
         ASSERT_TRUE(shard.accept());

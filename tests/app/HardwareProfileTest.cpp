@@ -211,8 +211,10 @@ TEST(HardwareProfile, SystemInfoMessageLayout) {
     p.timeZoneBias = -90;
     uint8_t m[SYSTEM_INFO_MESSAGE_LENGTH + 8];
     std::memset(m, 0xEE, sizeof m);
-    BuildSystemInfoPacket(m, p);
-    EXPECT_EQ(PacketWriteCursor, SYSTEM_INFO_MESSAGE_LENGTH);
+    MessageWriter w(m);
+    BuildSystemInfoPacket(w, p);
+    EXPECT_TRUE(w.ok());
+    EXPECT_EQ(PacketGetLength(w), SYSTEM_INFO_MESSAGE_LENGTH);
     EXPECT_EQ(MessageTable[0xA4].length, SYSTEM_INFO_MESSAGE_LENGTH);
     EXPECT_EQ(m[0], 0xA4);
     EXPECT_EQ(m[1], 3);

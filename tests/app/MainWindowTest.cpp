@@ -77,6 +77,50 @@ TEST(FrameClock, FakeClockRunsTwentyFramesASecondThroughTheWrap) {
     EXPECT_EQ(reference, 0xFFFFFE00u + 1000u);
 }
 
+TEST(MainLoop, IdleLoopWaitsForTheNextFrameOnTheFakeClock) {
+    // The first frame is due 50 ms after the reference; each wait lasts exactly until the
+    // next one is, so one second of idle time is twenty frames and twenty waits; the wait
+    // after the last frame ends at once, on the quit message.
+    static std::vector<uint32_t> frameTicks;
+    frameTicks.clear();
+    drainQueue();
+    const uint32_t start = 0xFFFFFE00u; // crosses the 32-bit wrap
+    setFakeClock(true, start);
+    const uint32_t waitsBefore = mainLoopWaits;
+    const int code = RunMainLoop(start, [](int32_t noDraw) {
+        EXPECT_EQ(noDraw, 0);
+        frameTicks.push_back(getTickCount());
+        if (frameTicks.size() == 20) postQuitMessage(7);
+    });
+    const uint32_t end = getTickCount();
+    setFakeClock(false);
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(end, start + 1000);
+    ASSERT_EQ(frameTicks.size(), 20u);
+    for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(frameTicks[i], start + 50 * (i + 1)) << i;
+    EXPECT_EQ(mainLoopWaits - waitsBefore, 21u);
+    EXPECT_EQ(MainLoopWaitTime(start + 49, start, 50), 1u);
+    EXPECT_EQ(MainLoopWaitTime(start + 50, start, 50), 0u);
+    EXPECT_EQ(MainLoopWaitTime(start + 130, start, 50), 0u);
+}
+
+TEST(MainLoop, MessageFromAnotherThreadEndsTheWait) {
+    drainQueue();
+    std::thread poster([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        postMessage(WM_USER + 1, 0, 0);
+    });
+    const auto before = std::chrono::steady_clock::now();
+    const bool woken = waitMessage(30000);
+    const auto waited = std::chrono::steady_clock::now() - before;
+    poster.join();
+    EXPECT_TRUE(woken);
+    EXPECT_LT(waited, std::chrono::seconds(20)); // woken by the message, not by the time-out
+    std::vector<Msg> got = drainQueue();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, WM_USER + 1);
+}
+
 TEST(Timer, StopFlagUnderTheCallbacksLockThenJoinOutside) {
     static std::recursive_mutex lock;
     static std::atomic<int> ticks{0};

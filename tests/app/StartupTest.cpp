@@ -1,5 +1,6 @@
 // The real client started headless as a child process on a demo install folder: a clean
 // run and its shutdown order, a close by SIGTERM, and the refusals.
+#include "app/InstallKey.h"
 #include "platform/System.h"
 #include "support/InstallFolder.h"
 #include "support/Subprocess.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -92,25 +95,34 @@ TEST_F(Startup, SecondCopyIsRefusedAndKeepsTheFirstLog) {
     EXPECT_EQ(first.exitCode(), 0);
 }
 
-TEST_F(Startup, RunningPatchProgramStopsTheClient) {
-    // Held as the patch program holds it, in the children's lock folder.
-    std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-    ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
-    bool held = plat::acquireNamedLock("KvPatchApp");
-    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    ASSERT_TRUE(held);
-    kvtest::Subprocess client(KV_CLIENT_EXE, install.path(), env({"KV_QUIT_AFTER_FRAMES=5"}));
-    bool ended = client.wait(kWaitMs);
-    plat::releaseNamedLock("KvPatchApp");
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(client.exitCode(), 1);
-    EXPECT_NE(client.stderrText().find("An instance of KV Patch is already running."), std::string::npos)
-        << client.stderrText();
-    // Ended at once: none of the registered shutdowns ran.
-    std::string text = log();
-    EXPECT_NE(text.find("CApp::startup: begin.\n"), std::string::npos);
-    EXPECT_EQ(text.find("CApp::shutdown: begin.\n"), std::string::npos);
-    EXPECT_EQ(text.find("KVReport: stopping...\n"), std::string::npos);
+TEST_F(Startup, LockHeldByAnotherProgramStopsTheClientAtOnce) {
+    // Held as the other program holds it, in the children's lock folder: the patch program,
+    // or another copy of the client that is still starting (it has no window yet).
+    const struct {
+        const char* lock;
+        const char* text;
+    } cases[] = {{"KvPatchApp", "An instance of KV Patch is already running."},
+                 {"KvClientApp", "Another instance of KV is already running."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lock);
+        std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
+        bool held = plat::acquireNamedLock(c.lock);
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+        ASSERT_TRUE(held);
+        kvtest::Subprocess client(KV_CLIENT_EXE, install.path(), env({"KV_QUIT_AFTER_FRAMES=5"}));
+        bool ended = client.wait(kWaitMs);
+        plat::releaseNamedLock(c.lock);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(client.exitCode(), 1);
+        EXPECT_NE(client.stderrText().find(c.text), std::string::npos) << client.stderrText();
+        // Ended at once: none of the registered shutdowns ran.
+        std::string text = log();
+        EXPECT_NE(text.find("CApp::startup: begin.\n"), std::string::npos);
+        EXPECT_EQ(text.find("CApp::shutdown: begin.\n"), std::string::npos);
+        EXPECT_EQ(text.find("KVReport: stopping...\n"), std::string::npos);
+        std::remove((install.path() + "KVReport0.log").c_str());
+    }
 }
 
 TEST_F(Startup, DesktopBelowSixteenBitsIsRefused) {
@@ -120,26 +132,6 @@ TEST_F(Startup, DesktopBelowSixteenBitsIsRefused) {
     EXPECT_NE(client.stderrText().find("requires that Windows be in 16-bit color mode"), std::string::npos);
     EXPECT_EQ(log().find("WinMain: just before main program loop.\n"), std::string::npos);
     EXPECT_EQ(log().find("CApp::shutdown: begin.\n"), std::string::npos);
-}
-
-TEST_F(Startup, RunningClientInstanceStopsTheClient) {
-    // Another copy holds the instance lock without a window (it is still starting).
-    std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-    ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
-    bool held = plat::acquireNamedLock("KvClientApp");
-    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    ASSERT_TRUE(held);
-    kvtest::Subprocess client(KV_CLIENT_EXE, install.path(), env({"KV_QUIT_AFTER_FRAMES=5"}));
-    bool ended = client.wait(kWaitMs);
-    plat::releaseNamedLock("KvClientApp");
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(client.exitCode(), 1);
-    EXPECT_NE(client.stderrText().find("Another instance of KV is already running."), std::string::npos)
-        << client.stderrText();
-    std::string text = log();
-    EXPECT_NE(text.find("CApp::startup: begin.\n"), std::string::npos);
-    EXPECT_EQ(text.find("CApp::shutdown\n"), std::string::npos);
-    EXPECT_EQ(text.find("KVReport: stopping...\n"), std::string::npos);
 }
 
 TEST_F(Startup, UnusableLockFolderIsReportedNotTakenForASecondCopy) {
@@ -153,4 +145,55 @@ TEST_F(Startup, UnusableLockFolderIsReportedNotTakenForASecondCopy) {
     // Still the first copy: its log is KVReport0.log.
     EXPECT_NE(log(0).find("reached winmain!\n"), std::string::npos);
     EXPECT_EQ(kvtest::readFile(install.path() + "KVReport1.log"), "");
+}
+
+// The user's registry stand-in names an install folder that is gone (an earlier test run's
+// temporary folder, a moved install).
+class StaleInstallPath : public Startup {
+protected:
+    void SetUp() override {
+        Startup::SetUp();
+        std::string gone;
+        {
+            kvtest::TempDir removed;
+            gone = removed.path();
+        }
+        staleFolder = gone;
+        userRegistry = install.path() + "userconfig/kvclient/registry";
+        ASSERT_TRUE(kvtest::writeFile(userRegistry, std::string(kGameInstallKey) + "|ExePath=" +
+                                                        kvtest::toBackslashes(gone) + "kvclient\n"));
+    }
+    std::vector<std::string> userEnv(const std::vector<std::string>& extra) const {
+        std::vector<std::string> e = env(extra);
+        e.push_back("XDG_CONFIG_HOME=" + install.path() + "userconfig");
+        return e;
+    }
+    std::string staleFolder, userRegistry;
+};
+
+TEST_F(StaleInstallPath, IsReportedWithThePathAndWhereItCameFrom) {
+    kvtest::Subprocess client(KV_CLIENT_EXE, install.path(), userEnv({"KV_QUIT_AFTER_FRAMES=5"}));
+    ASSERT_TRUE(client.wait(kWaitMs));
+    const std::string err = client.stderrText();
+    EXPECT_NE(err.find("The install folder '" + staleFolder + "' does not exist"), std::string::npos) << err;
+    EXPECT_NE(err.find("'" + userRegistry + "'"), std::string::npos) << err;
+}
+
+TEST_F(StaleInstallPath, DemoRunKeepsARegistryOfItsOwn) {
+    // As tools/run starts it: a copy of the program in the demo folder, with the demo's own
+    // registry stand-in, whatever the user's says.
+    std::filesystem::copy_file(KV_CLIENT_EXE, install.path() + "kvclient");
+    const std::string demoRegistry = install.path() + "registry";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        kvtest::Subprocess client(install.path() + "kvclient", install.path(),
+                                  userEnv({"KV_QUIT_AFTER_FRAMES=5", "KV_REGISTRY_FILE=" + demoRegistry}));
+        ASSERT_TRUE(client.wait(kWaitMs));
+        EXPECT_EQ(client.exitCode(), 0) << client.stderrText();
+        EXPECT_EQ(client.stderrText().find("does not exist"), std::string::npos) << client.stderrText();
+        EXPECT_NE(log().find("WinMain: just before main program loop.\n"), std::string::npos);
+    }
+    // The user's registry stand-in is as it was.
+    EXPECT_EQ(kvtest::readFile(userRegistry),
+              std::string(kGameInstallKey) + "|ExePath=" + kvtest::toBackslashes(staleFolder) + "kvclient\n");
 }

@@ -72,7 +72,7 @@ protected:
 
     // A connected socket with its record, its seed read by `server`.
     static CClientSock* connectNew(kvtest::TestShard& server, const char* name) {
-        CClientSock* s = new CClientSock();
+        CClientSock* s = ShardConnections::Create();
         ShardConnections::Add(s, name);
         if (!s->Connect(server.address(), server.port())) return nullptr;
         if (!server.accept() || !server.readSeed()) return nullptr;
@@ -82,11 +82,8 @@ protected:
     void TearDown() override {
         shard.setPump(nullptr);
         ShardConnections::DeleteAll();
-        if (g_oldConnection == g_currentSocket) g_oldConnection = nullptr;
-        delete g_oldConnection;
-        delete g_currentSocket;
-        g_oldConnection = nullptr;
-        g_currentSocket = nullptr;
+        EXPECT_EQ(g_currentSocket, nullptr);
+        EXPECT_EQ(g_oldConnection, nullptr);
         g_connectionSeed = 0;
         g_reconnectWanted = false;
         g_reconnectCountdown = 0;
@@ -95,6 +92,25 @@ protected:
         PacketManager::ResetHandlers();
         ProtocolConstants::reset();
         g_seen = nullptr;
+    }
+
+    // A new main connection to the shard once the previous one is gone.
+    void connectMainAgain() {
+        if (sock) return;
+        sock = connectNew(shard, "Test Shard");
+        ASSERT_NE(sock, nullptr);
+        g_currentSocket = sock;
+    }
+
+    // The login server that the reconnect step chooses.
+    static void reconnectTo(kvtest::TestShard& server) {
+        static kvtest::TestShard* s_server;
+        s_server = &server;
+        netHooks.chooseLoginServer = [](uint32_t& a, uint16_t& p) {
+            a = s_server->address();
+            p = s_server->port();
+            return true;
+        };
     }
 
     void toGamePhase() {
@@ -114,24 +130,28 @@ protected:
         }
     }
     void send(const Bytes& built) {
-        Bytes m = built;
-        if (MessageIsVariable(m[0])) PacketSetHostLength(m.data(), static_cast<uint16_t>(m.size()));
-        else PacketWriteCursor = static_cast<uint16_t>(m.size());
-        sock->SendPacket(m.data());
+        Bytes m(built.size());
+        MessageWriter w(m.data(), m.size());
+        PacketInit(w, built[0]);
+        size_t header = w.length();
+        PacketAddBytes(w, built.data() + header, built.size() - header);
+        ASSERT_TRUE(sock->SendPacket(w));
     }
 };
 
 TEST_F(ClientSockTest, LoginPhaseMessagesLeaveThroughTheKeystreamAndNothingIsLogged) {
     kvtest::ReportCapture capture;
     // An account login carrying a password, built with the codec.
-    uint8_t login[62] = {};
+    uint8_t loginBuffer[62] = {};
+    MessageWriter login(loginBuffer);
     PacketInit(login, 0x80);
     PacketAddBytes(login, "player", 6);
     PacketSetLength(login, 31);
     PacketAddBytes(login, "secretpw", 8);
     PacketSetLength(login, 62);
     sock->SendPacket(login);
-    uint8_t var[16];
+    uint8_t varBuffer[16];
+    MessageWriter var(varBuffer);
     PacketInit(var, 0x03);
     PacketAddShort(var, 0xBEEF);
     PacketAddBytes(var, "hi", 3);
@@ -295,11 +315,7 @@ TEST_F(ClientSockTest, BadFramingClosesTheConnectionWithAnError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!sock) {
-            sock = connectNew(shard, "Test Shard");
-            ASSERT_NE(sock, nullptr);
-            g_currentSocket = sock;
-        }
+        ASSERT_NO_FATAL_FAILURE(connectMainAgain());
         kvtest::ReportCapture capture;
         seen.systemMessages.clear();
         ASSERT_TRUE(shard.sendRaw(c.wire));
@@ -310,9 +326,11 @@ TEST_F(ClientSockTest, BadFramingClosesTheConnectionWithAnError) {
         EXPECT_EQ(g_oldConnection, sock);
         EXPECT_FALSE(sock->IsOpen());
         EXPECT_TRUE(shard.peerClosed());
-        g_currentSocket = nullptr;
-        delete sock;
-        g_oldConnection = nullptr;
+        ShardConnections::Drop(sock);
+        ShardConnections::Collect();
+        EXPECT_FALSE(ShardConnections::Owns(sock));
+        EXPECT_EQ(g_currentSocket, nullptr);
+        EXPECT_EQ(g_oldConnection, nullptr);
         sock = nullptr;
     }
 }
@@ -395,18 +413,91 @@ TEST_F(ClientSockTest, LostMainConnectionSwitchesToTheNextOne) {
     EXPECT_EQ(g_oldConnection, sock);
 }
 
+TEST_F(ClientSockTest, ConnectionDroppedInsideItsOwnHandlerIsFreedAfterThePoll) {
+    // The handler of 0x20 gets rid of the connection it runs on: directly, or through the
+    // reconnect step, which replaces the main connection. Under the address sanitizer any
+    // use of the connection after a deletion inside its dispatch is an error.
+    reconnectTo(shard);
+    const struct {
+        const char* what;
+        void (*handler)(const uint8_t*, int32_t);
+        bool reconnects;
+    } cases[] = {
+        {"dropped by the handler",
+         [](const uint8_t* m, int32_t n) {
+             recordHandler(m, n);
+             CClientSock* self = g_currentSocket;
+             ShardConnections::Drop(self);
+             // Still a valid object until the poll ends.
+             EXPECT_TRUE(ShardConnections::Owns(self));
+             EXPECT_TRUE(self->IsDropped());
+             EXPECT_FALSE(self->IsOpen());
+         },
+         false},
+        {"replaced by the reconnect step",
+         [](const uint8_t* m, int32_t n) {
+             recordHandler(m, n);
+             g_currentSocket->Close();
+             g_currentSocket->OnDisconnect("test");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(connectMainAgain());
+        seen.messages.clear();
+        g_reconnectWanted = c.reconnects;
+        g_reconnectCountdown = 0;
+        PacketManager::SetHandler(0x20, c.handler);
+        recordOn({0x4F});
+        // The messages behind the dropping one, in the same receive, are not dispatched.
+        ASSERT_TRUE(shard.sendRaw(kvtest::join({fixedMessage(0x20), {0x4F, 0x01}, {0x4F, 0x02}})));
+        ASSERT_TRUE(kvtest::pollUntil([&] { return !ShardConnections::Owns(sock); }, pollAll));
+        EXPECT_EQ(seen.messages.size(), 1u);
+        EXPECT_EQ(ShardConnections::FindBySocket(sock), nullptr);
+        EXPECT_EQ(ShardConnections::DroppedCount(), 0);
+        EXPECT_EQ(g_oldConnection, nullptr);
+        if (c.reconnects) {
+            // The new main connection is listed and polled.
+            ASSERT_NE(g_currentSocket, nullptr);
+            EXPECT_TRUE(ShardConnections::Owns(g_currentSocket));
+            EXPECT_NE(ShardConnections::FindBySocket(g_currentSocket), nullptr);
+            ASSERT_TRUE(shard.accept());
+            ASSERT_TRUE(shard.readSeed());
+            ShardConnections::DeleteAll();
+        } else {
+            EXPECT_EQ(g_currentSocket, nullptr);
+        }
+        sock = nullptr;
+    }
+}
+
 TEST_F(ClientSockTest, SendQueueDropsWhatDoesNotFitAndNeedsAMainConnection) {
     Bytes filler(CClientSock::BUFFER_SIZE - 10, 0x00);
     sock->QueueBytes(filler.data(), static_cast<int>(filler.size()));
     uint8_t light[2] = {0x4F, 1};
-    PacketInit(light, 0x4F);
-    PacketAddByte(light, 1);
-    sock->SendPacket(light);
+    MessageWriter lightWriter(light);
+    PacketInit(lightWriter, 0x4F);
+    PacketAddByte(lightWriter, 1);
+    EXPECT_TRUE(sock->SendPacket(lightWriter));
     EXPECT_EQ(sock->OutputLength(), CClientSock::BUFFER_SIZE - 8);
     Bytes login = fixedMessage(0x80);
-    PacketWriteCursor = 62;
-    sock->SendPacket(login.data()); // would pass 65,536: dropped whole
+    MessageWriter loginWriter(login.data(), login.size());
+    PacketInit(loginWriter, 0x80);
+    PacketSetLength(loginWriter, 62);
+    EXPECT_FALSE(sock->SendPacket(loginWriter)); // would pass 65,536: dropped whole
     EXPECT_EQ(sock->OutputLength(), CClientSock::BUFFER_SIZE - 8);
+    {
+        // A message that overflowed its own buffer is refused whole, not sent cut short.
+        kvtest::ReportCapture capture;
+        uint8_t small[4];
+        MessageWriter cut(small);
+        PacketInit(cut, 0x03);
+        PacketAddBytes(cut, "toolong", 7);
+        EXPECT_FALSE(sock->SendPacket(cut));
+        EXPECT_TRUE(capture.sawPart("did not fit its buffer and is not sent"));
+        EXPECT_EQ(sock->OutputLength(), CClientSock::BUFFER_SIZE - 8);
+    }
 
     CClientSock loose;
     g_currentSocket = nullptr;
@@ -419,22 +510,15 @@ TEST_F(ClientSockTest, ReconnectTriesAtOnceThenEvery13thCall) {
     // No record is active: the disconnect handling goes straight to the reconnect steps.
     ShardConnections::DeleteAll();
     shard.setPump(nullptr);
-    g_currentSocket = new CClientSock();
+    g_currentSocket = ShardConnections::Create();
     g_reconnectWanted = true;
-    static kvtest::TestShard* s_shard;
-    s_shard = &shard;
-    netHooks.chooseLoginServer = [](uint32_t& a, uint16_t& p) {
-        a = s_shard->address();
-        p = s_shard->port();
-        return true;
-    };
+    reconnectTo(shard);
     netHooks.verifyAccount = [] { ++g_seen->verifyAccount; };
     netHooks.openConnectionLostGump = [] { ++g_seen->connectionLostGump; };
 
     std::vector<int> reconnectsAfter;
     for (int call = 1; call <= 27; ++call) {
-        ShardConnections::DeleteAll(); // keep no record active
-        if (!g_currentSocket) g_currentSocket = new CClientSock();
+        ASSERT_EQ(ShardConnections::Active(), nullptr); // outside a poll no record is active
         CClientSock* s = g_currentSocket;
         int before = seen.verifyAccount;
         s->OnDisconnect("test");
@@ -443,6 +527,12 @@ TEST_F(ClientSockTest, ReconnectTriesAtOnceThenEvery13thCall) {
             EXPECT_NE(g_currentSocket, s); // a new main connection
             EXPECT_TRUE(g_currentSocket->IsOpen());
             EXPECT_EQ(ShardConnections::FindBySocket(g_currentSocket) != nullptr, true);
+            // The replaced one waits for deletion, its record gone.
+            EXPECT_TRUE(s->IsDropped());
+            EXPECT_EQ(ShardConnections::FindBySocket(s), nullptr);
+            ShardConnections::Collect();
+            EXPECT_FALSE(ShardConnections::Owns(s));
+            EXPECT_EQ(ShardConnections::Count(), 1);
         }
         while (shard.accept(50)) {
         }
@@ -492,7 +582,7 @@ TEST(ClientSockSeed, SeedIsTheLocalAddressUntilARelaySetsOne) {
 TEST(ClientSockQuitting, ClosedSocketPollsReportOnlyWhileNotQuitting) {
     kvtest::HookScope<NetHooks> restore(netHooks);
     plat::setFakeSleep(true);
-    CClientSock* s = new CClientSock();
+    CClientSock* s = ShardConnections::Create();
     g_currentSocket = s;
     ShardConnection* c = ShardConnections::Add(s, "Closed");
     static int shown;
@@ -507,9 +597,9 @@ TEST(ClientSockQuitting, ClosedSocketPollsReportOnlyWhileNotQuitting) {
     EXPECT_EQ(ShardConnections::Count(), 0);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(g_oldConnection, s);
-    delete s;
-    g_oldConnection = nullptr;
-    g_currentSocket = nullptr;
+    ShardConnections::DeleteAll();
+    EXPECT_EQ(g_oldConnection, nullptr);
+    EXPECT_EQ(g_currentSocket, nullptr);
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 #include "net/PacketCodec.h"
 #include "net/PacketManager.h"
 #include "support/ReportCapture.h"
+#include "support/testshard/ShardTables.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -44,27 +46,74 @@ TEST(MessageTable, KnownLengths) {
     }
 }
 
+TEST(MessageTable, ClientAndShardAgreeOnEveryLength) {
+    for (int id = 0; id <= 0xFF; ++id) {
+        EXPECT_EQ(MessageIdKnown(id), kvtest::shard::messageKnown(id)) << std::hex << id;
+        EXPECT_EQ(MessageIsVariable(id), kvtest::shard::messageVariable(id)) << std::hex << id;
+        EXPECT_EQ(MessageFixedLength(id), kvtest::shard::messageLength(id)) << std::hex << id;
+    }
+}
+
 TEST(PacketCodec, BuildsFixedAndVariableMessages) {
     uint8_t m[64] = {};
-    PacketInit(m, 0x03);
-    EXPECT_EQ(PacketGetLength(m), 3); // variable with no add: just the header
+    MessageWriter mw(m);
+    PacketInit(mw, 0x03);
+    EXPECT_EQ(PacketGetLength(mw), 3); // variable with no add: just the header
     EXPECT_EQ(PacketHostLength(m), 3);
-    PacketAddShort(m, 0x1234);
-    PacketAddLong(m, 0xA1B2C3D4);
-    PacketAddBytes(m, "xy", 2);
-    PacketAddByte(m, 0x7F);
-    EXPECT_EQ(PacketGetLength(m), 3 + 2 + 4 + 2 + 1);
+    PacketAddShort(mw, 0x1234);
+    PacketAddLong(mw, 0xA1B2C3D4);
+    PacketAddBytes(mw, "xy", 2);
+    PacketAddByte(mw, 0x7F);
+    EXPECT_EQ(PacketGetLength(mw), 3 + 2 + 4 + 2 + 1);
+    EXPECT_EQ(PacketHostLength(m), 3 + 2 + 4 + 2 + 1);
     const uint8_t body[] = {0x12, 0x34, 0xA1, 0xB2, 0xC3, 0xD4, 'x', 'y', 0x7F};
     EXPECT_EQ(0, std::memcmp(m + 3, body, sizeof body)); // high byte first
 
+    // Each message has its own position: a second one built meanwhile changes nothing.
     uint8_t f[8] = {};
-    PacketInit(f, 0x01);
-    EXPECT_EQ(PacketWriteCursor, 1);
-    PacketAddLong(f, 0xDEADBEEF);
-    EXPECT_EQ(PacketWriteCursor, 5); // the table length of 0x01
-    EXPECT_EQ(PacketWriteCursor, MessageFixedLength(0x01));
-    PacketSetLength(f, 2);
-    EXPECT_EQ(PacketGetLength(f), 2);
+    MessageWriter fw(f);
+    PacketInit(fw, 0x01);
+    EXPECT_EQ(PacketGetLength(fw), 1);
+    uint8_t other[2];
+    MessageWriter ow(other);
+    PacketInit(ow, 0x73);
+    PacketAddByte(ow, 0);
+    PacketAddLong(fw, 0xDEADBEEF);
+    EXPECT_EQ(PacketGetLength(fw), 5); // the table length of 0x01
+    EXPECT_EQ(PacketGetLength(fw), MessageFixedLength(0x01));
+    EXPECT_TRUE(PacketSetLength(fw, 2));
+    EXPECT_EQ(PacketGetLength(fw), 2);
+    EXPECT_TRUE(fw.ok() && ow.ok() && mw.ok());
+}
+
+TEST(PacketCodec, WritesPastTheCapacityAreRefusedAndFailTheMessage) {
+    // The guard bytes behind each buffer must stay untouched.
+    const struct {
+        const char* what;
+        size_t capacity;
+        void (*build)(MessageWriter&);
+        size_t lengthAfter; // the position stays where the last write that fitted left it
+    } cases[] = {
+        {"a short one byte short", 4, [](MessageWriter& w) { PacketInit(w, 0x03); PacketAddShort(w, 1); }, 3},
+        {"a long, then a byte past the end", 5, [](MessageWriter& w) { PacketInit(w, 0x01); PacketAddLong(w, 1); PacketAddByte(w, 2); }, 5},
+        {"bytes after a fitting field", 8,
+         [](MessageWriter& w) { PacketInit(w, 0x12); PacketAddByte(w, 1); PacketAddBytes(w, "abcdefgh", 8); PacketAddByte(w, 0); }, 4},
+        {"a position past the end", 31, [](MessageWriter& w) { PacketInit(w, 0x80); PacketSetLength(w, 62); }, 1},
+        {"no room for the header", 2, [](MessageWriter& w) { PacketInit(w, 0x03); PacketAddByte(w, 1); }, 0},
+        {"beyond a 16-bit length, however large the buffer", 70000,
+         [](MessageWriter& w) { PacketInit(w, 0x03); PacketSetLength(w, 65535); PacketAddByte(w, 1); }, 65535},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::ReportCapture capture;
+        std::vector<uint8_t> buffer(c.capacity + 16, 0xEE);
+        MessageWriter w(buffer.data(), c.capacity);
+        c.build(w);
+        EXPECT_FALSE(w.ok());
+        EXPECT_EQ(w.length(), c.lengthAfter);
+        EXPECT_TRUE(capture.sawPart("it is not sent"));
+        for (size_t i = c.capacity; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xEE) << i;
+    }
 }
 
 TEST(PacketCodec, ReadersCountFromBehindTheHeaderAndStayInsideTheMessage) {

@@ -1,4 +1,5 @@
 #include "net/Huffman.h"
+#include "support/testshard/ShardTables.h"
 #include "support/testshard/TestShard.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,14 @@ Bytes decodeAll(const Bytes& wire, int* bitPosition = nullptr, int* consumed = n
     if (bitPosition) *bitPosition = bit;
     if (consumed) *consumed = c;
     return Bytes(out.begin(), out.begin() + len);
+}
+
+TEST(Huffman, ClientAndShardWriteTheSameCode) {
+    // Two transcriptions of one code: a slip in either shows here by symbol.
+    for (int symbol = 0; symbol < HUFFMAN_SYMBOLS; ++symbol) {
+        EXPECT_EQ(HuffmanCodeOf(symbol).bits, kvtest::shard::codeOf(symbol).bits) << symbol;
+        EXPECT_EQ(HuffmanCodeOf(symbol).value, kvtest::shard::codeOf(symbol).value) << symbol;
+    }
 }
 
 TEST(Huffman, RoundTripOfEveryByteValueAndTwoMessagesInOneBuffer) {

@@ -236,7 +236,6 @@ TEST_F(DirtyRects, RenderWritesEachPieceThroughTheRightBase) {
                     << "start " << s << " at " << x << "," << y;
             }
         EXPECT_EQ(DirtyRectList.count, 0);
-        EXPECT_EQ(BackBuffer.drawingOrigin, 0);
         item.RemoveFromDrawList();
     }
 }

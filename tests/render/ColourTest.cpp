@@ -137,6 +137,8 @@ TEST(Hue, LoadsTheFileAndKeepsHuedPixelsVisible) {
     hues.entry(0).colors[6] = 0x8000; // becomes 1
     hues.entry(0).colors[7] = 0x7fff;
     hues.entry(0).name = "first";
+    hues.entry(1).name = "twenty letters long!"; // fills the field: no 0 in the file
+    hues.entry(2).colors[0] = 0x2222;             // what follows the name in memory
     hues.entry(2999).colors[31] = 0x0abc;
     hues.entry(8).tableStart = 0x1111; // first entry of the second group: the group header is skipped
     hues.write(dir.file("hues.mul"));
@@ -146,6 +148,7 @@ TEST(Hue, LoadsTheFileAndKeepsHuedPixelsVisible) {
     EXPECT_EQ(HueManager::GetHueByNumber(1).colors[6], 1);
     EXPECT_EQ(HueManager::GetHueByNumber(1).colors[7], 0x7fff);
     EXPECT_STREQ(HueManager::GetHueByNumber(1).name, "first");
+    EXPECT_EQ(std::string(HueManager::GetHueEntry(1).name), "twenty letters long");
     EXPECT_EQ(HueManager::GetHueByNumber(3000).colors[31], 0x0abc);
     EXPECT_EQ(HueManager::GetHueEntry(8).tableStart, 0x1111);
     // Every index outside the table reads entry 0.

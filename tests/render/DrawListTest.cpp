@@ -29,7 +29,7 @@ struct Item : CDrawItem {
         x = mx;
         y = my;
     }
-    void Draw(const ScreenRect&) override {}
+    void Draw(const Surface&, int32_t, int32_t) override {}
     void UpdateBounds() override { screenRect = ScreenRect{100, 100, 120, 130}; }
     void AddToDrawList() override {
         if (inList == 1) RemoveFromDrawList();

@@ -15,7 +15,8 @@ struct Canvas {
     std::vector<uint16_t> px;
     Canvas(int32_t w_, int32_t h_) : w(w_), h(h_), px(size_t(w_) * h_, SENTINEL) {}
     uint16_t* base() { return px.data(); }
-    PixelTarget target() { return PixelTarget{px.data(), 0, w}; }
+    Surface target() { return WholeSurface(px.data(), w, w, h); }
+    Surface target(const ScreenRect& clip) { return ClippedSurface(target(), clip); }
     uint16_t at(int x, int y) const { return px[size_t(y) * w + x]; }
     int written() const {
         int n = 0;
@@ -56,7 +57,7 @@ TEST(LandRows, TableMatchesTheDiamond) {
 TEST(FlatLandTile, UnclippedTileWrites968PixelsAndSkipsStoredRims) {
     Canvas c(60, 60);
     auto img = landImage();
-    DrawLandTileImage(c.target(), img.data(), 5, 7, c.all());
+    DrawLandTileImage(c.target(c.all()), img.data(), 5, 7);
     EXPECT_EQ(c.written(), 968);
     // Row 0: pixels 0 and 1 of the image at columns 21, 22.
     EXPECT_EQ(c.at(5 + 21, 7), 1);
@@ -84,7 +85,7 @@ TEST(FlatLandTile, ClipOutsideOrTinyDrawsLittleOrNothing) {
     };
     for (const auto& k : cases) {
         Canvas c(100, 100);
-        DrawLandTileImage(c.target(), img.data(), 20, 20, k.clip);
+        DrawLandTileImage(c.target(k.clip), img.data(), 20, 20);
         EXPECT_LE(c.written(), k.maxWritten);
         if (k.maxWritten == 1) {
             EXPECT_EQ(c.written(), 1);
@@ -97,7 +98,7 @@ TEST(FlatLandTile, ClippedRowsAndColumnsStayInside) {
     auto img = landImage();
     Canvas c(100, 100);
     ScreenRect clip{30, 25, 50, 60};
-    DrawLandTileImage(c.target(), img.data(), 20, 20, clip);
+    DrawLandTileImage(c.target(clip), img.data(), 20, 20);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x)
             if (c.at(x, y) != SENTINEL) {
@@ -108,7 +109,7 @@ TEST(FlatLandTile, ClippedRowsAndColumnsStayInside) {
             }
     // Same pixels as an unclipped draw, inside the clip.
     Canvas full(100, 100);
-    DrawLandTileImage(full.target(), img.data(), 20, 20, full.all());
+    DrawLandTileImage(full.target(full.all()), img.data(), 20, 20);
     for (int y = clip.top; y < clip.bottom; ++y)
         for (int x = clip.left; x < clip.right; ++x) EXPECT_EQ(c.at(x, y), full.at(x, y));
 }
@@ -118,7 +119,7 @@ TEST(FlatLandTile, GreyVariantMapsEveryPixel) {
     for (int i = 0; i < 32768; ++i) grey[i] = uint16_t(0x7fff - i);
     auto img = landImage();
     Canvas c(50, 50);
-    DrawLandTileImage(c.target(), img.data(), 0, 0, c.all(), grey.data());
+    DrawLandTileImage(c.target(c.all()), img.data(), 0, 0, grey.data());
     EXPECT_EQ(c.written(), 968);
     EXPECT_EQ(c.at(21, 0), 0x7fff - 1);
 }
@@ -155,8 +156,8 @@ TEST(TexturedTriangle, LightZeroKeepsColourAndThirtyOneIsBlack) {
     auto tex = solidTexture(64, 0x7fff);
     TriangleVertex a{22, 0, 1}, b{44, 22, 2}, c{22, 44, 3};
     Canvas lit(60, 60), dark(60, 60);
-    DrawTexturedTriangle(lit.target(), tex.data(), 0, a, b, c, 0, 0, 0, lit.all());
-    DrawTexturedTriangle(dark.target(), tex.data(), 0, a, b, c, 31, 31, 31, dark.all());
+    DrawTexturedTriangle(lit.target(lit.all()), tex.data(), 0, a, b, c, 0, 0, 0);
+    DrawTexturedTriangle(dark.target(dark.all()), tex.data(), 0, a, b, c, 31, 31, 31);
     ASSERT_GT(lit.written(), 0);
     EXPECT_EQ(lit.written(), dark.written());
     for (size_t i = 0; i < lit.px.size(); ++i) {
@@ -178,7 +179,7 @@ TEST(TexturedTriangle, SizeCodeSelectsTheRowPitch) {
         // A triangle whose vertices all carry corner 3: every texel read is the last one.
         TriangleVertex a{10, 0, 3}, b{30, 20, 3}, c{0, 20, 3};
         Canvas cv(40, 40);
-        DrawTexturedTriangle(cv.target(), tex.data(), code, a, b, c, 0, 0, 0, cv.all());
+        DrawTexturedTriangle(cv.target(cv.all()), tex.data(), code, a, b, c, 0, 0, 0);
         ASSERT_GT(cv.written(), 0);
         for (auto p : cv.px) {
             if (p != SENTINEL) {
@@ -190,7 +191,7 @@ TEST(TexturedTriangle, SizeCodeSelectsTheRowPitch) {
     auto tex = codedTexture(128);
     TriangleVertex a{10, 0, 2}, b{30, 20, 2}, c{0, 20, 2};
     Canvas cv(40, 40);
-    DrawTexturedTriangle(cv.target(), tex.data(), 1, a, b, c, 0, 0, 0, cv.all());
+    DrawTexturedTriangle(cv.target(cv.all()), tex.data(), 1, a, b, c, 0, 0, 0);
     for (auto p : cv.px) {
         if (p != SENTINEL) {
             EXPECT_EQ(p, uint16_t((0 << 10) | ((127 >> 5) << 5) | (127 & 31)));
@@ -202,16 +203,16 @@ TEST(TexturedTriangle, DegenerateTrianglesDrawNothingAndNeverDivideByZero) {
     auto tex = solidTexture(64, 0x1234);
     Canvas c(50, 50);
     // No height.
-    DrawTexturedTriangle(c.target(), tex.data(), 0, {0, 10, 1}, {20, 10, 2}, {40, 10, 3}, 0, 0, 0, c.all());
+    DrawTexturedTriangle(c.target(c.all()), tex.data(), 0, {0, 10, 1}, {20, 10, 2}, {40, 10, 3}, 0, 0, 0);
     // No width: all on one column.
-    DrawTexturedTriangle(c.target(), tex.data(), 0, {10, 0, 1}, {10, 20, 2}, {10, 40, 3}, 0, 0, 0, c.all());
+    DrawTexturedTriangle(c.target(c.all()), tex.data(), 0, {10, 0, 1}, {10, 20, 2}, {10, 40, 3}, 0, 0, 0);
     // All three the same point.
-    DrawTexturedTriangle(c.target(), tex.data(), 0, {5, 5, 1}, {5, 5, 2}, {5, 5, 3}, 0, 0, 0, c.all());
+    DrawTexturedTriangle(c.target(c.all()), tex.data(), 0, {5, 5, 1}, {5, 5, 2}, {5, 5, 3}, 0, 0, 0);
     EXPECT_LE(c.written(), 41); // at most the one-pixel shifted column
     // Flat top and flat bottom draw without trouble.
     Canvas d(50, 50);
-    DrawTexturedTriangle(d.target(), tex.data(), 0, {0, 0, 1}, {40, 0, 2}, {20, 30, 3}, 0, 0, 0, d.all());
-    DrawTexturedTriangle(d.target(), tex.data(), 0, {20, 0, 1}, {40, 30, 2}, {0, 30, 3}, 0, 0, 0, d.all());
+    DrawTexturedTriangle(d.target(d.all()), tex.data(), 0, {0, 0, 1}, {40, 0, 2}, {20, 30, 3}, 0, 0, 0);
+    DrawTexturedTriangle(d.target(d.all()), tex.data(), 0, {20, 0, 1}, {40, 30, 2}, {0, 30, 3}, 0, 0, 0);
     EXPECT_GT(d.written(), 0);
 }
 
@@ -231,11 +232,11 @@ TEST(TexturedTriangle, TwoTrianglesOfATileLeaveNoGap) {
         for (bool splitTB : {true, false}) {
             Canvas c(100, 160);
             if (splitTB) {
-                DrawTexturedTriangle(c.target(), tex.data(), 0, P[0], P[1], P[2], 5, 5, 5, c.all());
-                DrawTexturedTriangle(c.target(), tex.data(), 0, P[2], P[3], P[0], 5, 5, 5, c.all());
+                DrawTexturedTriangle(c.target(c.all()), tex.data(), 0, P[0], P[1], P[2], 5, 5, 5);
+                DrawTexturedTriangle(c.target(c.all()), tex.data(), 0, P[2], P[3], P[0], 5, 5, 5);
             } else {
-                DrawTexturedTriangle(c.target(), tex.data(), 0, P[0], P[1], P[3], 5, 5, 5, c.all());
-                DrawTexturedTriangle(c.target(), tex.data(), 0, P[1], P[2], P[3], 5, 5, 5, c.all());
+                DrawTexturedTriangle(c.target(c.all()), tex.data(), 0, P[0], P[1], P[3], 5, 5, 5);
+                DrawTexturedTriangle(c.target(c.all()), tex.data(), 0, P[1], P[2], P[3], 5, 5, 5);
             }
             // Along each row, the drawn pixels form one run without holes.
             for (int y = 0; y < c.h; ++y) {
@@ -258,7 +259,7 @@ TEST(TexturedTriangle, StaysInsideTheClip) {
     auto tex = solidTexture(64, 0x3333);
     Canvas c(80, 80);
     ScreenRect clip{10, 12, 30, 25};
-    DrawTexturedTriangle(c.target(), tex.data(), 0, {-100, -50, 1}, {200, 20, 2}, {5, 300, 3}, 0, 10, 20, clip);
+    DrawTexturedTriangle(c.target(clip), tex.data(), 0, {-100, -50, 1}, {200, 20, 2}, {5, 300, 3}, 0, 10, 20);
     for (int y = 0; y < c.h; ++y)
         for (int x = 0; x < c.w; ++x)
             if (c.at(x, y) != SENTINEL) {

@@ -73,12 +73,13 @@ struct Pixels {
     std::vector<uint16_t> px;
     Pixels(int32_t w_, int32_t h_, uint16_t fill) : w(w_), h(h_), px(size_t(w_) * h_, fill) {}
     uint16_t at(int x, int y) const { return px[size_t(y) * w + x]; }
+    Surface surface(const ScreenRect& clip) { return ClippedSurface(WholeSurface(px.data(), w, w, h), clip); }
 };
 
 TEST(LightRect, AmbientDarkensEveryPixelOfTheRectOnly) {
     Pixels p(200, 120, 0x7fff);
     ScreenRect rect{10, 5, 150, 100}; // several blocks, ragged at the right and bottom
-    LightRect(PixelTarget{p.px.data(), 0, p.w}, rect, 16, nullptr, 0, true, false);
+    LightRect(p.surface(rect), 0, 0, 16, nullptr, 0, true, false);
     for (int y = 0; y < p.h; ++y)
         for (int x = 0; x < p.w; ++x) {
             bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
@@ -95,7 +96,7 @@ TEST(LightRect, SourcesCutTheDarknessPlainAndColoured) {
     s.cls = LIGHT_WHITE;
     for (bool coloured : {false, true}) {
         Pixels p(128, 96, 0x7fff);
-        LightRect(PixelTarget{p.px.data(), 0, p.w}, {0, 0, 128, 96}, 31, &s, 1, coloured, false);
+        LightRect(p.surface({0, 0, 128, 96}), 0, 0, 31, &s, 1, coloured, false);
         const uint16_t lit = uint16_t((31 * 11 / 32) * 0x421); // level 21
         EXPECT_EQ(p.at(49, 45), 0);
         EXPECT_EQ(p.at(50, 40), lit);
@@ -108,14 +109,14 @@ TEST(LightRect, SourcesCutTheDarknessPlainAndColoured) {
     LightSourceBox two[3] = {s, s, s};
     for (auto& t : two) t.shape.data = strong.data();
     Pixels p(128, 96, 0x4210);
-    LightRect(PixelTarget{p.px.data(), 0, p.w}, {0, 0, 128, 96}, 31, two, 3, false, false);
+    LightRect(p.surface({0, 0, 128, 96}), 0, 0, 31, two, 3, false, false);
     EXPECT_EQ(p.at(60, 45), 0x4210);
     // Negative strengths never push the darkness above 31.
     std::vector<int8_t> neg(20 * 10, -100);
     LightSourceBox n = s;
     n.shape.data = neg.data();
     Pixels q(128, 96, 0x7fff);
-    LightRect(PixelTarget{q.px.data(), 0, q.w}, {0, 0, 128, 96}, 10, &n, 1, false, false);
+    LightRect(q.surface({0, 0, 128, 96}), 0, 0, 10, &n, 1, false, false);
     EXPECT_EQ(q.at(60, 45), 0);
 }
 
@@ -126,18 +127,18 @@ TEST(LightRect, ColouredClassTintsChannels) {
     s.shape = {8, 8, shape.data()};
     s.cls = LIGHT_40; // only red darkness is taken
     Pixels p(16, 16, 0x7fff);
-    LightRect(PixelTarget{p.px.data(), 0, p.w}, {0, 0, 16, 16}, 31, &s, 1, true, false);
+    LightRect(p.surface({0, 0, 16, 16}), 0, 0, 31, &s, 1, true, false);
     EXPECT_EQ(p.at(3, 3), 0x7c00);
     EXPECT_EQ(p.at(12, 12), 0);
 }
 
 TEST(LightRect, Use565RepacksEvenWithoutDarkness) {
     Pixels p(70, 50, uint16_t((31 << 10) | (16 << 5) | 7));
-    LightRect(PixelTarget{p.px.data(), 0, p.w}, {0, 0, 70, 50}, 0, nullptr, 0, true, true);
+    LightRect(p.surface({0, 0, 70, 50}), 0, 0, 0, nullptr, 0, true, true);
     EXPECT_EQ(p.at(0, 0), uint16_t((31 << 11) | (16 << 6) | 7));
     EXPECT_EQ(p.at(69, 49), uint16_t((31 << 11) | (16 << 6) | 7));
     Pixels q(70, 50, 0x7fff);
-    LightRect(PixelTarget{q.px.data(), 0, q.w}, {0, 0, 70, 50}, 0, nullptr, 0, false, false);
+    LightRect(q.surface({0, 0, 70, 50}), 0, 0, 0, nullptr, 0, false, false);
     EXPECT_EQ(q.at(5, 5), 0x7fff);
 }
 

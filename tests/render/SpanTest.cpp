@@ -152,9 +152,10 @@ protected:
     void SetUp() override {
         Spans::SetUp();
         target.assign(TW * TH, 0x7777);
-        SetSkipDrawTarget(target.data(), TW);
     }
     uint16_t at(int x, int y) const { return target[size_t(y) * TW + x]; }
+    Surface surface() { return WholeSurface(target.data(), TW, TW, TH); }
+    Surface surface(const ScreenRect& clip) { return ClippedSurface(surface(), clip); }
 };
 
 TEST_F(ArtDraw, GetArtPixelAtGapsRunEndsAndPastTheLastRun) {
@@ -178,7 +179,7 @@ TEST_F(ArtDraw, GetArtPixelAtGapsRunEndsAndPastTheLastRun) {
 TEST_F(ArtDraw, SkipDrawAndClippedWithTheImageBoxAgree) {
     kvtest::Bytes b = sample();
     ArtImage img{b.data(), b.size()};
-    SkipDraw(CopySpan, img, 2, 1);
+    SkipDraw(surface(), CopySpan, img, 2, 1);
     const Px whole = target;
     EXPECT_EQ(at(2, 1), 0x7777);
     EXPECT_EQ(at(3, 1), A);
@@ -188,13 +189,13 @@ TEST_F(ArtDraw, SkipDrawAndClippedWithTheImageBoxAgree) {
     EXPECT_EQ(at(2, 3), 1);
     EXPECT_EQ(at(7, 3), 6); // last row included
     target.assign(TW * TH, 0x7777);
-    SkipDrawClipped(CopySpan, img, ScreenRect{2, 1, 8, 4}, 2, 1);
+    SkipDraw(surface(ScreenRect{2, 1, 8, 4}), CopySpan, img, 2, 1);
     EXPECT_EQ(target, whole);
     // Nothing for an empty image or a clip beside the image.
     target.assign(TW * TH, 0x7777);
-    SkipDraw(CopySpan, ArtImage{}, 0, 0);
-    SkipDrawClipped(CopySpan, img, ScreenRect{8, 0, 10, 6}, 2, 1);
-    SkipDrawClipped(CopySpan, img, ScreenRect{0, 4, 10, 6}, 2, 1);
+    SkipDraw(surface(), CopySpan, ArtImage{}, 0, 0);
+    SkipDraw(surface(ScreenRect{8, 0, 10, 6}), CopySpan, img, 2, 1);
+    SkipDraw(surface(ScreenRect{0, 4, 10, 6}), CopySpan, img, 2, 1);
     EXPECT_EQ(target, Px(TW * TH, 0x7777));
 }
 
@@ -210,7 +211,7 @@ TEST_F(ArtDraw, ClippingCutsRunsOnceAndSkipsRunsOutside) {
     g_calls.clear();
     // Columns 3..4 of the image on screen at x = 0: the row-2 run is cut on both sides,
     // A/B is cut to B, C (column 5) lies outside.
-    SkipDrawClipped(recordSpan, img, ScreenRect{2, 0, 5, 6}, 0, 0);
+    SkipDraw(surface(ScreenRect{2, 0, 5, 6}), recordSpan, img, 0, 0);
     EXPECT_EQ(g_calls, (std::vector<std::pair<int, int>>{{1, B}, {3, 3}}));
     EXPECT_EQ(at(2, 0), B);
     EXPECT_EQ(at(1, 0), 0x7777);
@@ -219,25 +220,29 @@ TEST_F(ArtDraw, ClippingCutsRunsOnceAndSkipsRunsOutside) {
     EXPECT_EQ(at(5, 2), 0x7777);
 }
 
-TEST_F(ArtDraw, OriginOffsetAddressesFromTheBase) {
+TEST_F(ArtDraw, ASurfaceInsideALargerBufferAddressesFromItsOwnFirstPixel) {
     kvtest::Bytes b = sample();
     ArtImage img{b.data(), b.size()};
-    // An origin of -2 rows: view row 3 is target row 1.
-    SetSkipDrawTarget(target.data(), TW, -2 * TW);
-    SkipDrawClipped(CopySpan, img, ScreenRect{0, 2, 10, 8}, 2, 3);
-    EXPECT_EQ(at(3, 1), A);
-    EXPECT_EQ(at(7, 3), 6);
+    // A surface starting at buffer row 2, column 1: its pixel (x, y) is buffer pixel
+    // (x + 1, y + 2). An image drawn above and left of it is cut at its top and left.
+    const Surface inner = WholeSurface(target.data() + 2 * TW + 1, TW, TW - 1, TH - 2);
+    SkipDraw(inner, CopySpan, img, -1, -1);
+    EXPECT_EQ(at(2, 2), 0x7777); // image row 1 is empty
+    EXPECT_EQ(at(0, 3), 0x7777); // image column 0 lies left of the surface
+    EXPECT_EQ(at(1, 3), 2);
+    EXPECT_EQ(at(5, 3), 6);
+    for (int x = 0; x < TW; ++x) EXPECT_EQ(at(x, 1), 0x7777) << x; // the row above the surface
 }
 
 TEST_F(ArtDraw, UnalignedRecordsDrawTheSame) {
     kvtest::Bytes b = sample();
     ArtImage img{b.data(), b.size()};
-    SkipDraw(TranslucentSpan, img, 1, 1);
+    SkipDraw(surface(), TranslucentSpan, img, 1, 1);
     const Px aligned = target;
     std::vector<uint8_t> shifted(b.size() + 1);
     std::memcpy(shifted.data() + 1, b.data(), b.size());
     target.assign(TW * TH, 0x7777);
-    SkipDraw(TranslucentSpan, ArtImage{shifted.data() + 1, b.size()}, 1, 1);
+    SkipDraw(surface(), TranslucentSpan, ArtImage{shifted.data() + 1, b.size()}, 1, 1);
     EXPECT_EQ(target, aligned);
     EXPECT_EQ(GetArtPixel(ArtImage{shifted.data() + 1, b.size()}, 2, 0), B);
 }
@@ -273,8 +278,7 @@ TEST_F(ArtDraw, MalformedRecordsAreNeverReadPast) {
         std::memcpy(rec.get(), c.bytes.data(), c.bytes.size());
         ArtImage img{rec.get(), c.bytes.size()};
         target.assign(TW * TH, 0x7777);
-        SkipDraw(CopySpan, img, 0, 0);
-        SkipDrawClipped(CopySpan, img, ScreenRect{0, 0, TW, TH}, 0, 0);
+        SkipDraw(surface(), CopySpan, img, 0, 0);
         for (int x = 0; x < 7; ++x) GetArtPixel(img, x, 0);
         for (int y = 2; y < TH; ++y)
             for (int x = 0; x < TW; ++x) ASSERT_EQ(at(x, y), 0x7777) << c.name;

@@ -31,10 +31,7 @@ InstallFolder::InstallFolder() {
     FileManager::startup();
 }
 
-InstallFolder::~InstallFolder() {
-    FileManager::shutdown();
-    plat::regDeleteValue(installKey(), "ExePath");
-}
+InstallFolder::~InstallFolder() { forgetInstallFolder(); }
 
 bool InstallFolder::exists(const std::string& name) const { return std::filesystem::exists(m_dir.file(name)); }
 
@@ -44,6 +41,11 @@ void useInstallFolder(const std::string& hd, const std::string& cd) {
     else plat::regSetString(installKey(), "InstCDPath", toBackslashes(cd));
     FileManager::shutdown();
     FileManager::startup();
+}
+
+void forgetInstallFolder() {
+    FileManager::shutdown();
+    plat::regDeleteValue(installKey(), "ExePath");
 }
 
 } // namespace kvtest

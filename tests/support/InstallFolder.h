@@ -33,6 +33,10 @@ private:
 // naming the program file).
 void useInstallFolder(const std::string& hd, const std::string& cd = "");
 
+// Stops FileManager and removes the install path from the registry stand-in, so that the
+// next start-up takes the program's own folder again.
+void forgetInstallFolder();
+
 // A native path written with backslashes, as the registry values hold paths.
 std::string toBackslashes(const std::string& path);
 

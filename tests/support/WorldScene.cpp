@@ -1,11 +1,11 @@
 #include "support/WorldScene.h"
 #include "support/DataCache.h"
+#include "support/InstallFolder.h"
 
 #include <algorithm>
 
 #include "support/Bmp16.h"
 
-#include "core/FileManager.h"
 #include "render/BackBuffer.h"
 #include "render/RenderHooks.h"
 #include "render/DrawManager.h"
@@ -45,10 +45,9 @@ void resetWorld() {
 WorldScene::WorldScene(int32_t width, int32_t height)
     : m_width(width), m_height(height), m_pixels(size_t(width) * height, 0) {
     resetWorld();
-    // Data files are found in the scene's folder.
-    FileManager::shutdown();
-    FileManager::startup();
-    FileManager::addSearchPath(m_dir.path().c_str());
+    // Data files are found in the scene's folder alone: it is the install folder, searched
+    // first, with no CD folder.
+    useInstallFolder(m_dir.path());
     TileData::Clear();
     GraphicManager::startup();
     MapManager::startup();
@@ -56,7 +55,6 @@ WorldScene::WorldScene(int32_t width, int32_t height)
     BackBuffer.width = width;
     BackBuffer.height = height;
     BackBuffer.start = BackBuffer.startColumn = BackBuffer.startRow = 0;
-    BackBuffer.drawingOrigin = 0;
     DrawManager::InitCellOrder();
 }
 
@@ -69,7 +67,7 @@ WorldScene::~WorldScene() {
     MapManager::shutdown();
     thelightthingie::shutdown();
     CDHDCache::shutdown();
-    FileManager::shutdown();
+    forgetInstallFolder();
     BackBuffer.bits = nullptr;
 }
 
@@ -81,10 +79,9 @@ void WorldScene::openData() {
 
 void WorldScene::fill(uint16_t colour) { std::fill(m_pixels.begin(), m_pixels.end(), colour); }
 
-void WorldScene::drawAll() {
-    BackBuffer.drawingOrigin = 0;
-    DrawManager::DrawRect({0, 0, m_width, m_height});
-}
+void WorldScene::drawAll() { DrawManager::DrawRect(surface(), 0, 0); }
+
+Surface WorldScene::surface() { return WholeSurface(m_pixels.data(), m_width, m_width, m_height); }
 
 TestPlayer* WorldScene::makePlayer(int32_t x, int32_t y, int32_t z, int32_t body) {
     if (!m_player) m_player = new TestPlayer();

@@ -7,6 +7,7 @@
 
 #include "support/TempDir.h"
 
+#include "render/Surface.h"
 #include "world/objects.h"
 
 namespace kvtest {
@@ -42,6 +43,8 @@ public:
     int32_t height() const { return m_height; }
     // Draws the whole view through the world pass (no light).
     void drawAll();
+    // The scene's pixels as a surface whose pixel (0, 0) is view pixel (0, 0).
+    Surface surface();
     // The player, placed at a cell.
     TestPlayer* makePlayer(int32_t x, int32_t y, int32_t z, int32_t body = 400);
     // Saves the buffer as a 24-bit BMP (for a person to look at).

@@ -430,7 +430,6 @@ TEST_F(Cache, TheSecondRunningCopyUsesCache1) {
             std::error_code ec;
             std::filesystem::remove_all(m_hd.path(), ec);
             std::filesystem::remove_all(m_cd.path(), ec);
-            std::filesystem::remove_all(std::filesystem::current_path(), ec); // the child's own test folder
             std::_Exit(named && removed ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");

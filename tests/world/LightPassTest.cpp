@@ -42,9 +42,8 @@ struct LightScene : kvtest::WorldScene {
     // Light the whole view over white.
     void light(bool coloured = true) {
         fill(0x7fff);
-        BackBuffer.drawingOrigin = 0;
-        if (coloured) thelightthingie::LightPass({0, 0, width(), height()});
-        else thelightthingie::LightPassPlain({0, 0, width(), height()});
+        if (coloured) thelightthingie::LightPass(surface(), 0, 0);
+        else thelightthingie::LightPassPlain(surface(), 0, 0);
     }
     // The lamp's shape centre in view pixels.
     int32_t cx() const { return 22 * 6144 - ViewOffset.x; }

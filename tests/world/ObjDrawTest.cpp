@@ -47,6 +47,8 @@ struct DrawScene : kvtest::WorldScene {
         art.addItem(1500, solidArt(10, 10, 0x7c00));
         art.addItem(1501, solidArt(10, 60, 0x7c00));
         art.addItem(3616, solidArt(10, 10, 0x7c00)); // blood
+        art.addItem(6941, solidArt(10, 10, 0x0011)); // flesh
+        art.addItem(24871 - 0x4000, solidArt(60, 250, 0x0022)); // what censoring shows instead
         art.write(dir().file("artidx.mul"), dir().file("art.mul"));
         kvtest::TextureWriter tex;
         tex.addSolid(1, 64, 0x03ff);
@@ -126,6 +128,37 @@ TEST(ObjectDraw, AStackIsTwoImagesFivePixelsApart) {
     EXPECT_EQ(s.at(coins, 14, 14), 0x7c00);
     EXPECT_EQ(s.at(coins, 14, 0), 0);
     coins->Release();
+}
+
+// The image can grow after the item was listed (here flesh censoring is switched on): the
+// rectangle computed then is stale. Drawn at the ring's end, where the rows below the dirty
+// piece lie past the buffer, the larger image stays inside the piece.
+TEST(ObjectDraw, AnImageLargerThanItsListedRectangleStaysInsideThePiece) {
+    DrawScene s;
+    CObj* o = place(NewStaticObj(6941), 80, 80, 0);
+    const ScreenRect r{o->screenRect.left - ViewOffset.x, o->screenRect.top - ViewOffset.y,
+                       o->screenRect.right - ViewOffset.x, o->screenRect.bottom - ViewOffset.y};
+    ASSERT_EQ(r.right - r.left, 10);
+    CensorFlesh = true;
+    const int32_t W = s.width(), N = W * s.height();
+    // The piece's last row is the buffer's last row: the wrap lies just below it.
+    const int32_t start = (s.height() - r.bottom) * W;
+    BackBuffer.start = start;
+    BackBuffer.startColumn = 0;
+    BackBuffer.startRow = start / W;
+    s.fill(0x0abc);
+    DirtyRectList.count = 0;
+    DirtyRect(r);
+    ASSERT_EQ(DirtyRectList.count, 1);
+    RenderDirtyAreas();
+    for (int32_t y = 0; y < s.height(); ++y)
+        for (int32_t x = 0; x < W; ++x) {
+            const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            ASSERT_EQ(s.pixels()[size_t((y * W + x + start) % N)], inside ? 0x0022 : 0x0abc) << x << "," << y;
+        }
+    CensorFlesh = false;
+    BackBuffer.start = BackBuffer.startRow = 0;
+    o->Release();
 }
 
 TEST(ObjectDraw, BloodCensoringOnlyForUnhuedBlood) {
@@ -283,7 +316,7 @@ TEST(ObjectDraw, GraphicPlusIncrementOutsideTheTableIsNeitherReadNorWritten) {
     EXPECT_EQ(o->GetHeight(), 0);
     EXPECT_EQ(o->GetTileValue(), 0);
     o->PlaceAt(80, 80, 0);
-    o->DrawSeeThrough({0, 0, 640, 480}); // no tile-data entry to mark
+    o->DrawSeeThrough(s.surface(), ViewOffset.x, ViewOffset.y); // no tile-data entry to mark
     EXPECT_EQ(TileData::Item(16383)->flags, TileFlag::FOLIAGE);
     o->graphicIncrement = -20; // below the table
     EXPECT_EQ(o->GetTileFlags(), TileData::Item(16363)->flags);

@@ -16,8 +16,6 @@ namespace {
 std::recursive_mutex g_regLock;
 std::string g_installKey;
 
-std::string registryFile() { return userConfigFolder() + "registry"; }
-
 std::string makeName(const std::string& key, const std::string& value) { return key + "|" + value; }
 
 std::map<std::string, std::string> load() {
@@ -35,7 +33,8 @@ std::map<std::string, std::string> load() {
 
 bool save(const std::map<std::string, std::string>& m) {
     std::string file = registryFile();
-    makeDirectories(userConfigFolder().c_str());
+    size_t slash = file.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) makeDirectories(file.substr(0, slash).c_str());
     std::string tmp = file + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -58,6 +57,12 @@ std::string userConfigFolder() {
         base = std::string(home && *home ? home : "/tmp") + "/.config";
     }
     return base + "/kvclient/";
+}
+
+std::string registryFile() {
+    const char* own = std::getenv("KV_REGISTRY_FILE");
+    if (own && *own) return own;
+    return userConfigFolder() + "registry";
 }
 
 std::string userRuntimeFolder() {

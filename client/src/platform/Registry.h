@@ -1,5 +1,7 @@
 // Stand-in for the Windows registry: a small key/value file under the user's
-// configuration folder ($XDG_CONFIG_HOME/kvclient/registry, else ~/.config/...).
+// configuration folder ($XDG_CONFIG_HOME/kvclient/registry, else ~/.config/...), or the
+// file that KV_REGISTRY_FILE names (the demo run keeps a registry of its own that way, so
+// that it never reads or changes what a real install holds).
 // Lines are "Key\Path|ValueName=value". The install key (the key the program names with
 // setInstallKey at start-up) has its "ExePath" default to the executable's own path when
 // the file does not set it.
@@ -13,6 +15,8 @@ namespace plat {
 
 // Folder that holds the registry file and other per-user settings, ending in '/'.
 std::string userConfigFolder();
+// The registry file in use.
+std::string registryFile();
 // Runtime folder for lock files ($XDG_RUNTIME_DIR, else a per-user folder under /tmp), ending in '/'.
 std::string userRuntimeFolder();
 

@@ -1,11 +1,15 @@
 #include "platform/Window.h"
+#include "platform/Clock.h"
 #include "platform/System.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <signal.h>
@@ -18,6 +22,11 @@ namespace {
 
 std::mutex g_queueLock;
 std::deque<Msg> g_queue;
+// waitMessage: woken by every message posted, and, while it waits in SDL's event wait, by
+// an SDL event of its own type that a poster on another thread pushes.
+std::condition_variable g_queueWake;
+std::atomic<bool> g_waitingForEvents{false};
+uint32_t g_wakeEventType = 0;
 bool g_keys[256] = {};
 bool g_wide = false;
 WndProc g_proc = nullptr;
@@ -152,8 +161,26 @@ template <class F> void forEachCodePoint(const char* s, F f) {
 }
 
 void pushMsg(uint32_t m, uint64_t w, int64_t l) {
-    std::lock_guard<std::mutex> g(g_queueLock);
-    g_queue.push_back(Msg{m, w, l});
+    {
+        std::lock_guard<std::mutex> g(g_queueLock);
+        g_queue.push_back(Msg{m, w, l});
+    }
+    g_queueWake.notify_all();
+    // Only another thread can post while the main thread waits for window-system events.
+    if (g_waitingForEvents && g_wakeEventType != 0) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = g_wakeEventType;
+        SDL_PushEvent(&e);
+    }
+}
+
+// True when the window system delivers its events to a waiting thread (a real display);
+// the dummy and offscreen drivers of headless runs make none, so the queue alone is waited on.
+bool canWaitForSdlEvents() {
+    if (!g_videoUp || g_wakeEventType == 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
 }
 
 bool ensureVideo() {
@@ -161,6 +188,10 @@ bool ensureVideo() {
     g_videoTried = true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     g_videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (g_videoUp) {
+        uint32_t type = SDL_RegisterEvents(1);
+        if (type != uint32_t(-1)) g_wakeEventType = type;
+    }
     return g_videoUp;
 }
 
@@ -438,6 +469,30 @@ bool peekMessage(Msg& msg) {
     msg = g_queue.front();
     g_queue.pop_front();
     return true;
+}
+
+bool waitMessage(uint32_t timeoutMs) {
+    if (fakeClockOn()) {
+        std::lock_guard<std::mutex> g(g_queueLock);
+        if (!g_queue.empty()) return true;
+        advanceFakeClock(timeoutMs);
+        return false;
+    }
+    if (timeoutMs == 0) return false;
+    if (canWaitForSdlEvents()) {
+        g_waitingForEvents = true;
+        bool queued;
+        {
+            std::lock_guard<std::mutex> g(g_queueLock);
+            queued = !g_queue.empty();
+        }
+        // The event stays in SDL's queue for the next pump.
+        bool event = queued || SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(timeoutMs, INT32_MAX))) == 1;
+        g_waitingForEvents = false;
+        return event;
+    }
+    std::unique_lock<std::mutex> g(g_queueLock);
+    return g_queueWake.wait_for(g, std::chrono::milliseconds(timeoutMs), [] { return !g_queue.empty(); });
 }
 
 bool translateMessage(const Msg& msg) {

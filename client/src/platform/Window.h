@@ -164,6 +164,11 @@ int64_t sendMessage(uint32_t message, uint64_t wParam, int64_t lParam);
 // Pumps the window system's events into the queue, then takes the oldest message.
 // False when the queue is empty.
 bool peekMessage(Msg& msg);
+// Waits until a message is posted (from any thread), the window system has an event, or
+// timeoutMs pass; true when something may be waiting (peekMessage takes it). SIGTERM and
+// SIGINT are seen at the latest when the time-out ends. With the test clock on nothing
+// waits: when the queue is empty the clock moves on by the time-out instead.
+bool waitMessage(uint32_t timeoutMs);
 // TranslateMessage: for a key-down, posts the character Windows would make of it:
 // Esc 27, Tab 9, Enter 13, Backspace 8, Ctrl+letter 1-26; none while Alt is down.
 // Printable characters come from the text input of the window system as WM_CHAR.

@@ -48,10 +48,10 @@ void ArtItem::UpdateBounds() {
     screenRect = ScreenRect{sx, sy, sx + img.width(), sy + img.height()};
 }
 
-void ArtItem::Draw(const ScreenRect& clip) {
+void ArtItem::Draw(const Surface& target, int32_t originX, int32_t originY) {
     ++draws;
     if (hue >= 0) SkipDrawHandler::setCurrentHue(hue);
-    SkipDrawClipped(span, GetArtImage(artId), clip, screenRect.left - ViewOffset.x, screenRect.top - ViewOffset.y);
+    SkipDraw(target, span, GetArtImage(artId), screenRect.left - originX, screenRect.top - originY);
 }
 
 void ArtItem::AddToDrawList() {

@@ -35,7 +35,7 @@ class ArtItem : public CDrawItem {
 public:
     ArtItem(int32_t artId, int16_t mapX, int16_t mapY, int16_t mapZ, SpanFn span = CopySpanTransparent,
             int32_t hue = -1);
-    void Draw(const ScreenRect& clip) override;
+    void Draw(const Surface& target, int32_t originX, int32_t originY) override;
     void UpdateBounds() override;
     bool IsObj() override { return true; }
     bool IsLand() override { return m_land; }

@@ -1,7 +1,6 @@
 #include "support/testshard/TestShard.h"
 
-#include "net/Huffman.h"
-#include "net/MessageTable.h"
+#include "support/testshard/ShardTables.h"
 #include "net/ProtocolConstants.h"
 #include "platform/Net.h"
 
@@ -29,7 +28,7 @@ int elapsedMs(Clock::time_point since) {
 } // namespace
 
 Bytes fixedMessage(uint8_t id, const Bytes& body) {
-    int length = MessageFixedLength(id);
+    int length = shard::messageLength(id);
     Bytes m;
     m.push_back(id);
     m.insert(m.end(), body.begin(), body.end());
@@ -58,7 +57,7 @@ Bytes huffmanCompress(const Bytes& message) {
     uint32_t acc = 0;
     int bits = 0;
     auto put = [&](int symbol) {
-        const HuffmanCode& c = HuffmanCodeOf(symbol);
+        const shard::Code& c = shard::codeOf(symbol);
         for (int i = c.bits - 1; i >= 0; --i) {
             acc = (acc << 1) | ((c.value >> i) & 1u);
             if (++bits == 8) {
@@ -69,7 +68,7 @@ Bytes huffmanCompress(const Bytes& message) {
         }
     };
     for (uint8_t b : message) put(b);
-    put(HUFFMAN_END);
+    put(shard::END);
     if (bits) out.push_back(static_cast<uint8_t>(acc << (8 - bits)));
     return out;
 }
@@ -255,15 +254,15 @@ bool TestShard::receiveMessage(Bytes& message, int timeoutMs) {
     if (!receiveBytes(1, part, timeoutMs)) return false;
     message = part;
     int id = message[0];
-    if (!MessageIdKnown(id)) return false;
+    if (!shard::messageKnown(id)) return false;
     size_t length;
-    if (MessageIsVariable(id)) {
+    if (shard::messageVariable(id)) {
         if (!receiveBytes(2, part, timeoutMs)) return false;
         message.insert(message.end(), part.begin(), part.end());
         length = (size_t(message[1]) << 8) | message[2];
         if (length < 3) return false;
     } else {
-        length = static_cast<size_t>(MessageFixedLength(id));
+        length = static_cast<size_t>(shard::messageLength(id));
     }
     if (length > message.size()) {
         if (!receiveBytes(length - message.size(), part, timeoutMs)) return false;

@@ -6,7 +6,8 @@
 // phase; in the game phase the keystream XOR first, then Blowfish CFB64 decryption with the
 // client's re-key schedule. What it sends goes out plain in the login phase and
 // Huffman-compressed (one end symbol and padding per message) in the game phase. Raw bytes,
-// split and merged segments, an orderly close and a reset can be scripted as well.
+// split and merged segments, an orderly close and a reset can be scripted as well. Its
+// compression code and message lengths are its own (ShardTables.h), not the client's.
 //
 // Single-threaded tests set a pump (typically a poll of the client) that every waiting
 // call runs between its checks; a script can also run on the shard's own thread with run().

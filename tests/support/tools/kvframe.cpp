@@ -12,6 +12,7 @@
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
 #include "support/Bmp16.h"
+#include "support/RunFolder.h"
 #include "support/render/DemoScene.h"
 #include "support/render/RenderTestEnv.h"
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kvframe OUT.bmp [--sdl] [--fullscreen] [--hold MS] [--scroll]\n");
         return 2;
     }
-    const std::string out = argv[1];
+    const std::string out = kvtest::fromStartFolder(argv[1]);
     bool sdl = false, fullScreen = false, scroll = false;
     int holdMs = 0;
     for (int i = 2; i < argc; ++i) {

@@ -1,4 +1,5 @@
 // Writes the demo install folder: kvmkdemo FOLDER
+#include "support/RunFolder.h"
 #include "support/datagen/DemoWorld.h"
 
 #include <cstdio>
@@ -9,7 +10,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kvmkdemo FOLDER\n");
         return 2;
     }
-    std::string folder = argv[1];
+    std::string folder = kvtest::fromStartFolder(argv[1]);
     if (folder.empty() || folder.back() != '/') folder += '/';
     if (!kvtest::writeDemoInstall(folder)) {
         std::fprintf(stderr, "kvmkdemo: cannot write the demo install folder %s\n", folder.c_str());

@@ -20,7 +20,7 @@
 #include "world/thelightthingie.h"
 #include "support/Bmp16.h"
 #include "support/DataCache.h"
-#include "support/TempDir.h"
+#include "support/RunFolder.h"
 #include "support/WorldScene.h"
 #include "support/datagen/DemoMap.h"
 #include "world/CDHDCache.h"
@@ -33,10 +33,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain]\n");
         return 2;
     }
-    std::string folder = argv[1];
+    std::string folder = kvtest::fromStartFolder(argv[1]);
     if (folder.back() != '/') folder += '/';
     const int x = std::atoi(argv[2]), y = std::atoi(argv[3]), z = std::atoi(argv[4]), light = std::atoi(argv[5]);
-    const std::string out = argv[6];
+    const std::string out = kvtest::fromStartFolder(argv[6]);
     int w = 640, h = 480;
     if (argc >= 9) {
         w = std::atoi(argv[7]);
@@ -50,11 +50,8 @@ int main(int argc, char** argv) {
     // As the program: the frame's world and light passes and the art come through the hooks.
     AppHooks::install();
 
-    // The data layer finds the folder as the install folder through the registry stand-in:
-    // give this run a registry (and lock folder) of its own, so the user's stays untouched.
-    kvtest::TempDir privateConfig;
-    ::setenv("XDG_CONFIG_HOME", privateConfig.path().c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", privateConfig.path().c_str(), 1);
+    // The data layer finds the folder as the install folder through the registry stand-in,
+    // which is the private run folder's own.
     kvtest::openDataFolder(folder);
     if (!std::filesystem::exists(folder + "tiledata.mul"))
         std::fprintf(stderr, "kvview: no tiledata.mul in %s\n", folder.c_str());

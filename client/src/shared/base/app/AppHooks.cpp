@@ -10,7 +10,6 @@
 #include "messenger/ChatMessages.h"
 #include "messenger/Messenger.h"
 #include "net/CClientSock.h"
-#include "net/ClientMessages.h"
 #include "net/NetHooks.h"
 #include "net/PacketManager.h"
 #include "render/GraphicManager.h"
@@ -52,12 +51,6 @@ void showDeathText(int32_t viewWidth, int32_t viewHeight) {
     bark->y = viewHeight / 2 - bark->height / 2;
 }
 
-void sendDeathChoice(uint8_t choice) {
-    uint8_t message[2];
-    BuildDeathChoicePacket(message, choice);
-    if (g_currentSocket) g_currentSocket->SendPacket(message);
-}
-
 // A cleared cell keeps a party member's mobile alive (only server objects carry a serial).
 bool keepsMobileAlive(CDrawItem* mobile) {
     return mobile->IsObj() && mobile->IsDynamic() &&
@@ -67,7 +60,7 @@ bool keepsMobileAlive(CDrawItem* mobile) {
 void fillRenderHooks() {
     RenderHooks& h = renderHooks;
     h.hasClientConnection = [] { return g_currentSocket != nullptr; };
-    h.sendDeathChoice = sendDeathChoice;
+    h.sendDeathChoice = CApp::SendDeathChoice;
     h.showDeathText = showDeathText;
     h.drawGumps = [](const ScreenRect& rect) { CGumpManager::DrawAllGumps(rect, 1); };
     h.redrawInputLine = CApp::RedrawInputLine;
@@ -75,11 +68,11 @@ void fillRenderHooks() {
     h.beforeWorldPasses = placeMultiPreview;
     h.afterWorldPasses = removeMultiPreviewGhosts;
     h.drawWorld = DrawManager::DrawRect;
-    h.lightPass = [](const ScreenRect& rect, bool coloured) {
+    h.lightPass = [](const Surface& target, int32_t x, int32_t y, bool coloured) {
         if (coloured)
-            thelightthingie::LightPass(rect);
+            thelightthingie::LightPass(target, x, y);
         else
-            thelightthingie::LightPassPlain(rect);
+            thelightthingie::LightPassPlain(target, x, y);
     };
     h.createTextDC = CGumpManager::CreateTextDC;
     h.drawCursor = MouseManager::DrawCursorToBackBuffer;

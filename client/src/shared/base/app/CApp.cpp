@@ -81,19 +81,14 @@ void setStartValues() {
 bool inGamePhase() { return g_currentSocket && g_currentSocket->IsGamePhase(); }
 
 // Messages of the application go out on the current connection; without one nothing is sent.
-void send(uint8_t* message) {
+void send(MessageWriter& message) {
     if (g_currentSocket) g_currentSocket->SendPacket(message);
 }
 
 void sendKeepAlive() {
-    uint8_t message[2];
+    uint8_t buffer[2];
+    MessageWriter message(buffer);
     BuildKeepAlivePacket(message, 0);
-    send(message);
-}
-
-void sendDeathChoice(uint8_t choice) {
-    uint8_t message[2];
-    BuildDeathChoicePacket(message, choice);
     send(message);
 }
 } // namespace
@@ -101,6 +96,13 @@ void sendDeathChoice(uint8_t choice) {
 namespace CApp {
 
 uint32_t frameInterval = 50;
+
+void SendDeathChoice(uint8_t choice) {
+    uint8_t buffer[2];
+    MessageWriter message(buffer);
+    BuildDeathChoicePacket(message, choice);
+    send(message);
+}
 
 uint32_t currentTick = 0;
 uint32_t currentTime = 0;
@@ -317,8 +319,9 @@ void ClearSpeechQueue() { g_speechQueue.clear(); }
 // --- text commands, prompts and targeting -------------------------------------------------
 
 void SendTextCommand(int type, const char* text) {
-    uint8_t message[MAX_TEXT_COMMAND_MESSAGE];
-    BuildTextCommandPacket(message, sizeof message, static_cast<uint8_t>(type), text);
+    uint8_t buffer[MAX_TEXT_COMMAND_MESSAGE];
+    MessageWriter message(buffer);
+    BuildTextCommandPacket(message, static_cast<uint8_t>(type), text);
     send(message);
 }
 
@@ -390,8 +393,9 @@ void FinishPrompt(const PickedTarget* target) {
 // --- war mode ---------------------------------------------------------------------------
 
 void RequestWarMode(int state) {
-    uint8_t message[5];
-    if (playerDead) sendDeathChoice(0);
+    uint8_t buffer[5];
+    MessageWriter message(buffer);
+    if (playerDead) SendDeathChoice(0);
     if (state == -1) state = warMode ? 0 : 1;
     warModeRequest = state;
     BuildWarModePacket(message, static_cast<uint8_t>(state), warModeBytes);
@@ -450,17 +454,7 @@ void ClearBackBuffer() {
 }
 
 void ClearGameView() {
-    if (!BackBuffer.bits) return;
-    const int32_t total = BackBuffer.pixelCount();
-    const int32_t width = std::min(GraphicManager::getGameplayWindowPixelWidth(), BackBuffer.width);
-    const int32_t height = std::min(GraphicManager::getGameplayWindowPixelHeight(), BackBuffer.height);
-    for (int32_t y = 0; y < height; ++y) {
-        // Row y starts at its place in the ring and may run over the ring's end.
-        int32_t at = static_cast<int32_t>((static_cast<int64_t>(y) * BackBuffer.width + BackBuffer.start) % total);
-        int32_t first = std::min(width, total - at);
-        std::memset(BackBuffer.bits + at, 0, sizeof(uint16_t) * static_cast<size_t>(first));
-        if (first < width) std::memset(BackBuffer.bits, 0, sizeof(uint16_t) * static_cast<size_t>(width - first));
-    }
+    ClearViewRect({0, 0, GraphicManager::getGameplayWindowPixelWidth(), GraphicManager::getGameplayWindowPixelHeight()});
 }
 
 void ResetWorld() {

@@ -17,141 +17,163 @@ uint8_t ConfigRestartNeeded = 0;
 
 namespace {
 
+// The registry's entries name their keys; each key's name and variable come from the
+// configuration key table (config.h). The tables' order is the order of lookup and of
+// writing.
 struct BoolOption {
-    const char* name;
-    uint8_t* variable;
+    int key;
     uint8_t defaultValue;
 };
 
 struct DeferredOption {
-    const char* name;
-    uint8_t* variable;
+    int key;
     uint8_t pendingSet;
     uint8_t pendingValue;
     uint8_t defaultValue;
+    const char* spelling = nullptr; // the registry's name, where it differs from the key's
 };
 
 struct ColorOption {
-    const char* name;
-    int32_t* variable;
+    int key;
     int32_t defaultValue;
     bool decimal; // a hue number, written in decimal
 };
 
 struct IntOption {
-    const char* name;
-    int32_t* variable;
+    int key;
     int32_t defaultValue;
 };
 
 struct ChoiceOption {
-    const char* name;
-    char* variable; // SETTING_CHOICE_SIZE bytes
+    int key;
     const char* defaultValue;
+    const ConfigKeyDef* own = nullptr; // a choice that is no key of the file
 };
 
+// The language choice is written by the registry but is no key of the file.
+const ConfigKeyDef kLanguageChoice = [] {
+    ConfigKeyDef k{"Language", CFG_KEY_NOT_FOUND};
+    k.text = Language;
+    k.textSize = sizeof Language;
+    return k;
+}();
+
 BoolOption g_bools[] = {
-    {"Sound", &Sound, 1},
-    {"Music", &Music, 1},
-    {"Footsteps", &Footsteps, 1},
-    {"AllowPathfind", &AllowPathfind, 1},
-    {"HoldTabForCombat", &HoldTabForCombat, 1},
-    {"OffsetGumps", &OffsetGumps, 1},
-    {"AutoArrangeMinimized", &AutoArrangeMinimized, 1},
-    {"AssumePlayAsGhost", &AssumePlayAsGhost, 0},
-    {"UseCircleTrans", &UseCircleTrans, 0},
-    {"ScaleBarkTimes", &ScaleBarkTimes, 1},
-    {"FrameSkipping", &FrameSkipping, 0},
-    {"NotorietyQuery", &NotorietyQuery, 1},
-    {"ShowIntroAnim", &ShowIntroAnim, 0},
-    {"OrderCacheOnStartup", &OrderCacheOnStartup, 0},
-    {"SaveJournal", &SaveJournal, 0},
-    {"JournalSaveUnicode", &JournalSaveUnicode, 0},
-    {"RememberAcctPW", &RememberAcctPW, 0},
-    {"GlobalQueue", &GlobalQueue, 0},
-    {"FilterPWOn", &FilterPWOn, 0},
-    {"ObscenityFilter", &ObscenityFilter, 1},
-    {"FullScreen", &FullScreen, 0},
-    {"UseToolTips", &UseToolTips, 1},
-    {"PopupHelpEnabled", &PopupHelpEnabled, 1},
-    {"PopupHelpSticky", &PopupHelpSticky, 0},
-    {"PopupHelpPersistant", &PopupHelpPersistant, 1},
-    {"TranslationServer", &TranslationServer, 0},
-    {"TranslationServerAutomatic", &TranslationServerAutomatic, 1},
-    {"ColoredLighting", &ColoredLighting, 1},
-    {"ShadedFonts", &ShadedFonts, 0},
-    {"ShowIncomingNames", &ShowIncomingNames, 1},
-    {"StatReport", &StatReport, 1},
-    {"DarkNights", &DarkNights, 0},
-    {"AlwaysRun", &AlwaysRun, 0},
-    {"TreeCanopies", &TreeCanopies, 0},
-    {"Desolation", &Desolation, 1},
-    {"CombatMusic", &CombatMusic, 1},
+    {CFG_Sound, 1},
+    {CFG_Music, 1},
+    {CFG_Footsteps, 1},
+    {CFG_AllowPathfind, 1},
+    {CFG_HoldTabForCombat, 1},
+    {CFG_OffsetGumps, 1},
+    {CFG_AutoArrangeMinimized, 1},
+    {CFG_AssumePlayAsGhost, 0},
+    {CFG_UseCircleTrans, 0},
+    {CFG_ScaleBarkTimes, 1},
+    {CFG_FrameSkipping, 0},
+    {CFG_NotorietyQuery, 1},
+    {CFG_ShowIntroAnim, 0},
+    {CFG_OrderCacheOnStartup, 0},
+    {CFG_SaveJournal, 0},
+    {CFG_JournalSaveUnicode, 0},
+    {CFG_RememberAcctPW, 0},
+    {CFG_GlobalQueue, 0},
+    {CFG_FilterPWOn, 0},
+    {CFG_ObscenityFilter, 1},
+    {CFG_FullScreen, 0},
+    {CFG_UseToolTips, 1},
+    {CFG_PopupHelpEnabled, 1},
+    {CFG_PopupHelpSticky, 0},
+    {CFG_PopupHelpPersistant, 1},
+    {CFG_TranslationServer, 0},
+    {CFG_TranslationServerAutomatic, 1},
+    {CFG_ColoredLighting, 1},
+    {CFG_ShadedFonts, 0},
+    {CFG_ShowIncomingNames, 1},
+    {CFG_StatReport, 1},
+    {CFG_DarkNights, 0},
+    {CFG_AlwaysRun, 0},
+    {CFG_TreeCanopies, 0},
+    {CFG_Desolation, 1},
+    {CFG_CombatMusic, 1},
 };
 
 DeferredOption g_deferred[] = {
-    {"Sound8Bit", &Sound8Bit, 0, 0, 0},
-    {"ReverseSpeakers", &ReverseSpeakers, 0, 0, 0},
-    {"UnicodeSpeech", &UnicodeSpeech, 0, 0, 0},
-    {"MouseThread", &MouseThread, 0, 0, 1},
-    {"PageFlip", &PageFlip, 0, 0, 1},
-    {"GDIFullScreen", &GDIFullScreen, 0, 0, 0},
-    {"Use565", &use565, 0, 0, 0},
-    {"EnableMessenger", &EnableMessenger, 0, 0, 1},
-    {"KVMessengerPing", &KVMessengerPing, 0, 0, 1},
+    {CFG_Sound8Bit, 0, 0, 0},
+    {CFG_ReverseSpeakers, 0, 0, 0},
+    {CFG_UnicodeSpeech, 0, 0, 0},
+    {CFG_MouseThread, 0, 0, 1},
+    {CFG_PageFlip, 0, 0, 1},
+    {CFG_GDIFullScreen, 0, 0, 0},
+    {CFG_use565, 0, 0, 0, "Use565"},
+    {CFG_EnableMessenger, 0, 0, 1},
+    {CFG_KVMessengerPing, 0, 0, 1},
 };
 
 const ColorOption g_colors[] = {
-    {"ChatColorInput", &ChatColorInput, 0x7BDE, false},
-    {"ChatColorMenuOption", &ChatColorMenuOption, 0x7FE0, false},
-    {"ChatColorName", &ChatColorName, 0x3DE0, false},
-    {"ChatColorText", &ChatColorText, 0x7FE0, false},
-    {"ChatColorMutedName", &ChatColorMutedName, 0x000F, false},
-    {"ChatColorMutedText", &ChatColorMutedText, 0x001F, false},
-    {"ChatColorOpsName", &ChatColorOpsName, 0x3C0F, false},
-    {"ChatColorOpsText", &ChatColorOpsText, 0x7C1F, false},
-    {"ChatColorSelfName", &ChatColorSelfName, 0x3DEF, false},
-    {"ChatColorSelfText", &ChatColorSelfText, 0x7FFF, false},
-    {"ChatColorSystemMessage", &ChatColorSystemMessage, 0x03E0, false},
-    {"ChatColorTextBackground", &ChatColorTextBackground, 0, false},
-    {"ChatColorInputBackground", &ChatColorInputBackground, 0, false},
-    {"ChatColorUserListBackground", &ChatColorUserListBackground, 0, false},
-    {"ChatColorConferenceMenuBackground", &ChatColorConferenceMenuBackground, 0x0C63, false},
-    {"ChatColorCommandMenuBackground", &ChatColorCommandMenuBackground, 0x0C63, false},
-    {"ChatColorDialogBackground", &ChatColorDialogBackground, 0, false},
-    {"ToolTipTextColor", &ToolTipTextColor, 0x7FFF, false},
-    {"HighlightColorInnocent", &HighlightColorInnocent, 89, true},
-    {"HighlightColorFriend", &HighlightColorFriend, 63, true},
-    {"HighlightColorCanAttack", &HighlightColorCanAttack, 946, true},
-    {"HighlightColorCriminal", &HighlightColorCriminal, 946, true},
-    {"HighlightColorEnemy", &HighlightColorEnemy, 144, true},
-    {"HighlightColorMurderer", &HighlightColorMurderer, 34, true},
-    {"PopupHelpTextColor", &PopupHelpTextColor, 0x7FFF, false},
-    {"PartyMessageColor", &PartyMessageColor, 144, true},
+    {CFG_ChatColorInput, 0x7BDE, false},
+    {CFG_ChatColorMenuOption, 0x7FE0, false},
+    {CFG_ChatColorName, 0x3DE0, false},
+    {CFG_ChatColorText, 0x7FE0, false},
+    {CFG_ChatColorMutedName, 0x000F, false},
+    {CFG_ChatColorMutedText, 0x001F, false},
+    {CFG_ChatColorOpsName, 0x3C0F, false},
+    {CFG_ChatColorOpsText, 0x7C1F, false},
+    {CFG_ChatColorSelfName, 0x3DEF, false},
+    {CFG_ChatColorSelfText, 0x7FFF, false},
+    {CFG_ChatColorSystemMessage, 0x03E0, false},
+    {CFG_ChatColorTextBackground, 0, false},
+    {CFG_ChatColorInputBackground, 0, false},
+    {CFG_ChatColorUserListBackground, 0, false},
+    {CFG_ChatColorConferenceMenuBackground, 0x0C63, false},
+    {CFG_ChatColorCommandMenuBackground, 0x0C63, false},
+    {CFG_ChatColorDialogBackground, 0, false},
+    {CFG_ToolTipTextColor, 0x7FFF, false},
+    {CFG_HighlightColorInnocent, 89, true},
+    {CFG_HighlightColorFriend, 63, true},
+    {CFG_HighlightColorCanAttack, 946, true},
+    {CFG_HighlightColorCriminal, 946, true},
+    {CFG_HighlightColorEnemy, 144, true},
+    {CFG_HighlightColorMurderer, 34, true},
+    {CFG_PopupHelpTextColor, 0x7FFF, false},
+    {CFG_PartyMessageColor, 144, true},
 };
 
 const IntOption g_numbers[] = {
-    {"SkillReportDiff", &SkillReportDiff, 1},
-    {"SoundVol", &SoundVol, 255},
-    {"MusicVol", &MusicVol, 255},
-    {"BarkTimeModifier", &BarkTimeModifier, 100},
-    {"CircleTransRadius", &CircleTransRadius, 64},
-    {"ToolTipPreDelay", &ToolTipPreDelay, 1000},
-    {"PopupHelpPreDelay", &PopupHelpPreDelay, 1000},
+    {CFG_SkillReportDiff, 1},
+    {CFG_SoundVol, 255},
+    {CFG_MusicVol, 255},
+    {CFG_BarkTimeModifier, 100},
+    {CFG_CircleTransRadius, 64},
+    {CFG_ToolTipPreDelay, 1000},
+    {CFG_PopupHelpPreDelay, 1000},
 };
 
 const IntOption g_fonts[] = {
-    {"ChatFontNumber", &ChatFontNumber, 2},
-    {"BarkFontNumber", &BarkFontNumber, 0},
-    {"PopupHelpTextFont", &PopupHelpTextFont, 1},
-    {"ToolTipFont", &ToolTipFont, 1},
+    {CFG_ChatFontNumber, 2},
+    {CFG_BarkFontNumber, 0},
+    {CFG_PopupHelpTextFont, 1},
+    {CFG_ToolTipFont, 1},
 };
 
 const ChoiceOption g_choices[] = {
-    {"FullScreenRes", FullScreenRes, "640x480"},
-    {"GamePlayWindowSize", GamePlayWindowSize, "640x480"},
-    {"Language", Language, "English"},
+    {CFG_FullScreenRes, "640x480"},
+    {CFG_GamePlayWindowSize, "640x480"},
+    {CFG_KEY_NOT_FOUND, "English", &kLanguageChoice},
 };
+
+const ConfigKeyDef& keyOf(const BoolOption& e) { return *FindConfigKeyDef(e.key); }
+const ConfigKeyDef& keyOf(const DeferredOption& e) { return *FindConfigKeyDef(e.key); }
+const ConfigKeyDef& keyOf(const ColorOption& e) { return *FindConfigKeyDef(e.key); }
+const ConfigKeyDef& keyOf(const IntOption& e) { return *FindConfigKeyDef(e.key); }
+const ConfigKeyDef& keyOf(const ChoiceOption& e) { return e.own ? *e.own : *FindConfigKeyDef(e.key); }
+
+template <typename T> const char* nameOf(const T& e) { return keyOf(e).name; }
+const char* nameOf(const DeferredOption& e) { return e.spelling ? e.spelling : keyOf(e).name; }
+
+uint8_t& flagOf(const BoolOption& e) { return *keyOf(e).flag; }
+uint8_t& flagOf(const DeferredOption& e) { return *keyOf(e).flag; }
+template <typename T> int32_t& numberOf(const T& e) { return *keyOf(e).number; }
+char* textOf(const ChoiceOption& e) { return keyOf(e).text; }
 
 const char* const kSeparator = ";------------------------------";
 const char* const kSpeechHue = "%SpeechHue";
@@ -168,7 +190,7 @@ bool beginsWith(const char* entry, const char16_t* given) {
 
 template <typename T, size_t N> T* find(T (&table)[N], const char16_t* name) {
     for (auto& e : table)
-        if (beginsWith(e.name, name)) return &e;
+        if (beginsWith(nameOf(e), name)) return &e;
     return nullptr;
 }
 
@@ -195,7 +217,7 @@ DeferredOption* findDeferred(const char16_t* nameWithDollar) {
     return find(g_deferred, bare.c_str());
 }
 
-uint8_t effective(const DeferredOption& d) { return d.pendingSet ? d.pendingValue : *d.variable; }
+uint8_t effective(const DeferredOption& d) { return d.pendingSet ? d.pendingValue : flagOf(d); }
 
 // Wide and narrow texts of the choices: units below 256 stand for themselves.
 std::string narrow(const char16_t* s) {
@@ -256,7 +278,7 @@ bool IsBoolConfigOption(const char16_t* name) { return find(g_bools, name) || fi
 
 int GetSavedBoolConfigOption(const char16_t* name) {
     if (const DeferredOption* d = findDeferred(name)) return effective(*d);
-    if (const BoolOption* b = find(g_bools, name)) return *b->variable;
+    if (const BoolOption* b = find(g_bools, name)) return flagOf(*b);
     return 0;
 }
 
@@ -274,7 +296,7 @@ void SetSavedBoolConfigOption(const char16_t* name, int value) {
         d->pendingValue = v;
         return;
     }
-    if (BoolOption* b = find(g_bools, name)) *b->variable = v;
+    if (BoolOption* b = find(g_bools, name)) flagOf(*b) = v;
 }
 
 void ClearPendingConfigOptions() {
@@ -290,7 +312,7 @@ bool IsColorConfigOption(const char16_t* name) {
 }
 
 int32_t GetSavedColorConfigOption(const char16_t* name) {
-    if (const ColorOption* c = find(g_colors, name)) return *c->variable;
+    if (const ColorOption* c = find(g_colors, name)) return numberOf(*c);
     if (beginsWith(kSpeechHue, name)) return CApp::speechHue;
     if (beginsWith(kEmoteHue, name)) return CApp::emoteHue;
     if (beginsWith(kPartyColor, name)) return PartyMessageColor;
@@ -305,7 +327,7 @@ int32_t GetDefaultColorConfigOption(const char16_t* name) {
 
 void SetSavedColorConfigOption(const char16_t* name, int32_t value) {
     if (const ColorOption* c = find(g_colors, name)) {
-        *c->variable = value;
+        numberOf(*c) = value;
         return;
     }
     if (beginsWith(kSpeechHue, name)) {
@@ -324,7 +346,7 @@ void SetSavedColorConfigOption(const char16_t* name, int32_t value) {
 
 int32_t GetSavedIntConfigOption(const char16_t* name) {
     const IntOption* e = find(g_numbers, name);
-    return e ? *e->variable : 0;
+    return e ? numberOf(*e) : 0;
 }
 
 int32_t GetDefaultIntConfigOption(const char16_t* name) {
@@ -336,13 +358,13 @@ void SetSavedIntConfigOption(const char16_t* name, int32_t value) {
     const IntOption* e = find(g_numbers, name);
     if (!e) return;
     // The circle of transparency keeps its radius within 2 to 256.
-    if (e->variable == &CircleTransRadius) value = value < 2 ? 2 : value > 256 ? 256 : value;
-    *e->variable = value;
+    if (e->key == CFG_CircleTransRadius) value = value < 2 ? 2 : value > 256 ? 256 : value;
+    numberOf(*e) = value;
 }
 
 int32_t GetSavedFontConfigOption(const char16_t* name) {
     const IntOption* e = find(g_fonts, name);
-    return e ? *e->variable : 0;
+    return e ? numberOf(*e) : 0;
 }
 
 int32_t GetDefaultFontConfigOption(const char16_t* name) {
@@ -351,7 +373,7 @@ int32_t GetDefaultFontConfigOption(const char16_t* name) {
 }
 
 void SetSavedFontConfigOption(const char16_t* name, int32_t value) {
-    if (const IntOption* e = find(g_fonts, name)) *e->variable = value;
+    if (const IntOption* e = find(g_fonts, name)) numberOf(*e) = value;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -359,7 +381,7 @@ void SetSavedFontConfigOption(const char16_t* name, int32_t value) {
 
 std::u16string GetSavedRadioConfigOption(const char16_t* name) {
     const ChoiceOption* e = find(g_choices, name);
-    return e ? widen(e->variable) : std::u16string();
+    return e ? widen(textOf(*e)) : std::u16string();
 }
 
 std::u16string GetDefaultRadioConfigOption(const char16_t* name) {
@@ -373,9 +395,10 @@ void SetSavedRadioConfigOption(const char16_t* name, const char16_t* value) {
     std::string v = narrow(value);
     // A choice is one line of the settings file.
     v.resize(std::min(v.find_first_of("\r\n"), v.size()));
-    if (e->variable == GamePlayWindowSize && StrICmp(v.c_str(), GamePlayWindowSize) != 0) ConfigRestartNeeded = 1;
-    std::strncpy(e->variable, v.c_str(), SETTING_CHOICE_SIZE - 1);
-    e->variable[SETTING_CHOICE_SIZE - 1] = 0;
+    char* variable = textOf(*e);
+    if (variable == GamePlayWindowSize && StrICmp(v.c_str(), GamePlayWindowSize) != 0) ConfigRestartNeeded = 1;
+    std::strncpy(variable, v.c_str(), SETTING_CHOICE_SIZE - 1);
+    variable[SETTING_CHOICE_SIZE - 1] = 0;
     // A game-play window of 800x600 needs a full-screen mode at least as large.
     if (StrICmp(FullScreenRes, "640x480") == 0 && StrICmp(GamePlayWindowSize, "800x600") == 0) {
         KVReport::warning("SetSavedRadioConfigOption: cannot set 'GamePlayWindowSize' to '800x600' unless "
@@ -402,29 +425,29 @@ bool IsManagedConfigLine(const char* line) {
 std::string ConfigOptionLines(bool withRememberAcctPW) {
     std::string out = std::string(kSeparator) + "\r\n";
     for (const auto& b : g_bools) {
-        if (!withRememberAcctPW && b.variable == &RememberAcctPW) continue;
-        out += format("%s=%s", b.name, *b.variable ? "on" : "off") + "\r\n";
+        if (!withRememberAcctPW && b.key == CFG_RememberAcctPW) continue;
+        out += format("%s=%s", nameOf(b), flagOf(b) ? "on" : "off") + "\r\n";
     }
     for (const auto& d : g_deferred)
-        if (effective(d) != d.defaultValue) out += format("%s=%s", d.name, effective(d) ? "on" : "off") + "\r\n";
+        if (effective(d) != d.defaultValue) out += format("%s=%s", nameOf(d), effective(d) ? "on" : "off") + "\r\n";
     for (const auto& c : g_colors) {
-        const int32_t v = *c.variable;
+        const int32_t v = numberOf(c);
         if (v == c.defaultValue) continue;
         char buf[160];
         // A negative value (a gump-art number for the chat backgrounds) is kept in decimal.
         if (c.decimal || v < 0)
-            std::snprintf(buf, sizeof buf, "%s=%d", c.name, static_cast<int>(v));
+            std::snprintf(buf, sizeof buf, "%s=%d", nameOf(c), static_cast<int>(v));
         else
-            std::snprintf(buf, sizeof buf, "%s=#%02x%02x%02x", c.name, static_cast<unsigned>((v >> 7) & 0xF8),
+            std::snprintf(buf, sizeof buf, "%s=#%02x%02x%02x", nameOf(c), static_cast<unsigned>((v >> 7) & 0xF8),
                           static_cast<unsigned>((v >> 2) & 0xF8), static_cast<unsigned>((v & 0x1F) << 3));
         out += std::string(buf) + "\r\n";
     }
     for (const auto& n : g_numbers)
-        if (*n.variable != n.defaultValue) out += format(n.name, *n.variable) + "\r\n";
+        if (numberOf(n) != n.defaultValue) out += format(nameOf(n), numberOf(n)) + "\r\n";
     for (const auto& f : g_fonts)
-        if (*f.variable != f.defaultValue) out += format(f.name, *f.variable) + "\r\n";
+        if (numberOf(f) != f.defaultValue) out += format(nameOf(f), numberOf(f)) + "\r\n";
     for (const auto& c : g_choices)
-        if (std::strcmp(c.variable, c.defaultValue) != 0) out += format("%s=%s", c.name, c.variable) + "\r\n";
+        if (std::strcmp(textOf(c), c.defaultValue) != 0) out += format("%s=%s", nameOf(c), textOf(c)) + "\r\n";
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/HostLookup.h"
 #include "render/ParseColorString.h"
 
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -16,154 +17,6 @@ namespace {
 
 const char* const kSourcePath = "client\\src\\shared\\base\\config";
 const char* const kKeyDelims = " \t\r\n\f=";
-
-struct KeyEntry {
-    const char* name;
-    int id;
-};
-
-// The known keys, in table order; a null entry ends the table.
-const KeyEntry kKeyTable[] = {
-    {"CdRomDataPath", CFG_CdRomDataPath},
-    {"CacheSize", CFG_CacheSize},
-    {"HdUsage", CFG_HdUsage},
-    {"PlayerName", CFG_PlayerName},
-    {"Password", CFG_Password},
-    {"Sound", CFG_Sound},
-    {"SoundVol", CFG_SoundVol},
-    {"Music", CFG_Music},
-    {"MusicVol", CFG_MusicVol},
-    {"ObscenityFilter", CFG_ObscenityFilter},
-    {"ObsceneWord", CFG_ObsceneWord},
-    {"FilterPassword", CFG_FilterPassword},
-    {"PageFlip", CFG_PageFlip},
-    {"GDIFullScreen", CFG_GDIFullScreen},
-    {"FrameCounter", CFG_FrameCounter},
-    {"SavePassword", CFG_SavePassword},
-    {"FullScreen", CFG_FullScreen},
-    {"FullScreenRes", CFG_FullScreenRes},
-    {"GamePlayWindowSize", CFG_GamePlayWindowSize},
-    {"UserLanguageCodeString", CFG_UserLanguageCodeString},
-    {"UserCentral", CFG_UserCentral},
-    {"ShowIntroAnim", CFG_ShowIntroAnim},
-    {"use565", CFG_use565},
-    {"EnableMessenger", CFG_EnableMessenger},
-    {"KVMessengerPing", CFG_KVMessengerPing},
-    {"autoLogIn", CFG_autoLogIn},
-    {"OrderCache", CFG_OrderCache},
-    {"OrderCacheOnStartup", CFG_OrderCacheOnStartup},
-    {"RememberAcctPW", CFG_RememberAcctPW},
-    {"GlobalQueue", CFG_GlobalQueue},
-    {"LoginServerFile", CFG_LoginServerFile},
-    {"LoginServer", CFG_LoginServer},
-    {"BackupLoginServer", CFG_BackupLoginServer},
-    {"AcctID", CFG_AcctID},
-    {"AcctLastName", CFG_AcctLastName},
-    {"AcctPassword", CFG_AcctPassword},
-    {"NextLoginKey", CFG_NextLoginKey},
-    {"DefaultChar", CFG_DefaultChar},
-    {"Mouse", CFG_Mouse},
-    {"MouseThread", CFG_MouseThread},
-    {"UseVerData", CFG_UseVerData},
-    {"SaveJournal", CFG_SaveJournal},
-    {"JournalSaveFile", CFG_JournalSaveFile},
-    {"JournalSaveUnicode", CFG_JournalSaveUnicode},
-    {"NotorietyQuery", CFG_NotorietyQuery},
-    {"UseCircleTrans", CFG_UseCircleTrans},
-    {"CircleTransRadius", CFG_CircleTransRadius},
-    {"CircleTransPos", CFG_CircleTransPos},
-    {"FilterPWOn", CFG_FilterPWOn},
-    {"Footsteps", CFG_Footsteps},
-    {"ShowTips", CFG_ShowTips},
-    {"LastTip", CFG_LastTip},
-    {"CurrentVer", CFG_CurrentVer},
-    {"BarkTimeModifier", CFG_BarkTimeModifier},
-    {"ScaleBarkTimes", CFG_ScaleBarkTimes},
-    {"CombatHueColor", CFG_CombatHueColor},
-    {"FrameSkipping", CFG_FrameSkipping},
-    {"AllowPathfind", CFG_AllowPathfind},
-    {"HoldTabForCombat", CFG_HoldTabForCombat},
-    {"OffsetGumps", CFG_OffsetGumps},
-    {"AutoArrangeMinimized", CFG_AutoArrangeMinimized},
-    {"UnicodeSpeech", CFG_UnicodeSpeech},
-    {"AltKeyModNum", CFG_AltKeyModNum},
-    {"Sound8Bit", CFG_Sound8Bit},
-    {"ReverseSpeakers", CFG_ReverseSpeakers},
-    {"ChatColorSelfText", CFG_ChatColorSelfText},
-    {"ChatColorSelfName", CFG_ChatColorSelfName},
-    {"ChatColorOpsText", CFG_ChatColorOpsText},
-    {"ChatColorOpsName", CFG_ChatColorOpsName},
-    {"ChatColorMutedText", CFG_ChatColorMutedText},
-    {"ChatColorMutedName", CFG_ChatColorMutedName},
-    {"ChatColorText", CFG_ChatColorText},
-    {"ChatColorName", CFG_ChatColorName},
-    {"ChatColorMenuOption", CFG_ChatColorMenuOption},
-    {"ChatColorInput", CFG_ChatColorInput},
-    {"ChatColorSystemMessage", CFG_ChatColorSystemMessage},
-    {"ChatColorConferenceMenuBackground", CFG_ChatColorConferenceMenuBackground},
-    {"ChatColorCommandMenuBackground", CFG_ChatColorCommandMenuBackground},
-    {"ChatColorUserListBackground", CFG_ChatColorUserListBackground},
-    {"ChatColorTextBackground", CFG_ChatColorTextBackground},
-    {"ChatColorInputBackground", CFG_ChatColorInputBackground},
-    {"ChatColorDialogBackground", CFG_ChatColorDialogBackground},
-    {"ChatFontNumber", CFG_ChatFontNumber},
-    {"ChatSpaceWidth", CFG_ChatSpaceWidth},
-    {"ChatAntiAlias", CFG_ChatAntiAlias},
-    {"BarkFontNumber", CFG_BarkFontNumber},
-    {"ProfileColor1", CFG_ProfileColor1},
-    {"ProfileColor2", CFG_ProfileColor2},
-    {"HighlightColorInnocent", CFG_HighlightColorInnocent},
-    {"HighlightColorFriend", CFG_HighlightColorFriend},
-    {"HighlightColorCanAttack", CFG_HighlightColorCanAttack},
-    {"HighlightColorCriminal", CFG_HighlightColorCriminal},
-    {"HighlightColorEnemy", CFG_HighlightColorEnemy},
-    {"HighlightColorMurderer", CFG_HighlightColorMurderer},
-    {"AssumePlayAsGhost", CFG_AssumePlayAsGhost},
-    {"UseToolTips", CFG_UseToolTips},
-    {"ToolTipPreDelay", CFG_ToolTipPreDelay},
-    {"ToolTipFont", CFG_ToolTipFont},
-    {"ToolTipTextColor", CFG_ToolTipTextColor},
-    {"PopupHelpEnabled", CFG_PopupHelpEnabled},
-    {"PopupHelpPreDelay", CFG_PopupHelpPreDelay},
-    {"PopupHelpTextColor", CFG_PopupHelpTextColor},
-    {"PopupHelpTextFont", CFG_PopupHelpTextFont},
-    {"PopupHelpSticky", CFG_PopupHelpSticky},
-    {"PopupHelpPersistant", CFG_PopupHelpPersistant},
-    {"PartyMessageColor", CFG_PartyMessageColor},
-    {"CensorFlesh", CFG_CensorFlesh},
-    {"CensorBlood", CFG_CensorBlood},
-    {"CensoredBloodColor", CFG_CensoredBloodColor},
-    {"TranslationServer", CFG_TranslationServer},
-    {"TranslationServerIPAddress", CFG_TranslationServerIPAddress},
-    {"TranslationServerTranslatorName", CFG_TranslationServerTranslatorName},
-    {"TranslationServerSystranNFWMarker", CFG_TranslationServerSystranNFWMarker},
-    {"TranslationServerSystranTopicalGlossaries", CFG_TranslationServerSystranTopicalGlossaries},
-    {"TranslationServerSystranDocumentType", CFG_TranslationServerSystranDocumentType},
-    {"TranslationServerAutomatic", CFG_TranslationServerAutomatic},
-    {"AllowWindowResize", CFG_AllowWindowResize},
-    {"SpamLimit", CFG_SpamLimit},
-    {"FileManagerAddSearchPath", CFG_FileManagerAddSearchPath},
-    {"GMHelpQueueLinesPerRequest", CFG_GMHelpQueueLinesPerRequest},
-    {"GMHelpQueueMaxCharactersPerLine", CFG_GMHelpQueueMaxCharactersPerLine},
-    {"ColoredLighting", CFG_ColoredLighting},
-    {"ShadedFonts", CFG_ShadedFonts},
-    {"ClientFirstLaunch", CFG_ClientFirstLaunch},
-    {"SkillReportDiff", CFG_SkillReportDiff},
-    {"ShowIncomingNames", CFG_ShowIncomingNames},
-    {"StatReport", CFG_StatReport},
-    {"LastServerID", CFG_LastServerID},
-    {"DarkNights", CFG_DarkNights},
-    {"AlwaysRun", CFG_AlwaysRun},
-    {"SaveDesktop", CFG_SaveDesktop},
-    {"CancelGumpOpen", CFG_CancelGumpOpen},
-    {"FilterWeather", CFG_FilterWeather},
-    {"Season", CFG_Season},
-    {"NumPassTries", CFG_NumPassTries},
-    {"TreeCanopies", CFG_TreeCanopies},
-    {"Desolation", CFG_Desolation},
-    {"CombatMusic", CFG_CombatMusic},
-    {nullptr, CFG_KEY_NOT_FOUND},
-};
 
 // Saved passwords are shifted within the printable characters.
 constexpr int kPrintableFirst = 0x20;
@@ -344,6 +197,298 @@ bool writeDirective(const char* fn, int id, const char* value, bool globalOnly) 
     return false;
 }
 
+// ---- the key table -----------------------------------------------------------------
+
+void parseOnOffA(const ConfigKeyDef& k, const char* v) { *k.flag = onOffA(v); }
+void parseOnOffB(const ConfigKeyDef& k, const char* v) { *k.flag = onOffB(v); }
+void parseNumber(const ConfigKeyDef& k, const char* v) { *k.number = clampTo(number(v), k.low, k.high); }
+void parseColour(const ConfigKeyDef& k, const char* v) { *k.number = ParseColorString(v); }
+void parseText(const ConfigKeyDef& k, const char* v) { copyText(k.text, k.textSize, v); }
+// A saved password: kept only when the value is not empty, then decoded in place.
+void parseSavedText(const ConfigKeyDef& k, const char* v) {
+    if (!*v) return;
+    copyText(k.text, k.textSize, v);
+    CApp::DecodeSavedText(k.text);
+}
+// A one-character setting: the value's first character.
+void parseCharacter(const ConfigKeyDef& k, const char* v) {
+    if (*v) *k.text = v[0];
+}
+
+void parseHdUsage(const ConfigKeyDef& k, const char* v) { *k.number = same(v, "max") ? MaxHD : 0; }
+void parsePageFlip(const ConfigKeyDef& k, const char* v) {
+    *k.flag = onOffA(v);
+    if (!GDIFullScreenGiven) GDIFullScreen = same(v, "gdi");
+}
+void parseGDIFullScreen(const ConfigKeyDef& k, const char* v) {
+    *k.flag = onOffA(v);
+    GDIFullScreenGiven = 1;
+}
+void parseUserCentral(const ConfigKeyDef&, const char* v) { parseServerAddress(v, UserCentral); }
+// A comma-separated list of which only the item "startup" means anything.
+void parseOrderCache(const ConfigKeyDef& k, const char* v) {
+    bool startup = false;
+    std::string items = v;
+    size_t pos = 0;
+    while (pos <= items.size()) {
+        size_t comma = items.find(',', pos);
+        if (comma == std::string::npos) comma = items.size();
+        std::string item = items.substr(pos, comma - pos);
+        size_t a = item.find_first_not_of(' '), b = item.find_last_not_of(' ');
+        item = a == std::string::npos ? std::string() : item.substr(a, b - a + 1);
+        startup = startup || same(item.c_str(), "startup");
+        pos = comma + 1;
+    }
+    *k.flag = startup;
+}
+void parseGlobalQueue(const ConfigKeyDef& k, const char* v) {
+    if (onOffA(v)) *k.flag = 1;
+}
+void parseLoginServer(const ConfigKeyDef&, const char* v) {
+    if (!*v) return;
+    addServer(LoginServer, LoginServerCount, v);
+    if (LoginServerIndex < 0) LoginServerIndex = 0;
+}
+void parseBackupLoginServer(const ConfigKeyDef&, const char* v) {
+    if (*v) addServer(BackupLoginServer, BackupLoginServerCount, v);
+}
+void parseAcctPassword(const ConfigKeyDef& k, const char* v) {
+    if (!passwordSavingLocked) parseSavedText(k, v);
+}
+void parseDefaultChar(const ConfigKeyDef& k, const char* v) {
+    const int32_t slot = number(v);
+    if (slot >= 0 && slot <= 4) *k.number = slot;
+}
+void parseMouseThread(const ConfigKeyDef& k, const char* v) { *k.flag = onOffA(v) || same(v, "fast"); }
+void parseMouse(const ConfigKeyDef& k, const char* v) {
+    if (same(v, "slow")) *k.flag = 0;
+    else if (same(v, "fast")) *k.flag = 1;
+}
+void parseJournalSaveFile(const ConfigKeyDef& k, const char* v) {
+    if (!*v) return;
+    copyText(k.text, k.textSize, v);
+    SaveJournal = 1;
+}
+void parseCircleTransPos(const ConfigKeyDef&, const char* v) {
+    const char* comma = std::strchr(v, ',');
+    if (comma) CircleTransPos = {number(v), number(comma + 1)};
+}
+void parsePopupHelpEnabled(const ConfigKeyDef& k, const char* v) {
+    *k.flag = onOffB(v);
+    PopupHelpEnabledConfigured = 1;
+}
+void parsePopupHelpSticky(const ConfigKeyDef& k, const char* v) {
+    *k.flag = onOffB(v);
+    if (same(v, "on")) PopupHelpStickyConfigured = 1;
+}
+void parsePopupHelpPersistant(const ConfigKeyDef& k, const char* v) { *k.flag = !offWord(v); }
+void parseTranslationServerAddress(const ConfigKeyDef&, const char* v) {
+    if (!parseDotted(v, &TranslationServerIPAddress, &TranslationServerPort, nullptr)) {
+        TranslationServerIPAddress = 0x7F000001u;
+        TranslationServerPort = 28888;
+    }
+}
+void parseAllowWindowResize(const ConfigKeyDef& k, const char* v) {
+    if (onOffB(v)) *k.flag = 1;
+    else if (offWord(v)) *k.flag = 0;
+}
+void parseAddSearchPath(const ConfigKeyDef&, const char* v) {
+    if (!*v) return;
+    // Each read of the file (start-up and every shard login) sees the line again.
+    bool known = false;
+    for (int i = 0; i < FileManager::getNumSearchPaths(); ++i) known = known || !std::strcmp(FileManager::getSearchPath(i), v);
+    if (!known) FileManager::addSearchPath(v);
+}
+
+using Parser = void (*)(const ConfigKeyDef&, const char*);
+
+constexpr ConfigKeyDef onOffKey(const char* name, int id, uint8_t& v, Parser parse = parseOnOffA) {
+    ConfigKeyDef k{name, id};
+    k.flag = &v;
+    k.parse = parse;
+    return k;
+}
+constexpr ConfigKeyDef numberKey(const char* name, int id, int32_t& v, int32_t low = INT32_MIN, int32_t high = INT32_MAX,
+                                 Parser parse = parseNumber) {
+    ConfigKeyDef k{name, id};
+    k.number = &v;
+    k.low = low;
+    k.high = high;
+    k.parse = parse;
+    return k;
+}
+constexpr ConfigKeyDef colourKey(const char* name, int id, int32_t& v) {
+    return numberKey(name, id, v, INT32_MIN, INT32_MAX, parseColour);
+}
+template <size_t N> constexpr ConfigKeyDef textKey(const char* name, int id, char (&v)[N], Parser parse = parseText) {
+    ConfigKeyDef k{name, id};
+    k.text = v;
+    k.textSize = N;
+    k.parse = parse;
+    return k;
+}
+constexpr ConfigKeyDef characterKey(const char* name, int id, char& v) {
+    ConfigKeyDef k{name, id};
+    k.text = &v;
+    k.textSize = 1;
+    k.parse = parseCharacter;
+    return k;
+}
+// A key whose value changes settings other than one variable of its own.
+constexpr ConfigKeyDef specialKey(const char* name, int id, Parser parse) {
+    ConfigKeyDef k{name, id};
+    k.parse = parse;
+    return k;
+}
+// A key that is accepted and does nothing.
+constexpr ConfigKeyDef ignoredKey(const char* name, int id) { return ConfigKeyDef{name, id}; }
+
+// The known keys, in table order: the first entry whose name matches (case ignored)
+// gives a line's key. Accepted without effect: ObsceneWord, SavePassword, SaveJournal
+// (JournalSaveFile sets it), GMHelpQueueLinesPerRequest, GMHelpQueueMaxCharactersPerLine,
+// SaveDesktop, CancelGumpOpen, Season (the server sends it) and NumPassTries (written by
+// the login screen). The speech throttle divides by SpamLimit: it is at least 1.
+constexpr ConfigKeyDef kKeyTable[] = {
+    textKey("CdRomDataPath", CFG_CdRomDataPath, CdRomDataPath),
+    numberKey("CacheSize", CFG_CacheSize, CacheSize),
+    numberKey("HdUsage", CFG_HdUsage, HdUsage, INT32_MIN, INT32_MAX, parseHdUsage),
+    textKey("PlayerName", CFG_PlayerName, PlayerName),
+    textKey("Password", CFG_Password, Password, parseSavedText),
+    onOffKey("Sound", CFG_Sound, Sound),
+    numberKey("SoundVol", CFG_SoundVol, SoundVol),
+    onOffKey("Music", CFG_Music, Music),
+    numberKey("MusicVol", CFG_MusicVol, MusicVol),
+    onOffKey("ObscenityFilter", CFG_ObscenityFilter, ObscenityFilter),
+    ignoredKey("ObsceneWord", CFG_ObsceneWord),
+    textKey("FilterPassword", CFG_FilterPassword, FilterPassword, parseSavedText),
+    onOffKey("PageFlip", CFG_PageFlip, PageFlip, parsePageFlip),
+    onOffKey("GDIFullScreen", CFG_GDIFullScreen, GDIFullScreen, parseGDIFullScreen),
+    onOffKey("FrameCounter", CFG_FrameCounter, FrameCounter),
+    ignoredKey("SavePassword", CFG_SavePassword),
+    onOffKey("FullScreen", CFG_FullScreen, FullScreen),
+    textKey("FullScreenRes", CFG_FullScreenRes, FullScreenRes),
+    textKey("GamePlayWindowSize", CFG_GamePlayWindowSize, GamePlayWindowSize),
+    textKey("UserLanguageCodeString", CFG_UserLanguageCodeString, UserLanguageCodeString),
+    specialKey("UserCentral", CFG_UserCentral, parseUserCentral),
+    onOffKey("ShowIntroAnim", CFG_ShowIntroAnim, ShowIntroAnim),
+    onOffKey("use565", CFG_use565, use565),
+    onOffKey("EnableMessenger", CFG_EnableMessenger, EnableMessenger, parseOnOffB),
+    onOffKey("KVMessengerPing", CFG_KVMessengerPing, KVMessengerPing, parseOnOffB),
+    onOffKey("autoLogIn", CFG_autoLogIn, autoLogIn),
+    onOffKey("OrderCache", CFG_OrderCache, OrderCacheOnStartup, parseOrderCache),
+    onOffKey("OrderCacheOnStartup", CFG_OrderCacheOnStartup, OrderCacheOnStartup),
+    onOffKey("RememberAcctPW", CFG_RememberAcctPW, RememberAcctPW),
+    onOffKey("GlobalQueue", CFG_GlobalQueue, GlobalQueue, parseGlobalQueue),
+    textKey("LoginServerFile", CFG_LoginServerFile, LoginServerFile),
+    specialKey("LoginServer", CFG_LoginServer, parseLoginServer),
+    specialKey("BackupLoginServer", CFG_BackupLoginServer, parseBackupLoginServer),
+    textKey("AcctID", CFG_AcctID, AcctID),
+    textKey("AcctLastName", CFG_AcctLastName, AcctLastName),
+    textKey("AcctPassword", CFG_AcctPassword, AcctPassword, parseAcctPassword),
+    numberKey("NextLoginKey", CFG_NextLoginKey, NextLoginKey),
+    numberKey("DefaultChar", CFG_DefaultChar, DefaultChar, INT32_MIN, INT32_MAX, parseDefaultChar),
+    onOffKey("Mouse", CFG_Mouse, MouseThread, parseMouse),
+    onOffKey("MouseThread", CFG_MouseThread, MouseThread, parseMouseThread),
+    onOffKey("UseVerData", CFG_UseVerData, UseVerData),
+    onOffKey("SaveJournal", CFG_SaveJournal, SaveJournal, nullptr),
+    textKey("JournalSaveFile", CFG_JournalSaveFile, JournalSaveFile, parseJournalSaveFile),
+    onOffKey("JournalSaveUnicode", CFG_JournalSaveUnicode, JournalSaveUnicode),
+    onOffKey("NotorietyQuery", CFG_NotorietyQuery, NotorietyQuery),
+    onOffKey("UseCircleTrans", CFG_UseCircleTrans, UseCircleTrans),
+    numberKey("CircleTransRadius", CFG_CircleTransRadius, CircleTransRadius, 2, 256),
+    specialKey("CircleTransPos", CFG_CircleTransPos, parseCircleTransPos),
+    onOffKey("FilterPWOn", CFG_FilterPWOn, FilterPWOn),
+    onOffKey("Footsteps", CFG_Footsteps, Footsteps),
+    onOffKey("ShowTips", CFG_ShowTips, ShowTips),
+    numberKey("LastTip", CFG_LastTip, LastTip),
+    numberKey("CurrentVer", CFG_CurrentVer, CurrentVer),
+    numberKey("BarkTimeModifier", CFG_BarkTimeModifier, BarkTimeModifier),
+    onOffKey("ScaleBarkTimes", CFG_ScaleBarkTimes, ScaleBarkTimes),
+    colourKey("CombatHueColor", CFG_CombatHueColor, CombatHueColor),
+    onOffKey("FrameSkipping", CFG_FrameSkipping, FrameSkipping),
+    onOffKey("AllowPathfind", CFG_AllowPathfind, AllowPathfind),
+    onOffKey("HoldTabForCombat", CFG_HoldTabForCombat, HoldTabForCombat),
+    onOffKey("OffsetGumps", CFG_OffsetGumps, OffsetGumps),
+    onOffKey("AutoArrangeMinimized", CFG_AutoArrangeMinimized, AutoArrangeMinimized),
+    onOffKey("UnicodeSpeech", CFG_UnicodeSpeech, UnicodeSpeech),
+    numberKey("AltKeyModNum", CFG_AltKeyModNum, AltKeyModNum),
+    onOffKey("Sound8Bit", CFG_Sound8Bit, Sound8Bit),
+    onOffKey("ReverseSpeakers", CFG_ReverseSpeakers, ReverseSpeakers),
+    colourKey("ChatColorSelfText", CFG_ChatColorSelfText, ChatColorSelfText),
+    colourKey("ChatColorSelfName", CFG_ChatColorSelfName, ChatColorSelfName),
+    colourKey("ChatColorOpsText", CFG_ChatColorOpsText, ChatColorOpsText),
+    colourKey("ChatColorOpsName", CFG_ChatColorOpsName, ChatColorOpsName),
+    colourKey("ChatColorMutedText", CFG_ChatColorMutedText, ChatColorMutedText),
+    colourKey("ChatColorMutedName", CFG_ChatColorMutedName, ChatColorMutedName),
+    colourKey("ChatColorText", CFG_ChatColorText, ChatColorText),
+    colourKey("ChatColorName", CFG_ChatColorName, ChatColorName),
+    colourKey("ChatColorMenuOption", CFG_ChatColorMenuOption, ChatColorMenuOption),
+    colourKey("ChatColorInput", CFG_ChatColorInput, ChatColorInput),
+    colourKey("ChatColorSystemMessage", CFG_ChatColorSystemMessage, ChatColorSystemMessage),
+    colourKey("ChatColorConferenceMenuBackground", CFG_ChatColorConferenceMenuBackground, ChatColorConferenceMenuBackground),
+    colourKey("ChatColorCommandMenuBackground", CFG_ChatColorCommandMenuBackground, ChatColorCommandMenuBackground),
+    colourKey("ChatColorUserListBackground", CFG_ChatColorUserListBackground, ChatColorUserListBackground),
+    colourKey("ChatColorTextBackground", CFG_ChatColorTextBackground, ChatColorTextBackground),
+    colourKey("ChatColorInputBackground", CFG_ChatColorInputBackground, ChatColorInputBackground),
+    colourKey("ChatColorDialogBackground", CFG_ChatColorDialogBackground, ChatColorDialogBackground),
+    numberKey("ChatFontNumber", CFG_ChatFontNumber, ChatFontNumber),
+    numberKey("ChatSpaceWidth", CFG_ChatSpaceWidth, ChatSpaceWidth),
+    onOffKey("ChatAntiAlias", CFG_ChatAntiAlias, ChatAntiAlias),
+    numberKey("BarkFontNumber", CFG_BarkFontNumber, BarkFontNumber),
+    colourKey("ProfileColor1", CFG_ProfileColor1, ProfileColor1),
+    colourKey("ProfileColor2", CFG_ProfileColor2, ProfileColor2),
+    numberKey("HighlightColorInnocent", CFG_HighlightColorInnocent, HighlightColorInnocent),
+    numberKey("HighlightColorFriend", CFG_HighlightColorFriend, HighlightColorFriend),
+    numberKey("HighlightColorCanAttack", CFG_HighlightColorCanAttack, HighlightColorCanAttack),
+    numberKey("HighlightColorCriminal", CFG_HighlightColorCriminal, HighlightColorCriminal),
+    numberKey("HighlightColorEnemy", CFG_HighlightColorEnemy, HighlightColorEnemy),
+    numberKey("HighlightColorMurderer", CFG_HighlightColorMurderer, HighlightColorMurderer),
+    onOffKey("AssumePlayAsGhost", CFG_AssumePlayAsGhost, AssumePlayAsGhost),
+    onOffKey("UseToolTips", CFG_UseToolTips, UseToolTips),
+    numberKey("ToolTipPreDelay", CFG_ToolTipPreDelay, ToolTipPreDelay, 100, INT32_MAX),
+    numberKey("ToolTipFont", CFG_ToolTipFont, ToolTipFont, 0, 2),
+    colourKey("ToolTipTextColor", CFG_ToolTipTextColor, ToolTipTextColor),
+    onOffKey("PopupHelpEnabled", CFG_PopupHelpEnabled, PopupHelpEnabled, parsePopupHelpEnabled),
+    numberKey("PopupHelpPreDelay", CFG_PopupHelpPreDelay, PopupHelpPreDelay, 100, INT32_MAX),
+    colourKey("PopupHelpTextColor", CFG_PopupHelpTextColor, PopupHelpTextColor),
+    numberKey("PopupHelpTextFont", CFG_PopupHelpTextFont, PopupHelpTextFont, 0, 2),
+    onOffKey("PopupHelpSticky", CFG_PopupHelpSticky, PopupHelpSticky, parsePopupHelpSticky),
+    onOffKey("PopupHelpPersistant", CFG_PopupHelpPersistant, PopupHelpPersistant, parsePopupHelpPersistant),
+    numberKey("PartyMessageColor", CFG_PartyMessageColor, PartyMessageColor),
+    onOffKey("CensorFlesh", CFG_CensorFlesh, CensorFlesh),
+    onOffKey("CensorBlood", CFG_CensorBlood, CensorBlood),
+    colourKey("CensoredBloodColor", CFG_CensoredBloodColor, CensoredBloodColor),
+    onOffKey("TranslationServer", CFG_TranslationServer, TranslationServer, parseOnOffB),
+    specialKey("TranslationServerIPAddress", CFG_TranslationServerIPAddress, parseTranslationServerAddress),
+    textKey("TranslationServerTranslatorName", CFG_TranslationServerTranslatorName, TranslationServerTranslatorName),
+    textKey("TranslationServerSystranNFWMarker", CFG_TranslationServerSystranNFWMarker, TranslationServerSystranNFWMarker),
+    characterKey("TranslationServerSystranTopicalGlossaries", CFG_TranslationServerSystranTopicalGlossaries, TranslationServerSystranTopicalGlossaries),
+    characterKey("TranslationServerSystranDocumentType", CFG_TranslationServerSystranDocumentType, TranslationServerSystranDocumentType),
+    onOffKey("TranslationServerAutomatic", CFG_TranslationServerAutomatic, TranslationServerAutomatic, parseOnOffB),
+    onOffKey("AllowWindowResize", CFG_AllowWindowResize, AllowWindowResize, parseAllowWindowResize),
+    numberKey("SpamLimit", CFG_SpamLimit, SpamLimit, 1, INT32_MAX),
+    specialKey("FileManagerAddSearchPath", CFG_FileManagerAddSearchPath, parseAddSearchPath),
+    ignoredKey("GMHelpQueueLinesPerRequest", CFG_GMHelpQueueLinesPerRequest),
+    ignoredKey("GMHelpQueueMaxCharactersPerLine", CFG_GMHelpQueueMaxCharactersPerLine),
+    onOffKey("ColoredLighting", CFG_ColoredLighting, ColoredLighting),
+    onOffKey("ShadedFonts", CFG_ShadedFonts, ShadedFonts),
+    onOffKey("ClientFirstLaunch", CFG_ClientFirstLaunch, ClientFirstLaunch),
+    numberKey("SkillReportDiff", CFG_SkillReportDiff, SkillReportDiff, INT32_MIN, 100),
+    onOffKey("ShowIncomingNames", CFG_ShowIncomingNames, ShowIncomingNames),
+    onOffKey("StatReport", CFG_StatReport, StatReport),
+    numberKey("LastServerID", CFG_LastServerID, LastServerID, 0, INT32_MAX),
+    onOffKey("DarkNights", CFG_DarkNights, DarkNights),
+    onOffKey("AlwaysRun", CFG_AlwaysRun, AlwaysRun),
+    ignoredKey("SaveDesktop", CFG_SaveDesktop),
+    ignoredKey("CancelGumpOpen", CFG_CancelGumpOpen),
+    onOffKey("FilterWeather", CFG_FilterWeather, FilterWeather),
+    ignoredKey("Season", CFG_Season),
+    ignoredKey("NumPassTries", CFG_NumPassTries),
+    onOffKey("TreeCanopies", CFG_TreeCanopies, TreeCanopies),
+    onOffKey("Desolation", CFG_Desolation, Desolation),
+    onOffKey("CombatMusic", CFG_CombatMusic, CombatMusic),
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -464,15 +609,23 @@ bool replace(const std::string& path, const std::string& bytes, bool ownerOnly) 
 
 int FindConfigKey(const char* key) {
     if (!key || !*key) return CFG_KEY_NOT_FOUND;
-    for (const KeyEntry* e = kKeyTable; e->name; ++e)
-        if (same(e->name, key)) return e->id;
+    for (const ConfigKeyDef& e : kKeyTable)
+        if (same(e.name, key)) return e.id;
     return CFG_KEY_NOT_FOUND;
 }
 
+const ConfigKeyDef* FindConfigKeyDef(int id) {
+    static const auto byId = [] {
+        std::array<const ConfigKeyDef*, CFG_KEY_NOT_FOUND> index{};
+        for (const ConfigKeyDef& e : kKeyTable) index[size_t(e.id)] = &e;
+        return index;
+    }();
+    return id >= 0 && id < CFG_KEY_NOT_FOUND ? byId[size_t(id)] : nullptr;
+}
+
 const char* ConfigKeyName(int id) {
-    for (const KeyEntry* e = kKeyTable; e->name; ++e)
-        if (e->id == id) return e->name;
-    return nullptr;
+    const ConfigKeyDef* k = FindConfigKeyDef(id);
+    return k ? k->name : nullptr;
 }
 
 namespace CApp {
@@ -527,233 +680,8 @@ bool readConfig(const char* name, int configFile) {
 void ApplyConfigDirective(int id, const char* v, int configFile) {
     if (!v) return;
     if (configFile && (id == CFG_LoginServer || id == CFG_BackupLoginServer)) return;
-    switch (id) {
-    case CFG_CdRomDataPath: copyText(CdRomDataPath, sizeof CdRomDataPath, v); break;
-    case CFG_CacheSize: CacheSize = number(v); break;
-    case CFG_HdUsage: HdUsage = same(v, "max") ? MaxHD : 0; break;
-    case CFG_PlayerName: copyText(PlayerName, sizeof PlayerName, v); break;
-    case CFG_Password:
-        if (*v) {
-            copyText(Password, sizeof Password, v);
-            CApp::DecodeSavedText(Password);
-        }
-        break;
-    case CFG_Sound: Sound = onOffA(v); break;
-    case CFG_SoundVol: SoundVol = number(v); break;
-    case CFG_Music: Music = onOffA(v); break;
-    case CFG_MusicVol: MusicVol = number(v); break;
-    case CFG_ObscenityFilter: ObscenityFilter = onOffA(v); break;
-    case CFG_FilterPassword:
-        if (*v) {
-            copyText(FilterPassword, sizeof FilterPassword, v);
-            CApp::DecodeSavedText(FilterPassword);
-        }
-        break;
-    case CFG_PageFlip:
-        PageFlip = onOffA(v);
-        if (!GDIFullScreenGiven) GDIFullScreen = same(v, "gdi");
-        break;
-    case CFG_GDIFullScreen:
-        GDIFullScreen = onOffA(v);
-        GDIFullScreenGiven = 1;
-        break;
-    case CFG_FrameCounter: FrameCounter = onOffA(v); break;
-    case CFG_FullScreen: FullScreen = onOffA(v); break;
-    case CFG_FullScreenRes: copyText(FullScreenRes, sizeof FullScreenRes, v); break;
-    case CFG_GamePlayWindowSize: copyText(GamePlayWindowSize, sizeof GamePlayWindowSize, v); break;
-    case CFG_UserLanguageCodeString: copyText(UserLanguageCodeString, sizeof UserLanguageCodeString, v); break;
-    case CFG_UserCentral: parseServerAddress(v, UserCentral); break;
-    case CFG_ShowIntroAnim: ShowIntroAnim = onOffA(v); break;
-    case CFG_use565: use565 = onOffA(v); break;
-    case CFG_EnableMessenger: EnableMessenger = onOffB(v); break;
-    case CFG_KVMessengerPing: KVMessengerPing = onOffB(v); break;
-    case CFG_autoLogIn: autoLogIn = onOffA(v); break;
-    case CFG_OrderCacheOnStartup: OrderCacheOnStartup = onOffA(v); break;
-    case CFG_OrderCache: {
-        bool startup = false;
-        std::string items = v;
-        size_t pos = 0;
-        while (pos <= items.size()) {
-            size_t comma = items.find(',', pos);
-            if (comma == std::string::npos) comma = items.size();
-            std::string item = items.substr(pos, comma - pos);
-            size_t a = item.find_first_not_of(' '), b = item.find_last_not_of(' ');
-            item = a == std::string::npos ? std::string() : item.substr(a, b - a + 1);
-            startup = startup || same(item.c_str(), "startup");
-            pos = comma + 1;
-        }
-        OrderCacheOnStartup = startup;
-        break;
-    }
-    case CFG_RememberAcctPW: RememberAcctPW = onOffA(v); break;
-    case CFG_GlobalQueue:
-        if (onOffA(v)) GlobalQueue = 1;
-        break;
-    case CFG_LoginServerFile: copyText(LoginServerFile, sizeof LoginServerFile, v); break;
-    case CFG_LoginServer:
-        if (*v) {
-            addServer(LoginServer, LoginServerCount, v);
-            if (LoginServerIndex < 0) LoginServerIndex = 0;
-        }
-        break;
-    case CFG_BackupLoginServer:
-        if (*v) addServer(BackupLoginServer, BackupLoginServerCount, v);
-        break;
-    case CFG_AcctID: copyText(AcctID, sizeof AcctID, v); break;
-    case CFG_AcctLastName: copyText(AcctLastName, sizeof AcctLastName, v); break;
-    case CFG_AcctPassword:
-        if (*v && !passwordSavingLocked) {
-            copyText(AcctPassword, sizeof AcctPassword, v);
-            CApp::DecodeSavedText(AcctPassword);
-        }
-        break;
-    case CFG_NextLoginKey: NextLoginKey = number(v); break;
-    case CFG_DefaultChar: {
-        int32_t slot = number(v);
-        if (slot >= 0 && slot <= 4) DefaultChar = slot;
-        break;
-    }
-    case CFG_MouseThread: MouseThread = onOffA(v) || same(v, "fast"); break;
-    case CFG_Mouse:
-        if (same(v, "slow")) MouseThread = 0;
-        else if (same(v, "fast")) MouseThread = 1;
-        break;
-    case CFG_UseVerData: UseVerData = onOffA(v); break;
-    case CFG_JournalSaveFile:
-        if (*v) {
-            copyText(JournalSaveFile, sizeof JournalSaveFile, v);
-            SaveJournal = 1;
-        }
-        break;
-    case CFG_JournalSaveUnicode: JournalSaveUnicode = onOffA(v); break;
-    case CFG_NotorietyQuery: NotorietyQuery = onOffA(v); break;
-    case CFG_UseCircleTrans: UseCircleTrans = onOffA(v); break;
-    case CFG_CircleTransRadius: CircleTransRadius = clampTo(number(v), 2, 256); break;
-    case CFG_CircleTransPos: {
-        const char* comma = std::strchr(v, ',');
-        if (comma) CircleTransPos = {number(v), number(comma + 1)};
-        break;
-    }
-    case CFG_FilterPWOn: FilterPWOn = onOffA(v); break;
-    case CFG_Footsteps: Footsteps = onOffA(v); break;
-    case CFG_ShowTips: ShowTips = onOffA(v); break;
-    case CFG_LastTip: LastTip = number(v); break;
-    case CFG_CurrentVer: CurrentVer = number(v); break;
-    case CFG_BarkTimeModifier: BarkTimeModifier = number(v); break;
-    case CFG_ScaleBarkTimes: ScaleBarkTimes = onOffA(v); break;
-    case CFG_CombatHueColor: CombatHueColor = ParseColorString(v); break;
-    case CFG_FrameSkipping: FrameSkipping = onOffA(v); break;
-    case CFG_AllowPathfind: AllowPathfind = onOffA(v); break;
-    case CFG_HoldTabForCombat: HoldTabForCombat = onOffA(v); break;
-    case CFG_OffsetGumps: OffsetGumps = onOffA(v); break;
-    case CFG_AutoArrangeMinimized: AutoArrangeMinimized = onOffA(v); break;
-    case CFG_UnicodeSpeech: UnicodeSpeech = onOffA(v); break;
-    case CFG_AltKeyModNum: AltKeyModNum = number(v); break;
-    case CFG_Sound8Bit: Sound8Bit = onOffA(v); break;
-    case CFG_ReverseSpeakers: ReverseSpeakers = onOffA(v); break;
-    case CFG_ChatColorSelfText: ChatColorSelfText = ParseColorString(v); break;
-    case CFG_ChatColorSelfName: ChatColorSelfName = ParseColorString(v); break;
-    case CFG_ChatColorOpsText: ChatColorOpsText = ParseColorString(v); break;
-    case CFG_ChatColorOpsName: ChatColorOpsName = ParseColorString(v); break;
-    case CFG_ChatColorMutedText: ChatColorMutedText = ParseColorString(v); break;
-    case CFG_ChatColorMutedName: ChatColorMutedName = ParseColorString(v); break;
-    case CFG_ChatColorText: ChatColorText = ParseColorString(v); break;
-    case CFG_ChatColorName: ChatColorName = ParseColorString(v); break;
-    case CFG_ChatColorMenuOption: ChatColorMenuOption = ParseColorString(v); break;
-    case CFG_ChatColorInput: ChatColorInput = ParseColorString(v); break;
-    case CFG_ChatColorSystemMessage: ChatColorSystemMessage = ParseColorString(v); break;
-    case CFG_ChatColorConferenceMenuBackground: ChatColorConferenceMenuBackground = ParseColorString(v); break;
-    case CFG_ChatColorCommandMenuBackground: ChatColorCommandMenuBackground = ParseColorString(v); break;
-    case CFG_ChatColorUserListBackground: ChatColorUserListBackground = ParseColorString(v); break;
-    case CFG_ChatColorTextBackground: ChatColorTextBackground = ParseColorString(v); break;
-    case CFG_ChatColorInputBackground: ChatColorInputBackground = ParseColorString(v); break;
-    case CFG_ChatColorDialogBackground: ChatColorDialogBackground = ParseColorString(v); break;
-    case CFG_ChatFontNumber: ChatFontNumber = number(v); break;
-    case CFG_ChatSpaceWidth: ChatSpaceWidth = number(v); break;
-    case CFG_ChatAntiAlias: ChatAntiAlias = onOffA(v); break;
-    case CFG_BarkFontNumber: BarkFontNumber = number(v); break;
-    case CFG_ProfileColor1: ProfileColor1 = ParseColorString(v); break;
-    case CFG_ProfileColor2: ProfileColor2 = ParseColorString(v); break;
-    case CFG_HighlightColorInnocent: HighlightColorInnocent = number(v); break;
-    case CFG_HighlightColorFriend: HighlightColorFriend = number(v); break;
-    case CFG_HighlightColorCanAttack: HighlightColorCanAttack = number(v); break;
-    case CFG_HighlightColorCriminal: HighlightColorCriminal = number(v); break;
-    case CFG_HighlightColorEnemy: HighlightColorEnemy = number(v); break;
-    case CFG_HighlightColorMurderer: HighlightColorMurderer = number(v); break;
-    case CFG_AssumePlayAsGhost: AssumePlayAsGhost = onOffA(v); break;
-    case CFG_UseToolTips: UseToolTips = onOffA(v); break;
-    case CFG_ToolTipFont: ToolTipFont = clampTo(number(v), 0, 2); break;
-    case CFG_ToolTipPreDelay: ToolTipPreDelay = clampTo(number(v), 100, INT32_MAX); break;
-    case CFG_ToolTipTextColor: ToolTipTextColor = ParseColorString(v); break;
-    case CFG_PopupHelpEnabled:
-        PopupHelpEnabled = onOffB(v);
-        PopupHelpEnabledConfigured = 1;
-        break;
-    case CFG_PopupHelpPreDelay: PopupHelpPreDelay = clampTo(number(v), 100, INT32_MAX); break;
-    case CFG_PopupHelpTextColor: PopupHelpTextColor = ParseColorString(v); break;
-    case CFG_PopupHelpTextFont: PopupHelpTextFont = clampTo(number(v), 0, 2); break;
-    case CFG_PopupHelpSticky:
-        PopupHelpSticky = onOffB(v);
-        if (same(v, "on")) PopupHelpStickyConfigured = 1;
-        break;
-    case CFG_PopupHelpPersistant: PopupHelpPersistant = !offWord(v); break;
-    case CFG_PartyMessageColor: PartyMessageColor = number(v); break;
-    case CFG_CensorFlesh: CensorFlesh = onOffA(v); break;
-    case CFG_CensorBlood: CensorBlood = onOffA(v); break;
-    case CFG_CensoredBloodColor: CensoredBloodColor = ParseColorString(v); break;
-    case CFG_TranslationServer: TranslationServer = onOffB(v); break;
-    case CFG_TranslationServerIPAddress:
-        if (!parseDotted(v, &TranslationServerIPAddress, &TranslationServerPort, nullptr)) {
-            TranslationServerIPAddress = 0x7F000001u;
-            TranslationServerPort = 28888;
-        }
-        break;
-    case CFG_TranslationServerTranslatorName:
-        copyText(TranslationServerTranslatorName, sizeof TranslationServerTranslatorName, v);
-        break;
-    case CFG_TranslationServerSystranNFWMarker:
-        copyText(TranslationServerSystranNFWMarker, sizeof TranslationServerSystranNFWMarker, v);
-        break;
-    case CFG_TranslationServerSystranTopicalGlossaries:
-        if (*v) TranslationServerSystranTopicalGlossaries = v[0];
-        break;
-    case CFG_TranslationServerSystranDocumentType:
-        if (*v) TranslationServerSystranDocumentType = v[0];
-        break;
-    case CFG_TranslationServerAutomatic: TranslationServerAutomatic = onOffB(v); break;
-    // The speech throttle divides by the limit: it is at least 1.
-    case CFG_SpamLimit: SpamLimit = clampTo(number(v), 1, INT32_MAX); break;
-    case CFG_AllowWindowResize:
-        if (onOffB(v)) AllowWindowResize = 1;
-        else if (offWord(v)) AllowWindowResize = 0;
-        break;
-    case CFG_FileManagerAddSearchPath: {
-        if (!*v) break;
-        // Each read of the file (start-up and every shard login) sees the line again.
-        bool known = false;
-        for (int i = 0; i < FileManager::getNumSearchPaths(); ++i) known = known || !std::strcmp(FileManager::getSearchPath(i), v);
-        if (!known) FileManager::addSearchPath(v);
-        break;
-    }
-    case CFG_ColoredLighting: ColoredLighting = onOffA(v); break;
-    case CFG_ShadedFonts: ShadedFonts = onOffA(v); break;
-    case CFG_ClientFirstLaunch: ClientFirstLaunch = onOffA(v); break;
-    case CFG_SkillReportDiff: SkillReportDiff = clampTo(number(v), INT32_MIN, 100); break;
-    case CFG_ShowIncomingNames: ShowIncomingNames = onOffA(v); break;
-    case CFG_StatReport: StatReport = onOffA(v); break;
-    case CFG_LastServerID: LastServerID = clampTo(number(v), 0, INT32_MAX); break;
-    case CFG_DarkNights: DarkNights = onOffA(v); break;
-    case CFG_AlwaysRun: AlwaysRun = onOffA(v); break;
-    case CFG_FilterWeather: FilterWeather = onOffA(v); break;
-    case CFG_TreeCanopies: TreeCanopies = onOffA(v); break;
-    case CFG_Desolation: Desolation = onOffA(v); break;
-    case CFG_CombatMusic: CombatMusic = onOffA(v); break;
-    // Accepted without effect: ObsceneWord, SavePassword, SaveJournal (it follows
-    // JournalSaveFile), GMHelpQueueLinesPerRequest, GMHelpQueueMaxCharactersPerLine,
-    // SaveDesktop, CancelGumpOpen, Season (the server sends it) and NumPassTries (written by
-    // the login screen).
-    default: break;
-    }
+    const ConfigKeyDef* k = FindConfigKeyDef(id);
+    if (k && k->parse) k->parse(*k, v);
 }
 
 bool saveConfigDirective(int id, const char* value) { return writeDirective("saveConfigDirective", id, value, false); }

@@ -9,6 +9,7 @@
 // The per-character copy "Desktop/<account>/<shard>/<character>/kv.cfg" (each name made
 // safe as a file name) is used when a shard and a character name are set.
 #pragma once
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -173,6 +174,25 @@ void EncodeSavedText(char* text);
 void DecodeSavedText(char* text);
 
 } // namespace CApp
+
+// One key of the table: its name in the file, its id, the setting it sets (when it has one
+// of its own: an on/off flag, a number or colour, or a text of textSize bytes) and the
+// parser that applies a value (null: accepted without effect). The option registry takes
+// its options' names and variables from here as well.
+struct ConfigKeyDef {
+    const char* name;
+    int id;
+    uint8_t* flag = nullptr;
+    int32_t* number = nullptr;
+    char* text = nullptr;
+    size_t textSize = 0;
+    int32_t low = INT32_MIN; // a number is kept within low..high
+    int32_t high = INT32_MAX;
+    void (*parse)(const ConfigKeyDef& key, const char* value) = nullptr;
+};
+
+// The table's entry of a key id, or null for an id without a key.
+const ConfigKeyDef* FindConfigKeyDef(int id);
 
 // The id of a key (compared without case), or CFG_KEY_NOT_FOUND.
 int FindConfigKey(const char* key);

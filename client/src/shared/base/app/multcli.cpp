@@ -52,14 +52,12 @@
 #include "ui/SkillNames.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 using namespace plat;
 
@@ -274,6 +272,39 @@ void FrameClockStep(uint32_t now, uint32_t& reference, uint32_t interval, bool f
     if (frameSkipping) update(1);
     update(0);
     reference = now;
+}
+
+uint32_t MainLoopWaitTime(uint32_t now, uint32_t reference, uint32_t interval) {
+    const uint32_t elapsed = now - reference;
+    return elapsed >= interval ? 0 : interval - elapsed;
+}
+
+uint32_t mainLoopWaits = 0;
+
+int RunMainLoop(uint32_t reference, void (*update)(int32_t noDraw)) {
+    Msg last;
+    last.message = WM_USER;
+    for (;;) {
+        Msg msg;
+        while (peekMessage(msg)) {
+            last = msg;
+            if (msg.message == WM_QUIT) break;
+            ProcessMessage(msg);
+        }
+        if (last.message == WM_QUIT) break;
+        ShardConnections::PollAll();
+        if (g_messengerSocket) g_messengerSocket->SelectPoll();
+        SoundManager::Service();
+        FrameClockStep(getTickCount(), reference, CApp::frameInterval, FrameSkipping != 0, update);
+        // Sleep until a message comes or the next frame is due, whichever is first. The
+        // cursor has its own timer thread and the input tick falls inside the frame update,
+        // so neither needs the loop awake in between.
+        if (const uint32_t wait = MainLoopWaitTime(getTickCount(), reference, CApp::frameInterval)) {
+            ++mainLoopWaits;
+            waitMessage(wait);
+        }
+    }
+    return int(int64_t(last.wParam));
 }
 
 int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -563,7 +594,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     StartGumps::create();
     inputWindow = new CInputWindow();
     setKeyboardFocus();
-    g_currentSocket = new CClientSock();
+    g_currentSocket = ShardConnections::Create();
 
     uint32_t reference = getTickCount();
     MusicManager::PlaySong(8, 1, 0);
@@ -575,38 +606,18 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
         if (v > 0) g_framesLeft = int32_t(std::min(v, 1L << 30));
     }
 
-    Msg last;
-    last.message = WM_USER;
-    for (;;) {
-        Msg msg;
-        bool any = false;
-        while (peekMessage(msg)) {
-            any = true;
-            last = msg;
-            if (msg.message == WM_QUIT) break;
-            ProcessMessage(msg);
-        }
-        if (last.message == WM_QUIT) break;
-        ShardConnections::PollAll();
-        if (g_messengerSocket) g_messengerSocket->SelectPoll();
-        SoundManager::Service();
-        uint32_t before = reference;
-        FrameClockStep(getTickCount(), reference, CApp::frameInterval, FrameSkipping != 0, frameUpdate);
-        // Nothing was waiting and no frame was due: give the processor back for a moment.
-        if (!any && before == reference) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const int exitCode = RunMainLoop(reference, frameUpdate);
 
     LanguageManager::shutdown();
     KillCursorTimer();
     delete inputWindow;
     inputWindow = nullptr;
-    delete g_currentSocket;
-    g_currentSocket = nullptr;
+    ShardConnections::DeleteAll(); // every connection, the current one included
     delete netInfo;
     TextManager::CloseJournalFile();
     delete g_messengerSocket;
     g_messengerSocket = nullptr;
     Display::SetPresentTarget(nullptr);
     g_presentTarget.reset();
-    return int(int64_t(last.wParam));
+    return exitCode;
 }

@@ -53,3 +53,12 @@ void CursorTimerProc();
 // unsigned, so it holds across the 32-bit wrap.
 void FrameClockStep(uint32_t now, uint32_t& reference, uint32_t interval, bool frameSkipping,
                     void (*update)(int32_t noDraw));
+// How long the main loop may wait for messages before the frame with this reference is due
+// (0 when it is due now).
+uint32_t MainLoopWaitTime(uint32_t now, uint32_t reference, uint32_t interval);
+// The main loop: takes and processes every waiting message, polls the connections and the
+// sound, steps the frame clock (calling `update`), then waits for the next message or the
+// next frame. Ends at the quit message and returns the code it carries.
+int RunMainLoop(uint32_t reference, void (*update)(int32_t noDraw));
+// The waits the main loop made so far (one per idle stretch between frames).
+extern uint32_t mainLoopWaits;

@@ -4,7 +4,9 @@
 
 #include "platform/Files.h"
 #include "platform/Registry.h"
+#include "platform/System.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,6 +52,20 @@ void readRegistryHDPath() {
     size_t slash = exePath.find_last_of("\\/");
     g_hdPath = slash == std::string::npos ? std::string() : exePath.substr(0, slash + 1);
     g_hdPathSet = true;
+    // A folder that is gone (an install moved or removed since the value was written) would
+    // only show later as a data file that cannot be opened: say which path was tried and
+    // where it came from, so that the user can mend it. (The default, the program's own
+    // folder, always exists.)
+    if (!g_hdPath.empty() && !plat::isFolder(g_hdPath.c_str())) {
+        char text[1400];
+        std::snprintf(text, sizeof text,
+                      "The install folder '%s' does not exist. It was read from the value ExePath ('%s') in the "
+                      "registry file '%s'. Set ExePath there to the program file of an existing install, or remove "
+                      "that line to use the program's own folder.",
+                      plat::toNativePath(g_hdPath.c_str()).c_str(), exePath.c_str(), plat::registryFile().c_str());
+        KVReport::error("FileManager::setHDPath: %s\n", text);
+        plat::messageBox(text, "Install folder not found", plat::MB_OK_ERROR);
+    }
 }
 
 void setCDPath() {

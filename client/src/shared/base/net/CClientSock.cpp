@@ -25,7 +25,7 @@ namespace {
 constexpr uint8_t MSG_PAUSE = 0x33;
 } // namespace
 
-CClientSock::CClientSock() : m_grouped(this) {
+CClientSock::CClientSock() {
     KVReport::message("CClientSock::CClientSock(): begin.\n");
     m_sock = -1;
     if (!plat::netLocalIPv4(m_localAddress)) m_localAddress = 0;
@@ -37,7 +37,6 @@ CClientSock::CClientSock() : m_grouped(this) {
 }
 
 CClientSock::~CClientSock() {
-    if (m_destroyed) *m_destroyed = true;
     delete m_cipher;
     m_cipher = nullptr;
     Close();
@@ -86,25 +85,27 @@ bool CClientSock::Connect(uint32_t address, uint16_t port) {
     return true;
 }
 
-void CClientSock::SendPacket(uint8_t* message) {
-    int length;
-    if (MessageIsVariable(message[0])) {
-        uint16_t host = PacketHostLength(message);
-        bytes::put16be(message + 1, host);
-        length = host;
-    } else {
-        length = PacketWriteCursor;
+bool CClientSock::SendPacket(MessageWriter& message) {
+    if (!message.ok()) {
+        KVReport::error("CClientSock::SendPacket: message 0x%02x did not fit its buffer and is not sent\n",
+                        message.id());
+        return false;
     }
-    QueueBytes(message, length);
+    if (message.length() == 0) return false;
+    uint8_t* data = message.data();
+    int length = static_cast<int>(message.length());
+    if (MessageIsVariable(data[0])) bytes::put16be(data + 1, static_cast<uint16_t>(length));
+    return QueueBytes(data, length);
 }
 
-void CClientSock::QueueBytes(const uint8_t* data, int length) {
-    if (!g_currentSocket || length <= 0) return;
-    if (m_outLength + length > BUFFER_SIZE) return;
+bool CClientSock::QueueBytes(const uint8_t* data, int length) {
+    if (!g_currentSocket || length <= 0) return false;
+    if (m_outLength + length > BUFFER_SIZE) return false;
     uint8_t* dst = m_out + m_outLength;
     std::memcpy(dst, data, static_cast<size_t>(length));
     if (m_loginKeystreamOn && !m_loginKeystreamSuppressed) m_keystream.Apply(dst, length);
     m_outLength += length;
+    return true;
 }
 
 void CClientSock::ReportSocketError(int code) { KVReport::message("%s\n", SocketErrorText(code)); }
@@ -193,13 +194,8 @@ int CClientSock::FlushOnce() {
 bool CClientSock::Flush() { return FlushOnce() > 0; }
 
 void CClientSock::FlushAll() {
-    bool destroyed = false;
-    bool* outer = m_destroyed;
-    m_destroyed = &destroyed;
     while (FlushOnce() > 0) {
     }
-    if (!destroyed) m_destroyed = outer;
-    else if (outer) *outer = true;
 }
 
 void CClientSock::OnDisconnect(const char*) {
@@ -214,11 +210,11 @@ void CClientSock::OnDisconnect(const char*) {
         CClientSock* lost = current->socket;
         if (lost) {
             lost->Close();
-            // Only one connection is kept for the login confirmation to delete; a previous
-            // one that nothing else holds is deleted now.
+            // Only one connection is kept for the login confirmation to drop; a previous
+            // one that nothing else uses is dropped now.
             if (g_oldConnection && g_oldConnection != lost && g_oldConnection != g_currentSocket &&
                 g_oldConnection != this && !ShardConnections::FindBySocket(g_oldConnection))
-                delete g_oldConnection;
+                ShardConnections::Drop(g_oldConnection);
             g_oldConnection = lost;
         }
         ShardConnections::Free(current);
@@ -241,11 +237,10 @@ void CClientSock::OnDisconnect(const char*) {
         if (!AppState::inWorld) {
             if (g_oldConnection == g_currentSocket) g_oldConnection = nullptr;
             CClientSock* old = g_currentSocket;
-            if (ShardConnection* stale = ShardConnections::FindBySocket(old)) {
-                ShardConnections::Remove(stale);
-                ShardConnections::Free(stale);
-            }
-            g_currentSocket = new CClientSock();
+            // Deleted after the poll, with its record gone now: it may be this connection,
+            // whose dispatch is still on the stack.
+            ShardConnections::Drop(old);
+            g_currentSocket = ShardConnections::Create();
             uint32_t address = 0;
             uint16_t port = 0;
             netHooks.chooseLoginServer(address, port);
@@ -254,7 +249,6 @@ void CClientSock::OnDisconnect(const char*) {
                 ShardConnections::Add(g_currentSocket, nullptr);
                 netHooks.verifyAccount();
             }
-            delete old; // may be this connection: nothing of it is used below
         }
     }
     netHooks.drawFrame();
@@ -291,15 +285,7 @@ void CClientSock::DropWithError(const char* reason) {
 }
 
 bool CClientSock::ProcessInput() {
-    bool destroyed = false;
-    bool* outer = m_destroyed;
-    m_destroyed = &destroyed;
-    // Hands the deletion notice on to an enclosing caller, if any.
-    auto gone = [&]() {
-        if (outer) *outer = true;
-        return false;
-    };
-
+    if (m_dropped) return false;
     if (m_gamePhase && m_rawLength > 0) {
         int consumed = HuffmanDecode(m_raw, m_rawLength, m_bitPosition, m_decoded, m_decodedLength, BUFFER_SIZE);
         if (consumed > 0) {
@@ -313,6 +299,11 @@ bool CClientSock::ProcessInput() {
     int& length = gamePhase ? m_decodedLength : m_rawLength;
     m_inputStart = 0;
     m_framing = true;
+    // Ends the framing early: the connection was closed or dropped by what it dispatched.
+    auto stop = [&]() {
+        m_framing = false;
+        return false;
+    };
 
     while (length - m_inputStart - m_heldBytes >= 2) {
         uint8_t* m = in + m_inputStart + m_heldBytes;
@@ -321,10 +312,7 @@ bool CClientSock::ProcessInput() {
             char reason[64];
             std::snprintf(reason, sizeof reason, "message id 0x%02x has no table entry", id);
             DropWithError(reason);
-            if (destroyed) return gone();
-            m_framing = false;
-            m_destroyed = outer;
-            return false;
+            return stop();
         }
         int messageLength;
         bool variable = MessageIsVariable(id);
@@ -335,10 +323,7 @@ bool CClientSock::ProcessInput() {
                 char reason[80];
                 std::snprintf(reason, sizeof reason, "message 0x%02x declares a length of %d", id, messageLength);
                 DropWithError(reason);
-                if (destroyed) return gone();
-                m_framing = false;
-                m_destroyed = outer;
-                return false;
+                return stop();
             }
             PacketSetHostLength(m, static_cast<uint16_t>(messageLength));
         } else {
@@ -348,8 +333,7 @@ bool CClientSock::ProcessInput() {
         if (m_heldBytes + messageLength > BUFFER_SIZE) {
             // The held messages and this one cannot all stay: the pause ends early.
             m_paused = 0;
-            m_grouped.Release();
-            if (destroyed) return gone();
+            if (!ReleaseHeld()) return stop();
             m = in + m_inputStart;
         }
 
@@ -358,26 +342,33 @@ bool CClientSock::ProcessInput() {
             break;
         }
 
-        if (m_paused) {
-            Dispatch(m);
-            if (destroyed) return gone();
-        } else {
-            Dispatch(m);
-            if (destroyed) return gone();
-            m_inputStart += messageLength;
-        }
+        const bool held = m_paused != 0;
+        Dispatch(m);
+        if (m_dropped) return stop();
+        if (!held) m_inputStart += messageLength;
         if (gamePhase != (m_gamePhase != 0)) break; // a handler switched the phase
     }
 
-    // Compact: what was taken out goes; held messages move down with the rest.
+    // Compact: what was taken out goes; held messages move down with the rest, and their
+    // offsets, counted from the start of the held bytes, stay as they are.
     if (m_inputStart > 0) {
         std::memmove(in, in + m_inputStart, static_cast<size_t>(length - m_inputStart));
         length -= m_inputStart;
-        m_grouped.Shift(m_inputStart);
         m_inputStart = 0;
     }
     m_framing = false;
-    m_destroyed = outer;
+    return true;
+}
+
+bool CClientSock::ReleaseHeld() {
+    // The held bytes start where the framing has taken input out to.
+    uint8_t* held = InputBuffer() + m_inputStart;
+    for (int i = 0; i < m_grouped.Count(); ++i) {
+        Dispatch(held + m_grouped.At(i));
+        if (m_dropped) return false;
+    }
+    m_grouped.Clear();
+    TakeHeldBytes();
     return true;
 }
 
@@ -385,13 +376,14 @@ void CClientSock::Dispatch(uint8_t* message) {
     int id = message[0];
     if (m_paused) {
         if (id != MSG_PAUSE) {
-            m_grouped.Add(message);
+            m_grouped.Add(m_heldBytes);
+            m_heldBytes += PacketMessageLength(message);
             return;
         }
         if (message[1] == 0) {
             m_heldBytes += 2;
             m_paused = 0;
-            m_grouped.Release();
+            ReleaseHeld();
         } else {
             // A second pause: taken out, nothing else.
             uint8_t* in = InputBuffer();

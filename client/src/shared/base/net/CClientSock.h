@@ -1,12 +1,17 @@
 // One TCP connection to a login or game server: connecting and the seed, the send queue
 // and its ciphers, the poll the main loop runs, input decoding, framing and the pause, and
 // what happens when the connection drops.
+//
+// The connection list (ShardConnections) owns every connection; code that wants one gone
+// asks with ShardConnections::Drop and the list deletes it after the poll. A connection
+// dropped while it dispatches its own input stops dispatching and stays valid until then.
 #pragma once
 #include <cstdint>
 
 #include "net/CSocket.h"
 #include "net/GroupedPackets.h"
 #include "net/LoginKeystream.h"
+#include "net/PacketCodec.h"
 #include "net/SocketCipher.h"
 #include "net/SocketStreamCipher.h"
 
@@ -20,10 +25,13 @@ public:
     // Blocking connect to an IPv4 address (host order) and port, then the 4-byte seed in
     // plain; the socket is non-blocking afterwards. False when no connection was made.
     bool Connect(uint32_t address, uint16_t port);
-    // Queues one client message built with the codec.
-    void SendPacket(uint8_t* message);
-    // Queues bytes as they are (through the login keystream while it is on).
-    void QueueBytes(const uint8_t* data, int length);
+    // Queues one client message built with the codec, its length field (variable-length
+    // ids) filled in big-endian. A message whose writer failed is not queued (reported);
+    // false then, and when there is no main connection or no room in the output.
+    bool SendPacket(MessageWriter& message);
+    // Queues bytes as they are (through the login keystream while it is on). False when
+    // nothing was queued: no main connection, nothing given, or no room.
+    bool QueueBytes(const uint8_t* data, int length);
     // One poll with zero time-outs: receive, send, process input.
     void SelectPoll();
     // One send of the pending output; true while output remains.
@@ -33,11 +41,16 @@ public:
     static void ReportSocketError(int code);
 
     // Decodes (game phase) and frames the input, dispatching each complete message. False
-    // when the connection was dropped or deleted meanwhile.
+    // when the connection was closed or dropped meanwhile.
     bool ProcessInput();
     // Pause handling, the secondary filter and the handler call for one message of the
-    // input buffer.
+    // input buffer: the message the framing found behind the held bytes.
     void Dispatch(uint8_t* message);
+
+    // Set by ShardConnections::Drop: the connection waits for deletion after the poll and
+    // dispatches nothing more.
+    bool IsDropped() const { return m_dropped; }
+    void MarkDropped() { m_dropped = true; }
 
     // State.
     bool IsSecondary() const { return m_secondary != 0; }
@@ -65,13 +78,15 @@ public:
     bool PutRawInput(const void* data, int length);
 
 private:
-    friend class GroupedPackets;
     uint8_t* InputBuffer() { return m_gamePhase ? m_decoded : m_raw; }
     int& InputLength() { return m_gamePhase ? m_decodedLength : m_rawLength; }
     // Removes bytes [at, at + count) of the input buffer.
     void RemoveInput(int at, int count);
     // Takes the held bytes (the resume message included) out of the front of the input.
     void TakeHeldBytes();
+    // Dispatches every held message in arrival order, empties the queue and takes the held
+    // bytes out. False when the connection was dropped meanwhile (the rest stays held).
+    bool ReleaseHeld();
     void EncryptPending();
     // 1 sent (output may remain), 0 nothing remains, -1 dropped.
     int FlushOnce();
@@ -101,15 +116,17 @@ private:
     int m_outEncrypted = 0; // pending output bytes already in their game-phase form
     int m_inputStart = 0;   // framing: bytes of the input buffer already taken out
     bool m_framing = false;
-    bool* m_destroyed = nullptr;
+    bool m_dropped = false;
 };
 
-// The connection through which client messages go out (null before the first one).
+// The connection through which client messages go out (null before the first one). It
+// points at a connection the list owns.
 extern CClientSock* g_currentSocket;
 // The seed every connection sends first: the key of the last relay, else the local address.
 extern uint32_t g_connectionSeed;
 // Set when an account login starts; the disconnect handling reconnects only while it is set.
 extern bool g_reconnectWanted;
 extern int32_t g_reconnectCountdown;
-// The connection kept after a server switch (socket closed; the login confirmation deletes it).
+// The connection kept after a server switch (socket closed; the login confirmation drops
+// it with ShardConnections::Drop). It points at a connection the list owns.
 extern CClientSock* g_oldConnection;

@@ -7,11 +7,11 @@
 
 #include <cstring>
 
-int BuildTextCommandPacket(uint8_t* message, size_t capacity, uint8_t type, const char* text) {
+int BuildTextCommandPacket(MessageWriter& message, uint8_t type, const char* text) {
     if (!text) text = "";
     // id, length, type, text, terminator
+    size_t capacity = message.capacity() < MAX_MESSAGE_LENGTH ? message.capacity() : MAX_MESSAGE_LENGTH;
     size_t room = capacity > 5 ? capacity - 5 : 0;
-    if (room > 0xFFFF - 5) room = 0xFFFF - 5;
     size_t length = std::strlen(text);
     if (length > room) {
         KVReport::warning("BuildTextCommandPacket: text of %zu characters cut to %zu.\n", length, room);
@@ -19,23 +19,23 @@ int BuildTextCommandPacket(uint8_t* message, size_t capacity, uint8_t type, cons
     }
     PacketInit(message, 0x12);
     PacketAddByte(message, type);
-    PacketAddBytes(message, text, static_cast<int>(length));
+    PacketAddBytes(message, text, length);
     PacketAddByte(message, 0);
     return PacketGetLength(message);
 }
 
-void BuildDeathChoicePacket(uint8_t* message, uint8_t choice) {
+void BuildDeathChoicePacket(MessageWriter& message, uint8_t choice) {
     PacketInit(message, 0x2C);
     PacketAddByte(message, choice);
 }
 
-void BuildWarModePacket(uint8_t* message, uint8_t war, const uint8_t style[3]) {
+void BuildWarModePacket(MessageWriter& message, uint8_t war, const uint8_t style[3]) {
     PacketInit(message, 0x72);
     PacketAddByte(message, war);
     PacketAddBytes(message, style, 3);
 }
 
-void BuildKeepAlivePacket(uint8_t* message, uint8_t value) {
+void BuildKeepAlivePacket(MessageWriter& message, uint8_t value) {
     PacketInit(message, 0x73);
     PacketAddByte(message, value);
 }
@@ -43,7 +43,7 @@ void BuildKeepAlivePacket(uint8_t* message, uint8_t value) {
 uint32_t TargetCursorId = 0;
 uint8_t TargetCursorFlag = 0;
 
-void BuildTargetReplyPacket(uint8_t* message, uint8_t kind, uint32_t cursorId, uint8_t cursorFlag, uint32_t serial,
+void BuildTargetReplyPacket(MessageWriter& message, uint8_t kind, uint32_t cursorId, uint8_t cursorFlag, uint32_t serial,
                             uint16_t x, uint16_t y, uint16_t z, uint16_t graphic) {
     PacketInit(message, 0x6C);
     PacketAddByte(message, kind);
@@ -57,14 +57,15 @@ void BuildTargetReplyPacket(uint8_t* message, uint8_t kind, uint32_t cursorId, u
 }
 
 void SendTargetCancel() {
-    uint8_t message[19];
+    uint8_t buffer[19];
+    MessageWriter message(buffer);
     BuildTargetReplyPacket(message, 0, TargetCursorId, TargetCursorFlag, 0, 0xFFFF, 0xFFFF, 0, 0);
     if (g_currentSocket) g_currentSocket->SendPacket(message);
     netHooks.clearTargetCursor();
     TargetCursorFlag = 0;
 }
 
-void BuildSystemInfoPacket(uint8_t* message, const HardwareProfile& p) {
+void BuildSystemInfoPacket(MessageWriter& message, const HardwareProfile& p) {
     PacketInit(message, 0xA4);
     PacketAddByte(message, p.processorType);
     PacketAddShort(message, p.processorClock);

@@ -1,9 +1,12 @@
 // Builders of the client messages that the application object sends. Each writes the
-// message's fields in network order into the caller's buffer with the codec; the caller
-// queues it at once with CClientSock::SendPacket.
+// message's fields in network order through the caller's writer with the codec; the
+// caller queues it at once with CClientSock::SendPacket. A writer too small for the
+// message fails (reported) and the message is not sent.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "net/PacketCodec.h"
 
 // The survey of the computer reported to the login server: the fields of message 0xA4
 // (app/HardwareProfile.h fills and stores it).
@@ -22,18 +25,18 @@ struct HardwareProfile {
     int32_t timeZoneBias = 0; // minutes, positive west of Greenwich
 };
 
-// 0x12 text command: the type byte and the zero-terminated text. The buffer holds
-// `capacity` bytes; a text too long for it is cut. Returns the message length.
+// 0x12 text command: the type byte and the zero-terminated text. A text too long for the
+// writer's buffer is cut. Returns the message length.
 constexpr size_t MAX_TEXT_COMMAND_MESSAGE = 512;
-int BuildTextCommandPacket(uint8_t* message, size_t capacity, uint8_t type, const char* text);
+int BuildTextCommandPacket(MessageWriter& message, uint8_t type, const char* text);
 // 0x2C death choice (2 bytes).
-void BuildDeathChoicePacket(uint8_t* message, uint8_t choice);
+void BuildDeathChoicePacket(MessageWriter& message, uint8_t choice);
 // 0x72 war mode (5 bytes): the flag and the three fighting-style bytes.
-void BuildWarModePacket(uint8_t* message, uint8_t war, const uint8_t style[3]);
+void BuildWarModePacket(MessageWriter& message, uint8_t war, const uint8_t style[3]);
 // 0x73 keep-alive (2 bytes).
-void BuildKeepAlivePacket(uint8_t* message, uint8_t value);
+void BuildKeepAlivePacket(MessageWriter& message, uint8_t value);
 // 0x6C target reply (19 bytes).
-void BuildTargetReplyPacket(uint8_t* message, uint8_t kind, uint32_t cursorId, uint8_t cursorFlag, uint32_t serial,
+void BuildTargetReplyPacket(MessageWriter& message, uint8_t kind, uint32_t cursorId, uint8_t cursorFlag, uint32_t serial,
                             uint16_t x, uint16_t y, uint16_t z, uint16_t graphic);
 // The target cursor the server asked for (message 0x6C): its id and flag, answered by the
 // target reply or the cancel.
@@ -44,4 +47,4 @@ extern uint8_t TargetCursorFlag;
 void SendTargetCancel();
 // 0xA4 system information (149 bytes): the hardware profile.
 constexpr int SYSTEM_INFO_MESSAGE_LENGTH = 149;
-void BuildSystemInfoPacket(uint8_t* message, const HardwareProfile& profile);
+void BuildSystemInfoPacket(MessageWriter& message, const HardwareProfile& profile);

@@ -1,34 +1,28 @@
-// The messages a server pause holds back: pointers to complete messages that stay in place
-// in their connection's input buffer, handed on in arrival order at the resume.
+// The messages a server pause holds back. They stay in place in their connection's input
+// buffer, one after another from the start of the held bytes; the queue keeps each one's
+// offset from that start, so moving the input buffer's contents never invalidates them.
+// The connection hands them on in arrival order at the resume.
 #pragma once
 #include <cstdint>
 
-class CClientSock;
-
 class GroupedPackets {
 public:
-    explicit GroupedPackets(CClientSock* owner);
+    GroupedPackets();
     ~GroupedPackets();
     GroupedPackets(const GroupedPackets&) = delete;
     GroupedPackets& operator=(const GroupedPackets&) = delete;
 
-    // Holds a message (the array grows by 16 entries when full) and counts its bytes.
-    void Add(uint8_t* message);
-    // Dispatches every held message in order, empties the queue and removes all held
-    // bytes from the front of the owner's input buffer.
-    void Release();
-
+    // Holds the message at `offset` bytes from the start of the held bytes (the array
+    // grows by 16 entries when full).
+    void Add(int32_t offset);
     int Count() const { return m_count; }
     int Capacity() const { return m_capacity; }
-    uint8_t* At(int i) const { return m_items[i]; }
-    // Moves every held pointer down by `delta` bytes (the input buffer was compacted).
-    void Shift(int32_t delta);
-    // Forgets every held message (a new connection).
+    int32_t At(int i) const { return m_items[i]; }
+    // Forgets every held message (after the release, or a new connection).
     void Clear() { m_count = 0; }
 
 private:
-    CClientSock* m_owner;
     int m_count = 0;
     int m_capacity = 0;
-    uint8_t** m_items = nullptr;
+    int32_t* m_items = nullptr;
 };

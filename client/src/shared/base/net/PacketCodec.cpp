@@ -6,8 +6,6 @@
 
 #include <cstring>
 
-uint16_t PacketWriteCursor = 0;
-
 uint16_t PacketHostLength(const uint8_t* message) {
     uint16_t v;
     std::memcpy(&v, message + 1, 2);
@@ -16,48 +14,69 @@ uint16_t PacketHostLength(const uint8_t* message) {
 
 void PacketSetHostLength(uint8_t* message, uint16_t length) { std::memcpy(message + 1, &length, 2); }
 
-void PacketInit(uint8_t* message, uint8_t id) {
-    message[0] = id;
-    if (MessageIsVariable(id))
-        PacketSetHostLength(message, 3);
-    else
-        PacketWriteCursor = 1;
+bool MessageWriter::fits(size_t end, const char* who) {
+    if (m_failed) return false;
+    size_t limit = m_capacity < MAX_MESSAGE_LENGTH ? m_capacity : MAX_MESSAGE_LENGTH;
+    if (end > limit) {
+        KVReport::error("%s: message 0x%02x would reach %zu bytes, past the %zu it can hold; it is not sent\n", who,
+                        id(), end, limit);
+        m_failed = true;
+        return false;
+    }
+    return true;
 }
 
-uint16_t PacketGetLength(const uint8_t* message) {
-    return MessageIsVariable(message[0]) ? PacketHostLength(message) : PacketWriteCursor;
+void MessageWriter::moveTo(size_t position) {
+    m_position = position;
+    // A variable-length message carries its write position in its length field.
+    if (m_variable) PacketSetHostLength(m_data, static_cast<uint16_t>(position));
 }
 
-void PacketSetLength(uint8_t* message, uint16_t position) {
-    if (MessageIsVariable(message[0]))
-        PacketSetHostLength(message, position);
-    else
-        PacketWriteCursor = position;
+bool MessageWriter::seek(size_t position, const char* who) {
+    if (!fits(position, who)) return false;
+    moveTo(position);
+    return true;
 }
 
-void PacketAddByte(uint8_t* message, uint8_t value) {
-    uint16_t pos = PacketGetLength(message);
-    message[pos] = value;
-    PacketSetLength(message, static_cast<uint16_t>(pos + 1));
+uint8_t* MessageWriter::claim(size_t count, const char* who) {
+    if (!fits(m_position + count, who)) return nullptr;
+    uint8_t* at = m_data + m_position;
+    moveTo(m_position + count);
+    return at;
 }
 
-void PacketAddShort(uint8_t* message, uint16_t value) {
-    uint16_t pos = PacketGetLength(message);
-    bytes::put16be(message + pos, value);
-    PacketSetLength(message, static_cast<uint16_t>(pos + 2));
+void MessageWriter::start(uint8_t id) {
+    m_failed = false;
+    m_variable = false;
+    m_position = 0;
+    size_t header = static_cast<size_t>(PacketManager::MessageHeaderSize(id));
+    if (!fits(header, "PacketInit")) return;
+    m_data[0] = id;
+    m_variable = header == 3;
+    moveTo(header);
 }
 
-void PacketAddLong(uint8_t* message, uint32_t value) {
-    uint16_t pos = PacketGetLength(message);
-    bytes::put32be(message + pos, value);
-    PacketSetLength(message, static_cast<uint16_t>(pos + 4));
+void PacketInit(MessageWriter& message, uint8_t id) { message.start(id); }
+
+uint16_t PacketGetLength(const MessageWriter& message) { return static_cast<uint16_t>(message.length()); }
+
+bool PacketSetLength(MessageWriter& message, size_t position) { return message.seek(position, "PacketSetLength"); }
+
+void PacketAddByte(MessageWriter& message, uint8_t value) {
+    if (uint8_t* p = message.claim(1, "PacketAddByte")) p[0] = value;
 }
 
-void PacketAddBytes(uint8_t* message, const void* data, int count) {
-    if (count <= 0) return;
-    uint16_t pos = PacketGetLength(message);
-    std::memcpy(message + pos, data, static_cast<size_t>(count));
-    PacketSetLength(message, static_cast<uint16_t>(pos + count));
+void PacketAddShort(MessageWriter& message, uint16_t value) {
+    if (uint8_t* p = message.claim(2, "PacketAddShort")) bytes::put16be(p, value);
+}
+
+void PacketAddLong(MessageWriter& message, uint32_t value) {
+    if (uint8_t* p = message.claim(4, "PacketAddLong")) bytes::put32be(p, value);
+}
+
+void PacketAddBytes(MessageWriter& message, const void* data, size_t count) {
+    if (count == 0) return;
+    if (uint8_t* p = message.claim(count, "PacketAddBytes")) std::memcpy(p, data, count);
 }
 
 int32_t PacketMessageLength(const uint8_t* message) {

@@ -35,17 +35,6 @@ void clearWholeBuffer() {
     if (BackBuffer.bits) std::memset(BackBuffer.bits, 0, size_t(BackBuffer.pixelCount()) * 2);
 }
 
-// Clears screen pixels x0..x1-1 of screen row y at their buffer places under the current
-// start offset (a row piece may run across the wrap point).
-void clearScreenSpan(int32_t y, int32_t x0, int32_t x1) {
-    if (!BackBuffer.bits || x1 <= x0) return;
-    const int64_t total = BackBuffer.pixelCount();
-    int64_t i = (int64_t(y) * BackBuffer.width + x0 + BackBuffer.start) % total;
-    int64_t n = x1 - x0;
-    int64_t first = std::min<int64_t>(n, total - i);
-    std::memset(BackBuffer.bits + i, 0, size_t(first) * 2);
-    if (n > first) std::memset(BackBuffer.bits, 0, size_t(n - first) * 2);
-}
 
 void clipToView(ScreenRect& r) {
     r.left = std::max(r.left, 0);
@@ -55,6 +44,10 @@ void clipToView(ScreenRect& r) {
 }
 
 } // namespace
+
+void ClearViewRect(const ScreenRect& rect) {
+    BackBufferRing().forEachPiece(rect, [](const Surface& s, int32_t, int32_t) { ClearSurface(s); });
+}
 
 bool IsFullRedrawPending() { return g_fullRedrawPending; }
 void SetFullRedrawPending(bool pending) { g_fullRedrawPending = pending; }
@@ -74,27 +67,7 @@ void DirtyRect(const ScreenRect* rect) {
     clipToView(r);
     if (r.empty()) return;
 
-    const int64_t W = BackBuffer.width;
-    const int64_t P = int64_t(BackBuffer.pixelCount()) - BackBuffer.start;
-    const int64_t a = int64_t(r.top) * W + r.left;
-    const int64_t b = int64_t(r.bottom - 1) * W + r.right - 1;
-    if (a >= P || b < P) {
-        DirtyRect_Internal(r);
-        return;
-    }
-    const int32_t wx = int32_t(P % W), wy = int32_t(P / W);
-    if (wx <= r.left) {
-        DirtyRect_Internal({r.left, r.top, r.right, wy});
-        DirtyRect_Internal({r.left, wy, r.right, r.bottom});
-    } else if (wx >= r.right) {
-        DirtyRect_Internal({r.left, r.top, r.right, wy + 1});
-        DirtyRect_Internal({r.left, wy + 1, r.right, r.bottom});
-    } else {
-        DirtyRect_Internal({r.left, r.top, wx, wy + 1});
-        DirtyRect_Internal({wx, r.top, r.right, wy});
-        DirtyRect_Internal({wx, wy, r.right, r.bottom});
-        DirtyRect_Internal({r.left, wy + 1, wx, r.bottom});
-    }
+    BackBufferRing().splitAtWrap(r, [](const ScreenRect& piece) { DirtyRect_Internal(piece); });
 }
 
 void DirtyRect_Internal(const ScreenRect& rect) {
@@ -151,24 +124,19 @@ void ScrollBackBuffer(int32_t dx, int32_t dy) {
     // the row strip leaves.
     int32_t rowsFirst = 0, rowsEnd = Hv;
     if (dy > 0) {
-        for (int32_t y = std::max(Hv - dy, 0); y < Hv; ++y) clearScreenSpan(y, 0, Wv);
         rowsEnd = std::max(Hv - dy, 0);
+        ClearViewRect({0, rowsEnd, Wv, Hv});
     } else if (dy < 0) {
-        for (int32_t y = 0; y < std::min(-dy, Hv); ++y) clearScreenSpan(y, 0, Wv);
         rowsFirst = std::min(-dy, Hv);
+        ClearViewRect({0, 0, Wv, rowsFirst});
     }
     if (dx > 0) {
-        for (int32_t y = rowsFirst; y < rowsEnd; ++y) clearScreenSpan(y, std::max(Wv - dx, 0), Wv);
+        ClearViewRect({std::max(Wv - dx, 0), rowsFirst, Wv, rowsEnd});
     } else if (dx < 0) {
-        for (int32_t y = rowsFirst; y < rowsEnd; ++y) clearScreenSpan(y, 0, std::min(-dx, Wv));
+        ClearViewRect({0, rowsFirst, std::min(-dx, Wv), rowsEnd});
     }
 
-    const int64_t total = BackBuffer.pixelCount();
-    if (total > 0) {
-        int64_t s = (BackBuffer.start - (int64_t(dy) * BackBuffer.width + dx)) % total;
-        if (s < 0) s += total;
-        setStart(int32_t(s));
-    }
+    if (BackBuffer.pixelCount() > 0) setStart(BackBufferRing().moved(dx, dy).start);
 
     for (int32_t i = 0; i < DirtyRectList.count; ++i) {
         ScreenRect& e = DirtyRectList.rects[i];
@@ -201,19 +169,16 @@ void ScrollScreen(int32_t dx, int32_t dy) {
 void RenderDirtyAreas() {
     renderHooks.beforeWorldPasses();
 
-    const int64_t total = BackBuffer.pixelCount();
     const bool colored = ColoredLighting != 0;
+    const RingView ring = BackBufferRing();
     for (int32_t i = 0; i < DirtyRectList.count; ++i) {
         ScreenRect& e = DirtyRectList.rects[i];
         clipToView(e);
-        if (e.empty() || !BackBuffer.bits) continue;
-        const int64_t first = int64_t(e.top) * BackBuffer.width + e.left;
-        BackBuffer.drawingOrigin = first < total - BackBuffer.start ? ptrdiff_t(BackBuffer.start)
-                                                                    : ptrdiff_t(BackBuffer.start - total);
-        const ScreenRect rect = e;
-        renderHooks.drawWorld(rect);
-        renderHooks.lightPass(rect, colored);
-        BackBuffer.drawingOrigin = 0;
+        // Listed rectangles never cross the wrap, so this is one piece.
+        ring.forEachPiece(e, [colored](const Surface& piece, int32_t x, int32_t y) {
+            renderHooks.drawWorld(piece, x, y);
+            renderHooks.lightPass(piece, x, y, colored);
+        });
     }
     DirtyRectList.count = 0;
     g_fullRedrawPending = false;

@@ -7,14 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/RingView.h"
 #include "render/ScreenRect.h"
 
 struct BackBufferState {
     uint16_t* bits = nullptr; // first pixel of the buffer, null before the first recreate
-    // The drawing base, as an offset from bits: the blitters address pixel (x, y) at
-    // bits[drawingOrigin + y * width + x]. 0 outside RenderDirtyAreas; inside it may be
-    // negative (start - width * height) for a rectangle after the wrap point.
-    ptrdiff_t drawingOrigin = 0;
     int32_t width = 640;
     int32_t height = 480;
     int32_t start = 0; // 0 <= start < width * height
@@ -22,11 +19,12 @@ struct BackBufferState {
     int32_t startRow = 0;
 
     int32_t pixelCount() const { return width * height; }
-    // Address of view pixel (x, y) through the drawing base (valid for pixels of the
-    // rectangle being rendered).
-    uint16_t* at(int32_t x, int32_t y) const { return bits + (drawingOrigin + ptrdiff_t(y) * width + x); }
 };
 extern BackBufferState BackBuffer;
+
+// The back buffer through its ring view (its start offset): the one way to reach the pixels
+// of a view rectangle.
+inline RingView BackBufferRing() { return RingView{BackBuffer.bits, BackBuffer.width, BackBuffer.height, BackBuffer.start}; }
 
 // The world-screen pixel shown at the top-left of the game view (set by the player's walking).
 struct ViewOffsetXY {
@@ -43,6 +41,9 @@ struct DirtyRectListState {
     int32_t count = 0;
 };
 extern DirtyRectListState DirtyRectList;
+
+// Clears a view rectangle of the back buffer (every piece of it in the ring) to 0.
+void ClearViewRect(const ScreenRect& rect);
 
 // Announces that a view rectangle must be redrawn; a null rectangle is reported.
 void DirtyRect(const ScreenRect* rect);

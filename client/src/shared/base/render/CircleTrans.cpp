@@ -2,7 +2,7 @@
 
 namespace CircleTrans {
 bool Contains(CDrawItem*) { return false; }
-void BlitSprite(SpanFn span, const ArtImage& image, const ScreenRect& clip, int32_t x, int32_t y) {
-    SkipDrawClipped(span, image, clip, x, y);
+void BlitSprite(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y) {
+    SkipDraw(target, span, image, x, y);
 }
 } // namespace CircleTrans

@@ -32,40 +32,23 @@ inline uint16_t narrow565To555(uint16_t p) { return uint16_t((p & 0x001f) | ((p 
 
 enum class Convert { None, Widen, Narrow };
 
-// Copies a w x h rectangle of the buffer from (sx, sy) to (dx, dy) of the surface.
-void copyRect(const plat::LockedSurface& s, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy,
-              Convert conv) {
-    if (w <= 0 || h <= 0) return;
-    const int32_t W = BackBuffer.width;
-    for (int32_t r = 0; r < h; ++r) {
-        const uint16_t* src = BackBuffer.bits + (size_t(sy + r) * size_t(W) + size_t(sx));
-        uint16_t* dst = s.pixels + (size_t(dy + r) * size_t(s.pitch) + size_t(dx));
-        switch (conv) {
-        case Convert::None: std::memcpy(dst, src, size_t(w) * 2); break;
-        case Convert::Widen: WidenPixels565(dst, src, w); break;
-        case Convert::Narrow:
-            for (int32_t i = 0; i < w; ++i) dst[i] = narrow565To555(src[i]);
-            break;
+// Copies the whole picture as `ring` holds it to the same places of the surface, piece by
+// piece of the ring, converting each row.
+void copyPieces(const plat::LockedSurface& surf, const RingView& ring, Convert conv) {
+    ring.forEachPiece(ScreenRect{0, 0, ring.width, ring.height}, [&](const Surface& piece, int32_t x, int32_t y) {
+        const int32_t w = piece.width;
+        for (int32_t r = 0; r < piece.height; ++r) {
+            const uint16_t* src = piece.row(r);
+            uint16_t* dst = surf.pixels + (size_t(y + r) * size_t(surf.pitch) + size_t(x));
+            switch (conv) {
+            case Convert::None: std::memcpy(dst, src, size_t(w) * 2); break;
+            case Convert::Widen: WidenPixels565(dst, src, w); break;
+            case Convert::Narrow:
+                for (int32_t i = 0; i < w; ++i) dst[i] = narrow565To555(src[i]);
+                break;
+            }
         }
-    }
-}
-
-// The window-style copy: the screen row that starts at buffer column sx continues in the
-// next buffer row for its last sx pixels, and the rows after the buffer's last one continue
-// from its first. Up to four rectangles cover the screen exactly.
-void copyPieces(const plat::LockedSurface& surf, int32_t s, Convert conv) {
-    const int32_t W = BackBuffer.width, H = BackBuffer.height;
-    if (s == 0) {
-        copyRect(surf, 0, 0, W, H, 0, 0, conv);
-        return;
-    }
-    const int32_t sx = s % W, sy = s / W;
-    copyRect(surf, 0, 0, W - sx, H - sy, sx, sy, conv);
-    if (sx != 0) copyRect(surf, W - sx, 0, sx, H - sy - 1, 0, sy + 1, conv);
-    if (sy != 0) copyRect(surf, 0, H - sy, W - sx, sy, sx, 0, conv);
-    // The last screen row's tail (and, with a row part, the rows after the wrap) comes from
-    // the buffer's first rows whenever there is a column part.
-    if (sx != 0) copyRect(surf, W - sx, H - sy - 1, sx, sy + 1, 0, 0, conv);
+    });
 }
 
 bool surfaceFits(const plat::LockedSurface& s) {
@@ -87,7 +70,7 @@ bool lockTarget(plat::LockedSurface& out) {
     return false;
 }
 
-void presentWindowed(int32_t s) {
+void presentWindowed(const RingView& s) {
     if (!g_target->configure(BackBuffer.width, BackBuffer.height, bufferFormat())) return;
     plat::LockedSurface surf;
     if (!lockTarget(surf)) return;
@@ -96,7 +79,7 @@ void presentWindowed(int32_t s) {
     g_target->present();
 }
 
-void presentFullScreen(int32_t s) {
+void presentFullScreen(const RingView& s) {
     const plat::Pixel16 format = g_target->fullScreenFormat();
     if (!g_target->configure(BackBuffer.width, BackBuffer.height, format)) return;
     plat::LockedSurface surf;
@@ -107,10 +90,9 @@ void presentFullScreen(int32_t s) {
         // Blitted like the window; the blit converts between the two layouts.
         copyPieces(surf, s, surface565 == buffer565 ? Convert::None : (surface565 ? Convert::Widen : Convert::Narrow));
     } else {
-        const int32_t total = BackBuffer.pixelCount();
-        auto copy = surface565 && !buffer565 ? CopyToSurface565 : CopyToSurface;
-        copy(surf.pixels, BackBuffer.bits, 0, s, surf.pitch, total - s);
-        if (s != 0) copy(surf.pixels, BackBuffer.bits, total - s, 0, surf.pitch, s);
+        // The surface is written directly: a 5-5-5 buffer is widened for a 5-6-5 surface,
+        // anything else is copied as it is.
+        copyPieces(surf, s, surface565 && !buffer565 ? Convert::Widen : Convert::None);
     }
     g_target->unlock();
     g_target->present();
@@ -161,7 +143,6 @@ void RecreateBackBuffer() {
     uint16_t* pixels = nullptr;
     g_dib = CreateBackBufferDIB(BackBuffer.width, BackBuffer.height, &pixels);
     BackBuffer.bits = pixels;
-    BackBuffer.drawingOrigin = 0;
     // A start offset of the old geometry means nothing in the new one (and could lie past
     // its end while a death fade keeps RedrawAll from resetting it).
     ResetBackBufferStart();
@@ -280,13 +261,12 @@ void PresentFrame() {
     std::lock_guard<std::recursive_mutex> lock(DisplayLock);
     renderHooks.drawCursor();
     if (BackBuffer.bits && g_target) {
-        const int64_t total = BackBuffer.pixelCount();
-        int64_t s = (BackBuffer.start - int64_t(g_viewOffsetY) * BackBuffer.width - g_viewOffsetX) % total;
-        if (s < 0) s += total;
+        // The window's view offsets move the picture within the presented frame.
+        const RingView ring = BackBufferRing().moved(g_viewOffsetX, g_viewOffsetY);
         if (g_fullScreenActive)
-            presentFullScreen(int32_t(s));
+            presentFullScreen(ring);
         else
-            presentWindowed(int32_t(s));
+            presentWindowed(ring);
     }
     renderHooks.restoreUnderCursor();
 }

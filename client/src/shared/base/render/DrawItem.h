@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "render/ScreenRect.h"
+#include "render/Surface.h"
 
 class CDrawItem {
 public:
@@ -16,8 +17,9 @@ public:
     virtual ~CDrawItem();
     // 1: destroys the item and frees its memory; pooled classes return to their pools.
     virtual void Release();
-    // 2: draws the item clipped to the view rectangle.
-    virtual void Draw(const ScreenRect& clip) = 0;
+    // 2: draws the item into `target`, within its clip; target pixel (0, 0) shows
+    // world-screen point (originX, originY).
+    virtual void Draw(const Surface& target, int32_t originX, int32_t originY) = 0;
     // 3: sets screenRect (world-screen pixels).
     virtual void UpdateBounds() = 0;
     // 4: lists the item in its cell by draw key (first removing it when listed).

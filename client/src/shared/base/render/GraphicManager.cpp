@@ -53,22 +53,10 @@ void readAnimInfo() {
     for (size_t i = 0; i + 1 < got; i += 2) g_animInfo[i / 2] = AnimInfo{int8_t(bytes[i]), int8_t(bytes[i + 1])};
 }
 
-// Darkens count pixels starting at buffer index first, in two pieces when they run past
-// the buffer's end.
-void darkenRing(int64_t first, int32_t count) {
-    const int64_t total = BackBuffer.pixelCount();
-    first %= total;
-    const int64_t n1 = std::min<int64_t>(count, total - first);
-    darkenPixels(BackBuffer.bits + first, int32_t(n1));
-    if (count > n1) darkenPixels(BackBuffer.bits, int32_t(count - n1));
-}
-
 void deathFadeStep() {
-    if (BackBuffer.bits && BackBuffer.pixelCount() > 0) {
-        const int32_t rows = std::min(g_viewHeight, BackBuffer.height);
-        const int32_t cols = std::min(g_viewWidth, BackBuffer.width);
-        for (int32_t r = 0; r < rows; ++r) darkenRing(int64_t(BackBuffer.start) + int64_t(r) * BackBuffer.width, cols);
-    }
+    BackBufferRing().forEachPiece(ScreenRect{0, 0, g_viewWidth, g_viewHeight}, [](const Surface& s, int32_t, int32_t) {
+        for (int32_t r = 0; r < s.height; ++r) darkenPixels(s.row(r), s.width);
+    });
     ++g_deathFade;
     if (g_deathFade == 16) renderHooks.showDeathText(g_viewWidth, g_viewHeight);
     if (g_deathFade == 32) {

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <cstdlib>
 
-#include "render/BackBuffer.h"
 #include "render/LightTables.h"
 
 static_assert(std::endian::native == std::endian::little, "pixel data is copied as little-endian words");
@@ -52,11 +51,9 @@ const RowTable& Rows() { return kRows; }
 
 using namespace LandTileBlit;
 
-PixelTarget BackBufferTarget() { return PixelTarget{BackBuffer.bits, BackBuffer.drawingOrigin, BackBuffer.width}; }
-
-void DrawLandTileImage(const PixelTarget& target, const uint8_t* image, int32_t x, int32_t y, const ScreenRect& clip,
-                       const uint16_t* grey) {
+void DrawLandTileImage(const Surface& target, const uint8_t* image, int32_t x, int32_t y, const uint16_t* grey) {
     if (!target.pixels || !image) return;
+    const ScreenRect& clip = target.clip;
     const int32_t first = std::max(clip.left - x, 0);
     const int32_t end = clip.right < x + TILE_SIZE ? clip.right - x : TILE_SIZE;
     if (first >= end) return;
@@ -69,7 +66,7 @@ void DrawLandTileImage(const PixelTarget& target, const uint8_t* image, int32_t 
         const int32_t ve = std::min(e, end);
         if (vs >= ve) continue;
         const uint8_t* src = image + 2 * (kRows.offset[r] + (vs - s));
-        uint16_t* dst = target.at(x + vs, y + r);
+        uint16_t* dst = target.row(y + r) + (x + vs);
         const int32_t n = ve - vs;
         if (!grey) {
             std::memcpy(dst, src, static_cast<size_t>(n) * 2);
@@ -111,10 +108,11 @@ inline EdgePoint advance(const EdgePoint& p, const EdgePoint& s, int64_t rows) {
 
 } // namespace
 
-void DrawTexturedTriangle(const PixelTarget& target, const uint8_t* texture, int32_t sizeCode,
+void DrawTexturedTriangle(const Surface& target, const uint8_t* texture, int32_t sizeCode,
                           const TriangleVertex& a, const TriangleVertex& b, const TriangleVertex& c, int32_t la,
-                          int32_t lb, int32_t lc, const ScreenRect& clip, const uint16_t* grey) {
+                          int32_t lb, int32_t lc, const uint16_t* grey) {
     if (!target.pixels || !texture) return;
+    const ScreenRect& clip = target.clip;
     const int32_t side = TextureSide(sizeCode);
     const int64_t maxCoord = int64_t(side - 1) * 4096;
     auto make = [&](const TriangleVertex& p, int32_t light) {
@@ -178,7 +176,7 @@ void DrawTexturedTriangle(const PixelTarget& target, const uint8_t* texture, int
         const int64_t u0 = left.u + (start - l) * du, v0 = left.v + (start - l) * dv;
         const int64_t l0 = left.light + (start - l) * dl;
         const int64_t u1 = u0 + (n - 1) * du, v1 = v0 + (n - 1) * dv, l1 = l0 + (n - 1) * dl;
-        uint16_t* dst = target.at(int32_t(start), y);
+        uint16_t* dst = target.row(y) + start;
         auto within = [](int64_t a, int64_t b, int64_t hi) { return std::min(a, b) >= 0 && std::max(a, b) <= hi; };
         if (within(u0, u1, texLimit) && within(v0, v1, texLimit) && within(l0, l1, lightLimit) && !grey) {
             // The span stays inside the texture and the shade table: no clamping.

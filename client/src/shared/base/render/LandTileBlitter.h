@@ -1,24 +1,12 @@
 // The two land blitters: a flat 44 x 44 diamond copied from its land art image, and the
 // textured, shaded triangles of a tile stretched between its corner heights. Both write
-// 5-5-5 pixels into a 16-bit target addressed as base + y * pitch + x; the rectangle
-// they are clipped to must lie inside the target.
+// 5-5-5 pixels into a surface, within its clip.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "render/ScreenRect.h"
-
-// A 16-bit target: pixel (x, y) is pixels[origin + y * pitch + x]. The origin is an offset
-// so that a drawing base lying before the buffer (after the back buffer's wrap) is never
-// formed as an address.
-struct PixelTarget {
-    uint16_t* pixels = nullptr;
-    ptrdiff_t origin = 0;
-    int32_t pitch = 0;
-    uint16_t* at(int32_t x, int32_t y) const { return pixels + (origin + ptrdiff_t(y) * pitch + x); }
-};
-// The back buffer through its current drawing base.
-PixelTarget BackBufferTarget();
+#include "render/Surface.h"
 
 namespace LandTileBlit {
 
@@ -42,7 +30,7 @@ const RowTable& Rows();
 // Draws a flat land tile from its raw image (TILE_IMAGE_BYTES little-endian pixels) with
 // the 44 x 44 box at (x, y). With `grey` (a 32768-entry table) every pixel is passed
 // through it.
-void DrawLandTileImage(const PixelTarget& target, const uint8_t* image, int32_t x, int32_t y, const ScreenRect& clip,
+void DrawLandTileImage(const Surface& target, const uint8_t* image, int32_t x, int32_t y,
                        const uint16_t* grey = nullptr);
 
 // One vertex of a textured triangle: its screen point and the tile corner (1 top, 2 right,
@@ -59,9 +47,9 @@ inline int32_t TextureSide(int32_t sizeCode) { return sizeCode == 1 ? 128 : 64; 
 // Draws one triangle of a stretched land tile. `texture` holds side x side little-endian
 // pixels (TextureSide(sizeCode)); la, lb, lc are the vertices' darkness levels (0 keeps a
 // colour, 31 is black). With `grey` each texel is first replaced by its grey.
-void DrawTexturedTriangle(const PixelTarget& target, const uint8_t* texture, int32_t sizeCode,
+void DrawTexturedTriangle(const Surface& target, const uint8_t* texture, int32_t sizeCode,
                           const TriangleVertex& a, const TriangleVertex& b, const TriangleVertex& c, int32_t la,
-                          int32_t lb, int32_t lc, const ScreenRect& clip, const uint16_t* grey = nullptr);
+                          int32_t lb, int32_t lc, const uint16_t* grey = nullptr);
 
 // True when the tile is split along its top-bottom diagonal: |z0 - z2| <= |z1 - z3|
 // (z0 top, z1 right, z2 bottom, z3 left).

@@ -145,7 +145,14 @@ const uint16_t* uniformTable(int32_t level, bool use565) {
     return table.v;
 }
 
-void applyUniform(const PixelTarget& t, const ScreenRect& blk, int32_t level, bool use565) {
+// The target's pixels addressed in view pixels: view pixel (x, y) is target pixel (0, 0).
+struct ViewPixels {
+    const Surface& s;
+    int32_t x, y;
+    uint16_t* at(int32_t vx, int32_t vy) const { return s.row(vy - y) + (vx - x); }
+};
+
+void applyUniform(const ViewPixels& t, const ScreenRect& blk, int32_t level, bool use565) {
     const uint16_t* lut = uniformTable(level, use565);
     const int32_t w = blk.right - blk.left;
     for (int32_t y = blk.top; y < blk.bottom; ++y) {
@@ -159,7 +166,7 @@ struct Darkness {
     uint8_t plane[3][BLOCK_WIDTH * BLOCK_HEIGHT];
 };
 
-void applyPlanes(const PixelTarget& t, const ScreenRect& blk, const Darkness& d, bool coloured, bool use565) {
+void applyPlanes(const ViewPixels& t, const ScreenRect& blk, const Darkness& d, bool coloured, bool use565) {
     const int32_t w = blk.right - blk.left;
     const uint8_t* dr = d.plane[0];
     const uint8_t* dg = coloured ? d.plane[1] : d.plane[0];
@@ -172,9 +179,12 @@ void applyPlanes(const PixelTarget& t, const ScreenRect& blk, const Darkness& d,
 
 } // namespace
 
-void LightRect(const PixelTarget& target, const ScreenRect& rect, int32_t ambient, const LightSourceBox* sources,
+void LightRect(const Surface& surface, int32_t x, int32_t y, int32_t ambient, const LightSourceBox* sources,
                int32_t count, bool coloured, bool use565) {
-    if (!target.pixels || rect.empty()) return;
+    const ScreenRect& clip = surface.clip;
+    if (!surface.pixels || clip.empty()) return;
+    const ScreenRect rect{clip.left + x, clip.top + y, clip.right + x, clip.bottom + y};
+    const ViewPixels target{surface, x, y};
     ambient = std::clamp(ambient, 0, 31);
     // Light only takes darkness away: with none to start with, 5-5-5 pixels stay as drawn.
     if (ambient == 0 && !use565) return;

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "render/LandTileBlitter.h"
 #include "render/ScreenRect.h"
+#include "render/Surface.h"
 
 namespace LightBlocks {
 
@@ -60,10 +60,11 @@ struct LightSourceBox {
 // The shape rectangle of a shape centred on (cx, cy).
 ScreenRect ShapeRect(int32_t cx, int32_t cy, int32_t width, int32_t height);
 
-// Lights `rect` (view pixels of the target) in blocks: the coloured
-// pass tints by class, the plain pass keeps one darkness per pixel. With use565 the
-// shaded pixels are packed 5-6-5.
-void LightRect(const PixelTarget& target, const ScreenRect& rect, int32_t ambient, const LightSourceBox* sources,
+// Lights the target's clip in blocks counted from the clip's top-left; target pixel (0, 0)
+// is view pixel (x, y), and the sources' rectangles are in view pixels. The coloured pass
+// tints by class, the plain pass keeps one darkness per pixel. With use565 the shaded
+// pixels are packed 5-6-5.
+void LightRect(const Surface& target, int32_t x, int32_t y, int32_t ambient, const LightSourceBox* sources,
                int32_t count, bool coloured, bool use565);
 
 } // namespace LightBlocks

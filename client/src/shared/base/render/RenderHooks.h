@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "render/ScreenRect.h"
+#include "render/Surface.h"
 
 class CDrawItem;
 
@@ -32,10 +33,12 @@ struct RenderHooks {
     // IsGhostRemovalActive is true).
     void (*beforeWorldPasses)() = [] {};
     void (*afterWorldPasses)() = [] {};
-    // The world draw pass and the light pass (coloured or plain) over one dirty rectangle,
-    // drawn through the back buffer's current drawing base.
-    void (*drawWorld)(const ScreenRect& rect) = [](const ScreenRect&) {};
-    void (*lightPass)(const ScreenRect& rect, bool coloured) = [](const ScreenRect&, bool) {};
+    // The world draw pass and the light pass (coloured or plain) over one piece of a dirty
+    // rectangle: the surface's pixel (0, 0) is view pixel (x, y), and everything is drawn
+    // within its clip.
+    void (*drawWorld)(const Surface& target, int32_t x, int32_t y) = [](const Surface&, int32_t, int32_t) {};
+    void (*lightPass)(const Surface& target, int32_t x, int32_t y, bool coloured) = [](const Surface&, int32_t,
+                                                                                       int32_t, bool) {};
 
     // --- the display ---
     // The text drawing context of the gumps is made again for a new surface.

@@ -21,10 +21,6 @@ int32_t g_currentHue = 0;
 const uint16_t* g_hue = nullptr; // colours of the current hue's entry
 const BlendTables::Table* g_blend = &BlendTables::ForMode(1);
 
-uint16_t* g_targetPixels = nullptr;
-int32_t g_targetPitch = 0;
-ptrdiff_t g_targetOrigin = 0;
-
 inline const uint16_t* hueColours() {
     if (!g_hue) g_hue = HueManager::GetHueEntry(g_currentHue).colors;
     return g_hue;
@@ -66,6 +62,8 @@ struct RleView {
 };
 
 struct Bounds {
+    uint16_t* pixels;           // target pixel (0, 0)
+    int32_t pitch;
     int32_t x, y;               // image top-left on the target
     int32_t colFirst, colEnd;   // image columns drawn
     int32_t rowFirst, rowEnd;   // image rows drawn
@@ -96,9 +94,10 @@ inline void emit(const RleView& v, Op& op, uint16_t* dst, size_t srcByte, int32_
 
 template <class Op>
 void walk(const RleView& v, const ArtImage& img, const Bounds& b, Op op) {
-    uint16_t* const pixels = g_targetPixels;
     for (int32_t r = b.rowFirst; r < b.rowEnd; ++r) {
-        const ptrdiff_t rowOff = g_targetOrigin + ptrdiff_t(b.y + r) * g_targetPitch + b.x;
+        // The row is addressed from its first drawn column, which lies inside the target
+        // (the image's own left edge may not).
+        uint16_t* const row = b.pixels + (ptrdiff_t(b.y + r) * b.pitch + b.x + b.colFirst);
         size_t p = v.rowStart(r);
         if (p + 4 > v.size) {
             reportBad("a row offset outside the record", img);
@@ -120,7 +119,7 @@ void walk(const RleView& v, const ArtImage& img, const Bounds& b, Op op) {
             if (c >= b.colEnd) break;
             const int32_t a = c > b.colFirst ? c : b.colFirst;
             const int32_t e = c + n < b.colEnd ? c + n : b.colEnd;
-            if (a < e) emit(v, op, pixels + (rowOff + a), px + size_t(a - c) * 2, e - a);
+            if (a < e) emit(v, op, row + (a - b.colFirst), px + size_t(a - c) * 2, e - a);
             p = px + size_t(n) * 2;
             c += n;
             if (p + 2 > v.size) {
@@ -149,19 +148,18 @@ void walkFixed(const RleView& v, const ArtImage& img, const Bounds& b) {
 
 Walker fastWalker(SpanFn f);
 
-void draw(SpanFn span, const ArtImage& image, const ScreenRect* clip, int32_t x, int32_t y) {
-    if (!span || !g_targetPixels) return;
+void draw(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y) {
+    if (!span || !target.pixels) return;
     RleView v;
     if (!v.open(image)) return;
-    Bounds b{x, y, 0, v.w, 0, v.h};
-    if (clip) {
-        b.colFirst = std::max(clip->left - x, 0);
-        b.colEnd = clip->right < x + v.w ? clip->right - x : v.w;
-        if (b.colFirst >= b.colEnd) return;
-        b.rowFirst = std::max(clip->top - y, 0);
-        b.rowEnd = clip->bottom < y + v.h ? clip->bottom - y : v.h;
-        if (b.rowFirst >= b.rowEnd) return;
-    }
+    const ScreenRect& clip = target.clip;
+    Bounds b{target.pixels, target.pitch, x, y, 0, v.w, 0, v.h};
+    b.colFirst = std::max(clip.left - x, 0);
+    b.colEnd = clip.right < x + v.w ? clip.right - x : v.w;
+    if (b.colFirst >= b.colEnd) return;
+    b.rowFirst = std::max(clip.top - y, 0);
+    b.rowEnd = clip.bottom < y + v.h ? clip.bottom - y : v.h;
+    if (b.rowFirst >= b.rowEnd) return;
     if (Walker w = fastWalker(span))
         w(v, image, b);
     else
@@ -391,16 +389,8 @@ uint16_t GetArtPixel(const ArtImage& image, int32_t x, int32_t y) {
     }
 }
 
-void SetSkipDrawTarget(uint16_t* pixels, int32_t pitch, ptrdiff_t origin) {
-    g_targetPixels = pixels;
-    g_targetPitch = pitch;
-    g_targetOrigin = origin;
-}
-
-void SkipDraw(SpanFn span, const ArtImage& image, int32_t x, int32_t y) { draw(span, image, nullptr, x, y); }
-
-void SkipDrawClipped(SpanFn span, const ArtImage& image, const ScreenRect& clip, int32_t x, int32_t y) {
-    draw(span, image, &clip, x, y);
+void SkipDraw(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y) {
+    draw(target, span, image, x, y);
 }
 
 bool IsPlainBlend(int32_t mode) { return (mode & 15) == 0; }

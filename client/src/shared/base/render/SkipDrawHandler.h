@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "render/ScreenRect.h"
+#include "render/Surface.h"
 
 // An art record as the data files hold it: a byte span. Item art (id 0x4000 and above) is
 // run-length coded: 4-byte header, 16-bit width and height, a row table of 16-bit word
@@ -46,16 +47,10 @@ ArtImage GetArtImage(int32_t artId);
 // for a malformed record, or for an empty image.
 uint16_t GetArtPixel(const ArtImage& image, int32_t x, int32_t y);
 
-// The target the run walkers write into: pixel (x, y) is pixels[origin + y * pitch + x].
-// The origin is an offset, not a pointer, so that a base lying before the buffer's start
-// (the part of the circular back buffer after its wrap) is never formed as an address.
-void SetSkipDrawTarget(uint16_t* pixels, int32_t pitch, ptrdiff_t origin = 0);
-
-// Draws the whole image with its top-left at (x, y), without clipping to the target (runs
-// are still cut to the image's own width).
-void SkipDraw(SpanFn span, const ArtImage& image, int32_t x, int32_t y);
-// The same, clipped to `clip`.
-void SkipDrawClipped(SpanFn span, const ArtImage& image, const ScreenRect& clip, int32_t x, int32_t y);
+// Draws the image with its top-left at (x, y) of the target, clipped to the target's clip
+// (and runs to the image's own width). The clip is always applied: the image drawn may be
+// larger than the rectangle its owner was listed with.
+void SkipDraw(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y);
 
 bool IsPlainBlend(int32_t mode);
 void SelectBlendTable(int32_t mode);

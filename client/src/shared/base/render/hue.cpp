@@ -33,11 +33,14 @@ void fixColours(HueEntry& e) {
         if (c == 0 || c > 0x7fff) c = 1;
 }
 
+// The name field is 20 bytes that need not end in a 0; the last byte is always made one so
+// the name can be read as a string.
 void readEntry(ByteReader& r, HueEntry& e) {
     for (auto& c : e.colors) c = r.u16le();
     e.tableStart = r.u16le();
     e.tableEnd = r.u16le();
     r.bytes(e.name, sizeof e.name);
+    e.name[sizeof e.name - 1] = 0;
 }
 
 // Reads as many whole entries as the image holds; returns that count.
@@ -102,7 +105,6 @@ bool ApplyVerdataHueGroup(int32_t group, const uint8_t* data, size_t length) {
     for (int32_t i = 0; i < ENTRIES_PER_GROUP; ++i) {
         HueEntry& e = g_hues[group * ENTRIES_PER_GROUP + i];
         readEntry(r, e);
-        e.name[sizeof e.name - 1] = 0;
         fixColours(e);
     }
     return true;

@@ -74,25 +74,27 @@ bool foliageHidden(CObj* obj, CDynamicObj* player) {
 
 void InitCellOrder() { CellOrder::Build(); }
 
-void DrawRect(const ScreenRect& rect) {
+void DrawRect(const Surface& target, int32_t x, int32_t y) {
     if (!CellOrder::Count()) CellOrder::Build();
-    SetSkipDrawTarget(BackBuffer.bits, BackBuffer.width, BackBuffer.drawingOrigin);
-    if (showBelowZ && BackBuffer.bits && rect.right > rect.left) {
-        for (int32_t yy = rect.top; yy < rect.bottom; ++yy)
-            std::memset(BackBuffer.at(rect.left, yy), 0, size_t(rect.right - rect.left) * 2);
+    const ScreenRect& clip = target.clip;
+    if (!target.pixels || clip.empty()) return;
+    if (showBelowZ) {
+        for (int32_t yy = clip.top; yy < clip.bottom; ++yy)
+            std::memset(target.row(yy) + clip.left, 0, size_t(clip.right - clip.left) * 2);
     }
-    const ScreenRect R{rect.left + ViewOffset.x, rect.top + ViewOffset.y, rect.right + ViewOffset.x,
-                       rect.bottom + ViewOffset.y};
+    // World-screen point of the target's pixel (0, 0), and the clip in world-screen pixels.
+    const int32_t originX = ViewOffset.x + x, originY = ViewOffset.y + y;
+    const ScreenRect R{clip.left + originX, clip.top + originY, clip.right + originX, clip.bottom + originY};
     const int32_t n = CellOrder::Count();
     for (int32_t i = 0; i < n; ++i) {
         for (CDrawItem* item = cellHead(i); item; item = item->nextDraw) {
             const ScreenRect& s = item->screenRect;
             if (R.bottom < s.top || R.top > s.bottom || R.right < s.left || R.left > s.right) continue;
             if (!item->IsHidden()) {
-                item->Draw(rect);
+                item->Draw(target, originX, originY);
             } else if (item->IsObj()) {
                 CObj* o = static_cast<CObj*>(item);
-                if (ItemTileFlags(o->graphic) & TileFlag::FOLIAGE) o->DrawSeeThrough(rect);
+                if (ItemTileFlags(o->graphic) & TileFlag::FOLIAGE) o->DrawSeeThrough(target, originX, originY);
             }
         }
     }

@@ -7,6 +7,7 @@
 
 #include "render/DrawManager.h"
 #include "render/ScreenRect.h"
+#include "render/Surface.h"
 
 class CDrawItem;
 class CLandTile;
@@ -22,8 +23,8 @@ extern int32_t roofLevel;
 extern bool recomputingFoliage;
 
 void InitCellOrder();
-// Draws the world into the view rectangle (from the back buffer's drawing base).
-void DrawRect(const ScreenRect& rect);
+// Draws the world into the target's clip; target pixel (0, 0) is view pixel (x, y).
+void DrawRect(const Surface& target, int32_t x, int32_t y);
 void UpdateRoofCutoff();
 int32_t FloodRoof(int32_t lowest, int32_t x, int32_t y, int32_t referenceZ);
 // The front-most item under view point (x, y), or null; land only when !objectsOnly.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
 #include "world/DrawPass.h"
 #include "render/LandTileBlitter.h"
@@ -26,13 +25,12 @@ const uint8_t* landImage(int32_t artId) {
 
 } // namespace
 
-void DrawLandTile(int32_t artId, int32_t x, int32_t y, const ScreenRect& clip) {
-    if (const uint8_t* img = landImage(artId)) DrawLandTileImage(BackBufferTarget(), img, x, y, clip);
+void DrawLandTile(const Surface& target, int32_t artId, int32_t x, int32_t y) {
+    if (const uint8_t* img = landImage(artId)) DrawLandTileImage(target, img, x, y);
 }
 
-void DrawLandTileGrey(int32_t artId, int32_t x, int32_t y, const ScreenRect& clip) {
-    if (const uint8_t* img = landImage(artId))
-        DrawLandTileImage(BackBufferTarget(), img, x, y, clip, GraphicManager::greyTable);
+void DrawLandTileGrey(const Surface& target, int32_t artId, int32_t x, int32_t y) {
+    if (const uint8_t* img = landImage(artId)) DrawLandTileImage(target, img, x, y, GraphicManager::greyTable);
 }
 
 // ---- flat tile -------------------------------------------------------------------------
@@ -66,11 +64,11 @@ bool CLandTile::IsHidden() {
     return DrawManager::showBelowZ && z > DrawManager::showBelowZLimit;
 }
 
-void CLandTile::Draw(const ScreenRect& clip) {
+void CLandTile::Draw(const Surface& target, int32_t originX, int32_t originY) {
     if (graphic == 2) return;
-    const int32_t sx = screenRect.left - ViewOffset.x, sy = screenRect.top - ViewOffset.y;
-    if (CObjectManager::PlayerIsGhost()) DrawLandTileGrey(graphic, sx, sy, clip);
-    else DrawLandTile(graphic, sx, sy, clip);
+    const int32_t sx = screenRect.left - originX, sy = screenRect.top - originY;
+    if (CObjectManager::PlayerIsGhost()) DrawLandTileGrey(target, graphic, sx, sy);
+    else DrawLandTile(target, graphic, sx, sy);
 }
 
 // ---- stretched tile --------------------------------------------------------------------
@@ -168,7 +166,7 @@ bool CStretchedLandTile::IsHidden() {
            cornerZ[secondTopCorner] > DrawManager::showBelowZLimit;
 }
 
-void CStretchedLandTile::Draw(const ScreenRect& clip) {
+void CStretchedLandTile::Draw(const Surface& target, int32_t originX, int32_t originY) {
     if (backFacing || graphic == 2) return;
     const LandTileData* land = TileData::Land(graphic);
     if (!land || land->texture == 0 || land->texture >= 4096) return;
@@ -177,8 +175,8 @@ void CStretchedLandTile::Draw(const ScreenRect& clip) {
     const int32_t side = TextureSide(extra);
     if (!tex || length <= 0 || length < side * side * 2) return;
 
-    const int32_t L = screenRect.left - ViewOffset.x;
-    const int32_t Y = 22 * (x + y) - ViewOffset.y;
+    const int32_t L = screenRect.left - originX;
+    const int32_t Y = 22 * (x + y) - originY;
     TriangleVertex P[4] = {{L + 22, Y - 4 * cornerZ[0] - 1, 1},
                            {L + 46, Y - 4 * cornerZ[1] + 22, 2},
                            {L + 23, Y - 4 * cornerZ[2] + 45, 3},
@@ -186,8 +184,8 @@ void CStretchedLandTile::Draw(const ScreenRect& clip) {
     const bool ghost = CObjectManager::PlayerIsGhost();
     const uint16_t* grey = ghost ? GraphicManager::greyTable : nullptr;
     auto triangle = [&](const int32_t t[3]) {
-        DrawTexturedTriangle(BackBufferTarget(), tex, extra, P[t[0]], P[t[1]], P[t[2]],
-                             cornerLight[t[0]], cornerLight[t[1]], cornerLight[t[2]], clip, grey);
+        DrawTexturedTriangle(target, tex, extra, P[t[0]], P[t[1]], P[t[2]], cornerLight[t[0]], cornerLight[t[1]],
+                             cornerLight[t[2]], grey);
     };
     if (!DrawManager::showBelowZ) {
         triangle(firstTriangle);

@@ -10,7 +10,7 @@ class CLandTile : public CDrawItem {
 public:
     void SetTile(int32_t graphic, int32_t x, int32_t y, int32_t z);
     void Release() override;
-    void Draw(const ScreenRect& clip) override;
+    void Draw(const Surface& target, int32_t originX, int32_t originY) override;
     void UpdateBounds() override;
     void AddToDrawList() override;
     bool IsLand() override { return true; }
@@ -24,7 +24,7 @@ class CStretchedLandTile : public CDrawItem {
 public:
     void SetTile(int32_t graphic, int32_t x, int32_t y, int32_t z, const int8_t corners[4]);
     void Release() override;
-    void Draw(const ScreenRect& clip) override;
+    void Draw(const Surface& target, int32_t originX, int32_t originY) override;
     void UpdateBounds() override;
     void AddToDrawList() override;
     bool IsLand() override { return true; }
@@ -50,5 +50,5 @@ void ComputeCornerLight(int32_t x, int32_t y, int32_t out[4]);
 
 // The land blitters as the tiles call them: the flat tile of an art id at (x, y) of the
 // back buffer's drawing base, optionally greyed.
-void DrawLandTile(int32_t artId, int32_t x, int32_t y, const ScreenRect& clip);
-void DrawLandTileGrey(int32_t artId, int32_t x, int32_t y, const ScreenRect& clip);
+void DrawLandTile(const Surface& target, int32_t artId, int32_t x, int32_t y);
+void DrawLandTileGrey(const Surface& target, int32_t artId, int32_t x, int32_t y);

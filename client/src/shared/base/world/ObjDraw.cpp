@@ -1,6 +1,5 @@
 // Screen bounds and drawing of the world objects drawn from an item art image: statics,
 // dynamic items, containers and map items.
-#include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
 #include "render/CircleTrans.h"
 #include "render/SkipDrawHandler.h"
@@ -64,7 +63,7 @@ void CObj::UpdateBounds() {
     }
 }
 
-void CObj::Draw(const ScreenRect& clip) {
+void CObj::Draw(const Surface& target, int32_t originX, int32_t originY) {
     if (graphic == 1 || (graphic >= 8600 && graphic <= 8610)) return;
     const bool ghost = CObjectManager::PlayerIsGhost();
     const bool greyed = (IsDynamic() && (static_cast<CDynamicObj*>(this)->statusFlags & 0x80)) || ghost;
@@ -72,15 +71,13 @@ void CObj::Draw(const ScreenRect& clip) {
     const bool stack = IsDrawnAsStack();
     const uint32_t flags = GetTileFlags();
     if (flags & TileFlag::NO_DRAW) return;
-    const int32_t sx = screenRect.left - ViewOffset.x, sy = screenRect.top - ViewOffset.y;
+    const int32_t sx = screenRect.left - originX, sy = screenRect.top - originY;
     if (!img) {
-        if (greyed) DrawLandTileGrey(0, sx, sy, clip);
-        else DrawLandTile(0, sx, sy, clip);
+        if (greyed) DrawLandTileGrey(target, 0, sx, sy);
+        else DrawLandTile(target, 0, sx, sy);
         return;
     }
     if (hue > 60000) return;
-    const bool partial = sx < clip.left || sy < clip.top || screenRect.right - ViewOffset.x > clip.right ||
-                         screenRect.bottom - ViewOffset.y > clip.bottom || stack;
     const uint16_t drawnHue = greyed ? 995 : hue;
     const bool pickedUp = this == g_pickUpHighlight;
     SkipDrawHandler::setCurrentHue(pickedUp ? 53 : int32_t(drawnHue) - 1);
@@ -88,14 +85,14 @@ void CObj::Draw(const ScreenRect& clip) {
     if (drawnHue != 0 || pickedUp) mode += 2;
     if (drawnHue == 0 && CensorBlood && IsCensoredBlood()) mode = 0x10;
     const SpanFn span = spanForMode(mode);
-    SetSkipDrawTarget(BackBuffer.bits, BackBuffer.width, BackBuffer.drawingOrigin);
+    // screenRect was computed when the item was listed; the image may have changed since
+    // (flesh censoring, the amount graphics, the graphic increment), so the drawing is
+    // clipped to the target, never trusted to lie inside it.
     if (UseCircleTrans && span != FaintSpan && CircleTrans::Contains(this)) {
-        CircleTrans::BlitSprite(span, img, clip, sx, sy);
-        if (stack) CircleTrans::BlitSprite(span, img, clip, sx + 5, sy + 5);
-    } else if (partial) {
-        SkipDrawClipped(span, img, clip, sx, sy);
-        if (stack) SkipDrawClipped(span, img, clip, sx + 5, sy + 5);
+        CircleTrans::BlitSprite(target, span, img, sx, sy);
+        if (stack) CircleTrans::BlitSprite(target, span, img, sx + 5, sy + 5);
     } else {
-        SkipDraw(span, img, sx, sy);
+        SkipDraw(target, span, img, sx, sy);
+        if (stack) SkipDraw(target, span, img, sx + 5, sy + 5);
     }
 }

@@ -231,15 +231,15 @@ void CObj::Release() {
     ObjMem::FreeStatic(this);
 }
 
-void CObj::DrawSeeThrough(const ScreenRect& clip) {
+void CObj::DrawSeeThrough(const Surface& target, int32_t originX, int32_t originY) {
     ItemTileData* e = TileData::Item(DisplayedGraphic());
     if (!e) {
-        Draw(clip);
+        Draw(target, originX, originY);
         return;
     }
     const uint32_t saved = e->flags;
     e->flags |= TileFlag::TRANSLUCENT;
-    Draw(clip);
+    Draw(target, originX, originY);
     e->flags = saved;
 }
 

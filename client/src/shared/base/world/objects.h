@@ -28,7 +28,7 @@ public:
 
     // Draw-item operations.
     void Release() override;
-    void Draw(const ScreenRect& clip) override;
+    void Draw(const Surface& target, int32_t originX, int32_t originY) override;
     void UpdateBounds() override;
     void AddToDrawList() override;
     bool IsObj() override { return true; }
@@ -60,7 +60,7 @@ public:
     bool IsCensoredFlesh();
     bool IsCensoredBlood();
     // Draws the object three-quarters opaque (tile flag 0x8 forced for this one draw).
-    void DrawSeeThrough(const ScreenRect& clip);
+    void DrawSeeThrough(const Surface& target, int32_t originX, int32_t originY);
 
     uint16_t graphic = 0;
     int8_t graphicIncrement = 0;

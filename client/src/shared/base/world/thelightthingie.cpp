@@ -77,13 +77,13 @@ bool occluded(CObj* holder) {
     return false;
 }
 
-void pass(const ScreenRect& rect, bool coloured) {
+void pass(const Surface& target, int32_t x, int32_t y, bool coloured) {
     g_sources.clear();
     for (CObj* o = CObjectManager::lightList.head; o; o = o->lightNext) {
         LightBlocks::LightSourceBox box;
         if (ResolveSource(o, coloured, box)) g_sources.push_back(box);
     }
-    LightBlocks::LightRect(BackBufferTarget(), rect, CurrentAmbientDarkness(), g_sources.data(),
+    LightBlocks::LightRect(target, x, y, CurrentAmbientDarkness(), g_sources.data(),
                            int32_t(g_sources.size()), coloured, GraphicManager::getUse565());
 }
 
@@ -165,8 +165,8 @@ bool LightGeometry(CObj* obj, bool coloured, ScreenRect& rect, LightBlocks::Ligh
     return true;
 }
 
-void LightPass(const ScreenRect& rect) { pass(rect, true); }
-void LightPassPlain(const ScreenRect& rect) { pass(rect, false); }
+void LightPass(const Surface& target, int32_t x, int32_t y) { pass(target, x, y, true); }
+void LightPassPlain(const Surface& target, int32_t x, int32_t y) { pass(target, x, y, false); }
 
 } // namespace thelightthingie
 

@@ -30,10 +30,10 @@ int32_t CurrentAmbientDarkness();
 // Shape `index` (0..99) of light.mul; false when there is none or it lies outside the file.
 bool GetLightShape(int32_t index, LightBlocks::LightShape& shape);
 
-// The coloured and the plain pass over one dirty rectangle (view pixels, drawn from the
-// back buffer's drawing base).
-void LightPass(const ScreenRect& rect);
-void LightPassPlain(const ScreenRect& rect);
+// The coloured and the plain pass over one piece of a dirty rectangle: the target's clip,
+// whose pixel (0, 0) is view pixel (x, y).
+void LightPass(const Surface& target, int32_t x, int32_t y);
+void LightPassPlain(const Surface& target, int32_t x, int32_t y);
 
 // Where a light-list object's light falls: false when it casts none (no shape, hidden or
 // unlisted holder, occluded). `coloured` selects the coloured pass's shape rule.
