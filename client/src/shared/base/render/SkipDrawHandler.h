@@ -32,11 +32,6 @@ namespace SkipDrawHandler {
 void startup();
 void shutdown();
 
-// Where GetArtImage finds art records: given an art id, the record and its length, or null.
-// The data cache is hooked in here (file pair 3/4).
-using ArtRecordSource = const uint8_t* (*)(int32_t artId, size_t* length);
-void setArtRecordSource(ArtRecordSource source);
-
 // The hue table index the hue span functions read. Every index goes through the hue
 // table's clamp, so one outside the table reads entry 0.
 void setCurrentHue(int32_t hueIndex);
