@@ -588,8 +588,6 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     MouseManager::EnableCursorDrawing(1);
     SoundManager::Init();
     CNetInfo* netInfo = new CNetInfo();
-    translationHooks.languageId = LanguageManager::getLanguageId;
-    translationHooks.dataPath = CApp::GetDataPath;
     LanguageManager::startup();
 
     if (ShowIntroAnim || ClientFirstLaunch) {
