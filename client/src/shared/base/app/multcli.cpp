@@ -27,6 +27,7 @@
 #include "world/TileData.h"
 #include "world/thelightthingie.h"
 #include "media/IntroMovie.h"
+#include "media/MediaHooks.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
@@ -197,6 +198,10 @@ void onCommand(uint64_t wParam, int64_t lParam) {
         skipDesktopSave = false;
         break;
     case IDM_TOGGLE_FOOTSTEPS: Footsteps = Footsteps ? 0 : 1; break;
+    case IDM_TOGGLE_SOUND:
+        Sound = Sound ? 0 : 1;
+        SoundManager::Enable(Sound);
+        break;
     default: defWindowProc(WM_COMMAND, wParam, lParam); break;
     }
 }
@@ -210,6 +215,13 @@ void logMessageBox(const char* caption, const char* text) {
 
 void onDeviceReset() {
     if (PresentTarget* t = Display::GetPresentTarget()) t->markLost();
+}
+
+// Sound and music hold the timer gate around their audio calls and ask for the war mode.
+void installMediaHooks() {
+    mediaHooks.takeTimerGate = TakeTimerGate;
+    mediaHooks.releaseTimerGate = ReleaseTimerGate;
+    mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
 }
 
 // Exit handlers of the start-up sequence.
@@ -489,6 +501,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     installQuitSignals();
     // The platform's registry learns which key holds the install paths.
     plat::setInstallKey(kGameInstallKey);
+    installMediaHooks();
 
     // 2: a copy whose window is open.
     if (findWindowClass(kClassName)) {
