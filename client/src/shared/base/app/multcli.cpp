@@ -40,6 +40,7 @@
 #include "world/DrawPass.h"
 #include "net/ProtocolConstants.h"
 #include "render/GraphicManager.h"
+#include "render/FontManager.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "ui/CGump.h"
@@ -518,6 +519,8 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     CVersionManager::startup();
     atExit(CVersionManager::shutdown);
     HueManager::startup();
+    FontManager::startup();
+    atExit(FontManager::shutdown);
     // 16: the tile data, which the object manager's start-up reads.
     TileData::Load();
     CGumpManager::startup();
@@ -569,6 +572,10 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
 
     CDHDCache::Init();
     LoadVersionFile();
+    // The font patches of verdata.mul replace whole fonts of fonts.mul.
+    ForEachVersionPatch(VerdataFile::FONT, [](int32_t slot, const uint8_t* data, int32_t length) {
+        FontManager::ApplyPatch(slot, data, length);
+    });
     MouseManager::LoadCursors();
     LoadSkillNames();
 
