@@ -32,6 +32,7 @@
 #include "world/TileData.h"
 #include "world/thelightthingie.h"
 #include "media/IntroMovie.h"
+#include "media/MediaHooks.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
@@ -45,6 +46,7 @@
 #include "world/DrawPass.h"
 #include "net/ProtocolConstants.h"
 #include "render/GraphicManager.h"
+#include "render/FontManager.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "ui/CGump.h"
@@ -201,6 +203,10 @@ void onCommand(uint64_t wParam, int64_t lParam) {
         skipDesktopSave = false;
         break;
     case IDM_TOGGLE_FOOTSTEPS: Footsteps = Footsteps ? 0 : 1; break;
+    case IDM_TOGGLE_SOUND:
+        Sound = Sound ? 0 : 1;
+        SoundManager::Enable(Sound);
+        break;
     default: defWindowProc(WM_COMMAND, wParam, lParam); break;
     }
 }
@@ -214,6 +220,13 @@ void logMessageBox(const char* caption, const char* text) {
 
 void onDeviceReset() {
     if (PresentTarget* t = Display::GetPresentTarget()) t->markLost();
+}
+
+// Sound and music hold the timer gate around their audio calls and ask for the war mode.
+void installMediaHooks() {
+    mediaHooks.takeTimerGate = TakeTimerGate;
+    mediaHooks.releaseTimerGate = ReleaseTimerGate;
+    mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
 }
 
 // Exit handlers of the start-up sequence.
@@ -500,6 +513,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     installQuitSignals();
     // The platform's registry learns which key holds the install paths.
     plat::setInstallKey(kGameInstallKey);
+    installMediaHooks();
 
     // 2: a copy whose window is open.
     if (findWindowClass(kClassName)) {
@@ -529,6 +543,8 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     CVersionManager::startup();
     atExit(CVersionManager::shutdown);
     HueManager::startup();
+    FontManager::startup();
+    atExit(FontManager::shutdown);
     // 16: the tile data, which the object manager's start-up reads.
     TileData::Load();
     CGumpManager::startup();
@@ -580,6 +596,10 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
 
     CDHDCache::Init();
     LoadVersionFile();
+    // The font patches of verdata.mul replace whole fonts of fonts.mul.
+    ForEachVersionPatch(VerdataFile::FONT, [](int32_t slot, const uint8_t* data, int32_t length) {
+        FontManager::ApplyPatch(slot, data, length);
+    });
     MouseManager::LoadCursors();
     LoadSkillNames();
 
