@@ -1,4 +1,6 @@
 #include "app/LanguageManager.h"
+
+#include "net/LanguageTranslationServer.h"
 #include "core/TextUtil.h"
 #include "core/FileManager.h"
 #include "core/KVReport.h"
@@ -91,6 +93,8 @@ void startup() {
     setLanguageDefaults();
     std::string configured = configuredLanguageCode();
     if (!configured.empty()) setUserLanguageCodeString(configured.c_str());
+    LanguageTranslationServer::install();
+    LanguageTranslationServer::setUserLanguageCode(g_userCode);
 
     KVReport::verbose("LanguageManager::findSupportedLanguages.\n");
     preLoad();
@@ -100,6 +104,7 @@ void startup() {
 }
 
 void shutdown() {
+    LanguageTranslationServer::shutdown();
     destroySections();
     destroyCodes();
     g_userCode[0] = 0;
@@ -297,7 +302,7 @@ LanguageSection* loadSection(const char* base, LanguageCode* language, const cha
     }
     if (LanguageSection* s = findSection(base, language, sectionName, exact)) return s;
     auto* section = new LanguageSection;
-    if (!section->load(base, codeOf(language), sectionName)) {
+    if (!section->load(base, codeOf(language), sectionName, g_userCode, getDefaultLanguageCodeString())) {
         if (mustExist) {
             char text[1024];
             std::snprintf(text, sizeof text, "no section <%s> found for language <%s> in file <%s>.\n", sectionName,

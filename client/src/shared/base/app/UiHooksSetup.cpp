@@ -2,9 +2,9 @@
 
 #include "app/CApp.h"
 #include "app/LanguageManager.h"
+#include "app/StartGumps.h"
 #include "app/multcli.h"
 #include "LanguageSection.h"
-#include "render/GraphicManager.h"
 #include "ui/UiHooks.h"
 #include "world/DrawPass.h"
 #include "world/objects.h"
@@ -22,7 +22,7 @@ void InstallUiHooks() {
         *x = viewOffsetX;
         *y = viewOffsetY;
     };
-    uiHooks.gameView = [] { return GraphicManager::getGameViewGump(); };
+    uiHooks.gameView = [] { return StartGumps::gameView(); };
     uiHooks.playerInWarMode = [] { return CApp::warMode; };
     uiHooks.objectAt = [](int32_t x, int32_t y) -> CObj* {
         CDrawItem* item = DrawManager::PickObject(x, y, true);

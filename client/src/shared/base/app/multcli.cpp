@@ -1,5 +1,7 @@
 #include "app/multcli.h"
-#include "app/UiHooksSetup.h"
+
+#include "app/AppHooks.h"
+#include "app/StartGumps.h"
 
 #include "core/AppState.h"
 #include "app/CApp.h"
@@ -8,6 +10,8 @@
 #include "app/InstallKey.h"
 #include "core/KVReport.h"
 #include "app/LanguageManager.h"
+#include "net/LanguageTranslationServer.h"
+#include "net/PingServers.h"
 #include "core/MemoryManager.h"
 #include "core/MonochromeMonitor.h"
 #include "core/ObjectTracker.h"
@@ -21,13 +25,14 @@
 #include "net/CGMSSock.h"
 #include "net/CNetInfo.h"
 #include "net/PacketManager.h"
-#include "app/ShardConnection.h"
+#include "net/ShardConnection.h"
 #include "world/CDHDCache.h"
 #include "world/CVersionManager.h"
 #include "world/MapManager.h"
 #include "world/TileData.h"
 #include "world/thelightthingie.h"
 #include "media/IntroMovie.h"
+#include "media/MediaHooks.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
@@ -41,6 +46,7 @@
 #include "world/DrawPass.h"
 #include "net/ProtocolConstants.h"
 #include "render/GraphicManager.h"
+#include "render/FontManager.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "ui/CGump.h"
@@ -64,7 +70,6 @@ const Accel AccelTable[2] = {
     {FALT, VK_RETURN, IDM_TOGGLE_FULLSCREEN},
 };
 
-bool shutdownSequenceStarted = false;
 
 bool mainWindowStored = false;
 int32_t platformKind = 1;
@@ -105,7 +110,7 @@ void onActivate() {
     if (CApp::targeting) MouseManager::SetCursor(17);
 }
 
-bool inGame() { return GraphicManager::getGameViewGump() != nullptr; }
+bool inGame() { return StartGumps::gameView() != nullptr; }
 
 int64_t onKeyDown(uint32_t message, uint64_t wParam, int64_t lParam) {
     uint32_t k = uint32_t(wParam);
@@ -198,6 +203,10 @@ void onCommand(uint64_t wParam, int64_t lParam) {
         skipDesktopSave = false;
         break;
     case IDM_TOGGLE_FOOTSTEPS: Footsteps = Footsteps ? 0 : 1; break;
+    case IDM_TOGGLE_SOUND:
+        Sound = Sound ? 0 : 1;
+        SoundManager::Enable(Sound);
+        break;
     default: defWindowProc(WM_COMMAND, wParam, lParam); break;
     }
 }
@@ -213,6 +222,13 @@ void onDeviceReset() {
     if (PresentTarget* t = Display::GetPresentTarget()) t->markLost();
 }
 
+// Sound and music hold the timer gate around their audio calls and ask for the war mode.
+void installMediaHooks() {
+    mediaHooks.takeTimerGate = TakeTimerGate;
+    mediaHooks.releaseTimerGate = ReleaseTimerGate;
+    mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
+}
+
 // Exit handlers of the start-up sequence.
 void CloseInstanceMapping() { releaseNamedLock("KvClientApp"); }
 bool g_cursorTimerStopping = false;
@@ -222,7 +238,7 @@ bool g_cursorTimerStopping = false;
 void KillCursorTimer() {
     uint32_t id = 0;
     {
-        std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+        std::lock_guard<std::recursive_mutex> lock(DisplayLock);
         id = cursorTimerId;
         if (!id) return;
         g_cursorTimerStopping = true;
@@ -253,7 +269,7 @@ void frameUpdate(int32_t noDraw) {
 } // namespace
 
 void CursorTimerProc() {
-    std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+    std::lock_guard<std::recursive_mutex> lock(DisplayLock);
     if (g_cursorTimerStopping) return;
     // The multimedia timer called its procedure with its id and the user data 1.
     CursorTimerProc(cursorTimerId, 0, 1, 0, 0);
@@ -292,8 +308,12 @@ int RunMainLoop(uint32_t reference, void (*update)(int32_t noDraw)) {
         }
         if (last.message == WM_QUIT) break;
         ShardConnections::PollAll();
+        PingServers::poll();
         if (g_messengerSocket) g_messengerSocket->SelectPoll();
         SoundManager::Service();
+        // Also once a pass: an idle loop takes few messages, and the link connects and
+        // takes its replies step by step.
+        LanguageTranslationServer::update();
         FrameClockStep(getTickCount(), reference, CApp::frameInterval, FrameSkipping != 0, update);
         // Sleep until a message comes or the next frame is due, whichever is first. The
         // cursor has its own timer thread and the input tick falls inside the frame update,
@@ -410,7 +430,7 @@ void ToggleFullScreen() { sendMessage(WM_COMMAND, IDM_TOGGLE_FULLSCREEN, 0); }
 
 void SwitchToFullScreen() {
     {
-        std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+        std::lock_guard<std::recursive_mutex> lock(DisplayLock);
         setPopupStyle(true);
         savedWindowedWidth = clientWidth;
         savedWindowedHeight = clientHeight;
@@ -422,7 +442,7 @@ void SwitchToFullScreen() {
 
 void SwitchToWindowed() {
     {
-        std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+        std::lock_guard<std::recursive_mutex> lock(DisplayLock);
         setPopupStyle(false);
         ReleaseDirectDraw();
         setClientSize(savedWindowedWidth, savedWindowedHeight);
@@ -480,6 +500,7 @@ void ProcessMessage(const Msg& msg) {
     translateMessage(msg);
     dispatchMessage(msg);
     SoundManager::Service();
+    LanguageTranslationServer::update();
 }
 
 int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
@@ -488,9 +509,12 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     atExit(KVReport::stop);
     setMessageBoxLogSink(logMessageBox);
     KVReport::message("reached winmain!\n");
+    // The lower layers' hook tables, before any of them runs.
+    AppHooks::install();
     installQuitSignals();
     // The platform's registry learns which key holds the install paths.
     plat::setInstallKey(kGameInstallKey);
+    installMediaHooks();
 
     // 2: a copy whose window is open.
     if (findWindowClass(kClassName)) {
@@ -506,7 +530,6 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     MonochromeMonitor::setMode(2);
     FileManager::startup();
     atExit(FileManager::shutdown);
-    InstallUiHooks();
     MouseManager::startup();
     atExit(MouseManager::shutdown);
     GraphicManager::startup();
@@ -521,6 +544,8 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     CVersionManager::startup();
     atExit(CVersionManager::shutdown);
     HueManager::startup();
+    FontManager::startup();
+    atExit(FontManager::shutdown);
     // 16: the tile data, which the object manager's start-up reads.
     TileData::Load();
     CGumpManager::startup();
@@ -572,6 +597,10 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
 
     CDHDCache::Init();
     LoadVersionFile();
+    // The font patches of verdata.mul replace whole fonts of fonts.mul.
+    ForEachVersionPatch(VerdataFile::FONT, [](int32_t slot, const uint8_t* data, int32_t length) {
+        FontManager::ApplyPatch(slot, data, length);
+    });
     MouseManager::LoadCursors();
     LoadSkillNames();
 
@@ -590,8 +619,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     delete g_messengerSocket;
     g_messengerSocket = new CGMSSock();
 
-    GraphicManager::createStartGumps();
-    inputWindowHooks.userLanguageCode = LanguageManager::getUserLanguageCodeString;
+    StartGumps::create();
     inputWindow = new CInputWindow();
     setKeyboardFocus();
     g_currentSocket = ShardConnections::Create();

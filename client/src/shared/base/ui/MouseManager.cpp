@@ -28,8 +28,6 @@
 
 namespace MouseManager {
 
-std::recursive_mutex DisplayLock;
-
 namespace {
 
 constexpr uint16_t HOT_SPOT_MARKER = 992;

@@ -108,7 +108,7 @@ void RunScreenStep();
 void DrawCursorToBackBuffer();
 void RestoreUnderCursor();
 
-// Serialises the software cursor, the present step and the window-mode switches.
-extern std::recursive_mutex DisplayLock;
+// The software cursor, the present step and the window-mode switches are serialised by
+// the display's DisplayLock (render/Display.h).
 
 } // namespace MouseManager
