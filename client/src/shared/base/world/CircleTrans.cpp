@@ -2,8 +2,8 @@
 
 namespace CircleTrans {
 bool Contains(CObj*) { return false; }
-void BlitSprite(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y) {
-    SkipDraw(target, span, image, x, y);
+void BlitSprite(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y, int32_t hueIndex) {
+    SkipDraw(target, span, image, x, y, hueIndex);
 }
 } // namespace CircleTrans
 

@@ -7,5 +7,5 @@ class CObj;
 
 namespace CircleTrans {
 bool Contains(CObj* obj);
-void BlitSprite(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y);
+void BlitSprite(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y, int32_t hueIndex);
 } // namespace CircleTrans
