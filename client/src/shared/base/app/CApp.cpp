@@ -1,5 +1,7 @@
 #include "app/CApp.h"
 
+#include "app/LoginStages.h"
+
 #include "core/AppState.h"
 #include "app/CharData.h"
 #include "core/CUnicodeString.h"
@@ -149,6 +151,7 @@ void startup() {
     setStartValues();
     gameClock = GameClock{};
     linkFrameDrawing();
+    LinkLoginServices();
     if (!NetHooks::ShowSystemMessage) NetHooks::ShowSystemMessage = [](int32_t hue, int32_t font, const char* text) {
         ::ShowSystemMessage(hue, font, text);
     };
