@@ -1,6 +1,5 @@
 // Every client message builder against its bytes, written out here from the message
 // formats.
-#include "app/HardwareProfile.h"
 #include "net/ClientMessages.h"
 #include "net/MessageTable.h"
 #include "net/PacketCodec.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppHooks.h"
 #include "core/FileManager.h"
 #include "core/KVReport.h"
 #include "core/Settings.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     ColoredLighting = !(argc >= 10 && std::string(argv[9]) == "plain");
+    // As the program: the frame's world and light passes and the art come through the hooks.
+    AppHooks::install();
 
     // The data layer finds the folder as the install folder through the registry stand-in,
     // which is the private run folder's own.

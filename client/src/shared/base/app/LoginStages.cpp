@@ -4,7 +4,6 @@
 #include "app/CharData.h"
 #include "app/HardwareProfile.h"
 #include "app/LanguageManager.h"
-#include "app/ShardConnection.h"
 #include "app/config.h"
 #include "app/multcli.h"
 #include "core/AppState.h"
@@ -25,8 +24,9 @@
 #include "world/objects.h"
 #include "ingame/Speech.h"
 #include "net/NetHooks.h"
+#include "net/ShardConnection.h"
 #include "render/BackBuffer.h"
-#include "render/GraphicManager.h"
+#include "app/StartGumps.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/Macros.h"
@@ -281,7 +281,7 @@ void loadCharacterSettings() {
 }
 
 void showGameView() {
-    if (CGump* view = GraphicManager::getGameViewGump()) view->visible = 1;
+    if (CGump* view = StartGumps::gameView()) view->visible = 1;
 }
 
 void restoreWindow() {
@@ -309,18 +309,19 @@ void LinkLoginServices() {
     h.showGameView = showGameView;
     h.restoreWindow = restoreWindow;
 
-    NetHooks::ChooseLoginServer = [](uint32_t& address, uint16_t& port) {
+    NetHooks& n = netHooks;
+    n.chooseLoginServer = [](uint32_t& address, uint16_t& port) {
         if (!ChooseServer(0)) return false;
         address = g_chosenAddress;
         port = g_chosenPort;
         return true;
     };
-    NetHooks::VerifyAccount = [] {
+    n.verifyAccount = [] {
         VerifyAccount(LoginState::accountName, LoginState::password, static_cast<uint8_t>(NextLoginKey));
     };
-    NetHooks::ClearWorldForSwitch = ClearWorldForSwitch;
-    NetHooks::SwitchServer = SwitchServer;
-    NetHooks::WaitingGumpShown = FrontEnd::WaitingGumpShown;
+    n.clearWorldForSwitch = ClearWorldForSwitch;
+    n.switchServer = SwitchServer;
+    n.waitingGumpShown = FrontEnd::WaitingGumpShown;
 }
 
 } // namespace CApp

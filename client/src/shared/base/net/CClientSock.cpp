@@ -3,7 +3,7 @@
 #include "core/AppState.h"
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
-#include "app/ShardConnection.h"
+#include "net/ShardConnection.h"
 #include "net/Huffman.h"
 #include "net/LoginHandshake.h"
 #include "net/MessageTable.h"
@@ -12,7 +12,6 @@
 #include "net/PacketManager.h"
 #include "platform/Clock.h"
 #include "platform/Net.h"
-#include "render/GraphicManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -214,10 +213,10 @@ void CClientSock::FlushAll() {
 void CClientSock::OnDisconnect(const char*) {
     ShardConnection* current = ShardConnections::Active();
     if (current) {
-        if (current->shardName && NetHooks::ShowSystemMessage) {
+        if (current->shardName) {
             char text[160];
             std::snprintf(text, sizeof text, "Disconnected from %s!", current->shardName);
-            NetHooks::ShowSystemMessage(0x21, 3, text);
+            netHooks.showSystemMessage(0x21, 3, text);
         }
         ShardConnections::Remove(current);
         CClientSock* lost = current->socket;
@@ -232,15 +231,14 @@ void CClientSock::OnDisconnect(const char*) {
 
         if (this != g_currentSocket) return;
         if (ShardConnections::Count() > 0) {
-            if (NetHooks::ClearWorldForSwitch) NetHooks::ClearWorldForSwitch();
-            if (NetHooks::SwitchServer) NetHooks::SwitchServer(ShardConnections::First());
+            netHooks.clearWorldForSwitch();
+            netHooks.switchServer(ShardConnections::First());
             return;
         }
     }
     if (!g_reconnectWanted) return;
 
-    if (!(NetHooks::WaitingGumpShown && NetHooks::WaitingGumpShown()) && NetHooks::OpenConnectionLostGump)
-        NetHooks::OpenConnectionLostGump();
+    if (!netHooks.waitingGumpShown()) netHooks.openConnectionLostGump();
 
     --g_reconnectCountdown;
     if (g_reconnectCountdown <= 0) {
@@ -255,15 +253,14 @@ void CClientSock::OnDisconnect(const char*) {
             uint32_t address = 0;
             uint16_t port = 0;
             // No login server (none configured, or its host not found): no attempt.
-            if (NetHooks::ChooseLoginServer && NetHooks::ChooseLoginServer(address, port) &&
-                LoginHandshake::Connect(*g_currentSocket, address, port)) {
+            if (netHooks.chooseLoginServer(address, port) && LoginHandshake::Connect(*g_currentSocket, address, port)) {
                 // The new connection joins the list so that the main loop polls it.
                 ShardConnections::Add(g_currentSocket, nullptr);
-                if (NetHooks::VerifyAccount) NetHooks::VerifyAccount();
+                netHooks.verifyAccount();
             }
         }
     }
-    GraphicManager::drawFrame();
+    netHooks.drawFrame();
     plat::sleepMs(76);
 }
 

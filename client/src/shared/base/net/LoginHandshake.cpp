@@ -1,7 +1,5 @@
 #include "net/LoginHandshake.h"
 
-#include "app/HardwareProfile.h"
-#include "app/ShardConnection.h"
 #include "core/AppState.h"
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
@@ -13,6 +11,7 @@
 #include "net/LoginState.h"
 #include "net/PacketManager.h"
 #include "net/ProtocolConstants.h"
+#include "net/ShardConnection.h"
 #include "platform/Random.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"

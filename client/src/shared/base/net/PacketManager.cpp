@@ -1,7 +1,6 @@
 #include "net/PacketManager.h"
 
 #include "core/KVReport.h"
-#include "messenger/ChatMessages.h"
 #include "net/LoginHandshake.h"
 #include "net/MessageTable.h"
 #include "net/PacketCodec.h"
@@ -16,8 +15,8 @@ struct Builtin {
     PacketHandler handler;
 };
 
-// The handlers that exist so far; every other id of the table is accepted by its length
-// and ignored.
+// The handlers of this module; the layers above install theirs through SetHandler at
+// start-up (app). Every other id of the table is accepted by its length and ignored.
 const Builtin kBuiltins[] = {
     {0x1B, LoginHandshake::HandleLoginConfirm},
     {0x55, LoginHandshake::HandleLoginComplete},
@@ -35,10 +34,6 @@ const Builtin kBuiltins[] = {
     {0x69, PacketManager::HandleNoEffect},
     {0x6A, PacketManager::HandleNoEffect},
     {0x73, PacketManager::HandleNoEffect},
-    {0xB2, HandleChatMessage},
-    {0xB3, HandleChatText},
-    {0xB5, HandleOpenChat},
-    {0xC3, HandleGMQueueEntry},
 };
 
 bool installBuiltins() {
