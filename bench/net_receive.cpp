@@ -1,7 +1,7 @@
 // Receive-path speed: Huffman decoding in MB/s beside a memcpy of the same bytes, and
 // messages framed and dispatched per second.
 #include "core/KVReport.h"
-#include "app/ShardConnection.h"
+#include "net/ShardConnection.h"
 #include "net/CClientSock.h"
 #include "net/Huffman.h"
 #include "net/PacketManager.h"

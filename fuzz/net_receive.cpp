@@ -2,7 +2,7 @@
 // handlers that exist. The first byte picks the phase; the rest is cut into receives by
 // the byte values that follow a 0xFF marker.
 #include "core/KVReport.h"
-#include "app/ShardConnection.h"
+#include "net/ShardConnection.h"
 #include "net/CClientSock.h"
 
 #include <cstddef>

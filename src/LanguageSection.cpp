@@ -4,7 +4,6 @@
 #include "core/ByteReader.h"
 #include "core/FileManager.h"
 #include "core/KVReport.h"
-#include "app/LanguageManager.h"
 
 #include <cstring>
 
@@ -26,11 +25,11 @@ const char* const kLoadText = "LanguageSection::loadText:";
 LanguageSection::LanguageSection() = default;
 LanguageSection::~LanguageSection() = default;
 
-bool LanguageSection::load(const char* base, const char* requestedCode, const char* sectionName) {
+bool LanguageSection::load(const char* base, const char* requestedCode, const char* sectionName, const char* userCode,
+                           const char* defaultCode) {
     if (!base) return false;
     m_requestedSection = sectionName ? sectionName : "";
-    const char* codes[3] = {requestedCode ? requestedCode : "", LanguageManager::getUserLanguageCodeString(),
-                            LanguageManager::getDefaultLanguageCodeString()};
+    const char* codes[3] = {requestedCode ? requestedCode : "", userCode, defaultCode};
     for (int i = 0; i < 6; ++i) {
         if (!codes[i / 2] || !codes[i / 2][0]) continue; // no such language (yet)
         std::string name = std::string(i % 2 ? "language\\" : "") + base + "." + codes[i / 2];

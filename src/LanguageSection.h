@@ -31,9 +31,10 @@ public:
     LanguageSection& operator=(const LanguageSection&) = delete;
 
     // Finds and reads the section file of base (six tries: the requested code, the user's
-    // code, the default code, each as is and below "language\"). False when none can be
-    // read or the file is malformed.
-    bool load(const char* base, const char* requestedCode, const char* sectionName);
+    // code, the default code, each as is and below "language\"; a null or empty code is
+    // skipped). False when none can be read or the file is malformed.
+    bool load(const char* base, const char* requestedCode, const char* sectionName, const char* userCode,
+              const char* defaultCode);
     // Reads a section file already in memory (fileName names it in reports).
     bool loadFromMemory(const char* base, const uint8_t* data, int32_t size, const char* fileName);
 

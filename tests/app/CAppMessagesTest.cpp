@@ -2,11 +2,10 @@
 // answers, war-mode requests and the keep-alive.
 #include "core/AppState.h"
 #include "app/CApp.h"
-#include "app/ShardConnection.h"
+#include "net/ShardConnection.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/PacketManager.h"
-#include "net/NetHooks.h"
 #include "platform/Clock.h"
 #include "support/ShardClient.h"
 #include "support/testshard/TestShard.h"

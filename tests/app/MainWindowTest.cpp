@@ -2,6 +2,7 @@
 // translation of the platform layer.
 #include "core/AppState.h"
 #include "app/CApp.h"
+#include "app/StartGumps.h"
 #include "core/Settings.h"
 #include "app/multcli.h"
 #include "media/IntroMovie.h"
@@ -145,7 +146,7 @@ TEST(Timer, StopFlagUnderTheCallbacksLockThenJoinOutside) {
 class WindowProcTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!GraphicManager::getGameViewGump()) GraphicManager::createStartGumps();
+        if (!StartGumps::gameView()) StartGumps::create();
         setWindowProc(MainWndProc);
         drainQueue();
         releaseAllKeys();

@@ -1,10 +1,11 @@
 // The server connection against the test shard, driven through the main loop's poll.
 #include "platform/Clock.h"
 #include "core/AppState.h"
-#include "app/ShardConnection.h"
+#include "net/ShardConnection.h"
 #include "net/CClientSock.h"
 #include "net/MessageTable.h"
 #include "net/NetHooks.h"
+#include "support/HookScope.h"
 #include "net/PacketCodec.h"
 #include "net/PacketManager.h"
 #include "render/BackBuffer.h"
@@ -54,10 +55,11 @@ protected:
     kvtest::TestShard shard;
     CClientSock* sock = nullptr;
     Seen seen;
+    kvtest::HookScope<NetHooks> restoreNetHooks{netHooks};
 
     void SetUp() override {
         g_seen = &seen;
-        NetHooks::ShowSystemMessage = [](int32_t hue, int32_t font, const char* text) {
+        netHooks.showSystemMessage = [](int32_t hue, int32_t font, const char* text) {
             g_seen->systemMessages.push_back(std::to_string(hue) + "/" + std::to_string(font) + " " + text);
         };
         plat::setFakeSleep(true);
@@ -89,7 +91,6 @@ protected:
         AppState::inWorld = false;
         AppState::quitting = false;
         PacketManager::ResetHandlers();
-        NetHooks::Reset();
         ProtocolConstants::reset();
         g_seen = nullptr;
     }
@@ -106,7 +107,7 @@ protected:
     static void reconnectTo(kvtest::TestShard& server) {
         static kvtest::TestShard* s_server;
         s_server = &server;
-        NetHooks::ChooseLoginServer = [](uint32_t& a, uint16_t& p) {
+        netHooks.chooseLoginServer = [](uint32_t& a, uint16_t& p) {
             a = s_server->address();
             p = s_server->port();
             return true;
@@ -451,8 +452,8 @@ TEST_F(ClientSockTest, LostMainConnectionSwitchesToTheNextOne) {
     kvtest::TestShard other;
     CClientSock* second = connectNew(other, "Other");
     ASSERT_NE(second, nullptr);
-    NetHooks::ClearWorldForSwitch = [] { ++g_seen->clearWorld; };
-    NetHooks::SwitchServer = [](ShardConnection* c) {
+    netHooks.clearWorldForSwitch = [] { ++g_seen->clearWorld; };
+    netHooks.switchServer = [](ShardConnection* c) {
         g_seen->switchedTo = c;
         g_currentSocket = c->socket;
     };
@@ -565,8 +566,8 @@ TEST_F(ClientSockTest, ReconnectTriesAtOnceThenEvery13thCall) {
     g_currentSocket = ShardConnections::Create();
     g_reconnectWanted = true;
     reconnectTo(shard);
-    NetHooks::VerifyAccount = [] { ++g_seen->verifyAccount; };
-    NetHooks::OpenConnectionLostGump = [] { ++g_seen->connectionLostGump; };
+    netHooks.verifyAccount = [] { ++g_seen->verifyAccount; };
+    netHooks.openConnectionLostGump = [] { ++g_seen->connectionLostGump; };
 
     std::vector<int> reconnectsAfter;
     for (int call = 1; call <= 27; ++call) {
@@ -632,13 +633,14 @@ TEST(ClientSockSeed, SeedIsTheLocalAddressUntilARelaySetsOne) {
 }
 
 TEST(ClientSockQuitting, ClosedSocketPollsReportOnlyWhileNotQuitting) {
+    kvtest::HookScope<NetHooks> restore(netHooks);
     plat::setFakeSleep(true);
     CClientSock* s = ShardConnections::Create();
     g_currentSocket = s;
     ShardConnection* c = ShardConnections::Add(s, "Closed");
     static int shown;
     shown = 0;
-    NetHooks::ShowSystemMessage = [](int32_t, int32_t, const char*) { ++shown; };
+    netHooks.showSystemMessage = [](int32_t, int32_t, const char*) { ++shown; };
     AppState::quitting = true;
     ShardConnections::PollAll();
     EXPECT_EQ(ShardConnections::Count(), 1);
@@ -651,7 +653,6 @@ TEST(ClientSockQuitting, ClosedSocketPollsReportOnlyWhileNotQuitting) {
     ShardConnections::DeleteAll();
     EXPECT_EQ(g_oldConnection, nullptr);
     EXPECT_EQ(g_currentSocket, nullptr);
-    NetHooks::Reset();
 }
 
 } // namespace

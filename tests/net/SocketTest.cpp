@@ -4,7 +4,9 @@
 #include "net/CGMSSock.h"
 #include "net/CNetInfo.h"
 #include "net/CStreamSock.h"
+#include "net/NetHooks.h"
 #include "platform/Net.h"
+#include "support/HookScope.h"
 #include "support/ReportCapture.h"
 #include "support/testshard/TestShard.h"
 
@@ -112,19 +114,17 @@ TEST(CGMSSock, LinesInOneReceiveAreHandledInOrderAndAnIncompleteOneWaits) {
     const uint8_t in[] = {'h', 0, 'i', 0, 0, 0, 'y', 0, 'o', 0, 0, 0, 0, 0, 'w', 0};
     ASSERT_TRUE(s.PutInput(in, sizeof in));
     std::vector<std::u16string> lines;
+    kvtest::HookScope<NetHooks> restore(netHooks);
+    netHooks.messengerLine = recordLine;
     g_lines = &lines;
-    CGMSSock::s_lineHandler = recordLine;
     s.ProcessInput();
-    CGMSSock::s_lineHandler = HandleMessengerLine;
     g_lines = nullptr;
     EXPECT_EQ(lines, (std::vector<std::u16string>{u"hi", u"yo"}));
     EXPECT_EQ(s.InputLength(), 2); // "w" waits
     const uint8_t rest[] = {0, 0};
     ASSERT_TRUE(s.PutInput(rest, 2));
     g_lines = &lines;
-    CGMSSock::s_lineHandler = recordLine;
     s.ProcessInput();
-    CGMSSock::s_lineHandler = HandleMessengerLine;
     g_lines = nullptr;
     EXPECT_EQ(lines.back(), u"w");
     EXPECT_EQ(s.InputLength(), 0);

@@ -2,7 +2,9 @@
 #include "ingame/PartyList.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
+#include "support/HookScope.h"
 #include "support/ReportLog.h"
+#include "render/RenderHooks.h"
 #include "support/render/RenderTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -191,7 +193,8 @@ TEST_F(DrawLists, MovingTheWindowClearsTheCellsThatLeaveIt) {
     // A long move clears every cell: a party member's mobile survives unlisted, others go;
     // the player is listed again after a full redraw.
     PartyList::members[3].serial = 77;
-    DrawManager::setMobileSerialFn([](CDrawItem* m) { return static_cast<Item*>(m)->serial; });
+    kvtest::HookScope<RenderHooks> restore(renderHooks);
+    renderHooks.keepsMobileAlive = [](CDrawItem* m) { return PartyList::IsMember(static_cast<Item*>(m)->serial); };
     Item friendly("friend", Item::Mobile, 1010, 1010, 0), stranger("stranger", Item::Mobile, 1011, 1010, 0);
     Item player("player", Item::Player, 1012, 1012, 0);
     friendly.serial = 77;
@@ -206,7 +209,6 @@ TEST_F(DrawLists, MovingTheWindowClearsTheCellsThatLeaveIt) {
     EXPECT_EQ(g_released, 2); // the stranger and `staying`
     EXPECT_EQ(player.inList, 1);
     EXPECT_TRUE(IsFullRedrawPending());
-    DrawManager::setMobileSerialFn(nullptr);
     delete staying;
     player.RemoveFromDrawList();
     statik.inList = 0;

@@ -3,6 +3,8 @@
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/GraphicManager.h"
+#include "render/RenderHooks.h"
+#include "support/HookScope.h"
 #include "support/Bmp16.h"
 #include "support/TempDir.h"
 #include "support/render/DemoScene.h"
@@ -24,22 +26,20 @@ int g_inputLineRedraws = 0;
 class Frame : public ::testing::Test {
 protected:
     plat::MemoryPresentTarget target;
+    kvtest::HookScope<RenderHooks> restoreHooks{renderHooks};
     void SetUp() override {
         kvtest::resetRenderState();
         Display::SetPresentTarget(&target);
         g_connected = true;
         g_deathReplies = -1;
         g_inputLineRedraws = 0;
-        GraphicManager::FrameLinks links;
-        links.hasClientConnection = [] { return g_connected; };
-        links.sendDeathChoice = [](uint8_t c) { g_deathReplies = c; };
-        links.redrawInputLine = [] { ++g_inputLineRedraws; };
-        GraphicManager::setFrameLinks(links);
+        renderHooks.hasClientConnection = [] { return g_connected; };
+        renderHooks.sendDeathChoice = [](uint8_t c) { g_deathReplies = c; };
+        renderHooks.redrawInputLine = [] { ++g_inputLineRedraws; };
         while (CGumpManager::topGump) delete CGumpManager::topGump;
     }
     void TearDown() override {
         Display::SetPresentTarget(nullptr);
-        GraphicManager::setFrameLinks({});
         while (CGumpManager::topGump) delete CGumpManager::topGump;
     }
     const CBarkGump* deadText() const {

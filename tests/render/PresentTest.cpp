@@ -4,6 +4,7 @@
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/GraphicManager.h"
+#include "render/RenderHooks.h"
 #include "core/Settings.h"
 #include "support/render/RenderTestEnv.h"
 #include "ui/MouseManager.h"
@@ -83,7 +84,7 @@ TEST_F(Present, WindowViewOffsetsShiftThePicture) {
 }
 
 TEST_F(Present, FullScreenWidensToA565Surface) {
-    GraphicManager::setFrameLinks({nullptr, nullptr, nullptr, [] { return true; }});
+    renderHooks.isInWorld = [] { return true; };
     std::strcpy(FullScreenRes, "800x600");
     CreatePrimarySurface();
     ASSERT_TRUE(Display::IsFullScreenActive());
@@ -135,7 +136,7 @@ TEST_F(Present, FullScreenModeChoice) {
     EXPECT_EQ(BackBuffer.height, 480);
     ReleaseDirectDraw();
     // In the world a mode that cannot be set falls back to 640 x 480.
-    GraphicManager::setFrameLinks({nullptr, nullptr, nullptr, [] { return true; }});
+    renderHooks.isInWorld = [] { return true; };
     for (const char* bad : {"junk", "320x200", "100000x5"}) {
         std::strcpy(FullScreenRes, bad);
         CreatePrimarySurface();
@@ -182,8 +183,8 @@ TEST_F(Present, TheDisplayLockIsReleasedOnEveryPath) {
     auto lockFree = [] {
         bool free = false;
         std::thread t([&] {
-            free = MouseManager::DisplayLock.try_lock();
-            if (free) MouseManager::DisplayLock.unlock();
+            free = DisplayLock.try_lock();
+            if (free) DisplayLock.unlock();
         });
         t.join();
         return free;

@@ -3,7 +3,9 @@
 #include "core/Settings.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
+#include "support/HookScope.h"
 #include "support/ReportLog.h"
+#include "render/RenderHooks.h"
 #include "support/datagen/RenderData.h"
 #include "support/render/RenderTestEnv.h"
 
@@ -287,15 +289,15 @@ TEST_F(ArtDraw, MalformedRecordsAreNeverReadPast) {
 TEST_F(ArtDraw, GetArtImageComesFromTheRecordSource) {
     EXPECT_FALSE(GetArtImage(0x4001));
     static kvtest::Bytes rec = sample();
-    SkipDrawHandler::setArtRecordSource([](int32_t id, size_t* len) -> const uint8_t* {
+    kvtest::HookScope<RenderHooks> restore(renderHooks);
+    renderHooks.artRecord = [](int32_t id, size_t* len) -> const uint8_t* {
         if (id != 0x4001) return nullptr;
         *len = rec.size();
         return rec.data();
-    });
+    };
     ArtImage img = GetArtImage(0x4001);
     EXPECT_EQ(img.width(), 6);
     EXPECT_FALSE(GetArtImage(0x4002));
-    SkipDrawHandler::setArtRecordSource(nullptr);
 }
 
 } // namespace

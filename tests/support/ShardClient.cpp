@@ -1,8 +1,7 @@
 #include "support/ShardClient.h"
 
-#include "app/ShardConnection.h"
+#include "net/ShardConnection.h"
 #include "net/CClientSock.h"
-#include "net/NetHooks.h"
 #include "net/PacketManager.h"
 #include "platform/Clock.h"
 
@@ -24,7 +23,6 @@ void disconnectClient(TestShard& shard) {
     ShardConnections::DeleteAll();
     g_currentSocket = nullptr;
     g_connectionSeed = 0;
-    NetHooks::Reset();
     PacketManager::ResetHandlers();
     plat::setFakeSleep(false);
 }

@@ -1,6 +1,7 @@
 // main() of every test executable. The process already runs in its private folder (the
 // current folder, HOME, TMPDIR and the XDG_* folders; support/RunFolder.h), so logs,
 // settings, the registry stand-in and lock files never land outside it.
+#include "app/AppHooks.h"
 #include "app/InstallKey.h"
 #include "platform/Registry.h"
 #include "support/RunFolder.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     // As WinMain does: the registry learns the game's install key.
     plat::setInstallKey(kGameInstallKey);
+    // and the lower layers' hook tables are filled; a test sets fakes over single entries.
+    AppHooks::install();
     ::testing::InitGoogleTest(&argc, argv);
     // A report file named on the command line is meant from where the tests were started.
     std::string output = GTEST_FLAG_GET(output);

@@ -7,6 +7,7 @@
 #include "support/Bmp16.h"
 
 #include "render/BackBuffer.h"
+#include "render/RenderHooks.h"
 #include "render/DrawManager.h"
 #include "world/DrawPass.h"
 #include "render/GraphicManager.h"
@@ -70,7 +71,11 @@ WorldScene::~WorldScene() {
     BackBuffer.bits = nullptr;
 }
 
-void WorldScene::openData() { mapDataFolder(m_dir.path()); }
+void WorldScene::openData() {
+    mapDataFolder(m_dir.path());
+    // Art comes from the data cache, as the composition root wires it.
+    renderHooks.artRecord = CDHDCache::ArtRecord;
+}
 
 void WorldScene::fill(uint16_t colour) { std::fill(m_pixels.begin(), m_pixels.end(), colour); }
 

@@ -2,7 +2,7 @@
 // and the checks on what the index files claim.
 #include "core/KVReport.h"
 #include "core/Settings.h"
-#include "app/multcli.h"
+#include "core/AppState.h"
 #include "render/SkipDrawHandler.h"
 #include "support/DataCache.h"
 #include "support/InstallFolder.h"

@@ -1,6 +1,8 @@
 #include "render/DrawManager.h"
 #include "world/DrawPass.h"
+#include "support/HookScope.h"
 #include "support/WorldScene.h"
+#include "world/WorldHooks.h"
 #include "support/datagen/MapFiles.h"
 #include "support/datagen/WorldArt.h"
 #include "world/CObjectManager.h"
@@ -251,11 +253,13 @@ TEST(MapDigest, OffUntilATableIsConfiguredThenEachBlockOnce) {
     MapScene s;
     s.map.setCell(0, 0, 3, 1);
     s.write();
-    std::vector<int32_t> reported;
-    MapManager::SetBlockReportSender([&](int32_t block, const uint8_t* data) {
+    static std::vector<int32_t> reported;
+    reported.clear();
+    kvtest::HookScope<WorldHooks> restore(worldHooks);
+    worldHooks.sendBlockReport = [](int32_t block, const uint8_t* data) {
         reported.push_back(block);
         EXPECT_EQ(data[4], 3);
-    });
+    };
     MapManager::EnableBlockDigestCheck();
     EXPECT_FALSE(MapManager::IsBlockDigestCheckOn());
     MapManager::GetLandZ(0, 0);
@@ -274,7 +278,6 @@ TEST(MapDigest, OffUntilATableIsConfiguredThenEachBlockOnce) {
     MapManager::GetLandZ(4, 13);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0], 1);
-    MapManager::SetBlockReportSender(nullptr);
 }
 
 TEST(MapDigest, NibbleIsTheLowHalfOfTheFirstMd5Byte) {

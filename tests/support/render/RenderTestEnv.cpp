@@ -5,6 +5,7 @@
 #include "render/Display.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
+#include "render/RenderHooks.h"
 #include "render/SkipDrawHandler.h"
 
 namespace kvtest {
@@ -14,7 +15,12 @@ void resetRenderState(int32_t bufferWidth, int32_t bufferHeight) {
     GraphicManager::setUse565(false);
     GraphicManager::setDeathFadeCounter(0);
     GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
-    GraphicManager::setFrameLinks({});
+    // No connection and no application object behind the frame.
+    const RenderHooks defaults;
+    renderHooks.hasClientConnection = defaults.hasClientConnection;
+    renderHooks.sendDeathChoice = defaults.sendDeathChoice;
+    renderHooks.redrawInputLine = defaults.redrawInputLine;
+    renderHooks.isInWorld = defaults.isInWorld;
     ReleaseDirectDraw();
     Display::SetPresentTarget(nullptr);
     Display::SetWindowViewOffsets(0, 0);

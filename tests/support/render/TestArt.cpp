@@ -1,6 +1,7 @@
 #include "support/render/TestArt.h"
 
 #include "render/BackBuffer.h"
+#include "render/RenderHooks.h"
 
 namespace kvtest {
 
@@ -9,13 +10,14 @@ int32_t ArtItem::released = 0;
 
 ArtStore::ArtStore() {
     s_current = this;
-    SkipDrawHandler::setArtRecordSource(&ArtStore::lookup);
+    m_previousSource = renderHooks.artRecord;
+    renderHooks.artRecord = &ArtStore::lookup;
 }
 
 ArtStore::~ArtStore() {
     if (s_current == this) {
         s_current = nullptr;
-        SkipDrawHandler::setArtRecordSource(nullptr);
+        renderHooks.artRecord = m_previousSource;
     }
 }
 

@@ -25,6 +25,7 @@ public:
 private:
     static const uint8_t* lookup(int32_t id, size_t* length);
     std::map<int32_t, std::vector<uint8_t>> m_records;
+    const uint8_t* (*m_previousSource)(int32_t, size_t*) = nullptr;
     static ArtStore* s_current;
 };
 

@@ -5,10 +5,12 @@
 //   --fullscreen  present full screen (desktop size, logical 640 x 480, 5-6-5 surface)
 //   --hold MS     keep presenting for MS milliseconds (to look at the window)
 //   --scroll      walk a few steps first, so that the ring's start offset is not 0
+#include "app/AppHooks.h"
 #include "platform/PresentTarget.h"
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/GraphicManager.h"
+#include "render/RenderHooks.h"
 #include "support/Bmp16.h"
 #include "support/RunFolder.h"
 #include "support/render/DemoScene.h"
@@ -63,9 +65,8 @@ int main(int argc, char** argv) {
     } else {
         Display::SetPresentTarget(&memory);
     }
-    GraphicManager::FrameLinks links;
-    links.hasClientConnection = [] { return true; };
-    GraphicManager::setFrameLinks(links);
+    AppHooks::install();
+    renderHooks.hasClientConnection = [] { return true; };
     if (fullScreen) {
         CreatePrimarySurface();
         if (!Display::IsFullScreenActive()) std::fprintf(stderr, "kvframe: full screen refused, staying windowed\n");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppHooks.h"
 #include "app/multcli.h"
 #include "core/Settings.h"
 #include "platform/System.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     ColoredLighting = !(argc >= 10 && std::string(argv[9]) == "plain");
+    // As the program: the frame's world and light passes and the art come through the hooks.
+    AppHooks::install();
 
     // The folder is the install folder, named through the registry stand-in of the tool's
     // private run folder; then the program's own start-up steps for the world view run, in

@@ -17,7 +17,6 @@
 #include "messenger/WebPageHistory.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
-#include "net/NetHooks.h"
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/GraphicManager.h"
@@ -92,28 +91,18 @@ void sendKeepAlive() {
     BuildKeepAlivePacket(message, 0);
     send(message);
 }
-
-void sendDeathChoice(uint8_t choice) {
-    uint8_t buffer[2];
-    MessageWriter message(buffer);
-    BuildDeathChoicePacket(message, choice);
-    send(message);
-}
-
-// What the frame step needs of the connection and of this object.
-void linkFrameDrawing() {
-    GraphicManager::FrameLinks links;
-    links.hasClientConnection = [] { return g_currentSocket != nullptr; };
-    links.sendDeathChoice = sendDeathChoice;
-    links.redrawInputLine = CApp::RedrawInputLine;
-    links.isInWorld = [] { return AppState::inWorld; };
-    GraphicManager::setFrameLinks(links);
-}
 } // namespace
 
 namespace CApp {
 
 uint32_t frameInterval = 50;
+
+void SendDeathChoice(uint8_t choice) {
+    uint8_t buffer[2];
+    MessageWriter message(buffer);
+    BuildDeathChoicePacket(message, choice);
+    send(message);
+}
 
 uint32_t currentTick = 0;
 uint32_t currentTime = 0;
@@ -148,10 +137,6 @@ void startup() {
 
     setStartValues();
     gameClock = GameClock{};
-    linkFrameDrawing();
-    if (!NetHooks::ShowSystemMessage) NetHooks::ShowSystemMessage = [](int32_t hue, int32_t font, const char* text) {
-        ::ShowSystemMessage(hue, font, text);
-    };
 
     std::string exePath;
     if (!plat::regGetString(kGameInstallKey, "ExePath", exePath)) {
@@ -202,17 +187,12 @@ void OutOfMemory() {
 const char* GetInstallPath() { return g_installPath; }
 
 const char* GetDataPath(const char* name) {
-    g_dataPath = FileManager::getHDPath();
-    if (!g_dataPath.empty() && g_dataPath.back() != '\\' && g_dataPath.back() != '/') g_dataPath += FileManager::getPathSeparator();
-    g_dataPath += name ? name : "";
-    if (g_dataPath.empty()) g_dataPath = "./";
+    g_dataPath = FileManager::hdFilePath(name);
     return g_dataPath.c_str();
 }
 
 const char* get_CDpath(const char* name) {
-    g_cdDataPath = FileManager::getCDPath();
-    if (!g_cdDataPath.empty() && g_cdDataPath.back() != '\\') g_cdDataPath += FileManager::getPathSeparator();
-    g_cdDataPath += name ? name : "";
+    g_cdDataPath = FileManager::cdFilePath(name);
     if (g_cdDataPath.empty()) KVReport::fatal("CApp::get_CDpath: currently no code support for this hardware version of the client.\n");
     return g_cdDataPath.c_str();
 }
@@ -415,7 +395,7 @@ void FinishPrompt(const PickedTarget* target) {
 void RequestWarMode(int state) {
     uint8_t buffer[5];
     MessageWriter message(buffer);
-    if (playerDead) sendDeathChoice(0);
+    if (playerDead) SendDeathChoice(0);
     if (state == -1) state = warMode ? 0 : 1;
     warModeRequest = state;
     BuildWarModePacket(message, static_cast<uint8_t>(state), warModeBytes);

@@ -88,6 +88,8 @@ void ClearSpeechQueue();
 
 // --- text commands, prompts and targeting -------------------------------------------------
 void SendTextCommand(int type, const char* text);
+// The death-choice message 0x2C on the current connection (nothing without one).
+void SendDeathChoice(uint8_t choice);
 void StartPrompt(const char* name, int type, int number);
 void FinishPrompt(const PickedTarget* target);
 extern bool targeting;

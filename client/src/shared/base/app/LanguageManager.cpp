@@ -297,7 +297,7 @@ LanguageSection* loadSection(const char* base, LanguageCode* language, const cha
     }
     if (LanguageSection* s = findSection(base, language, sectionName, exact)) return s;
     auto* section = new LanguageSection;
-    if (!section->load(base, codeOf(language), sectionName)) {
+    if (!section->load(base, codeOf(language), sectionName, g_userCode, getDefaultLanguageCodeString())) {
         if (mustExist) {
             char text[1024];
             std::snprintf(text, sizeof text, "no section <%s> found for language <%s> in file <%s>.\n", sectionName,

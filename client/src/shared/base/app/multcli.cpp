@@ -1,5 +1,8 @@
 #include "app/multcli.h"
 
+#include "app/AppHooks.h"
+#include "app/StartGumps.h"
+
 #include "core/AppState.h"
 #include "app/CApp.h"
 #include "app/CharData.h"
@@ -20,7 +23,7 @@
 #include "net/CGMSSock.h"
 #include "net/CNetInfo.h"
 #include "net/PacketManager.h"
-#include "app/ShardConnection.h"
+#include "net/ShardConnection.h"
 #include "world/CDHDCache.h"
 #include "world/CVersionManager.h"
 #include "world/MapManager.h"
@@ -63,7 +66,6 @@ const Accel AccelTable[2] = {
     {FALT, VK_RETURN, IDM_TOGGLE_FULLSCREEN},
 };
 
-bool shutdownSequenceStarted = false;
 
 bool mainWindowStored = false;
 int32_t platformKind = 1;
@@ -104,7 +106,7 @@ void onActivate() {
     if (CApp::targeting) MouseManager::SetCursor(17);
 }
 
-bool inGame() { return GraphicManager::getGameViewGump() != nullptr; }
+bool inGame() { return StartGumps::gameView() != nullptr; }
 
 int64_t onKeyDown(uint32_t message, uint64_t wParam, int64_t lParam) {
     uint32_t k = uint32_t(wParam);
@@ -221,7 +223,7 @@ bool g_cursorTimerStopping = false;
 void KillCursorTimer() {
     uint32_t id = 0;
     {
-        std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+        std::lock_guard<std::recursive_mutex> lock(DisplayLock);
         id = cursorTimerId;
         if (!id) return;
         g_cursorTimerStopping = true;
@@ -252,7 +254,7 @@ void frameUpdate(int32_t noDraw) {
 } // namespace
 
 void CursorTimerProc() {
-    std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+    std::lock_guard<std::recursive_mutex> lock(DisplayLock);
     if (g_cursorTimerStopping) return;
     // The multimedia timer called its procedure with its id and the user data 1.
     CursorTimerProc(cursorTimerId, 0, 1, 0, 0);
@@ -408,7 +410,7 @@ void ToggleFullScreen() { sendMessage(WM_COMMAND, IDM_TOGGLE_FULLSCREEN, 0); }
 
 void SwitchToFullScreen() {
     {
-        std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+        std::lock_guard<std::recursive_mutex> lock(DisplayLock);
         setPopupStyle(true);
         savedWindowedWidth = clientWidth;
         savedWindowedHeight = clientHeight;
@@ -420,7 +422,7 @@ void SwitchToFullScreen() {
 
 void SwitchToWindowed() {
     {
-        std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+        std::lock_guard<std::recursive_mutex> lock(DisplayLock);
         setPopupStyle(false);
         ReleaseDirectDraw();
         setClientSize(savedWindowedWidth, savedWindowedHeight);
@@ -589,6 +591,8 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     atExit(KVReport::stop);
     setMessageBoxLogSink(logMessageBox);
     KVReport::message("reached winmain!\n");
+    // The lower layers' hook tables, before any of them runs.
+    AppHooks::install();
     installQuitSignals();
     // The platform's registry learns which key holds the install paths.
     plat::setInstallKey(kGameInstallKey);
@@ -616,8 +620,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     delete g_messengerSocket;
     g_messengerSocket = new CGMSSock();
 
-    GraphicManager::createStartGumps();
-    inputWindowHooks.userLanguageCode = LanguageManager::getUserLanguageCodeString;
+    StartGumps::create();
     inputWindow = new CInputWindow();
     setKeyboardFocus();
     g_currentSocket = ShardConnections::Create();

@@ -10,9 +10,8 @@ constexpr uint32_t IDM_TOGGLE_FULLSCREEN = 40089; // Alt+Enter
 constexpr uint32_t IDM_TOGGLE_FOOTSTEPS = 40143;  // Ctrl+Shift+F
 extern const plat::Accel AccelTable[2];
 
-// Set by the first exit handler: record access and music refuse work from then on.
-extern bool shutdownSequenceStarted;
-// The quitting flag is AppState::quitting (app/AppState.h).
+// The shutdown flag (shutdownSequenceStarted) and the quitting flag (AppState::quitting)
+// are kept in core/AppState.h.
 
 // Window state.
 extern bool mainWindowStored;     // the first WM_SIZE or CreateMainWindow stored the window

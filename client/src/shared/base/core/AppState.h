@@ -2,6 +2,9 @@
 // layer that reads them, set by the start-up sequence and the window procedure.
 #pragma once
 
+// Set by the first exit handler: record access and music refuse work from then on.
+extern bool shutdownSequenceStarted;
+
 namespace AppState {
 // The one quitting flag: set just before the quit message is posted (and while bulk
 // deletions run). Polls and flushes of a closed socket then do nothing, and world-object

@@ -218,6 +218,20 @@ const char* getCDPath() {
 
 const char* getPathSeparator() { return g_pathSeparator; }
 
+std::string hdFilePath(const char* name) {
+    std::string path = getHDPath();
+    if (!path.empty() && path.back() != '\\' && path.back() != '/') path += getPathSeparator();
+    path += name ? name : "";
+    return path.empty() ? std::string("./") : path;
+}
+
+std::string cdFilePath(const char* name) {
+    std::string path = getCDPath();
+    if (!path.empty() && path.back() != '\\') path += getPathSeparator();
+    path += name ? name : "";
+    return path;
+}
+
 FILE* open(const char* name, const char* mode) {
     if (!name || !mode) return nullptr;
     KVReport::verbose("FileManager::open: begin. filename='%s'\n", name);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace FileManager {
 
@@ -24,6 +25,11 @@ const char* getSearchPath(int index);
 const char* getHDPath();
 const char* getCDPath();
 const char* getPathSeparator();
+// The hard-disk install folder (with a separator) followed by `name`; "./" when both are empty.
+std::string hdFilePath(const char* name);
+// The CD folder followed by `name`, with a separator between unless the folder ends in '\';
+// empty when both are empty.
+std::string cdFilePath(const char* name);
 
 FILE* open(const char* name, const char* mode);
 FILE* openAbsolute(const char* path, const char* mode);

@@ -1,10 +1,12 @@
 #include "ingame/Speech.h"
 
-#include "app/CApp.h"
 #include "core/KVReport.h"
+#include "ingame/IngameHooks.h"
 
 #include <cstring>
 #include <string>
+
+IngameHooks ingameHooks;
 
 namespace {
 // An emote goes out between stars.
@@ -13,22 +15,22 @@ int32_t sentLength(size_t textLength, int mode) { return static_cast<int32_t>(te
 
 void SendSpeechAuto(const char* text, int value, int mode) {
     if (!text) return;
-    if (!CApp::SpeechAllowed()) {
-        CApp::ReportSpeechQueued();
-        CApp::QueueSpeech(text, value, mode);
+    if (!ingameHooks.speechAllowed()) {
+        ingameHooks.reportSpeechQueued();
+        ingameHooks.queueSpeech(text, value, mode);
         return;
     }
-    CApp::AddSpeechCost(sentLength(std::strlen(text), mode));
+    ingameHooks.addSpeechCost(sentLength(std::strlen(text), mode));
 }
 
 void SayUnicode(const char16_t* text, int value, int mode) {
     if (!text) return;
-    if (!CApp::SpeechAllowed()) {
-        CApp::ReportSpeechQueued();
-        CApp::QueueSpeech(text, value, mode);
+    if (!ingameHooks.speechAllowed()) {
+        ingameHooks.reportSpeechQueued();
+        ingameHooks.queueSpeech16(text, value, mode);
         return;
     }
-    CApp::AddSpeechCost(sentLength(std::char_traits<char16_t>::length(text), mode));
+    ingameHooks.addSpeechCost(sentLength(std::char_traits<char16_t>::length(text), mode));
 }
 
 void ShowSystemMessage(int hue, int font, const char* text) {

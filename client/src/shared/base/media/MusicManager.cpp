@@ -1,5 +1,5 @@
 #include "media/MusicManager.h"
-#include "app/multcli.h"
+#include "core/AppState.h"
 #include "core/KVReport.h"
 
 namespace MusicManager {

@@ -1,12 +1,7 @@
-// What the connections use of the messenger: its state, its user number and the handler
-// of one received line.
+// The messenger: the handler of one received line of its connection (net/CGMSSock.h keeps
+// the mailbox state and the user number, which the connection's reconnect step reads).
 #pragma once
 #include <cstdint>
-
-// State of the messenger mailbox; 0 = not available.
-extern int32_t MessengerState;
-// The messenger user number, -1 until known; the reconnect step waits for it.
-extern int32_t MessengerUserNumber;
 
 // Handles one zero-terminated line of 16-bit text (low byte first) at the start of
 // `buffer`; `length` counts its bytes with the terminator.

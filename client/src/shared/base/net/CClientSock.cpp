@@ -3,7 +3,7 @@
 #include "core/AppState.h"
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
-#include "app/ShardConnection.h"
+#include "net/ShardConnection.h"
 #include "net/Huffman.h"
 #include "net/MessageTable.h"
 #include "net/NetHooks.h"
@@ -11,7 +11,6 @@
 #include "net/PacketManager.h"
 #include "platform/Clock.h"
 #include "platform/Net.h"
-#include "render/GraphicManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -202,10 +201,10 @@ void CClientSock::FlushAll() {
 void CClientSock::OnDisconnect(const char*) {
     ShardConnection* current = ShardConnections::Active();
     if (current) {
-        if (current->shardName && NetHooks::ShowSystemMessage) {
+        if (current->shardName) {
             char text[160];
             std::snprintf(text, sizeof text, "Disconnected from %s!", current->shardName);
-            NetHooks::ShowSystemMessage(0x21, 3, text);
+            netHooks.showSystemMessage(0x21, 3, text);
         }
         ShardConnections::Remove(current);
         CClientSock* lost = current->socket;
@@ -223,15 +222,14 @@ void CClientSock::OnDisconnect(const char*) {
 
         if (this != g_currentSocket) return;
         if (ShardConnections::Count() > 0) {
-            if (NetHooks::ClearWorldForSwitch) NetHooks::ClearWorldForSwitch();
-            if (NetHooks::SwitchServer) NetHooks::SwitchServer(ShardConnections::First());
+            netHooks.clearWorldForSwitch();
+            netHooks.switchServer(ShardConnections::First());
             return;
         }
     }
     if (!g_reconnectWanted) return;
 
-    if (!(NetHooks::WaitingGumpShown && NetHooks::WaitingGumpShown()) && NetHooks::OpenConnectionLostGump)
-        NetHooks::OpenConnectionLostGump();
+    if (!netHooks.waitingGumpShown()) netHooks.openConnectionLostGump();
 
     --g_reconnectCountdown;
     if (g_reconnectCountdown <= 0) {
@@ -245,15 +243,15 @@ void CClientSock::OnDisconnect(const char*) {
             g_currentSocket = ShardConnections::Create();
             uint32_t address = 0;
             uint16_t port = 0;
-            if (NetHooks::ChooseLoginServer) NetHooks::ChooseLoginServer(address, port);
+            netHooks.chooseLoginServer(address, port);
             if (g_currentSocket->Connect(address, port)) {
                 // The new connection joins the list so that the main loop polls it.
                 ShardConnections::Add(g_currentSocket, nullptr);
-                if (NetHooks::VerifyAccount) NetHooks::VerifyAccount();
+                netHooks.verifyAccount();
             }
         }
     }
-    GraphicManager::drawFrame();
+    netHooks.drawFrame();
     plat::sleepMs(76);
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/KVReport.h"
 #include "core/AppState.h"
-#include "messenger/Messenger.h"
 #include "net/CClientSock.h"
+#include "net/NetHooks.h"
 #include "platform/Clock.h"
 #include "platform/Net.h"
 
@@ -16,7 +16,8 @@ uint32_t g_lastAttempt = 0; // wall-clock seconds
 bool g_attempted = false;
 } // namespace
 
-void (*CGMSSock::s_lineHandler)(const uint8_t*, int32_t) = HandleMessengerLine;
+int32_t MessengerState = 0;
+int32_t MessengerUserNumber = -1;
 
 CGMSSock::CGMSSock() {
     KVReport::message("CGMSSock::CGMSSock(): begin.\n");
@@ -119,7 +120,7 @@ void CGMSSock::ProcessInput() {
             continue;
         }
         // A complete line at the front: hand it over with its terminator.
-        if (s_lineHandler) s_lineHandler(m_in, pos + 2);
+        netHooks.messengerLine(m_in, pos + 2);
         int next = pos + 2;
         while (next + 1 < m_inLength && m_in[next] == 0 && m_in[next + 1] == 0) next += 2;
         std::memmove(m_in, m_in + next, static_cast<size_t>(m_inLength - next));

@@ -28,9 +28,6 @@ public:
     // Places bytes in the input buffer as a receive would (tests, tools).
     bool PutInput(const void* data, int length);
 
-    // The handler of each complete line (HandleMessengerLine); tests may replace it.
-    static void (*s_lineHandler)(const uint8_t* buffer, int32_t length);
-
 private:
     uint8_t m_in[BUFFER_SIZE];
     uint8_t m_out[BUFFER_SIZE];
@@ -41,3 +38,7 @@ private:
 
 // The one messenger socket (made by the entry point, deleted last at shutdown).
 extern CGMSSock* g_messengerSocket;
+// State of the messenger mailbox; 0 = not available.
+extern int32_t MessengerState;
+// The messenger user number, -1 until known; the reconnect step waits for it.
+extern int32_t MessengerUserNumber;

@@ -1,7 +1,6 @@
 #include "net/ClientMessages.h"
 
-#include "app/CApp.h"
-#include "app/HardwareProfile.h"
+#include "net/NetHooks.h"
 #include "core/KVReport.h"
 #include "net/CClientSock.h"
 #include "net/PacketCodec.h"
@@ -101,7 +100,7 @@ void SendTargetCancel() {
     MessageWriter message(buffer);
     BuildTargetReplyPacket(message, 0, TargetCursorId, TargetCursorFlag, 0, 0xFFFF, 0xFFFF, 0, 0);
     if (g_currentSocket) g_currentSocket->SendPacket(message);
-    CApp::ClearTargetCursor();
+    netHooks.clearTargetCursor();
     TargetCursorFlag = 0;
 }
 

@@ -1,30 +1,39 @@
-// What the connection code calls in the application and in the windows: system messages,
-// the waiting gump, the login-server choice and account login, server switching. Each subsystem sets its entries when it starts;
-// an entry left null does nothing (and answers false or 0).
+// What the connection code asks of the layers above it: system messages, the waiting gump,
+// the login-server choice and account login, server switching, the frame drawn while a
+// lost connection waits, the target cursor, and the messenger's received lines. The
+// composition root (app) fills the table at start-up; every entry starts as a safe
+// do-nothing (answering false or nothing), so the connections run alone in tests, which set
+// fakes where they need them. Server messages reach the windows through the dispatch table
+// of PacketManager, which app fills the same way.
 #pragma once
 #include <cstdint>
 
 struct ShardConnection;
 
-namespace NetHooks {
+struct NetHooks {
+    // ShowSystemMessage (hue, font, text).
+    void (*showSystemMessage)(int32_t hue, int32_t font, const char* text) = [](int32_t, int32_t, const char*) {};
+    // CApp::ClearWorldForSwitch and CApp::SwitchServer.
+    void (*clearWorldForSwitch)() = [] {};
+    void (*switchServer)(ShardConnection* connection) = [](ShardConnection*) {};
+    // True while a waiting gump is shown.
+    bool (*waitingGumpShown)() = [] { return false; };
+    // Deletes the object held on the mouse, if any, and opens the modal waiting gump with
+    // the text "Connection lost", which becomes the current waiting gump.
+    void (*openConnectionLostGump)() = [] {};
+    // ChooseServer with 0: fills the address (host order) and port of the login server;
+    // false when none is configured.
+    bool (*chooseLoginServer)(uint32_t& address, uint16_t& port) = [](uint32_t&, uint16_t&) { return false; };
+    // CApp::VerifyAccount with the saved account name, password and flag.
+    void (*verifyAccount)() = [] {};
+    // One frame (GraphicManager::drawFrame) while a lost connection waits to reconnect.
+    void (*drawFrame)() = [] {};
+    // CApp::ClearTargetCursor: the target cursor is taken down after a cancel was sent.
+    void (*clearTargetCursor)() = [] {};
+    // The messenger's handler of one zero-terminated line of 16-bit text (low byte first)
+    // at the start of `buffer`; `length` counts its bytes with the terminator.
+    void (*messengerLine)(const uint8_t* buffer, int32_t length) = [](const uint8_t*, int32_t) {};
+};
 
-// ShowSystemMessage (hue, font, text).
-extern void (*ShowSystemMessage)(int32_t hue, int32_t font, const char* text);
-// CApp::ClearWorldForSwitch and CApp::SwitchServer.
-extern void (*ClearWorldForSwitch)();
-extern void (*SwitchServer)(ShardConnection* connection);
-// True while a waiting gump is shown.
-extern bool (*WaitingGumpShown)();
-// Deletes the object held on the mouse, if any, and opens the modal waiting gump with
-// the text "Connection lost", which becomes the current waiting gump.
-extern void (*OpenConnectionLostGump)();
-// ChooseServer with 0: fills the address (host order) and port of the login server;
-// false when none is configured.
-extern bool (*ChooseLoginServer)(uint32_t& address, uint16_t& port);
-// CApp::VerifyAccount with the saved account name, password and flag.
-extern void (*VerifyAccount)();
-
-// Sets every entry back to null.
-void Reset();
-
-} // namespace NetHooks
+// The table in force.
+extern NetHooks netHooks;

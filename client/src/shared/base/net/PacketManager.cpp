@@ -1,7 +1,6 @@
 #include "net/PacketManager.h"
 
 #include "core/KVReport.h"
-#include "messenger/ChatMessages.h"
 #include "net/MessageTable.h"
 #include "net/PacketCodec.h"
 #include "world/thelightthingie.h"
@@ -15,18 +14,14 @@ struct Builtin {
     PacketHandler handler;
 };
 
-// The handlers that exist so far; every other id of the table is accepted by its length
-// and ignored.
+// The handlers of this module; the layers above install theirs through SetHandler at
+// start-up (app). Every other id of the table is accepted by its length and ignored.
 const Builtin kBuiltins[] = {
     {0x4F, PacketManager::HandleGlobalLight},
     {0x5C, PacketManager::HandleNoEffect},
     {0x69, PacketManager::HandleNoEffect},
     {0x6A, PacketManager::HandleNoEffect},
     {0x73, PacketManager::HandleNoEffect},
-    {0xB2, HandleChatMessage},
-    {0xB3, HandleChatText},
-    {0xB5, HandleOpenChat},
-    {0xC3, HandleGMQueueEntry},
 };
 
 bool installBuiltins() {

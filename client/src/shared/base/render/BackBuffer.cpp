@@ -3,15 +3,13 @@
 #include "core/KVReport.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
-#include "render/MultiPreview.h"
+#include "render/RenderHooks.h"
 #include "core/Settings.h"
-#include "render/WorldPassEntries.h"
-#include "ui/CGumpManager.h"
-#include "ui/MouseManager.h"
 
 #include <algorithm>
 #include <cstring>
 
+RenderHooks renderHooks;
 BackBufferState BackBuffer;
 ViewOffsetXY ViewOffset;
 DirtyRectListState DirtyRectList;
@@ -169,16 +167,7 @@ void ScrollScreen(int32_t dx, int32_t dy) {
 }
 
 void RenderDirtyAreas() {
-    CGump* gameView = GraphicManager::getGameViewGump();
-    if (MultiPreview::HasComponentList()) {
-        int32_t hx = 0, hy = 0;
-        MouseManager::GetHotSpotPosition(hx, hy);
-        if (gameView && CGumpManager::GetGumpAt(hx, hy, 0, 0) == gameView) {
-            int32_t mx = -1, my = -1;
-            MouseManager::GetMapPointAt(hx, hy, mx, my);
-            MultiPreview::Place(mx, my);
-        }
-    }
+    renderHooks.beforeWorldPasses();
 
     const bool colored = ColoredLighting != 0;
     const RingView ring = BackBufferRing();
@@ -187,19 +176,14 @@ void RenderDirtyAreas() {
         clipToView(e);
         // Listed rectangles never cross the wrap, so this is one piece.
         ring.forEachPiece(e, [colored](const Surface& piece, int32_t x, int32_t y) {
-            DrawManager::DrawRect(piece, x, y);
-            if (colored)
-                thelightthingie::LightPass(piece, x, y);
-            else
-                thelightthingie::LightPassPlain(piece, x, y);
+            renderHooks.drawWorld(piece, x, y);
+            renderHooks.lightPass(piece, x, y, colored);
         });
     }
     DirtyRectList.count = 0;
     g_fullRedrawPending = false;
 
-    if (MultiPreview::HasComponentList()) {
-        g_ghostRemoval = true;
-        MultiPreview::RemoveGhosts();
-        g_ghostRemoval = false;
-    }
+    g_ghostRemoval = true;
+    renderHooks.afterWorldPasses();
+    g_ghostRemoval = false;
 }

@@ -5,14 +5,15 @@
 #include "platform/System.h"
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
+#include "render/RenderHooks.h"
 #include "core/Settings.h"
-#include "ui/CGumpManager.h"
-#include "ui/MouseManager.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+
+std::recursive_mutex DisplayLock;
 
 namespace {
 
@@ -140,7 +141,7 @@ void DeleteBackBufferDIB() {
 }
 
 void RecreateBackBuffer() {
-    std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+    std::lock_guard<std::recursive_mutex> lock(DisplayLock);
     DeleteBackBufferDIB();
     uint16_t* pixels = nullptr;
     g_dib = CreateBackBufferDIB(BackBuffer.width, BackBuffer.height, &pixels);
@@ -176,12 +177,11 @@ void BlitBitmapToDC(const plat::LockedSurface& destination, int32_t x, int32_t y
 void DeleteGdiObject(BackBufferBitmap* bitmap) { delete bitmap; }
 
 void CreatePrimarySurface() {
-    std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+    std::lock_guard<std::recursive_mutex> lock(DisplayLock);
     if (!g_target) return;
     int32_t w = 640, h = 480;
     bool modeSet = false;
-    const auto& links = GraphicManager::getFrameLinks();
-    if (links.isInWorld && links.isInWorld()) {
+    if (renderHooks.isInWorld()) {
         int pw = 0, ph = 0;
         // Any mode that holds the game view will do; the desktop scales it.
         if (std::sscanf(FullScreenRes, "%dx%d", &pw, &ph) == 2 && pw >= 640 && ph >= 480 &&
@@ -197,7 +197,7 @@ void CreatePrimarySurface() {
     BackBuffer.height = h;
     g_viewOffsetX = 0;
     g_viewOffsetY = 0;
-    CGumpManager::CreateTextDC();
+    renderHooks.createTextDC();
 
     g_pageFlipping = PageFlip != 0;
     if (!g_target->configure(w, h, g_target->fullScreenFormat())) {
@@ -210,7 +210,7 @@ void CreatePrimarySurface() {
 }
 
 void ReleaseDirectDraw() {
-    std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
+    std::lock_guard<std::recursive_mutex> lock(DisplayLock);
     if (g_target && g_target->isFullScreen()) g_target->setFullScreen(false, 0, 0);
     g_pageFlipping = false;
     g_fullScreenActive = false;
@@ -261,8 +261,8 @@ void CopyToSurface565(uint16_t* surface, const uint16_t* back, int32_t firstScre
 }
 
 void PresentFrame() {
-    std::lock_guard<std::recursive_mutex> lock(MouseManager::DisplayLock);
-    MouseManager::DrawCursorToBackBuffer();
+    std::lock_guard<std::recursive_mutex> lock(DisplayLock);
+    renderHooks.drawCursor();
     if (BackBuffer.bits && g_target) {
         // The window's view offsets move the picture within the presented frame.
         const RingView ring = BackBufferRing().moved(g_viewOffsetX, g_viewOffsetY);
@@ -271,5 +271,5 @@ void PresentFrame() {
         else
             presentWindowed(ring);
     }
-    MouseManager::RestoreUnderCursor();
+    renderHooks.restoreUnderCursor();
 }

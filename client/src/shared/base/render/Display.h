@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace plat {
 class PresentTarget;
@@ -21,6 +22,10 @@ struct BackBufferBitmap {
     uint32_t blueMask = 0x001f;
     std::unique_ptr<uint16_t[]> pixels;
 };
+
+// Serialises the software cursor, the present step and the window-mode switches (the
+// cursor timer takes it too).
+extern std::recursive_mutex DisplayLock;
 
 namespace Display {
 

@@ -1,8 +1,8 @@
 #include "render/DrawManager.h"
 
 #include "core/KVReport.h"
-#include "ingame/PartyList.h"
 #include "render/BackBuffer.h"
+#include "render/RenderHooks.h"
 
 #include <cstdlib>
 
@@ -18,7 +18,6 @@ bool showBelowZ = false;
 int32_t showBelowZLimit = 0;
 
 namespace {
-MobileSerialFn g_mobileSerial = nullptr;
 
 void clearColumn(int32_t column) {
     for (int32_t row = 0; row < DrawMapThingie::SIZE; ++row) ClearCell(column, row);
@@ -27,8 +26,6 @@ void clearRow(int32_t row) {
     for (int32_t column = 0; column < DrawMapThingie::SIZE; ++column) ClearCell(column, row);
 }
 } // namespace
-
-void setMobileSerialFn(MobileSerialFn fn) { g_mobileSerial = fn; }
 
 void startup() {
     KVReport::message("DrawManager::startup: begin.\n");
@@ -67,7 +64,7 @@ void ClearCell(int32_t column, int32_t row) {
                 RedrawAll();
                 player = item;
             } else if (item->IsMobile()) {
-                if (!(g_mobileSerial && PartyList::IsMember(g_mobileSerial(item)))) item->Release();
+                if (!renderHooks.keepsMobileAlive(item)) item->Release();
             } else {
                 item->Release();
             }

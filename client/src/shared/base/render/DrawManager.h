@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "render/DrawItem.h"
-#include "render/WorldPassEntries.h"
 
 namespace DrawMapThingie {
 constexpr int32_t SIZE = 64;
@@ -33,10 +32,5 @@ CDrawItem* GetCellBottom(int32_t x, int32_t y);
 // Show-below-z mode of the world draw pass: off at start-up.
 extern bool showBelowZ;
 extern int32_t showBelowZLimit;
-
-// The serial of a listed mobile (an item whose IsMobile is true); the object manager sets
-// it, since draw items carry no serial. Without it no mobile counts as a party member.
-using MobileSerialFn = uint32_t (*)(CDrawItem* mobile);
-void setMobileSerialFn(MobileSerialFn fn);
 
 } // namespace DrawManager

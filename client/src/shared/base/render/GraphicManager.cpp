@@ -3,12 +3,8 @@
 #include "core/FileManager.h"
 #include "core/KVReport.h"
 #include "core/Settings.h"
-#include "frontend/CMainMenuGump.h"
-#include "ingame/CBarkGump.h"
-#include "ingame/CMapGump.h"
 #include "render/BackBuffer.h"
-#include "ui/CGump.h"
-#include "ui/CGumpManager.h"
+#include "render/RenderHooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,10 +24,7 @@ int32_t g_viewWidth = 640;
 int32_t g_viewHeight = 480;
 AnimInfo g_animInfo[ANIMINFO_COUNT];
 uint8_t g_palette[768];
-CGump* g_gameViewGump = nullptr;
-CGump* g_mainMenuGump = nullptr;
 int32_t g_deathFade = 0;
-FrameLinks g_links;
 
 void buildGreyTable() {
     greyTable[0] = 0;
@@ -65,16 +58,11 @@ void deathFadeStep() {
         for (int32_t r = 0; r < s.height; ++r) darkenPixels(s.row(r), s.width);
     });
     ++g_deathFade;
-    if (g_deathFade == 16) {
-        auto* bark = new CBarkGump(nullptr, "You are dead.", 0, 3, nullptr, 0);
-        bark->x = g_viewWidth / 2 - bark->width / 2;
-        bark->y = g_viewHeight / 2 - bark->height / 2;
-    }
+    if (g_deathFade == 16) renderHooks.showDeathText(g_viewWidth, g_viewHeight);
     if (g_deathFade == 32) {
         g_deathFade = 0;
         RedrawAll();
-        if (g_links.hasClientConnection && g_links.hasClientConnection() && g_links.sendDeathChoice)
-            g_links.sendDeathChoice(2);
+        if (renderHooks.hasClientConnection()) renderHooks.sendDeathChoice(2);
     }
 }
 
@@ -84,7 +72,6 @@ void startup() {
     KVReport::message("GraphicManager::startup: begin.\n");
     readPalette();
     buildGreyTable();
-    g_gameViewGump = nullptr;
     readAnimInfo();
 }
 
@@ -119,16 +106,6 @@ AnimInfo getAnimInfo(int32_t body) {
 }
 
 const uint8_t* getPalette() { return g_palette; }
-
-CGump* getGameViewGump() { return g_gameViewGump; }
-CGump* getMainMenuGump() { return g_mainMenuGump; }
-
-void createStartGumps() {
-    g_gameViewGump = new CMapGump();
-    CGumpManager::CreateTextDC();
-    g_mainMenuGump = new CMainMenuGump();
-    CGump::Link(g_mainMenuGump, nullptr, 1);
-}
 
 void darkenPixels(uint16_t* pixels, int32_t count) {
     if (!pixels) return;
@@ -168,17 +145,14 @@ ArtImage getArtOrDefault(int32_t id) {
 int32_t getDeathFadeCounter() { return g_deathFade; }
 void setDeathFadeCounter(int32_t v) { g_deathFade = v; }
 
-void setFrameLinks(const FrameLinks& links) { g_links = links; }
-const FrameLinks& getFrameLinks() { return g_links; }
-
 void drawFrame() {
-    if (!g_links.hasClientConnection || !g_links.hasClientConnection()) return;
+    if (!renderHooks.hasClientConnection()) return;
     if (g_deathFade == 0)
         RenderDirtyAreas();
     else
         deathFadeStep();
-    CGumpManager::DrawAllGumps(ScreenRect{0, 0, BackBuffer.width, BackBuffer.height}, 1);
-    if (g_links.redrawInputLine) g_links.redrawInputLine();
+    renderHooks.drawGumps(ScreenRect{0, 0, BackBuffer.width, BackBuffer.height});
+    renderHooks.redrawInputLine();
 }
 
 } // namespace GraphicManager

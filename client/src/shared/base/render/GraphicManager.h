@@ -1,12 +1,10 @@
 // What the whole renderer shares: the game view's size, the 16-bit pixel format and its
-// colour functions, the grey table, the animation-timing table, the two start gumps, and
-// the per-frame drawing step with the death fade.
+// colour functions, the grey table, the animation-timing table, and the per-frame drawing
+// step with the death fade (what it needs of the layers above comes through RenderHooks).
 #pragma once
 #include <cstdint>
 
 #include "render/SkipDrawHandler.h"
-
-class CGump;
 
 namespace GraphicManager {
 
@@ -46,11 +44,6 @@ AnimInfo getAnimInfo(int32_t body);
 // palette.mul (256 red, green, blue triples); kept for 8-bit desktops only.
 const uint8_t* getPalette();
 
-// Game-view gump and main-menu gump made by createStartGumps.
-CGump* getGameViewGump();
-CGump* getMainMenuGump();
-void createStartGumps();
-
 // Lowers each channel of each pixel by one step, never below 0 (5-6-5 with use565).
 void darkenPixels(uint16_t* pixels, int32_t count);
 
@@ -63,19 +56,6 @@ ArtImage getArtOrDefault(int32_t id);
 // Death fade: 0 when none runs. The death-screen message starts it with 1.
 int32_t getDeathFadeCounter();
 void setDeathFadeCounter(int32_t v);
-
-// What the frame step needs of the connection and the application object. Unset links
-// mean no client connection (nothing is drawn) and do nothing.
-struct FrameLinks {
-    bool (*hasClientConnection)() = nullptr;
-    // The death-choice message 0x2C with this choice, on the current connection.
-    void (*sendDeathChoice)(uint8_t choice) = nullptr;
-    void (*redrawInputLine)() = nullptr;
-    // True while the player is in the world (full screen then uses FullScreenRes).
-    bool (*isInWorld)() = nullptr;
-};
-void setFrameLinks(const FrameLinks& links);
-const FrameLinks& getFrameLinks();
 
 // One frame: world in the dirty rectangles (or one step of the death fade), the gump pass
 // with the present, the typed-input line.

@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "render/BlendTables.h"
 #include "render/GraphicManager.h"
+#include "render/RenderHooks.h"
 #include "render/hue.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ int32_t ArtImage::height() const { return data && size >= 8 ? bytes::get16le(dat
 
 namespace {
 
-SkipDrawHandler::ArtRecordSource g_artSource = nullptr;
 const BlendTables::Table* g_blend = &BlendTables::ForMode(1);
 
 // Reports a malformed record; after a few the reports stop, since a bad image is drawn
@@ -347,15 +347,13 @@ namespace SkipDrawHandler {
 void startup() { KVReport::message("SkipDrawHandler::startup: begin.\n"); }
 void shutdown() {}
 
-void setArtRecordSource(ArtRecordSource source) { g_artSource = source; }
 
 } // namespace SkipDrawHandler
 
 ArtImage GetArtImage(int32_t artId) {
     ArtImage img;
-    if (!g_artSource) return img;
     size_t len = 0;
-    const uint8_t* p = g_artSource(artId, &len);
+    const uint8_t* p = renderHooks.artRecord(artId, &len);
     if (p && len > 0) {
         img.data = p;
         img.size = len;

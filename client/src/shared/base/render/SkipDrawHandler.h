@@ -33,11 +33,6 @@ namespace SkipDrawHandler {
 void startup();
 void shutdown();
 
-// Where GetArtImage finds art records: given an art id, the record and its length, or null.
-// The data cache is hooked in here (file pair 3/4).
-using ArtRecordSource = const uint8_t* (*)(int32_t artId, size_t* length);
-void setArtRecordSource(ArtRecordSource source);
-
 } // namespace SkipDrawHandler
 
 // The art record of an id (callers add 0x4000 to an item graphic); an empty image when

@@ -28,8 +28,7 @@ void CInputWindow::SendPromptReply(int32_t code, const char* text) {
         size_t units = 0;
         for (; units < MAX_PROMPT_REPLY_UNITS && text[units]; ++units) wide[units] = char16_t(uint8_t(text[units]));
         char language[4] = {};
-        if (inputWindowHooks.userLanguageCode)
-            if (const char* l = inputWindowHooks.userLanguageCode()) std::strncpy(language, l, 3);
+        if (const char* l = inputWindowHooks.userLanguageCode()) std::strncpy(language, l, 3);
         uint8_t buffer[MAX_UNICODE_PROMPT_REPLY_MESSAGE];
         MessageWriter message(buffer);
         BuildUnicodePromptReplyPacket(message, promptSerial, promptId, uint32_t(code), language, wide, units);

@@ -36,10 +36,11 @@ private:
 // The one typed-input line, made by WinMain.
 extern CInputWindow* inputWindow;
 
-// What the input line asks of the layers above it, filled in by the start-up. Left empty,
-// the Unicode prompt reply carries no language code (four zero bytes).
+// What the input line asks of the layers above it, filled in by the composition root at
+// start-up (app/AppHooks.cpp). Left empty, the Unicode prompt reply carries no language
+// code (four zero bytes).
 struct InputWindowHooks {
     // The three-letter user language code.
-    const char* (*userLanguageCode)() = nullptr;
+    const char* (*userLanguageCode)() = [] { return ""; };
 };
 extern InputWindowHooks inputWindowHooks;

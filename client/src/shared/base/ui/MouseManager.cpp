@@ -1,11 +1,10 @@
 #include "ui/MouseManager.h"
 #include "core/KVReport.h"
+#include "render/Display.h"
 
 // The software cursor is not drawn yet: nothing is put into or taken out of the buffer,
 // and the pointer points at nothing in the world.
 namespace MouseManager {
-
-std::recursive_mutex DisplayLock;
 
 namespace {
 // The pointer state that the cursor timer and the main thread share.

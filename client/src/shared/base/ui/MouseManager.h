@@ -23,8 +23,8 @@ void OnLButtonUp(int32_t x, int32_t y);
 void OnRButtonDown(int32_t x, int32_t y);
 void OnRButtonUp(int32_t x, int32_t y);
 
-// Serialises the software cursor, the present step and the window-mode switches.
-extern std::recursive_mutex DisplayLock;
+// The software cursor, the present step and the window-mode switches are serialised by
+// the display's DisplayLock (render/Display.h).
 
 // Draws the software cursor into the back buffer before a present, saving what is under it.
 void DrawCursorToBackBuffer();

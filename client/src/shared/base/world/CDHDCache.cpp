@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "core/AppState.h"
 #include "core/ByteReader.h"
-#include "app/CApp.h"
 #include "core/CMMF.h"
 #include "core/FileManager.h"
 #include "core/KVReport.h"
 #include "core/Settings.h"
-#include "app/multcli.h"
 #include "platform/Files.h"
 #include "platform/System.h"
-#include "render/SkipDrawHandler.h"
 #include "world/CVersionManager.h"
+#include "world/WorldHooks.h"
 
 namespace CDHDCache {
 
@@ -32,6 +31,8 @@ const DataFileEntry dataFiles[NUM_FILES] = {
 namespace {
 
 constexpr int32_t BUCKETS_PER_FILE = 4096;
+// Art records are handed out from Init until shutdown.
+bool g_artRecordsReady = false;
 
 // Cache header fields, then block header fields, in file order.
 enum HeaderField : int32_t { H_LRU_HEAD, H_LRU_TAIL, H_FREE_HEAD, H_FREE_TAIL, H_SPARE_HEAD, H_SPARE_TAIL };
@@ -174,22 +175,15 @@ int32_t evictTail() {
 // --- paths and files ---
 
 // The full path of a data file in the hard-disk install folder.
-std::string hardDiskPath(const char* name) { return CApp::GetDataPath(name); }
+std::string hardDiskPath(const char* name) { return FileManager::hdFilePath(name); }
 
 // The full path on the CD, or empty when no CD path is known.
 std::string cdPath(const char* name) {
     const char* cd = FileManager::getCDPath();
-    return cd && *cd ? std::string(CApp::get_CDpath(name)) : std::string();
+    return cd && *cd ? FileManager::cdFilePath(name) : std::string();
 }
 
 bool direct(int32_t file) { return g_onHardDisk[file] || !g_cv; }
-
-const uint8_t* artRecord(int32_t artId, size_t* length) {
-    int32_t len = 0, extra = 0;
-    const uint8_t* p = GetCacheItem(3, 4, artId, &len, &extra);
-    if (length) *length = p ? size_t(len) : 0;
-    return p;
-}
 
 void closeFiles() {
     for (auto& f : g_files) f.reset();
@@ -363,12 +357,12 @@ void Init() {
             g_onHardDisk[e.file] = onHardDisk;
         }
     }
-    SkipDrawHandler::setArtRecordSource(artRecord);
+    g_artRecordsReady = true;
 }
 
 void shutdown() {
     KVReport::message("CDHDCache::shutdown: shutting down...\n");
-    SkipDrawHandler::setArtRecordSource(nullptr);
+    g_artRecordsReady = false;
     if (g_cache) g_cache->Flush();
     dropCache();
     clearLookup();
@@ -407,6 +401,13 @@ const uint8_t* GetRecord(int32_t file, int32_t record) {
     TouchBlock(b);
     uint8_t* data = blockData(b);
     return data ? data + size_t(record - key) * size_t(e.recordSize) : nullptr;
+}
+
+const uint8_t* ArtRecord(int32_t artId, size_t* length) {
+    int32_t len = 0, extra = 0;
+    const uint8_t* p = g_artRecordsReady ? GetCacheItem(3, 4, artId, &len, &extra) : nullptr;
+    if (length) *length = p ? size_t(len) : 0;
+    return p;
 }
 
 const uint8_t* GetCacheItem(int32_t indexFile, int32_t dataFile, int32_t record, int32_t* length, int32_t* extra) {

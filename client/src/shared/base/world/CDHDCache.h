@@ -9,6 +9,7 @@
 // A pointer into a mapped data file or a patch stays valid until shutdown; a pointer into
 // the cache only until the next GetRecord or GetCacheItem, which may evict its block.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace CDHDCache {
@@ -47,6 +48,9 @@ void shutdown();
 
 const uint8_t* GetRecord(int32_t file, int32_t record);
 const uint8_t* GetCacheItem(int32_t indexFile, int32_t dataFile, int32_t record, int32_t* length, int32_t* extra);
+// The art record of an art id (file pair 3/4) and its length, for the renderer's art
+// lookup; null from before Init until after shutdown.
+const uint8_t* ArtRecord(int32_t artId, size_t* length);
 
 // The cache's inner steps.
 const uint8_t* CacheIn(int32_t file, int32_t record);

@@ -35,12 +35,3 @@ CLandTile* PickLandTile(int32_t x, int32_t y);
 bool IsMobileHidden(CDrawItem* mobile);
 
 } // namespace DrawManager
-
-class CObj;
-// Pixel-exact hit test of a corpse's or mobile's animation frames at world-screen point
-// (px, py); filled in by the animation drawers (nothing is hit until then).
-bool AnimHitTest(CObj* obj, int32_t px, int32_t py);
-
-namespace DrawManager {
-
-} // namespace DrawManager

@@ -8,7 +8,7 @@
 
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
-#include "ingame/ObjectGumps.h"
+#include "world/WorldHooks.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
 #include "world/DrawPass.h"
@@ -40,7 +40,6 @@ int8_t g_corners[4];
 bool g_digestRequested = false;
 std::vector<uint8_t> g_expectedDigests;
 std::vector<bool> g_digested;
-BlockReportSender g_sender;
 
 void forgetWindow() {
     g_cornerX = g_cornerY = NO_CORNER;
@@ -60,7 +59,7 @@ void checkDigest(int32_t block, const uint8_t* data) {
     const uint8_t expected = (block & 1) ? (packed & 0x0f) : (packed >> 4);
     if (BlockDigestNibble(data) == expected) return;
     KVReport::warning("MapManager::GetLandZ: map block %d does not match its digest\n", block);
-    if (g_sender) g_sender(block, data);
+    worldHooks.sendBlockReport(block, data);
 }
 
 int8_t readZ(int32_t x, int32_t y, bool digest) {
@@ -128,7 +127,7 @@ void startup() {
     g_digested.assign(size_t(BLOCK_COUNT), false);
 }
 
-void shutdown() { g_sender = nullptr; }
+void shutdown() {}
 
 void Reset() {
     forgetWindow();
@@ -210,7 +209,7 @@ void LoadArea() {
             if (east) MakeEastLandTile(x, y);
             else MakeLandTile(x, y);
         }
-    ObjectGumps::RenderRadar();
+    worldHooks.renderRadar();
     updateShowBelowZ();
 }
 
@@ -373,7 +372,6 @@ uint8_t BlockDigestNibble(const uint8_t* block) {
     return md[0] & 0x0f;
 }
 
-void SetBlockReportSender(BlockReportSender sender) { g_sender = std::move(sender); }
 
 } // namespace MapManager
 

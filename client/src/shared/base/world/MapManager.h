@@ -45,10 +45,7 @@ void SetExpectedDigestTable(const uint8_t* table, int32_t size);
 // The 4-bit value of a block's 196 bytes that the table holds (low half of the first
 // MD5 byte).
 uint8_t BlockDigestNibble(const uint8_t* block);
-// Where a mismatching block is reported (the client message 0xC5 on the current
-// connection); without one, mismatches are only logged.
-using BlockReportSender = std::function<void(int32_t block, const uint8_t* data)>;
-void SetBlockReportSender(BlockReportSender sender);
+// A mismatching block is reported through worldHooks.sendBlockReport (WorldHooks.h).
 
 // The number of loaded statics blocks (for checks).
 int32_t LoadedBlockCount();

@@ -1,7 +1,7 @@
 // Screen bounds and drawing of the world objects drawn from an item art image: statics,
 // dynamic items, containers and map items.
 #include "render/GraphicManager.h"
-#include "world/CircleTrans.h"
+#include "render/CircleTrans.h"
 #include "render/SkipDrawHandler.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"

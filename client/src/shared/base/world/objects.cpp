@@ -5,7 +5,7 @@
 #include "core/AppState.h"
 #include "core/KVReport.h"
 #include "core/MemoryManager.h"
-#include "ingame/ObjectGumps.h"
+#include "world/WorldHooks.h"
 #include "render/BackBuffer.h"
 #include "world/thelightthingie.h"
 #include "world/CObjectManager.h"
@@ -13,6 +13,8 @@
 #include "world/TileData.h"
 #include "core/Settings.h"
 #include "world/obj_mem.h"
+
+WorldHooks worldHooks;
 
 uint16_t NormalizeHue(uint16_t hue) {
     const uint16_t index = hue & 0x3fff;
@@ -101,7 +103,7 @@ void CObj::ResetStaticDefaults() {
 CObj::~CObj() {
     if (!AppState::quitting) {
         if (!notInWorld) CObj::RemoveFromWorld();
-        ObjectGumps::DestroyOverheadTexts(this);
+        worldHooks.destroyOverheadTexts(this);
         if (IsMultiComponent()) RemoveMultiComp(this);
     }
     worldNext = worldPrev = lightNext = lightPrev = animatedNext = animatedPrev = nullptr;
@@ -223,7 +225,7 @@ void CObj::RemoveFromWorld() {
 
 void CObj::Release() {
     if (!notInWorld) RemoveFromWorld();
-    ObjectGumps::DestroyOverheadTexts(this);
+    worldHooks.destroyOverheadTexts(this);
     overheadTexts = nullptr;
     if (IsMultiComponent()) RemoveMultiComp(this);
     ObjMem::FreeStatic(this);
@@ -279,10 +281,10 @@ CDynamicObj::~CDynamicObj() {
         MzodoDanager::FreeList(multiComponents);
         multiComponents = nullptr;
     }
-    ObjectGumps::ForgetObject(this);
+    worldHooks.forgetObject(this);
     if (!notInWorld) CDynamicObj::RemoveFromWorld();
     UnlinkRegistry();
-    ObjectGumps::DestroyOverheadTexts(this);
+    worldHooks.destroyOverheadTexts(this);
     overheadTexts = nullptr;
     parent = nullptr;
     registryNext = registryPrev = nullptr;
@@ -314,7 +316,7 @@ void CDynamicObj::RemoveFromWorld() {
         if (oldParent->IsCorpse()) oldParent->Invalidate();
         const bool equipped = IsEquipped();
         ParentReleasesContent(oldParent, this);
-        if (equipped) ObjectGumps::RefreshPaperdolls(oldParent);
+        if (equipped) worldHooks.refreshPaperdolls(oldParent);
         parent = nullptr;
     } else if (personalLight != 0) {
         thelightthingie::AddPersonalLightLevel(-personalLight);
@@ -336,16 +338,16 @@ void CDynamicObj::RemoveFromWorld() {
             r.right = x + art.width();
             r.bottom = y + art.height();
         }
-        ObjectGumps::ObjectLeftParent(this, oldParent, r);
+        worldHooks.objectLeftParent(this, oldParent, r);
     }
-    ObjectGumps::DetachGumps(this);
+    worldHooks.detachGumps(this);
 }
 
 void CDynamicObj::SetStatusFlags(CDynamicObj* obj, uint8_t flags) {
     if (!obj) return;
     if (obj->IsMobile()) {
         if (obj != CObjectManager::GetPlayer() && (flags & 0x80) && !(obj->statusFlags & 0x80))
-            ObjectGumps::CloseGumpsShowing(obj);
+            worldHooks.closeGumpsShowing(obj);
     }
     obj->statusFlags = flags;
 }
@@ -364,10 +366,10 @@ void CDynamicObj::Release() {
     shopText = nullptr;
     MzodoDanager::FreeList(multiComponents);
     multiComponents = nullptr;
-    ObjectGumps::ForgetObject(this);
+    worldHooks.forgetObject(this);
     if (!notInWorld) RemoveFromWorld();
     UnlinkRegistry();
-    ObjectGumps::DestroyOverheadTexts(this);
+    worldHooks.destroyOverheadTexts(this);
     overheadTexts = nullptr;
     // Last: from here on the item belongs to the pool.
     ObjMem::FreeDynamic(this);

@@ -7,7 +7,7 @@
 #include "core/CMMF.h"
 #include "core/FileManager.h"
 #include "core/KVReport.h"
-#include "ingame/ObjectGumps.h"
+#include "world/WorldHooks.h"
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
 #include "render/LightTables.h"
@@ -47,7 +47,7 @@ std::unique_ptr<CMMF> mapDataFile(const char* name) {
 }
 
 void levelsChanged() {
-    ObjectGumps::RenderRadar();
+    worldHooks.renderRadar();
     RedrawAll();
 }
 

@@ -1,4 +1,4 @@
-#include "render/MultiPreview.h"
+#include "world/MultiPreview.h"
 
 // No multi is ever being placed until the placement preview is built: no component list,
 // nothing to place or remove.

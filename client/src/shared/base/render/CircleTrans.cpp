@@ -1,9 +1,8 @@
-#include "world/CircleTrans.h"
+#include "render/CircleTrans.h"
 
 namespace CircleTrans {
-bool Contains(CObj*) { return false; }
+bool Contains(CDrawItem*) { return false; }
 void BlitSprite(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y, int32_t hueIndex) {
     SkipDraw(target, span, image, x, y, hueIndex);
 }
 } // namespace CircleTrans
-

@@ -1,4 +1,4 @@
-#include "app/ShardConnection.h"
+#include "net/ShardConnection.h"
 
 #include "core/KVReport.h"
 #include "net/CClientSock.h"

@@ -1,6 +1,7 @@
-// The multi-placement preview as the frame render sees it: while a multi is being placed
-// its ghost components are put into the draw lists before the world is drawn and taken
-// out after.
+// The multi-placement preview as the frame sees it: while a multi is being placed, the
+// composition root's frame hooks (app/AppHooks.cpp) put its ghost components into the draw
+// lists at the map point under the pointer before the world is drawn and take them out
+// after.
 #pragma once
 #include <cstdint>
 

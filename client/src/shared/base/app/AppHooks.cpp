@@ -1,0 +1,122 @@
+#include "app/AppHooks.h"
+
+#include "app/CApp.h"
+#include "app/LanguageManager.h"
+#include "app/StartGumps.h"
+#include "core/AppState.h"
+#include "ingame/CBarkGump.h"
+#include "ingame/IngameHooks.h"
+#include "ingame/PartyList.h"
+#include "ingame/Speech.h"
+#include "messenger/ChatMessages.h"
+#include "messenger/Messenger.h"
+#include "net/CClientSock.h"
+#include "net/NetHooks.h"
+#include "net/PacketManager.h"
+#include "render/GraphicManager.h"
+#include "render/RenderHooks.h"
+#include "ui/CGumpManager.h"
+#include "ui/CInputWindow.h"
+#include "ui/MouseManager.h"
+#include "world/CDHDCache.h"
+#include "world/DrawPass.h"
+#include "world/MultiPreview.h"
+#include "world/objects.h"
+#include "world/thelightthingie.h"
+
+namespace AppHooks {
+
+namespace {
+
+// While a multi is being placed, its ghost components stand at the map point under the
+// pointer when the pointer is over the game view.
+void placeMultiPreview() {
+    if (!MultiPreview::HasComponentList()) return;
+    CGump* gameView = StartGumps::gameView();
+    int32_t hx = 0, hy = 0;
+    MouseManager::GetHotSpotPosition(hx, hy);
+    if (gameView && CGumpManager::GetGumpAt(hx, hy, 0, 0) == gameView) {
+        int32_t mx = -1, my = -1;
+        MouseManager::GetMapPointAt(hx, hy, mx, my);
+        MultiPreview::Place(mx, my);
+    }
+}
+
+void removeMultiPreviewGhosts() {
+    if (MultiPreview::HasComponentList()) MultiPreview::RemoveGhosts();
+}
+
+// "You are dead." as a bark of the top-level gumps, over the middle of the game view.
+void showDeathText(int32_t viewWidth, int32_t viewHeight) {
+    auto* bark = new CBarkGump(nullptr, "You are dead.", 0, 3, nullptr, 0);
+    bark->x = viewWidth / 2 - bark->width / 2;
+    bark->y = viewHeight / 2 - bark->height / 2;
+}
+
+// A cleared cell keeps a party member's mobile alive (only server objects carry a serial).
+bool keepsMobileAlive(CDrawItem* mobile) {
+    return mobile->IsObj() && mobile->IsDynamic() &&
+           PartyList::IsMember(static_cast<CDynamicObj*>(mobile)->serial);
+}
+
+void fillRenderHooks() {
+    RenderHooks& h = renderHooks;
+    h.hasClientConnection = [] { return g_currentSocket != nullptr; };
+    h.sendDeathChoice = CApp::SendDeathChoice;
+    h.showDeathText = showDeathText;
+    h.drawGumps = [](const ScreenRect& rect) { CGumpManager::DrawAllGumps(rect, 1); };
+    h.redrawInputLine = CApp::RedrawInputLine;
+    h.isInWorld = [] { return AppState::inWorld; };
+    h.beforeWorldPasses = placeMultiPreview;
+    h.afterWorldPasses = removeMultiPreviewGhosts;
+    h.drawWorld = DrawManager::DrawRect;
+    h.lightPass = [](const Surface& target, int32_t x, int32_t y, bool coloured) {
+        if (coloured)
+            thelightthingie::LightPass(target, x, y);
+        else
+            thelightthingie::LightPassPlain(target, x, y);
+    };
+    h.createTextDC = CGumpManager::CreateTextDC;
+    h.drawCursor = MouseManager::DrawCursorToBackBuffer;
+    h.restoreUnderCursor = MouseManager::RestoreUnderCursor;
+    h.artRecord = CDHDCache::ArtRecord;
+    h.keepsMobileAlive = keepsMobileAlive;
+}
+
+// The server-switch, waiting-gump, login-server and account entries keep their defaults
+// until the login stages that own them exist.
+void fillNetHooks() {
+    NetHooks& h = netHooks;
+    h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
+    h.drawFrame = GraphicManager::drawFrame;
+    h.clearTargetCursor = CApp::ClearTargetCursor;
+    h.messengerLine = HandleMessengerLine;
+    PacketManager::SetHandler(0xB2, HandleChatMessage);
+    PacketManager::SetHandler(0xB3, HandleChatText);
+    PacketManager::SetHandler(0xB5, HandleOpenChat);
+    PacketManager::SetHandler(0xC3, HandleGMQueueEntry);
+}
+
+void fillInputWindowHooks() { inputWindowHooks.userLanguageCode = LanguageManager::getUserLanguageCodeString; }
+
+void fillIngameHooks() {
+    IngameHooks& h = ingameHooks;
+    h.speechAllowed = CApp::SpeechAllowed;
+    h.addSpeechCost = CApp::AddSpeechCost;
+    h.reportSpeechQueued = CApp::ReportSpeechQueued;
+    h.queueSpeech = [](const char* text, int value, int mode) { CApp::QueueSpeech(text, value, mode); };
+    h.queueSpeech16 = [](const char16_t* text, int value, int mode) { CApp::QueueSpeech(text, value, mode); };
+}
+
+} // namespace
+
+// WorldHooks keeps its do-nothing entries until the in-game windows and the block-report
+// message that fill them exist.
+void install() {
+    fillRenderHooks();
+    fillNetHooks();
+    fillInputWindowHooks();
+    fillIngameHooks();
+}
+
+} // namespace AppHooks

@@ -1,0 +1,12 @@
+// The two gumps the start-up sequence makes before the main loop: the game view (the map
+// gump the world is drawn in) and the main menu, linked as the top-level gump.
+#pragma once
+
+class CGump;
+
+namespace StartGumps {
+// Makes both (and the gumps' text drawing context); null before.
+void create();
+CGump* gameView();
+CGump* mainMenu();
+} // namespace StartGumps

@@ -1,0 +1,3 @@
+#include "render/AnimHitTest.h"
+
+bool AnimHitTest(CDrawItem*, int32_t, int32_t) { return false; }
