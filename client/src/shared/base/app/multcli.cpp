@@ -30,6 +30,7 @@
 #include "world/TileData.h"
 #include "world/thelightthingie.h"
 #include "media/IntroMovie.h"
+#include "media/MediaHooks.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
@@ -43,6 +44,7 @@
 #include "world/DrawPass.h"
 #include "net/ProtocolConstants.h"
 #include "render/GraphicManager.h"
+#include "render/FontManager.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "ui/CGump.h"
@@ -199,6 +201,10 @@ void onCommand(uint64_t wParam, int64_t lParam) {
         skipDesktopSave = false;
         break;
     case IDM_TOGGLE_FOOTSTEPS: Footsteps = Footsteps ? 0 : 1; break;
+    case IDM_TOGGLE_SOUND:
+        Sound = Sound ? 0 : 1;
+        SoundManager::Enable(Sound);
+        break;
     default: defWindowProc(WM_COMMAND, wParam, lParam); break;
     }
 }
@@ -212,6 +218,13 @@ void logMessageBox(const char* caption, const char* text) {
 
 void onDeviceReset() {
     if (PresentTarget* t = Display::GetPresentTarget()) t->markLost();
+}
+
+// Sound and music hold the timer gate around their audio calls and ask for the war mode.
+void installMediaHooks() {
+    mediaHooks.takeTimerGate = TakeTimerGate;
+    mediaHooks.releaseTimerGate = ReleaseTimerGate;
+    mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
 }
 
 // Exit handlers of the start-up sequence.
@@ -521,6 +534,7 @@ const StartupStep kStartupSteps[] = {
     {"run-length drawing", SkipDrawHandler::startup, nullptr, true},
     {"versions", CVersionManager::startup, CVersionManager::shutdown, true},
     {"hues", HueManager::startup, nullptr, true},
+    {"fonts", FontManager::startup, FontManager::shutdown, false},
     // 16: the tile data, which the object manager's start-up reads.
     {"tile data", [] { TileData::Load(); }, nullptr, true},
     {"gumps", CGumpManager::startup, CGumpManager::shutdown, false},
@@ -571,6 +585,14 @@ const StartupStep kStartupSteps[] = {
      nullptr, false},
     {"data files", CDHDCache::Init, nullptr, true},
     {"patch file", LoadVersionFile, nullptr, true},
+    // The font patches of verdata.mul replace whole fonts of fonts.mul.
+    {"font patches",
+     [] {
+         ForEachVersionPatch(VerdataFile::FONT, [](int32_t slot, const uint8_t* data, int32_t length) {
+             FontManager::ApplyPatch(slot, data, length);
+         });
+     },
+     nullptr, false},
     {"cursors", MouseManager::LoadCursors, nullptr, false},
     {"skill names", LoadSkillNames, nullptr, false},
 };
@@ -596,6 +618,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     installQuitSignals();
     // The platform's registry learns which key holds the install paths.
     plat::setInstallKey(kGameInstallKey);
+    installMediaHooks();
 
     // 2: a copy whose window is open.
     if (findWindowClass(kClassName)) {
