@@ -10,6 +10,8 @@
 #include "app/InstallKey.h"
 #include "core/KVReport.h"
 #include "app/LanguageManager.h"
+#include "net/LanguageTranslationServer.h"
+#include "net/PingServers.h"
 #include "core/MemoryManager.h"
 #include "core/MonochromeMonitor.h"
 #include "core/ObjectTracker.h"
@@ -306,8 +308,12 @@ int RunMainLoop(uint32_t reference, void (*update)(int32_t noDraw)) {
         }
         if (last.message == WM_QUIT) break;
         ShardConnections::PollAll();
+        PingServers::poll();
         if (g_messengerSocket) g_messengerSocket->SelectPoll();
         SoundManager::Service();
+        // Also once a pass: an idle loop takes few messages, and the link connects and
+        // takes its replies step by step.
+        LanguageTranslationServer::update();
         FrameClockStep(getTickCount(), reference, CApp::frameInterval, FrameSkipping != 0, update);
         // Sleep until a message comes or the next frame is due, whichever is first. The
         // cursor has its own timer thread and the input tick falls inside the frame update,
@@ -493,6 +499,7 @@ void ProcessMessage(const Msg& msg) {
     translateMessage(msg);
     dispatchMessage(msg);
     SoundManager::Service();
+    LanguageTranslationServer::update();
 }
 
 namespace {
