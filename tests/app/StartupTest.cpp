@@ -1,10 +1,14 @@
 // The real client started headless as a child process on a demo install folder: a clean
-// run and its shutdown order, a close by SIGTERM, and the refusals.
+// run and its shutdown order, a close by SIGTERM, the refusals, and the translation server
+// program it starts and ends.
 #include "app/InstallKey.h"
 #include "platform/System.h"
+#include "support/FakeTranslationServer.h"
 #include "support/InstallFolder.h"
 #include "support/Subprocess.h"
+#include "support/datagen/ConfigFiles.h"
 #include "support/datagen/DemoWorld.h"
+#include "support/datagen/FontFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +52,8 @@ protected:
             "WinMain: just before main program loop.\n", "SetShutdownSequenceStarted\n", "SoundManager::shutdown\n",
             "MusicManager::shutdown\n",                   "CApp::shutdown: begin.\n",
             "CDHDCache::shutdown: shut down\n",           "CGumpManager::shutdown\n",
-            "TextManager::shutdown\n",                    "MouseManager::shutdown\n",
+            "FontManager::shutdown: stopping...\n",      "CFont::~CFont()\n",
+            "FontManager::shutdown: stopped.\n",         "TextManager::shutdown\n",                    "MouseManager::shutdown\n",
             "FileManager::shutdown: stopping...\n",       "MemoryManager::shutdown: stopping...\n",
             "KVReport: stopping...\n"};
         return lines;
@@ -63,9 +68,26 @@ TEST_F(Startup, RunsFramesAndShutsDownInReverseOrder) {
     ASSERT_TRUE(client.wait(kWaitMs)) << "the client did not end";
     EXPECT_EQ(client.exitCode(), 0) << client.stderrText();
     std::string text = log();
-    expectInOrder(text, {"reached winmain!\n", "MemoryManager::start\n", "FileManager::startup", "CApp::startup: begin.\n",
-                         "CDHDCache::Init(): begin.\n", "LoadVersionFile(): mapping file '", "WinMain: just before main program loop.\n"});
+    expectInOrder(text, {"reached winmain!\n", "MemoryManager::start\n", "FileManager::startup",
+                         "FontManager::startup: started.\n", "CApp::startup: begin.\n", "CDHDCache::Init(): begin.\n",
+                         "LoadVersionFile(): mapping file '", "WinMain: just before main program loop.\n"});
     expectInOrder(text, shutdownOrder());
+    // Every font of fonts.mul, and the one the demo's verdata.mul replaces.
+    size_t fonts = 0;
+    for (size_t at = text.find("CFont::CFont(): begin.\n"); at != std::string::npos;
+         at = text.find("CFont::CFont(): begin.\n", at + 1))
+        ++fonts;
+    EXPECT_EQ(fonts, size_t(kvtest::DEMO_FONT_COUNT + 1));
+}
+
+TEST_F(Startup, MissingFontsFileIsFatal) {
+    std::remove((install.path() + "fonts.mul").c_str());
+    kvtest::Subprocess client(KV_CLIENT_EXE, install.path(), env({"KV_QUIT_AFTER_FRAMES=5"}));
+    ASSERT_TRUE(client.wait(kWaitMs));
+    EXPECT_EQ(client.exitCode(), 1);
+    EXPECT_NE(client.stderrText().find("FontManager::LoadFonts: cannot open 'fonts.mul'."), std::string::npos)
+        << client.stderrText();
+    EXPECT_EQ(log().find("WinMain: just before main program loop.\n"), std::string::npos);
 }
 
 TEST_F(Startup, SigtermClosesThroughTheDestroyPath) {
@@ -196,4 +218,23 @@ TEST_F(StaleInstallPath, DemoRunKeepsARegistryOfItsOwn) {
     // The user's registry stand-in is as it was.
     EXPECT_EQ(kvtest::readFile(userRegistry),
               std::string(kGameInstallKey) + "|ExePath=" + kvtest::toBackslashes(staleFolder) + "kvclient\n");
+}
+
+// The real client with translation configured: it starts the install folder's server
+// program with its arguments, connects to it from its loop, and ends it at exit.
+TEST_F(Startup, StartsTheTranslationServerAndEndsItAtExit) {
+    std::filesystem::copy_file(KV_TRANSERV_EXE, install.file("TranServ.exe"));
+    uint16_t port;
+    { kvtest::FakeTranslationServer probe; port = probe.port(); } // a free port
+    std::vector<std::string> lines = kvtest::demoConfigLines();
+    lines.push_back("TranslationServer=on");
+    lines.push_back("TranslationServerIPAddress=127.0.0.1," + std::to_string(port));
+    ASSERT_TRUE(kvtest::writeConfigFile(install.file("kv.cfg"), lines));
+    kvtest::Subprocess client(KV_CLIENT_EXE, install.path(), env({"KV_QUIT_AFTER_FRAMES=100"}));
+    ASSERT_TRUE(client.wait(kWaitMs)) << "the client did not end";
+    EXPECT_EQ(client.exitCode(), 0) << client.stderrText();
+    EXPECT_EQ(kvtest::readFile(install.file("transerv-argv.txt")),
+              install.file("TranServ.exe") + "\n-p=" + std::to_string(port) + "\n-d=" + install.path() + "\n");
+    EXPECT_TRUE(kvtest::waitForFileText(install.file("transerv-events.txt"), "connected\nended\n", kWaitMs))
+        << kvtest::readFile(install.file("transerv-events.txt"));
 }
