@@ -2,6 +2,7 @@
 
 #include "app/CApp.h"
 #include "app/LanguageManager.h"
+#include "app/LoginStages.h"
 #include "app/StartGumps.h"
 #include "app/UiHooksSetup.h"
 #include "core/AppState.h"
@@ -86,8 +87,8 @@ void fillRenderHooks() {
     h.keepsMobileAlive = keepsMobileAlive;
 }
 
-// The server-switch, waiting-gump, login-server and account entries keep their defaults
-// until the login stages that own them exist.
+// The server-switch, waiting-gump, login-server and account entries are the login
+// stages' (CApp::LinkLoginServices).
 void fillNetHooks() {
     NetHooks& h = netHooks;
     h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
@@ -127,6 +128,7 @@ void fillIngameHooks() {
 void install() {
     fillRenderHooks();
     fillNetHooks();
+    CApp::LinkLoginServices();
     fillInputWindowHooks();
     fillIngameHooks();
     fillTranslationHooks();
