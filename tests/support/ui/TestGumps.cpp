@@ -76,3 +76,21 @@ void resetGumps() {
 }
 
 } // namespace kvtest
+
+namespace kvtest {
+
+ArtGump::ArtGump(int32_t gx, int32_t gy, int32_t art) {
+    x = gx;
+    y = gy;
+    gumpArt = art;
+    GetGumpArtSize(art, &width, &height);
+    label = "art gump";
+}
+
+void ArtGump::Draw(const ScreenRect& rect) {
+    if (!visible) return;
+    DrawArt(gumpArt, rect);
+    DrawChildren(rect);
+}
+
+} // namespace kvtest

@@ -71,3 +71,12 @@ G* linked(CGump* parent, Args&&... args) {
     return g;
 }
 } // namespace kvtest
+
+namespace kvtest {
+// A window showing one gump-art picture (hit where the art has a pixel), with children.
+class ArtGump : public CGump {
+public:
+    ArtGump(int32_t x, int32_t y, int32_t art);
+    void Draw(const ScreenRect& rect) override;
+};
+} // namespace kvtest

@@ -265,6 +265,14 @@ void CGump::DrawFrame(const ScreenRect& rect) {
                         r.left - piece.x, r.top - piece.y, piece.back, bitmap->pitch);
 }
 
+void CGump::DrawArt(int32_t art, const ScreenRect& rect, SpanFn span) {
+    int32_t sx = 0, sy = 0;
+    GumpToScreenCoords(this, &sx, &sy);
+    const CGumpManager::GumpPiece& piece = CGumpManager::CurrentPiece();
+    const ScreenRect clip{rect.left - piece.x, rect.top - piece.y, rect.right - piece.x, rect.bottom - piece.y};
+    DrawGumpArtClipped(span, art, clip, sx - piece.x, sy - piece.y, piece.back);
+}
+
 void CGump::DrawChildren(const ScreenRect& rect) {
     for (CGump* child = lastChild; child; child = child->prevSibling) {
         if (!ValidGump(child, __LINE__)) break;

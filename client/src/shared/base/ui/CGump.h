@@ -209,6 +209,9 @@ protected:
     void DrawFrame(const ScreenRect& rect);
     // Draws every child, bottom-most first.
     void DrawChildren(const ScreenRect& rect);
+    // Draws a gump-art picture with its top-left at the gump's screen position, within the
+    // redraw rectangle, into the piece being redrawn.
+    void DrawArt(int32_t art, const ScreenRect& rect, SpanFn span = CopySpanTransparent);
 
 private:
     void Unlink();

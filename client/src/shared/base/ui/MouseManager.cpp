@@ -116,7 +116,11 @@ void gameViewCentre(int64_t* cx, int64_t* cy, ScreenRect* view) {
     *cy = int64_t(oy) + h / 2;
 }
 
-bool nearCentre(int64_t dx, int64_t dy) { return 9 * dx * dx + 16 * dy * dy < 409601; }
+// Inside the walking ellipse; points far enough to overflow the squares are outside anyway.
+bool nearCentre(int64_t dx, int64_t dy) {
+    if (dx < -1000 || dx > 1000 || dy < -1000 || dy > 1000) return false;
+    return 9 * dx * dx + 16 * dy * dy < 409601;
+}
 
 int32_t direction(int32_t hx, int32_t hy, bool anyWhere) {
     int64_t cx = 0, cy = 0;

@@ -1,0 +1,83 @@
+// The gump half of a frame: ten 300 x 200 windows at 800 x 600 saved under, drawn and put
+// back (no present), beside a memcpy of the same pixels three times (save, draw, restore);
+// and DrawGumpArt of a 640 x 480 art beside a memcpy of its pixels.
+#include "render/BackBuffer.h"
+#include "support/datagen/GumpArtWriter.h"
+#include "support/render/RenderTestEnv.h"
+#include "support/ui/TestGumps.h"
+#include "support/ui/UiData.h"
+#include "ui/CGumpManager.h"
+#include "ui/GumpArt.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t W = 800, H = 600, GW = 300, GH = 200, GUMPS = 10;
+
+void setupGumps() {
+    kvtest::resetRenderState(W, H);
+    kvtest::resetGumps();
+    for (int32_t i = 0; i < W * H; ++i) BackBuffer.bits[i] = uint16_t(i & 0x7fff);
+    BackBuffer.start = 123 * W + 456;
+    BackBuffer.startColumn = 456;
+    BackBuffer.startRow = 123;
+    for (int32_t i = 0; i < GUMPS; ++i)
+        kvtest::linked<kvtest::TestGump>(nullptr, 20 + i * 45, 10 + i * 38, GW, GH, uint16_t(0x1000 + i), ScreenRect{100, 60, 200, 140});
+}
+
+void BM_GumpPass(benchmark::State& state) {
+    setupGumps();
+    for (auto _ : state) {
+        CGumpManager::DrawAllGumps(ScreenRect{0, 0, W, H}, 0);
+        CGumpManager::DrawAllGumps(ScreenRect{}, 1); // the restore (nothing presented: no target)
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * GUMPS * GW * GH * 2);
+    kvtest::resetGumps();
+}
+BENCHMARK(BM_GumpPass);
+
+void BM_GumpPassMemcpy(benchmark::State& state) {
+    std::vector<uint16_t> a(size_t(GW) * GH), b(a.size()), c(a.size());
+    for (auto _ : state) {
+        for (int32_t i = 0; i < GUMPS; ++i) {
+            std::memcpy(b.data(), a.data(), a.size() * 2);
+            std::memcpy(a.data(), c.data(), a.size() * 2);
+            std::memcpy(a.data(), b.data(), a.size() * 2);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * GUMPS * GW * GH * 2);
+}
+BENCHMARK(BM_GumpPassMemcpy);
+
+void BM_DrawGumpArt(benchmark::State& state) {
+    kvtest::resetRenderState(W, H);
+    kvtest::GumpArtWriter gumps(16);
+    gumps.addReadable(1, 640, 480, true);
+    kvtest::UiDataFolder data(gumps, false);
+    std::vector<uint16_t> target(size_t(W) * H);
+    const Surface s = WholeSurface(target.data(), W, W, H);
+    for (auto _ : state) {
+        DrawGumpArt(CopySpanTransparent, 1, 80, 60, s);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 2);
+}
+BENCHMARK(BM_DrawGumpArt);
+
+void BM_DrawGumpArtMemcpy(benchmark::State& state) {
+    std::vector<uint16_t> a(size_t(640) * 480), b(a.size());
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size() * 2);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 2);
+}
+BENCHMARK(BM_DrawGumpArtMemcpy);
+
+} // namespace

@@ -1,0 +1,117 @@
+// Draws the synthetic demo scene under synthetic windows through the real frame and gump
+// pass and saves what was presented as a BMP, for a person to look at:
+//   kvgumps OUT.bmp [--scroll] [--cursor X Y]
+//   --scroll      walk a few steps first, so that the ring's start offset is not 0 and the
+//                 gump pass works in pieces
+//   --cursor X Y  show the software cursor with its hot spot at (X, Y)
+// The windows: a gump-art window with nested children (a frame window with a child of its
+// own, a gump-art picture with a transparent hole), a hidden window, a colour-keyed window
+// with a hole, one that is not colour-keyed (its hole shows black), one partly off the
+// screen, and one minimised into the grid.
+#include "app/AppHooks.h"
+#include "core/AppState.h"
+#include "core/Settings.h"
+#include "platform/Pointer.h"
+#include "platform/PresentTarget.h"
+#include "render/BackBuffer.h"
+#include "render/Display.h"
+#include "render/GraphicManager.h"
+#include "render/RenderHooks.h"
+#include "support/Bmp16.h"
+#include "support/DataCache.h"
+#include "support/RunFolder.h"
+#include "support/TempDir.h"
+#include "support/datagen/CursorArt.h"
+#include "support/datagen/GumpArtWriter.h"
+#include "support/datagen/WorldArt.h"
+#include "support/render/DemoScene.h"
+#include "support/render/RenderTestEnv.h"
+#include "support/ui/TestGumps.h"
+#include "ui/CGumpManager.h"
+#include "ui/MouseManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using kvtest::linked;
+using kvtest::TestGump;
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y]\n");
+        return 2;
+    }
+    const std::string out = kvtest::fromStartFolder(argv[1]);
+    bool scroll = false, cursor = false;
+    int32_t cx = 0, cy = 0;
+    for (int i = 2; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--scroll")) scroll = true;
+        else if (!std::strcmp(argv[i], "--cursor") && i + 2 < argc) {
+            cursor = true;
+            cx = std::atoi(argv[++i]);
+            cy = std::atoi(argv[++i]);
+        }
+    }
+
+    kvtest::resetRenderState();
+    plat::MemoryPresentTarget memory;
+    Display::SetPresentTarget(&memory);
+    AppHooks::install();
+    renderHooks.hasClientConnection = [] { return true; };
+    // The demo folder's gump art and the cursor arts.
+    kvtest::TempDir data;
+    kvtest::writeGumpDemoFiles(data.path());
+    kvtest::ArtFilesWriter art;
+    kvtest::addCursorArts(art);
+    art.write(data.file("artidx.mul"), data.file("art.mul"));
+    kvtest::openDataFolder(data.path());
+
+    kvtest::resetGumps();
+    AutoArrangeMinimized = 1;
+    // The cursor images are made now: the demo scene brings an art store of its own.
+    if (cursor) MouseManager::LoadCursors();
+
+    kvtest::DemoScene scene;
+    kvtest::buildDemoScene(scene);
+    GraphicManager::drawFrame();
+    for (int i = 0; scroll && i < 12; ++i) {
+        ViewOffset.x += 11;
+        ViewOffset.y += 5;
+        ScrollScreen(-11, -5);
+        GraphicManager::drawFrame();
+    }
+
+    auto* panel = new kvtest::ArtGump(20, 20, 5000); // 320 x 240
+    CGump::Link(panel, nullptr);
+    TestGump* nested = linked<TestGump>(panel, 30, 40, 120, 80, kvtest::rgb555(6, 12, 24));
+    linked<TestGump>(nested, 20, 20, 40, 30, kvtest::rgb555(28, 28, 6));
+    auto* holed = new kvtest::ArtGump(180, 100, 2000); // 90 x 90, a hole in the middle
+    CGump::Link(holed, panel);
+    TestGump* hidden = linked<TestGump>(nullptr, 200, 200, 200, 100, kvtest::rgb555(31, 0, 31));
+    hidden->visible = 0;
+    linked<TestGump>(nullptr, 380, 40, 160, 120, kvtest::rgb555(4, 24, 8), ScreenRect{40, 30, 120, 90});
+    TestGump* plain = linked<TestGump>(nullptr, 380, 200, 120, 80, kvtest::rgb555(24, 8, 4), ScreenRect{30, 20, 90, 60});
+    plain->colourKeyed = 0;
+    linked<TestGump>(nullptr, 560, 400, 200, 150, kvtest::rgb555(20, 20, 28), ScreenRect{10, 10, 40, 40});
+    TestGump* minimised = linked<TestGump>(nullptr, 250, 330, 80, 60, kvtest::rgb555(12, 28, 28));
+    CGump::Minimize(minimised);
+
+    if (cursor) {
+        AppState::inWorld = true;
+        MouseManager::EnableCursorDrawing(1);
+        MouseManager::SetCursor(0);
+        plat::setHeadlessPointer(cx, cy);
+    }
+    DirtyRect(ScreenRect{0, 0, 1, 1});
+    GraphicManager::drawFrame();
+
+    const bool ok = kvtest::writeBmp16(out, memory.frame().data(), memory.width(), memory.height(), memory.width(),
+                                       memory.format() == plat::Pixel16::RGB565);
+    kvtest::resetGumps();
+    Display::SetPresentTarget(nullptr);
+    kvtest::closeDataFolder();
+    if (!ok) std::fprintf(stderr, "kvgumps: cannot write %s\n", out.c_str());
+    return ok ? 0 : 1;
+}
