@@ -89,6 +89,27 @@ void drawArt(SpanFn span, const GumpArtRecord& art, const ScreenRect& rect, int3
     if (!clipToRect(intersect(rect, target.clip), x, y, width, art.height, &cols, &rows)) return;
     const uint16_t* hue = HueManager::GetHueEntry(hueIndex).colors;
     const int32_t count = int32_t(cols.end - cols.first);
+    // The plain copies write each run straight into the target, without the row buffer:
+    // the result is the same as expanding the row and handing it to the span.
+    if (span == CopySpanTransparent || span == CopySpan) {
+        const bool all = span == CopySpan;
+        for (int64_t r = rows.first; r < rows.end; ++r) {
+            uint16_t* row = target.row(int32_t(y + r));
+            RowRuns runs(art, int32_t(r));
+            int64_t at = 0;
+            uint16_t colour = 0;
+            int32_t length = 0;
+            while (at < cols.end && runs.next(&colour, &length)) {
+                const int64_t from = std::max(at, cols.first), to = std::min<int64_t>(at + length, cols.end);
+                at += length;
+                if (from >= to || (!all && colour == 0)) continue;
+                std::fill(row + (x + from), row + (x + to), use565 && colour ? Widen565(colour) : colour);
+            }
+            // What no run covers is transparent: the plain copy writes it as 0.
+            if (all && at < cols.end) std::fill(row + (x + std::max(at, cols.first)), row + (x + cols.end), uint16_t(0));
+        }
+        return;
+    }
     uint16_t row[GUMP_ART_MAX_ROW];
     for (int64_t r = rows.first; r < rows.end; ++r) {
         ExpandGumpArtRow(art, int32_t(r), row, int32_t(cols.end));
