@@ -3,6 +3,8 @@
 #include "app/CApp.h"
 #include "app/LanguageManager.h"
 #include "app/StartGumps.h"
+#include "app/TimerGate.h"
+#include "media/MediaHooks.h"
 #include "core/AppState.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/IngameHooks.h"
@@ -112,11 +114,19 @@ void fillIngameHooks() {
 
 // WorldHooks keeps its do-nothing entries until the in-game windows and the block-report
 // message that fill them exist.
+// Sound and music hold the timer gate around their audio calls and ask for the war mode.
+void fillMediaHooks() {
+    mediaHooks.takeTimerGate = TakeTimerGate;
+    mediaHooks.releaseTimerGate = ReleaseTimerGate;
+    mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
+}
+
 void install() {
     fillRenderHooks();
     fillNetHooks();
     fillInputWindowHooks();
     fillIngameHooks();
+    fillMediaHooks();
 }
 
 } // namespace AppHooks
