@@ -140,7 +140,9 @@ TEST_F(MusicTest, PlaySongCases) {
         EXPECT_EQ(MusicManager::PlaySong(c.index, c.replace, c.force), c.result);
         const MusicManager::State s = MusicManager::GetState();
         EXPECT_EQ(s.device != 0, *c.playing != 0);
-        if (*c.playing) EXPECT_EQ(playingName(), c.playing);
+        if (*c.playing) {
+            EXPECT_EQ(playingName(), c.playing);
+        }
         EXPECT_EQ(s.fading, c.fading);
         shutdownSequenceStarted = false;
         MusicManager::Enable(1);
@@ -285,10 +287,10 @@ TEST_F(MusicTest, TheOutputVolumeFoundAtStartIsPutBackAtExit) {
 TEST_F(MusicTest, SongsAreLookedForOnTheHardDiskThenOnTheCd) {
     TempDir cd;
     const Bytes song = midiFile({{60, 240}});
-    ASSERT_TRUE(writeBytes(cd.file("Music/OnlyOnCd.MID"), song));
+    ASSERT_TRUE(writeBytes(cd.file("client/Music/OnlyOnCd.MID"), song));
     useInstallFolder(m_install.path(), cd.path());
     EXPECT_EQ(MusicManager::GetSongPath("stones2.mid"), m_install.file("music/stones2.mid"));
-    EXPECT_EQ(MusicManager::GetSongPath("onlyoncd.mid"), cd.file("Music/OnlyOnCd.MID"));
+    EXPECT_EQ(MusicManager::GetSongPath("onlyoncd.mid"), cd.file("client/Music/OnlyOnCd.MID"));
     EXPECT_EQ(MusicManager::GetSongPath("nowhere.mid"), "");
 }
 

@@ -110,10 +110,6 @@ void fillIngameHooks() {
     h.queueSpeech16 = [](const char16_t* text, int value, int mode) { CApp::QueueSpeech(text, value, mode); };
 }
 
-} // namespace
-
-// WorldHooks keeps its do-nothing entries until the in-game windows and the block-report
-// message that fill them exist.
 // Sound and music hold the timer gate around their audio calls and ask for the war mode.
 void fillMediaHooks() {
     mediaHooks.takeTimerGate = TakeTimerGate;
@@ -121,6 +117,10 @@ void fillMediaHooks() {
     mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
 }
 
+} // namespace
+
+// WorldHooks keeps its do-nothing entries until the in-game windows and the block-report
+// message that fill them exist.
 void install() {
     fillRenderHooks();
     fillNetHooks();

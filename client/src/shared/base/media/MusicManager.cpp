@@ -48,14 +48,6 @@ uint32_t savedMidiVolume = 0xFFFFFFFF;
 int32_t volumeApplied = 0;
 int32_t updateCountdown = 0;
 
-// The timer gate, held for the life of the object.
-struct TimerGateHold {
-    TimerGateHold() { mediaHooks.takeTimerGate(); }
-    ~TimerGateHold() { mediaHooks.releaseTimerGate(); }
-    TimerGateHold(const TimerGateHold&) = delete;
-    TimerGateHold& operator=(const TimerGateHold&) = delete;
-};
-
 bool playing() { return mciDevice != 0 && plat::songPlaying(mciDevice); }
 
 void setMidiVolume(int32_t level) {
