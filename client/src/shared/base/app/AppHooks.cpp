@@ -2,6 +2,7 @@
 
 #include "app/CApp.h"
 #include "app/LanguageManager.h"
+#include "app/LoginStages.h"
 #include "app/StartGumps.h"
 #include "app/TimerGate.h"
 #include "media/MediaHooks.h"
@@ -13,8 +14,10 @@
 #include "messenger/ChatMessages.h"
 #include "messenger/Messenger.h"
 #include "net/CClientSock.h"
+#include "net/LanguageTranslationServer.h"
 #include "net/NetHooks.h"
 #include "net/PacketManager.h"
+#include "net/PingServers.h"
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
 #include "ui/CGumpManager.h"
@@ -85,8 +88,8 @@ void fillRenderHooks() {
     h.keepsMobileAlive = keepsMobileAlive;
 }
 
-// The server-switch, waiting-gump, login-server and account entries keep their defaults
-// until the login stages that own them exist.
+// The server-switch, waiting-gump, login-server and account entries are the login
+// stages' (CApp::LinkLoginServices).
 void fillNetHooks() {
     NetHooks& h = netHooks;
     h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
@@ -100,6 +103,15 @@ void fillNetHooks() {
 }
 
 void fillInputWindowHooks() { inputWindowHooks.userLanguageCode = LanguageManager::getUserLanguageCodeString; }
+
+void fillTranslationHooks() {
+    translationHooks.languageId = LanguageManager::getLanguageId;
+    translationHooks.dataPath = CApp::GetDataPath;
+}
+
+void fillPingHooks() {
+    PingServers::hooks.notice = [](const char* text) { CGumpManager::OpenWaitingGump(text, nullptr, 1, 0, 0); };
+}
 
 void fillIngameHooks() {
     IngameHooks& h = ingameHooks;
@@ -124,8 +136,11 @@ void fillMediaHooks() {
 void install() {
     fillRenderHooks();
     fillNetHooks();
+    CApp::LinkLoginServices();
     fillInputWindowHooks();
     fillIngameHooks();
+    fillTranslationHooks();
+    fillPingHooks();
     fillMediaHooks();
 }
 
