@@ -86,6 +86,7 @@ int32_t OpenSong(const char* name, int32_t replace) {
         closeDevice();
         return 0;
     }
+    KVReport::verbose("MusicManager::OpenSong: playing '%s'\n", name);
     return 1;
 }
 
