@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
     Music = 1;
     SoundManager::CSoundManager();
     MusicManager::CMusicManager();
+    const uint32_t start = plat::getTickCount(); // the device's first frame
     SoundManager::Init();
     if (!SoundManager::HasPrimary()) {
         std::fprintf(stderr, "kvsound: the disk audio driver did not open\n");
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
 
     // 1: a footstep every 250 ms, from 36 cells screen-left to 36 cells screen-right, passing
     // through the player's cell (screen-right is +x -y).
-    const uint32_t start = plat::getTickCount();
+    const double movedStart = double(plat::getTickCount() - start) / 1000.0;
     for (int step = -6; step <= 6; ++step) {
         const int32_t d = step * 3;
         SoundManager::PlaySoundAt(kFootstep + (step & 1), MapPoint{1000 + d, 1000 - d}, 1.0f, 0, 0, 1);
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
     int notices = 0;
     for (int waited = 0; waited < 40000 && notices < 2; waited += 500) notices += run(500);
     const double musicEnd = double(plat::getTickCount() - start) / 1000.0;
+    const double ambientStart = movedEnd;
 
     CObjectManager::SetPlayer(nullptr);
     player->Release();
@@ -161,13 +163,15 @@ int main(int argc, char** argv) {
     }
     std::printf("kvsound: %s, %.1f s, %d end-of-song notices\n", out.c_str(), double(pcm.size()) / 4 / 44100,
                 notices);
-    const double lead = double(pcm.size()) / 4 / 44100 - musicEnd; // device start before the programme
-    const double o = lead > 0 ? lead : 0;
-    levels("footsteps, left half", pcm, o, o + movedEnd / 2 - 0.3);
-    levels("footsteps, right half", pcm, o + movedEnd / 2 + 0.3, o + movedEnd);
-    levels("wind fading in", pcm, o + movedEnd, o + movedEnd + 0.5);
-    levels("wind held", pcm, o + windEnd - 1.0, o + windEnd);
-    levels("water held", pcm, o + ambientEnd - 1.5, o + ambientEnd - 1.0);
-    levels("songs", pcm, o + ambientEnd, o + musicEnd);
+    // The times above are wall-clock times from the device's start; the disk driver's pace
+    // is close to it but not exact, so they are scaled to the samples written.
+    const double k = musicEnd > 0 ? double(pcm.size()) / 4 / 44100 / musicEnd : 1.0;
+    const double mid = (movedStart + movedEnd - 0.5) / 2;
+    levels("footsteps, screen-left half", pcm, k * movedStart, k * (mid - 0.2));
+    levels("footsteps, screen-right half", pcm, k * (mid + 0.2), k * (movedEnd - 0.5));
+    levels("wind fading in (first 0.2 s)", pcm, k * ambientStart, k * (ambientStart + 0.2));
+    levels("wind held", pcm, k * (windEnd - 1.0), k * windEnd);
+    levels("water held", pcm, k * (windEnd + 1.5), k * (windEnd + 2.5));
+    levels("songs", pcm, k * ambientEnd, k * musicEnd);
     return notices >= 1 ? 0 : 1;
 }
