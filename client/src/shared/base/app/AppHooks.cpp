@@ -4,7 +4,9 @@
 #include "app/LanguageManager.h"
 #include "app/LoginStages.h"
 #include "app/StartGumps.h"
+#include "app/TimerGate.h"
 #include "app/UiHooksSetup.h"
+#include "media/MediaHooks.h"
 #include "core/AppState.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/IngameHooks.h"
@@ -121,6 +123,13 @@ void fillIngameHooks() {
     h.queueSpeech16 = [](const char16_t* text, int value, int mode) { CApp::QueueSpeech(text, value, mode); };
 }
 
+// Sound and music hold the timer gate around their audio calls and ask for the war mode.
+void fillMediaHooks() {
+    mediaHooks.takeTimerGate = TakeTimerGate;
+    mediaHooks.releaseTimerGate = ReleaseTimerGate;
+    mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
+}
+
 } // namespace
 
 // WorldHooks keeps its do-nothing entries until the in-game windows and the block-report
@@ -133,6 +142,7 @@ void install() {
     fillIngameHooks();
     fillTranslationHooks();
     fillPingHooks();
+    fillMediaHooks();
     InstallUiHooks();
 }
 
