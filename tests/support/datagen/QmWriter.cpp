@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "support/datagen/ByteAppend.h"
 
@@ -84,6 +85,14 @@ QmBytes qmDemoIntro(int seconds) {
     }
     w.end();
     return w.bytes();
+}
+
+bool writeDemoIntro(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder + "music", ec);
+    QmWriter w;
+    w.raw(qmDemoIntro());
+    return !ec && w.save(folder + "music/intro.wve");
 }
 
 } // namespace kvtest

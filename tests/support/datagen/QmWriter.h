@@ -47,5 +47,7 @@ std::vector<QmHeaderField> qmImaHeader(int32_t rate = 22050);
 // The demo's intro: `seconds` at 15 frames a second of 320x240 frames of every type (key,
 // delta, type 3, type 4), interleaved with stereo IMA audio (a tone that rises) at 22,050 Hz.
 QmBytes qmDemoIntro(int seconds = 5);
+// Writes it as folder + "music/intro.wve" (folder ends in '/').
+bool writeDemoIntro(const std::string& folder);
 
 } // namespace kvtest

@@ -8,6 +8,7 @@
 #include "ingame/IngameHooks.h"
 #include "ingame/PartyList.h"
 #include "ingame/Speech.h"
+#include "media/IntroMovie.h"
 #include "messenger/ChatMessages.h"
 #include "messenger/Messenger.h"
 #include "net/CClientSock.h"
@@ -108,6 +109,14 @@ void fillIngameHooks() {
     h.queueSpeech16 = [](const char16_t* text, int value, int mode) { CApp::QueueSpeech(text, value, mode); };
 }
 
+// The subtitles have no drawer until the Unicode fonts exist; the music switch comes with
+// the music manager's.
+void fillIntroMovieHooks() {
+    introMovieHooks.introSection = [] {
+        return LanguageManager::loadSection("intro", LanguageManager::getUserLanguageCode(), "intro");
+    };
+}
+
 } // namespace
 
 // WorldHooks keeps its do-nothing entries until the in-game windows and the block-report
@@ -117,6 +126,7 @@ void install() {
     fillNetHooks();
     fillInputWindowHooks();
     fillIngameHooks();
+    fillIntroMovieHooks();
 }
 
 } // namespace AppHooks
