@@ -332,17 +332,39 @@ TEST_F(ClientSockTest, HeldBytesThatWouldOverflowEndThePause) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(seen.messages[static_cast<size_t>(i)][3], 'a' + i);
 }
 
-TEST_F(ClientSockTest, OneByteMessageWaitsForTheNextByte) {
-    recordOn({0x16, 0x4F});
+// Bytes queued in their login form before the connection turns to the game phase on the
+// same socket go out as they are; what is queued after is game-encrypted.
+TEST_F(ClientSockTest, LoginFormBytesAreNotEncryptedAgainInTheGamePhase) {
+    const Bytes before = fixedMessage(0xA0, {0x00, 0x01});
+    const Bytes after = fixedMessage(0x91, {0x12, 0x34, 0x56, 0x78});
+    send(before);
+    toGamePhase();
+    shard.setGamePhase(false);
+    send(after);
+    Bytes m;
+    ASSERT_TRUE(shard.receiveMessage(m));
+    EXPECT_EQ(m, before);
+    shard.setGamePhase(true);
+    ASSERT_TRUE(shard.receiveMessage(m));
+    EXPECT_EQ(m, after);
+}
+
+TEST_F(ClientSockTest, OneByteMessageIsTakenAsTheLastByteReceived) {
+    recordOn({0x16, 0x1C, 0x4F});
     ASSERT_TRUE(shard.sendRaw({0x16}));
-    ASSERT_TRUE(kvtest::pollUntil([&] { return sock->RawLength() == 1; }, pollAll));
-    settle();
-    EXPECT_TRUE(seen.messages.empty());
-    EXPECT_EQ(sock->RawLength(), 1);
-    ASSERT_TRUE(shard.sendRaw({0x4F, 0x07}));
-    ASSERT_TRUE(waitSeen(2));
+    ASSERT_TRUE(waitSeen(1));
     EXPECT_EQ(seen.messages[0], (Bytes{0x16}));
-    EXPECT_EQ(seen.messages[1], (Bytes{0x4F, 0x07}));
+    EXPECT_EQ(sock->RawLength(), 0);
+    // A variable-length message still waits for its three header bytes.
+    Bytes speech = variableMessage(0x1C, {'h', 'i'});
+    ASSERT_TRUE(shard.sendRaw({speech[0], speech[1]}));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return sock->RawLength() == 2; }, pollAll));
+    settle();
+    EXPECT_EQ(seen.messages.size(), 1u);
+    ASSERT_TRUE(shard.sendRaw(kvtest::join({Bytes(speech.begin() + 2, speech.end()), {0x4F, 0x07}})));
+    ASSERT_TRUE(waitSeen(3));
+    EXPECT_EQ(seen.messages[1].size(), speech.size());
+    EXPECT_EQ(seen.messages[2], (Bytes{0x4F, 0x07}));
 }
 
 TEST_F(ClientSockTest, IdsWithoutAHandlerAreSkippedByTheirLength) {

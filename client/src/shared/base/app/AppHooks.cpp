@@ -2,7 +2,10 @@
 
 #include "app/CApp.h"
 #include "app/LanguageManager.h"
+#include "app/LoginStages.h"
 #include "app/StartGumps.h"
+#include "app/TimerGate.h"
+#include "media/MediaHooks.h"
 #include "core/AppState.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/IngameHooks.h"
@@ -12,8 +15,10 @@
 #include "messenger/ChatMessages.h"
 #include "messenger/Messenger.h"
 #include "net/CClientSock.h"
+#include "net/LanguageTranslationServer.h"
 #include "net/NetHooks.h"
 #include "net/PacketManager.h"
+#include "net/PingServers.h"
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
 #include "ui/CGumpManager.h"
@@ -84,8 +89,8 @@ void fillRenderHooks() {
     h.keepsMobileAlive = keepsMobileAlive;
 }
 
-// The server-switch, waiting-gump, login-server and account entries keep their defaults
-// until the login stages that own them exist.
+// The server-switch, waiting-gump, login-server and account entries are the login
+// stages' (CApp::LinkLoginServices).
 void fillNetHooks() {
     NetHooks& h = netHooks;
     h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
@@ -100,6 +105,15 @@ void fillNetHooks() {
 
 void fillInputWindowHooks() { inputWindowHooks.userLanguageCode = LanguageManager::getUserLanguageCodeString; }
 
+void fillTranslationHooks() {
+    translationHooks.languageId = LanguageManager::getLanguageId;
+    translationHooks.dataPath = CApp::GetDataPath;
+}
+
+void fillPingHooks() {
+    PingServers::hooks.notice = [](const char* text) { CGumpManager::OpenWaitingGump(text, nullptr, 1, 0, 0); };
+}
+
 void fillIngameHooks() {
     IngameHooks& h = ingameHooks;
     h.speechAllowed = CApp::SpeechAllowed;
@@ -109,8 +123,14 @@ void fillIngameHooks() {
     h.queueSpeech16 = [](const char16_t* text, int value, int mode) { CApp::QueueSpeech(text, value, mode); };
 }
 
-// The subtitles have no drawer until the Unicode fonts exist; the music switch comes with
-// the music manager's.
+// Sound and music hold the timer gate around their audio calls and ask for the war mode.
+void fillMediaHooks() {
+    mediaHooks.takeTimerGate = TakeTimerGate;
+    mediaHooks.releaseTimerGate = ReleaseTimerGate;
+    mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
+}
+
+// The subtitles have no drawer until the Unicode fonts exist.
 void fillIntroMovieHooks() {
     introMovieHooks.introSection = [] {
         return LanguageManager::loadSection("intro", LanguageManager::getUserLanguageCode(), "intro");
@@ -124,8 +144,12 @@ void fillIntroMovieHooks() {
 void install() {
     fillRenderHooks();
     fillNetHooks();
+    CApp::LinkLoginServices();
     fillInputWindowHooks();
     fillIngameHooks();
+    fillTranslationHooks();
+    fillPingHooks();
+    fillMediaHooks();
     fillIntroMovieHooks();
 }
 

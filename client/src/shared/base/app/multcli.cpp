@@ -10,6 +10,8 @@
 #include "app/InstallKey.h"
 #include "core/KVReport.h"
 #include "app/LanguageManager.h"
+#include "net/LanguageTranslationServer.h"
+#include "net/PingServers.h"
 #include "core/MemoryManager.h"
 #include "core/MonochromeMonitor.h"
 #include "core/ObjectTracker.h"
@@ -200,6 +202,14 @@ void onCommand(uint64_t wParam, int64_t lParam) {
         skipDesktopSave = false;
         break;
     case IDM_TOGGLE_FOOTSTEPS: Footsteps = Footsteps ? 0 : 1; break;
+    case IDM_TOGGLE_MUSIC:
+        Music = Music ? 0 : 1;
+        MusicManager::Enable(Music);
+        break;
+    case IDM_TOGGLE_SOUND:
+        Sound = Sound ? 0 : 1;
+        SoundManager::Enable(Sound);
+        break;
     default: defWindowProc(WM_COMMAND, wParam, lParam); break;
     }
 }
@@ -294,8 +304,12 @@ int RunMainLoop(uint32_t reference, void (*update)(int32_t noDraw)) {
         }
         if (last.message == WM_QUIT) break;
         ShardConnections::PollAll();
+        PingServers::poll();
         if (g_messengerSocket) g_messengerSocket->SelectPoll();
         SoundManager::Service();
+        // Also once a pass: an idle loop takes few messages, and the link connects and
+        // takes its replies step by step.
+        LanguageTranslationServer::update();
         FrameClockStep(getTickCount(), reference, CApp::frameInterval, FrameSkipping != 0, update);
         // Sleep until a message comes or the next frame is due, whichever is first. The
         // cursor has its own timer thread and the input tick falls inside the frame update,
@@ -353,7 +367,7 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     case WM_HOTKEY:
         if (hasKeyboardFocus()) CApp::StartMacro(int32_t(wParam));
         return 0;
-    case MM_MCINOTIFY: MusicManager::OnSongEnd(); return 0;
+    case MM_MCINOTIFY: MusicManager::OnSongEnd(uint32_t(lParam)); return 0;
     default: return defWindowProc(message, wParam, lParam);
     }
 }
@@ -481,6 +495,119 @@ void ProcessMessage(const Msg& msg) {
     translateMessage(msg);
     dispatchMessage(msg);
     SoundManager::Service();
+    LanguageTranslationServer::update();
+}
+
+namespace {
+
+// A start-up step: what it starts, what stops it at exit (or null), and whether the world
+// view needs it (the data files, the drawing managers, the hues, the tile data, the light
+// tables and the patch file).
+struct StartupStep {
+    const char* name;
+    void (*start)();
+    void (*stop)();
+    bool worldView;
+};
+
+// WinMain's steps from the memory manager to the skill names, in the order they must run:
+// the hues before the patch file (LoadVersionFile patches hue and tile-data groups in place,
+// so loading hues.mul after it would undo them), the tile data before the cache is opened.
+const StartupStep kStartupSteps[] = {
+    {"memory", MemoryManager::start, MemoryManager::shutdown, false},
+    {"object tracker", CreateObjectTracker, DestroyObjectTracker, false},
+    {"monochrome monitor",
+     [] {
+         MonochromeMonitor::clear();
+         MonochromeMonitor::setMode(2);
+     },
+     nullptr, false},
+    {"files", FileManager::startup, FileManager::shutdown, true},
+    {"mouse", MouseManager::startup, MouseManager::shutdown, false},
+    {"graphics", GraphicManager::startup, GraphicManager::shutdown, true},
+    {"draw lists",
+     [] {
+         DrawManager::ClearTable();
+         DrawManager::startup();
+         DrawManager::InitCellOrder();
+     },
+     nullptr, true},
+    {"text", TextManager::startup, TextManager::shutdown, false},
+    {"map", MapManager::startup, nullptr, true},
+    {"run-length drawing", SkipDrawHandler::startup, nullptr, true},
+    {"versions", CVersionManager::startup, CVersionManager::shutdown, true},
+    {"hues", HueManager::startup, nullptr, true},
+    {"fonts", FontManager::startup, FontManager::shutdown, false},
+    // 16: the tile data, which the object manager's start-up reads.
+    {"tile data", [] { TileData::Load(); }, nullptr, true},
+    {"gumps", CGumpManager::startup, CGumpManager::shutdown, false},
+    {"messages", PacketManager::startup, PacketManager::shutdown, false},
+    // 19: the window-procedure state.
+    {"window procedure",
+     [] {
+         KVReport::message("CWinApp::startup(): begin.\n");
+         cursorTimerId = 0;
+         skipDesktopSave = false;
+     },
+     nullptr, false},
+    {"data cache", CDHDCache::startup, CDHDCache::shutdown, true},
+    {"application", CApp::startup, CApp::shutdown, false},
+    // The protocol constants may be overridden by a protocol.cfg on the search paths,
+    // which the configuration just read may have extended.
+    {"protocol", ProtocolConstants::startup, ProtocolConstants::shutdown, false},
+    {"music", [] { MusicManager::CMusicManager(); }, MusicManager::shutdown, false},
+    {"sound", [] { SoundManager::CSoundManager(); }, SoundManager::shutdown, false},
+    {"light", thelightthingie::startup, thelightthingie::shutdown, true},
+    {"light tables", InitLightTables, nullptr, true},
+    // 27-29: refusals that end the process at once. At exit the cursor timer stops before
+    // the instance lock is let go.
+    {"refusals",
+     [] {
+         if (!acquireNamedLock("KvClientApp")) refuse("Another instance of KV is already running.", "ERROR");
+         if (namedLockHeldElsewhere("KvPatchApp")) refuse("An instance of KV Patch is already running.", "ERROR");
+         if (desktopBitsPerPixel() < 16)
+             refuse("ERROR: Kelvarn Online requires that Windows be in 16-bit color mode in order to run.\n\nPlease "
+                    "go to the Windows Display Settings in the Control Panel and change the color setting before "
+                    "attempting to run KV.",
+                    "Error: Color Mode");
+     },
+     [] {
+         KillCursorTimer();
+         CloseInstanceMapping();
+     },
+     false},
+    {"word lists", CApp::LoadWordLists, nullptr, false},
+    // 33: a desktop no larger than the game view leaves no room to resize the window.
+    {"window resizing",
+     [] {
+         int32_t sw = 0, sh = 0, gw = 0, gh = 0;
+         getDesktopSize(sw, sh);
+         if (std::sscanf(GamePlayWindowSize, "%dx%d", &gw, &gh) != 2) gw = gh = 0;
+         if ((sw == 640 && sh == 480) || (sw == 800 && sh == 600 && gw == 800 && gh == 600)) AllowWindowResize = 0;
+     },
+     nullptr, false},
+    {"data files", CDHDCache::Init, nullptr, true},
+    {"patch file", LoadVersionFile, nullptr, true},
+    // The font patches of verdata.mul replace whole fonts of fonts.mul.
+    {"font patches",
+     [] {
+         ForEachVersionPatch(VerdataFile::FONT, [](int32_t slot, const uint8_t* data, int32_t length) {
+             FontManager::ApplyPatch(slot, data, length);
+         });
+     },
+     nullptr, false},
+    {"cursors", MouseManager::LoadCursors, nullptr, false},
+    {"skill names", LoadSkillNames, nullptr, false},
+};
+
+} // namespace
+
+void RunStartupSteps(StartupScope scope, void (*registerStop)(void (*stop)())) {
+    for (const StartupStep& step : kStartupSteps) {
+        if (scope == StartupScope::WorldView && !step.worldView) continue;
+        step.start();
+        if (step.stop && registerStop) registerStop(step.stop);
+    }
 }
 
 int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
@@ -501,87 +628,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
         exitProcess(0);
     }
 
-    MemoryManager::start();
-    atExit(MemoryManager::shutdown);
-    CreateObjectTracker();
-    atExit(DestroyObjectTracker);
-    MonochromeMonitor::clear();
-    MonochromeMonitor::setMode(2);
-    FileManager::startup();
-    atExit(FileManager::shutdown);
-    MouseManager::startup();
-    atExit(MouseManager::shutdown);
-    GraphicManager::startup();
-    atExit(GraphicManager::shutdown);
-    DrawManager::ClearTable();
-    DrawManager::startup();
-    DrawManager::InitCellOrder();
-    TextManager::startup();
-    atExit(TextManager::shutdown);
-    MapManager::startup();
-    SkipDrawHandler::startup();
-    CVersionManager::startup();
-    atExit(CVersionManager::shutdown);
-    HueManager::startup();
-    FontManager::startup();
-    atExit(FontManager::shutdown);
-    // 16: the tile data, which the object manager's start-up reads.
-    TileData::Load();
-    CGumpManager::startup();
-    atExit(CGumpManager::shutdown);
-    PacketManager::startup();
-    atExit(PacketManager::shutdown);
-
-    // 19: the window-procedure state.
-    KVReport::message("CWinApp::startup(): begin.\n");
-    cursorTimerId = 0;
-    skipDesktopSave = false;
-
-    CDHDCache::startup();
-    atExit(CDHDCache::shutdown);
-    CApp::startup();
-    atExit(CApp::shutdown);
-    // The protocol constants may be overridden by a protocol.cfg on the search paths,
-    // which the configuration just read may have extended.
-    ProtocolConstants::startup();
-    atExit(ProtocolConstants::shutdown);
-    MusicManager::CMusicManager();
-    atExit(MusicManager::shutdown);
-    SoundManager::CSoundManager();
-    atExit(SoundManager::shutdown);
-    thelightthingie::startup();
-    atExit(thelightthingie::shutdown);
-    InitLightTables();
-
-    // 27-29: refusals that end the process at once.
-    if (!acquireNamedLock("KvClientApp")) refuse("Another instance of KV is already running.", "ERROR");
-    if (namedLockHeldElsewhere("KvPatchApp")) refuse("An instance of KV Patch is already running.", "ERROR");
-    if (desktopBitsPerPixel() < 16)
-        refuse("ERROR: Kelvarn Online requires that Windows be in 16-bit color mode in order to run.\n\nPlease go "
-               "to the Windows Display Settings in the Control Panel and change the color setting before "
-               "attempting to run KV.",
-               "Error: Color Mode");
-    atExit(CloseInstanceMapping);
-    atExit(KillCursorTimer);
-
-    CApp::LoadWordLists();
-
-    // 33: a desktop no larger than the game view leaves no room to resize the window.
-    {
-        int32_t sw = 0, sh = 0, gw = 0, gh = 0;
-        getDesktopSize(sw, sh);
-        if (std::sscanf(GamePlayWindowSize, "%dx%d", &gw, &gh) != 2) gw = gh = 0;
-        if ((sw == 640 && sh == 480) || (sw == 800 && sh == 600 && gw == 800 && gh == 600)) AllowWindowResize = 0;
-    }
-
-    CDHDCache::Init();
-    LoadVersionFile();
-    // The font patches of verdata.mul replace whole fonts of fonts.mul.
-    ForEachVersionPatch(VerdataFile::FONT, [](int32_t slot, const uint8_t* data, int32_t length) {
-        FontManager::ApplyPatch(slot, data, length);
-    });
-    MouseManager::LoadCursors();
-    LoadSkillNames();
+    RunStartupSteps(StartupScope::Program, atExit);
 
     CreateMainWindow(instance, commandLine, showCommand);
     if (systemCursorVisible) setSystemCursorVisible(false);

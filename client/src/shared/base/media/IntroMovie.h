@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "media/MusicManager.h"
 #include "media/QmPlayer.h"
 
 // True while the movie plays: the window procedure skips the cursor logic and refuses
@@ -22,8 +23,8 @@ struct IntroMovieHooks {
     // The Unicode string measure and draw of the subtitles (null: none are drawn).
     QmTextMeasure measureText = nullptr;
     QmTextDraw drawText = nullptr;
-    // Music on or off, and switching it (null: music is left alone).
-    int32_t (*musicEnabled)() = nullptr;
-    void (*enableMusic)(int32_t on) = nullptr;
+    // Music on or off, and switching it (the music manager's; tests put fakes here).
+    int32_t (*musicEnabled)() = MusicManager::IsEnabled;
+    void (*enableMusic)(int32_t on) = MusicManager::Enable;
 };
 extern IntroMovieHooks introMovieHooks;
