@@ -12,6 +12,7 @@
 #include "ingame/IngameHooks.h"
 #include "ingame/PartyList.h"
 #include "ingame/Speech.h"
+#include "media/IntroMovie.h"
 #include "messenger/ChatMessages.h"
 #include "messenger/Messenger.h"
 #include "net/CClientSock.h"
@@ -130,11 +131,19 @@ void fillMediaHooks() {
     mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
 }
 
+// The subtitles have no drawer until the Unicode fonts exist.
+void fillIntroMovieHooks() {
+    introMovieHooks.introSection = [] {
+        return LanguageManager::loadSection("intro", LanguageManager::getUserLanguageCode(), "intro");
+    };
+}
+
 } // namespace
 
 // WorldHooks keeps its do-nothing entries until the in-game windows and the block-report
 // message that fill them exist.
 void install() {
+    InstallUiHooks();
     fillRenderHooks();
     fillNetHooks();
     CApp::LinkLoginServices();
@@ -143,7 +152,7 @@ void install() {
     fillTranslationHooks();
     fillPingHooks();
     fillMediaHooks();
-    InstallUiHooks();
+    fillIntroMovieHooks();
 }
 
 } // namespace AppHooks
