@@ -130,7 +130,7 @@ void fillMediaHooks() {
     mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
 }
 
-// The subtitles have no drawer until the Unicode fonts exist.
+// The intro's subtitles come from the user's language.
 void fillIntroMovieHooks() {
     introMovieHooks.introSection = [] {
         return LanguageManager::loadSection("intro", LanguageManager::getUserLanguageCode(), "intro");
