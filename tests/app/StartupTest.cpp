@@ -63,7 +63,8 @@ TEST_F(Startup, RunsFramesAndShutsDownInReverseOrder) {
     ASSERT_TRUE(client.wait(kWaitMs)) << "the client did not end";
     EXPECT_EQ(client.exitCode(), 0) << client.stderrText();
     std::string text = log();
-    expectInOrder(text, {"reached winmain!\n", "MemoryManager::start\n", "FileManager::startup", "CApp::startup: begin.\n",
+    expectInOrder(text, {"reached winmain!\n", "MemoryManager::start\n", "FileManager::startup",
+                         "CObjectManager::startup: begin.\n", "CApp::startup: begin.\n",
                          "CDHDCache::Init(): begin.\n", "LoadVersionFile(): mapping file '", "WinMain: just before main program loop.\n"});
     expectInOrder(text, shutdownOrder());
 }

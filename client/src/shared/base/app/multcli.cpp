@@ -25,6 +25,8 @@
 #include "net/PacketManager.h"
 #include "net/ShardConnection.h"
 #include "world/CDHDCache.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
 #include "world/CVersionManager.h"
 #include "world/MapManager.h"
 #include "world/TileData.h"
@@ -522,8 +524,9 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     CVersionManager::startup();
     atExit(CVersionManager::shutdown);
     HueManager::startup();
-    // 16: the tile data, which the object manager's start-up reads.
-    TileData::Load();
+    // 16: the object manager, which reads the tile data.
+    CObjectManager::startup();
+    atExit(CObjectManager::shutdown);
     CGumpManager::startup();
     atExit(CGumpManager::shutdown);
     PacketManager::startup();
@@ -574,6 +577,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     CDHDCache::Init();
     LoadVersionFile();
     MouseManager::LoadCursors();
+    CApp::LoadPlayerFile();
     LoadSkillNames();
 
     CreateMainWindow(instance, commandLine, showCommand);
@@ -610,6 +614,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
 
     LanguageManager::shutdown();
     KillCursorTimer();
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->Release();
     delete inputWindow;
     inputWindow = nullptr;
     ShardConnections::DeleteAll(); // every connection, the current one included

@@ -63,6 +63,36 @@ int BuildUnicodePromptReplyPacket(MessageWriter& message, uint32_t serial, uint3
     return PacketGetLength(message);
 }
 
+namespace {
+void serialMessage(MessageWriter& m, uint8_t id, uint32_t serial) {
+    PacketInit(m, id);
+    PacketAddLong(m, serial);
+}
+} // namespace
+
+void BuildDoubleClickPacket(MessageWriter& m, uint32_t serial) { serialMessage(m, 0x06, serial); }
+
+void BuildPickUpPacket(MessageWriter& m, uint32_t serial, uint16_t amount) {
+    serialMessage(m, 0x07, serial);
+    PacketAddShort(m, amount);
+}
+
+void BuildSecureTradePacket(MessageWriter& m, uint8_t action, uint32_t container, uint32_t first, uint32_t second) {
+    PacketInit(m, 0x6F);
+    PacketAddByte(m, action);
+    PacketAddLong(m, container);
+    PacketAddLong(m, first);
+    PacketAddLong(m, second);
+    PacketAddByte(m, 0);
+}
+
+void BuildBulletinBoardPacket(MessageWriter& m, uint8_t action, uint32_t board, uint32_t messageSerial) {
+    PacketInit(m, 0x71);
+    PacketAddByte(m, action);
+    PacketAddLong(m, board);
+    PacketAddLong(m, messageSerial);
+}
+
 void BuildDeathChoicePacket(MessageWriter& message, uint8_t choice) {
     PacketInit(message, 0x2C);
     PacketAddByte(message, choice);

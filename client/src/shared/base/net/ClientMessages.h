@@ -29,8 +29,17 @@ struct HardwareProfile {
 // writer's buffer is cut. Returns the message length.
 constexpr size_t MAX_TEXT_COMMAND_MESSAGE = 512;
 int BuildTextCommandPacket(MessageWriter& message, uint8_t type, const char* text);
+// 0x06 double click (5 bytes).
+void BuildDoubleClickPacket(MessageWriter& message, uint32_t serial);
+// 0x07 pick up (7 bytes).
+void BuildPickUpPacket(MessageWriter& message, uint32_t serial, uint16_t amount);
 // 0x2C death choice (2 bytes).
 void BuildDeathChoicePacket(MessageWriter& message, uint8_t choice);
+// 0x6F secure trade (17 bytes).
+void BuildSecureTradePacket(MessageWriter& message, uint8_t action, uint32_t container, uint32_t first,
+                            uint32_t second);
+// 0x71 bulletin board request (12 bytes).
+void BuildBulletinBoardPacket(MessageWriter& message, uint8_t action, uint32_t board, uint32_t messageSerial);
 // 0x72 war mode (5 bytes): the flag and the three fighting-style bytes.
 void BuildWarModePacket(MessageWriter& message, uint8_t war, const uint8_t style[3]);
 // 0x73 keep-alive (2 bytes).
