@@ -42,12 +42,11 @@ void BM_Span(benchmark::State& state) {
     const kvtest::Bytes& rec = shortRuns ? art().shortRuns : art().longRuns;
     std::vector<uint16_t> target(size_t(S) * S, 0x1234);
     const Surface surface = WholeSurface(target.data(), S, S, S);
-    SkipDrawHandler::setCurrentHue(5);
     SelectBlendTable(3);
     const SpanFn f = kSpans[state.range(0)];
     const ArtImage img{rec.data(), rec.size()};
     for (auto _ : state) {
-        SkipDraw(surface, f, img, 0, 0);
+        SkipDraw(surface, f, img, 0, 0, 5);
         benchmark::ClobberMemory();
     }
     state.SetLabel(std::string(kNames[state.range(0)]) + (shortRuns ? " one-pixel runs" : " long runs"));

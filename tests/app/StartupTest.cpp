@@ -5,6 +5,7 @@
 #include "support/InstallFolder.h"
 #include "support/Subprocess.h"
 #include "support/datagen/DemoWorld.h"
+#include "support/datagen/FontFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,8 @@ protected:
             "WinMain: just before main program loop.\n", "SetShutdownSequenceStarted\n", "SoundManager::shutdown\n",
             "MusicManager::shutdown\n",                   "CApp::shutdown: begin.\n",
             "CDHDCache::shutdown: shut down\n",           "CGumpManager::shutdown\n",
-            "TextManager::shutdown\n",                    "MouseManager::shutdown\n",
+            "FontManager::shutdown: stopping...\n",      "CFont::~CFont()\n",
+            "FontManager::shutdown: stopped.\n",         "TextManager::shutdown\n",                    "MouseManager::shutdown\n",
             "FileManager::shutdown: stopping...\n",       "MemoryManager::shutdown: stopping...\n",
             "KVReport: stopping...\n"};
         return lines;
@@ -64,9 +66,26 @@ TEST_F(Startup, RunsFramesAndShutsDownInReverseOrder) {
     EXPECT_EQ(client.exitCode(), 0) << client.stderrText();
     std::string text = log();
     expectInOrder(text, {"reached winmain!\n", "MemoryManager::start\n", "FileManager::startup",
-                         "CObjectManager::startup: begin.\n", "CApp::startup: begin.\n",
-                         "CDHDCache::Init(): begin.\n", "LoadVersionFile(): mapping file '", "WinMain: just before main program loop.\n"});
+                         "FontManager::startup: started.\n", "CObjectManager::startup: begin.\n",
+                         "CApp::startup: begin.\n", "CDHDCache::Init(): begin.\n", "LoadVersionFile(): mapping file '",
+                         "WinMain: just before main program loop.\n"});
     expectInOrder(text, shutdownOrder());
+    // Every font of fonts.mul, and the one the demo's verdata.mul replaces.
+    size_t fonts = 0;
+    for (size_t at = text.find("CFont::CFont(): begin.\n"); at != std::string::npos;
+         at = text.find("CFont::CFont(): begin.\n", at + 1))
+        ++fonts;
+    EXPECT_EQ(fonts, size_t(kvtest::DEMO_FONT_COUNT + 1));
+}
+
+TEST_F(Startup, MissingFontsFileIsFatal) {
+    std::remove((install.path() + "fonts.mul").c_str());
+    kvtest::Subprocess client(KV_CLIENT_EXE, install.path(), env({"KV_QUIT_AFTER_FRAMES=5"}));
+    ASSERT_TRUE(client.wait(kWaitMs));
+    EXPECT_EQ(client.exitCode(), 1);
+    EXPECT_NE(client.stderrText().find("FontManager::LoadFonts: cannot open 'fonts.mul'."), std::string::npos)
+        << client.stderrText();
+    EXPECT_EQ(log().find("WinMain: just before main program loop.\n"), std::string::npos);
 }
 
 TEST_F(Startup, SigtermClosesThroughTheDestroyPath) {

@@ -279,6 +279,18 @@ TEST(SdlPresent, PresentedFrameReadsBack) {
     EXPECT_EQ(argb[20] & 0xffffff, 0x0000ffu);             // buffer column 36: blue
     EXPECT_EQ(argb[size_t(47) * 64 + 63] & 0xffffff, 0xff0000u); // the last pixel from buffer column 15
 
+    // The same frame again changes nothing; one pixel changed after it is shown, and so is
+    // the frame before it when it comes back.
+    PresentFrame();
+    BackBuffer.bits[16 + 64 * 10 + 5] = 0x03e0; // green at screen (5, 10)
+    PresentFrame();
+    ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
+    EXPECT_EQ(argb[size_t(10) * 64 + 5] & 0xffffff, 0x00ff00u);
+    BackBuffer.bits[16 + 64 * 10 + 5] = 0x7c00;
+    PresentFrame();
+    ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
+    EXPECT_EQ(argb[size_t(10) * 64 + 5] & 0xffffff, 0xff0000u);
+
     CreatePrimarySurface();
     ASSERT_TRUE(Display::IsFullScreenActive());
     EXPECT_TRUE(Display::IsSurface565());

@@ -52,6 +52,21 @@ TEST(RingView, PiecesCoverTheRectangleAtTheirBufferPlaces) {
     }
 }
 
+TEST(RingView, RunsGiveThePictureInViewOrder) {
+    constexpr int W = 16, H = 8, N = W * H;
+    std::vector<uint16_t> buffer(N);
+    for (int i = 0; i < N; ++i) buffer[size_t(i)] = uint16_t(i);
+    for (int32_t start : {0, 1, 37, N - 1}) {
+        std::vector<int32_t> order;
+        RingView{buffer.data(), W, H, start}.forEachRun([&](const uint16_t* run, int32_t viewIndex, int32_t count) {
+            ASSERT_EQ(viewIndex, int32_t(order.size()));
+            for (int32_t k = 0; k < count; ++k) order.push_back(run[k]);
+        });
+        ASSERT_EQ(order.size(), size_t(N)) << start;
+        for (int32_t v = 0; v < N; ++v) ASSERT_EQ(order[size_t(v)], (v + start) % N) << "start " << start;
+    }
+}
+
 TEST(RingView, NoPiecesWithoutPixelsOrArea) {
     int calls = 0;
     auto count = [&](const Surface&, int32_t, int32_t) { ++calls; };

@@ -32,8 +32,9 @@ void loadTestHues() {
 
 uint16_t h7(int k) { return uint16_t(0x0400 * k + 1); }
 
-Px run(SpanFn f, Px dst, const Px& src) {
-    f(dst.data(), src.data(), int32_t(src.size()));
+// A span over dst in hue table entry `hue` (through the table's clamp, as SkipDraw takes it).
+Px run(SpanFn f, Px dst, const Px& src, int32_t hue = 7) {
+    f(dst.data(), src.data(), int32_t(src.size()), HueManager::GetHueEntry(hue).colors);
     return dst;
 }
 
@@ -42,7 +43,6 @@ protected:
     void SetUp() override {
         kvtest::resetRenderState();
         loadTestHues();
-        SkipDrawHandler::setCurrentHue(7);
     }
 };
 
@@ -125,15 +125,13 @@ TEST_F(Spans, BloodCensorAndHueGrey) {
 
 TEST_F(Spans, EveryHueIndexIsClampedToTheTable) {
     for (int32_t bad : {3000, 3001, -1, -5, 0x8000 + 7, 0x7fffffff}) {
-        SkipDrawHandler::setCurrentHue(bad);
-        EXPECT_EQ(run(HueSpan, {0}, {0x7fff}), Px{uint16_t(0x20 * 31 + 2)}) << bad;
-        EXPECT_EQ(run(HueGreenSpan, {0}, {0x03e0}), Px{uint16_t(0x20 * 31 + 2)}) << bad;
-        EXPECT_EQ(run(HueTranslucentSpan, {0}, {0x7fff}),
+        EXPECT_EQ(run(HueSpan, {0}, {0x7fff}, bad), Px{uint16_t(0x20 * 31 + 2)}) << bad;
+        EXPECT_EQ(run(HueGreenSpan, {0}, {0x03e0}, bad), Px{uint16_t(0x20 * 31 + 2)}) << bad;
+        EXPECT_EQ(run(HueTranslucentSpan, {0}, {0x7fff}, bad),
                   Px{uint16_t((((((0x20 * 31 + 2) & 0x739c) >> 1) + ((0x20 * 31 + 2) & 0x7bde)) >> 1) | 1)})
             << bad;
     }
     // A source pixel with bit 15 set still indexes within the 32 colours.
-    SkipDrawHandler::setCurrentHue(7);
     EXPECT_EQ(run(HueSpan, {0}, {0xffff}), Px{h7(31)});
 }
 
@@ -200,9 +198,9 @@ TEST_F(ArtDraw, SkipDrawAndClippedWithTheImageBoxAgree) {
 }
 
 std::vector<std::pair<int, int>> g_calls; // (count, first source pixel)
-void recordSpan(uint16_t* d, const uint16_t* s, int32_t n) {
+void recordSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue) {
     g_calls.emplace_back(n, s[0]);
-    CopySpan(d, s, n);
+    CopySpan(d, s, n, hue);
 }
 
 TEST_F(ArtDraw, ClippingCutsRunsOnceAndSkipsRunsOutside) {

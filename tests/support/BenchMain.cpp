@@ -5,11 +5,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
     if (kvtest::runFolder().empty()) return 2;
+    // Benchmarks run headless unless told otherwise.
+    ::setenv("KV_HEADLESS", "1", 0);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     const std::string flag = "--benchmark_out=";
     std::vector<std::string> store(argv, argv + argc);
     std::vector<char*> args;

@@ -1,6 +1,7 @@
 #include "support/FuzzRun.h"
 #include "support/RunFolder.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -43,6 +44,7 @@ std::string absoluteArgument(const std::string& arg, bool& hasArtifactPath) {
 std::string prepareFuzzRun(int* argc, char*** argv) {
     const std::string& base = runFolder();
     if (base.empty()) return "";
+    ::setenv("KV_HEADLESS", "1", 1);
     std::error_code ec;
     std::filesystem::create_symlink("/dev/null", base + "/KVReport0.log", ec);
     std::filesystem::create_symlink("/dev/null", base + "/KVReport1.log", ec);

@@ -43,9 +43,6 @@ struct RunFolderState {
         }
         ::chmod((base + "/runtime").c_str(), 0700);
         ::setenv("KV_RUN_FOLDER", base.c_str(), 1);
-        ::setenv("KV_HEADLESS", "1", 0);
-        ::setenv("SDL_VIDEODRIVER", "dummy", 0);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         fs::current_path(base, ec);
     }
 

@@ -16,6 +16,7 @@ public:
     Subprocess& operator=(const Subprocess&) = delete;
 
     bool started() const { return m_pid > 0; }
+    int pid() const { return m_pid; }
     // Waits at most timeoutMs for the child to end. True when it ended; exitCode() then holds
     // its exit code (128 + signal when a signal ended it).
     bool wait(int timeoutMs);

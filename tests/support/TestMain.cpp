@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 int main(int argc, char** argv) {
     if (kvtest::runFolder().empty()) return 2;
+    ::setenv("KV_HEADLESS", "1", 0);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     // As WinMain does: the registry learns the game's install key.
     plat::setInstallKey(kGameInstallKey);
     // and the lower layers' hook tables are filled; a test sets fakes over single entries.

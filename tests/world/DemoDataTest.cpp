@@ -7,6 +7,7 @@
 #include "support/InstallFolder.h"
 #include "support/ReportLog.h"
 #include "support/TempDir.h"
+#include "support/datagen/CursorArt.h"
 #include "support/datagen/DataFiles.h"
 #include "support/datagen/DemoMap.h"
 #include "support/datagen/DemoWorld.h"
@@ -41,6 +42,12 @@ TEST(DemoData, LoadsWithItsPatches) {
     ASSERT_TRUE(post);
     EXPECT_EQ(post.width(), 12);
     EXPECT_EQ(GetArtPixel(post, 5, 5), (28 << 10) | (28 << 5) | 28);
+    // Gump art (file pair 11/12, the size in the extra word) and the cursor arts.
+    int32_t length = 0, extra = 0;
+    EXPECT_TRUE(CDHDCache::GetCacheItem(11, 12, 2600, &length, &extra));
+    EXPECT_EQ(extra, (20 << 16) | 20);
+    for (int32_t art = kvtest::CURSOR_FIRST_ART; art <= kvtest::CURSOR_LAST_ART; ++art)
+        EXPECT_EQ(GetArtImage(art).width(), kvtest::cursorArt(art).w) << art;
     // Hue group 374 is red; the group before it is as hues.mul has it.
     for (int h = 2992; h < 3000; ++h) EXPECT_EQ(HueManager::GetHueEntry(h).colors[31], 0x7c00 | (4 << 5) | 4);
     EXPECT_NE(HueManager::GetHueEntry(2991).colors[31], 0x7c00 | (4 << 5) | 4);

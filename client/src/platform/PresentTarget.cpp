@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -65,12 +67,19 @@ bool MemoryPresentTarget::restore() {
 
 namespace {
 
+// The frame is written into a copy of our own; unlock() hands it to the texture only when it
+// differs from the frame on the screen, and present() renders only then, or when the window
+// system asks for the picture again (exposed, resized, shown, full screen switched, the
+// texture made anew). An idle game presents the same frame twenty times a second, and
+// converting and rendering it is most of what an idle client costs.
 class SdlPresentTarget : public PresentTarget {
 public:
     SdlPresentTarget(SDL_Window* window, const char* title) : m_window(window), m_ownWindow(window == nullptr) {
         if (title) m_title = title;
+        SDL_AddEventWatch(watchWindow, this);
     }
     ~SdlPresentTarget() override {
+        SDL_DelEventWatch(watchWindow, this);
         if (m_texture) SDL_DestroyTexture(m_texture);
         if (m_renderer) SDL_DestroyRenderer(m_renderer);
         if (m_ownWindow && m_window) SDL_DestroyWindow(m_window);
@@ -99,11 +108,8 @@ public:
     LockStatus lock(LockedSurface& out) override {
         if (m_lost) return LockStatus::Lost;
         if (!m_texture) return LockStatus::Failed;
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(m_texture, nullptr, &pixels, &pitch) != 0) return LockStatus::Failed;
-        out.pixels = static_cast<uint16_t*>(pixels);
-        out.pitch = pitch / 2;
+        out.pixels = m_frame.data();
+        out.pitch = m_width;
         out.width = m_width;
         out.height = m_height;
         out.format = m_format;
@@ -111,13 +117,23 @@ public:
     }
 
     void unlock() override {
-        if (m_texture) SDL_UnlockTexture(m_texture);
+        if (!m_texture) return;
+        const bool repaint = m_repaint.exchange(false);
+        if (!repaint && m_frame == m_shown) return;
+        if (SDL_UpdateTexture(m_texture, nullptr, m_frame.data(), m_width * 2) != 0) {
+            m_repaint = true;
+            return;
+        }
+        m_shown = m_frame;
+        m_pending = true;
     }
 
     bool present() override {
         if (!m_renderer || !m_texture) return false;
+        if (!m_pending) return true; // the screen shows this frame already
         draw();
         SDL_RenderPresent(m_renderer);
+        m_pending = false;
         return true;
     }
 
@@ -130,6 +146,7 @@ public:
         if (!m_renderer && !makeRenderer()) return false;
         if (SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
         m_fullScreen = on;
+        m_repaint = true;
         if (on) {
             SDL_RenderSetLogicalSize(m_renderer, logicalWidth, logicalHeight);
         } else {
@@ -172,6 +189,9 @@ private:
         m_texture = SDL_CreateTexture(m_renderer, m_format == Pixel16::RGB565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555,
                                       SDL_TEXTUREACCESS_STREAMING, m_width, m_height);
         if (!m_texture) return false;
+        m_frame.assign(size_t(m_width) * size_t(m_height), 0);
+        m_shown.clear();
+        m_repaint = true;
         // Never blurred: a scaled full-screen view keeps its hard pixel edges.
         SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeNearest);
         return true;
@@ -182,8 +202,29 @@ private:
         SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
     }
 
+    // Window events that make the window system forget the picture; called on the thread
+    // that queues the event.
+    static int watchWindow(void* self, SDL_Event* e) {
+        auto* t = static_cast<SdlPresentTarget*>(self);
+        if (e->type != SDL_WINDOWEVENT || !t->m_window || e->window.windowID != SDL_GetWindowID(t->m_window)) return 0;
+        switch (e->window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: t->m_repaint = true; break;
+        default: break;
+        }
+        return 0;
+    }
+
     SDL_Window* m_window = nullptr;
     bool m_ownWindow = false;
+    std::vector<uint16_t> m_frame; // written between lock() and unlock()
+    std::vector<uint16_t> m_shown; // what the texture and the screen hold
+    std::atomic<bool> m_repaint{true};
+    bool m_pending = false; // the texture holds a frame not yet presented
     std::string m_title = "Kelvarn Online";
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;

@@ -1,6 +1,8 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -71,6 +73,23 @@ bool waitProcess(int64_t pid, int* exitCode) {
         else *exitCode = -1;
     }
     return true;
+}
+
+bool terminateProcess(int64_t pid, int graceMs) {
+    if (pid <= 0) return false;
+    const pid_t p = static_cast<pid_t>(pid);
+    if (::kill(p, SIGTERM) != 0 && errno != ESRCH) return false;
+    // Real time on purpose: the fake game clock does not move a child process.
+    const timespec step{0, 5 * 1000 * 1000};
+    for (int waited = 0; waited <= graceMs; waited += 5) {
+        int status = 0;
+        const pid_t r = ::waitpid(p, &status, WNOHANG);
+        if (r == p) return true;
+        if (r < 0 && errno != EINTR) return false;
+        ::nanosleep(&step, nullptr);
+    }
+    ::kill(p, SIGKILL);
+    return waitProcess(pid, nullptr);
 }
 
 void releaseProcess(int64_t pid) {

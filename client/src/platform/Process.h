@@ -18,6 +18,9 @@ int64_t spawnProcess(const std::vector<std::string>& args, const char* workingDi
 // Waits for a started process to end; false when it cannot be waited for. exitCode is its
 // exit status, or 128 + the signal that ended it.
 bool waitProcess(int64_t pid, int* exitCode = nullptr);
+// Ends a started process: asks it to stop (SIGTERM), and when it has not ended within
+// graceMs, ends it (SIGKILL); then reaps it. False when pid names no child of ours.
+bool terminateProcess(int64_t pid, int graceMs = 2000);
 // Gives up the handle of a started process: it is reaped in the background when it ends.
 void releaseProcess(int64_t pid);
 

@@ -35,13 +35,12 @@ Bytes readBytes(const std::string& path) {
     return Bytes(text.begin(), text.end());
 }
 
-uint16_t rgb(int r, int g, int b) { return uint16_t((r << 10) | (g << 5) | b); }
 
 // A w x h item image: a filled box with a darker frame.
 Bytes boxImage(int w, int h, uint16_t fill) {
     std::vector<uint16_t> px(size_t(w * h));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) px[size_t(y * w + x)] = (x == 0 || y == 0 || x == w - 1 || y == h - 1) ? rgb(4, 4, 4) : fill;
+        for (int x = 0; x < w; ++x) px[size_t(y * w + x)] = (x == 0 || y == 0 || x == w - 1 || y == h - 1) ? rgb555(4, 4, 4) : fill;
     return makeArtImage(w, h, px);
 }
 } // namespace
@@ -51,8 +50,8 @@ bool writeDemoDataFiles(const std::string& folder) {
     // Art and tile data of their own when no other demo writer made them.
     if (!std::filesystem::exists(folder + "artidx.mul") || !std::filesystem::exists(folder + "art.mul")) {
         MulWriter art(0x8000);
-        art.add(3, makeLandTile([](int, int y) { return rgb(4, 16 + y / 4, 4); })); // grass
-        art.add(0x4000 + 1, boxImage(20, 30, rgb(24, 16, 8)));                      // crate
+        art.add(3, makeLandTile([](int, int y) { return rgb555(4, 16 + y / 4, 4); })); // grass
+        art.add(0x4000 + 1, boxImage(20, 30, rgb555(24, 16, 8)));                      // crate
         ok = art.write(folder + "artidx.mul", folder + "art.mul") && ok;
     }
     if (!std::filesystem::exists(folder + "tiledata.mul")) {
@@ -65,7 +64,7 @@ bool writeDemoDataFiles(const std::string& folder) {
     // Patches that leave the demo's own things as they are: an art image and a tile-data
     // entry for graphic DEMO_PATCHED_ITEM, which nothing else uses, and the last hue group.
     VerdataWriter ver;
-    ver.add(4, 0x4000 + DEMO_PATCHED_ITEM, boxImage(12, 40, rgb(28, 28, 28)));
+    ver.add(4, 0x4000 + DEMO_PATCHED_ITEM, boxImage(12, 40, rgb555(28, 28, 28)));
     // A tile-data group patch replaces 32 entries: start from the group as the file has it.
     const int32_t group = DEMO_PATCHED_ITEM / 32;
     Bytes tiledata = readBytes(folder + "tiledata.mul");
@@ -79,7 +78,7 @@ bool writeDemoDataFiles(const std::string& folder) {
     std::memcpy(entry + 17, "patched post", 12);
     ver.add(30, 512 + group, payload);
     HuesFile hues;
-    for (int i = 0; i < 8; ++i) hues.setRamp(2992 + i, rgb(31, 4, 4), "patched red");
+    for (int i = 0; i < 8; ++i) hues.setRamp(2992 + i, rgb555(31, 4, 4), "patched red");
     ver.add(32, 374, hues.groupPayload(374));
     ver.add(33, DEMO_PATCHED_FONT, fontGlyphBytes(demoPatchFont()));
     ok = ver.write(folder + "verdata.mul") && ok;

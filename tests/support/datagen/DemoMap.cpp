@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/datagen/CursorArt.h"
 #include "support/datagen/MapFiles.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/WorldArt.h"
@@ -21,10 +22,9 @@ using namespace DemoGraphic;
 
 constexpr int BLOCK_COLUMNS = 16; // 128 cells wide, the map's full height
 
-uint16_t rgb(int r, int g, int b) { return uint16_t((r << 10) | (g << 5) | b); }
 uint16_t scale(uint16_t c, int num, int den) {
     int r = ((c >> 10) & 31) * num / den, g = ((c >> 5) & 31) * num / den, b = (c & 31) * num / den;
-    return rgb(r > 31 ? 31 : r, g > 31 ? 31 : g, b > 31 ? 31 : b);
+    return rgb555(r > 31 ? 31 : r, g > 31 ? 31 : g, b > 31 ? 31 : b);
 }
 
 // A flat land diamond of one colour with a darker rim, so that the cells can be counted.
@@ -92,9 +92,9 @@ std::vector<uint8_t> treeArt() {
         for (int x = 0; x < w; ++x) {
             const double dx = x - 25, dy = y - 35;
             if (dx * dx + dy * dy < 24 * 24) {
-                px[size_t(y) * w + x] = ((x + y) % 5 == 0) ? rgb(2, 14, 3) : rgb(4, 20, 5);
+                px[size_t(y) * w + x] = ((x + y) % 5 == 0) ? rgb555(2, 14, 3) : rgb555(4, 20, 5);
             } else if (y >= 55 && x >= 22 && x < 28) {
-                px[size_t(y) * w + x] = rgb(14, 8, 3);
+                px[size_t(y) * w + x] = rgb555(14, 8, 3);
             }
         }
     return image(w, h, px);
@@ -106,7 +106,7 @@ std::vector<uint8_t> bushArt() {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const double dx = (x - 15) / 15.0, dy = (y - 12) / 12.0;
-            if (dx * dx + dy * dy < 1.0) px[size_t(y) * w + x] = rgb(8, 22, 6);
+            if (dx * dx + dy * dy < 1.0) px[size_t(y) * w + x] = rgb555(8, 22, 6);
         }
     return image(w, h, px);
 }
@@ -117,8 +117,8 @@ std::vector<uint8_t> lampArt(uint16_t flame) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             if (y < 10) px[size_t(y) * w + x] = flame;
-            else if (x >= 4 && x < 6) px[size_t(y) * w + x] = rgb(12, 12, 12);
-            else if (y >= h - 3) px[size_t(y) * w + x] = rgb(8, 8, 8);
+            else if (x >= 4 && x < 6) px[size_t(y) * w + x] = rgb555(12, 12, 12);
+            else if (y >= h - 3) px[size_t(y) * w + x] = rgb555(8, 8, 8);
         }
     return image(w, h, px);
 }
@@ -133,7 +133,7 @@ std::vector<uint8_t> markerArt() {
             bool head = dx * dx + dy * dy < 25;
             bool body = y >= 11 && y < 30 && x >= 3 && x < 11;
             bool legs = y >= 30 && (x == 4 || x == 5 || x == 8 || x == 9);
-            if (head || body || legs) px[size_t(y) * w + x] = body ? rgb(28, 28, 31) : rgb(31, 26, 20);
+            if (head || body || legs) px[size_t(y) * w + x] = body ? rgb555(28, 28, 31) : rgb555(31, 26, 20);
         }
     return image(w, h, px);
 }
@@ -236,27 +236,28 @@ bool writeWorldDemoFiles(const std::string& folder) {
     item(MARKER, "you", 0, 15);
 
     ArtFilesWriter art;
-    art.addLand(0, landArt(rgb(10, 10, 10)));
-    art.addLand(GRASS, landArt(rgb(6, 20, 6)));
-    art.addLand(ROAD, landArt(rgb(20, 15, 8)));
-    art.addLand(WATER, landArt(rgb(4, 10, 26)));
-    art.addLand(ROCK, landArt(rgb(16, 16, 17)));
-    art.addLand(SAND, landArt(rgb(27, 25, 14)));
-    art.addItem(WALL_X, wallArt(true, 80, rgb(24, 22, 18)));
-    art.addItem(WALL_Y, wallArt(false, 80, rgb(20, 18, 15)));
-    art.addItem(DOOR, wallArt(true, 80, rgb(16, 9, 4)));
-    art.addItem(FLOOR, diamondArt(rgb(19, 13, 7), true));
-    art.addItem(ROOF, diamondArt(rgb(22, 6, 5), true));
+    art.addLand(0, landArt(rgb555(10, 10, 10)));
+    art.addLand(GRASS, landArt(rgb555(6, 20, 6)));
+    art.addLand(ROAD, landArt(rgb555(20, 15, 8)));
+    art.addLand(WATER, landArt(rgb555(4, 10, 26)));
+    art.addLand(ROCK, landArt(rgb555(16, 16, 17)));
+    art.addLand(SAND, landArt(rgb555(27, 25, 14)));
+    art.addItem(WALL_X, wallArt(true, 80, rgb555(24, 22, 18)));
+    art.addItem(WALL_Y, wallArt(false, 80, rgb555(20, 18, 15)));
+    art.addItem(DOOR, wallArt(true, 80, rgb555(16, 9, 4)));
+    art.addItem(FLOOR, diamondArt(rgb555(19, 13, 7), true));
+    art.addItem(ROOF, diamondArt(rgb555(22, 6, 5), true));
     art.addItem(TREE, treeArt());
     art.addItem(BUSH, bushArt());
-    art.addItem(LAMP, lampArt(rgb(31, 31, 16)));
-    art.addItem(BRAZIER, lampArt(rgb(31, 16, 4)));
+    art.addItem(LAMP, lampArt(rgb555(31, 31, 16)));
+    art.addItem(BRAZIER, lampArt(rgb555(31, 16, 4)));
     art.addItem(MARKER, markerArt());
+    addCursorArts(art);
 
     TextureWriter textures;
-    textures.add(1, 64, texture(rgb(6, 20, 6)));
-    textures.add(3, 64, texture(rgb(16, 16, 17)));
-    textures.add(4, 64, texture(rgb(27, 25, 14)));
+    textures.add(1, 64, texture(rgb555(6, 20, 6)));
+    textures.add(3, 64, texture(rgb555(16, 16, 17)));
+    textures.add(4, 64, texture(rgb555(27, 25, 14)));
 
     LightShapeWriter lights;
     lights.addRound(1, 70);

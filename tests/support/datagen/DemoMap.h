@@ -22,8 +22,9 @@ constexpr int WALL_X = 1000, WALL_Y = 1001, FLOOR = 1002, ROOF = 1003, DOOR = 10
 constexpr int TREE = 1010, BUSH = 1011, LAMP = 1020, BRAZIER = 2555, MARKER = 1030;
 } // namespace DemoGraphic
 
-// Writes map0.mul, staidx0.mul/statics0.mul, artidx.mul/art.mul, texidx.mul/texmaps.mul,
-// tiledata.mul and lightidx.mul/light.mul into `folder` (ending in '/').
+// Writes map0.mul, staidx0.mul/statics0.mul, artidx.mul/art.mul (with the cursor arts),
+// texidx.mul/texmaps.mul, tiledata.mul and lightidx.mul/light.mul into `folder` (ending
+// in '/').
 bool writeWorldDemoFiles(const std::string& folder);
 
 } // namespace kvtest

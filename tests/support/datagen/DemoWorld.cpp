@@ -3,8 +3,10 @@
 #include "support/datagen/DataFiles.h"
 #include "support/datagen/DemoMap.h"
 #include "support/datagen/FontFiles.h"
+#include "support/datagen/GumpArtWriter.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/LanguageFiles.h"
+#include "support/datagen/SoundFiles.h"
 
 #include <filesystem>
 
@@ -19,7 +21,9 @@ bool writeDemoInstall(const std::string& folder) {
     ok = ok && writeRenderDemoFiles(folder);
     ok = ok && writeFontDemoFiles(folder);
     ok = ok && writeWorldDemoFiles(folder);
+    ok = ok && writeGumpDemoFiles(folder);
     ok = writeDemoLanguageSet(folder) && ok;
+    ok = ok && writeDemoSounds(folder);
     // Verdata, and stand-ins for the data files no writer made: keep last.
     ok = writeDemoDataFiles(folder) && ok;
     return ok;

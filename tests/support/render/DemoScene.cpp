@@ -12,7 +12,6 @@ namespace kvtest {
 
 namespace {
 
-uint16_t rgb(int r, int g, int b) { return uint16_t((r << 10) | (g << 5) | b); }
 
 Bytes diamond(uint16_t a, uint16_t b) {
     std::vector<uint16_t> px(44 * 44, 0);
@@ -30,8 +29,8 @@ Bytes tree() {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int dx = x - 20, dy = y - 22;
-            if (dx * dx + dy * dy < 400) px[size_t(y) * w + x] = rgb(2, 12 + (x + y) % 6, 3);
-            else if (y >= 40 && x >= 17 && x < 23) px[size_t(y) * w + x] = rgb(12, 7, 2);
+            if (dx * dx + dy * dy < 400) px[size_t(y) * w + x] = rgb555(2, 12 + (x + y) % 6, 3);
+            else if (y >= 40 && x >= 17 && x < 23) px[size_t(y) * w + x] = rgb555(12, 7, 2);
         }
     return makeArtImage(w, h, px);
 }
@@ -45,9 +44,9 @@ Bytes figure() {
         for (int x = 0; x < w; ++x) {
             const int dx = x - 12, dy = y - 7;
             const int level = 31 - y / 3;
-            const uint16_t grey = rgb(level, level, level);
+            const uint16_t grey = rgb555(level, level, level);
             if (dx * dx + dy * dy < 36) px[size_t(y) * w + x] = grey;
-            else if (y >= 13 && x >= 4 && x < 20) px[size_t(y) * w + x] = (y >= 22 && y < 26) ? rgb(28, 2, 2) : grey;
+            else if (y >= 13 && x >= 4 && x < 20) px[size_t(y) * w + x] = (y >= 22 && y < 26) ? rgb555(28, 2, 2) : grey;
         }
     return makeArtImage(w, h, px);
 }
@@ -61,7 +60,7 @@ Bytes glow() {
             const int d2 = dx * dx + dy * dy;
             if (d2 < 900) {
                 const int v = 31 - d2 * 31 / 900;
-                px[size_t(y) * w + x] = rgb(v, v * 3 / 4, v / 4);
+                px[size_t(y) * w + x] = rgb555(v, v * 3 / 4, v / 4);
             }
         }
     return makeArtImage(w, h, px);
@@ -71,14 +70,14 @@ Bytes glow() {
 
 void buildDemoScene(DemoScene& scene) {
     HuesFile hues;
-    hues.setRamp(0, rgb(31, 31, 31), "white");
-    hues.setRamp(37, rgb(8, 14, 31), "blue");
-    hues.setRamp(52, rgb(31, 26, 6), "gold");
+    hues.setRamp(0, rgb555(31, 31, 31), "white");
+    hues.setRamp(37, rgb555(8, 14, 31), "blue");
+    hues.setRamp(52, rgb555(31, 26, 6), "gold");
     Bytes h = hues.bytes();
     HueManager::LoadFromBytes(h.data(), h.size());
 
-    scene.art.put(0x4100, diamond(rgb(5, 17, 5), rgb(6, 20, 6)));
-    scene.art.put(0x4101, diamond(rgb(16, 13, 9), rgb(18, 15, 10)));
+    scene.art.put(0x4100, diamond(rgb555(5, 17, 5), rgb555(6, 20, 6)));
+    scene.art.put(0x4101, diamond(rgb555(16, 13, 9), rgb555(18, 15, 10)));
     scene.art.put(0x4200, tree());
     scene.art.put(0x4201, figure());
     scene.art.put(0x4202, glow());

@@ -31,7 +31,6 @@ void resetRenderState(int32_t bufferWidth, int32_t bufferHeight) {
     SetFullRedrawPending(false);
     ViewOffset = ViewOffsetXY{};
     DrawManager::ClearTable();
-    SkipDrawHandler::setCurrentHue(0);
     SelectBlendTable(1);
 }
 

@@ -50,8 +50,7 @@ void ArtItem::UpdateBounds() {
 
 void ArtItem::Draw(const Surface& target, int32_t originX, int32_t originY) {
     ++draws;
-    if (hue >= 0) SkipDrawHandler::setCurrentHue(hue);
-    SkipDraw(target, span, GetArtImage(artId), screenRect.left - originX, screenRect.top - originY);
+    SkipDraw(target, span, GetArtImage(artId), screenRect.left - originX, screenRect.top - originY, hue >= 0 ? hue : 0);
 }
 
 void ArtItem::AddToDrawList() {

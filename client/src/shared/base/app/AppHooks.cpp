@@ -12,8 +12,10 @@
 #include "messenger/Messenger.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
+#include "net/LanguageTranslationServer.h"
 #include "net/NetHooks.h"
 #include "net/PacketManager.h"
+#include "net/PingServers.h"
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
 #include "ui/CGumpManager.h"
@@ -101,6 +103,15 @@ void fillNetHooks() {
 
 void fillInputWindowHooks() { inputWindowHooks.userLanguageCode = LanguageManager::getUserLanguageCodeString; }
 
+void fillTranslationHooks() {
+    translationHooks.languageId = LanguageManager::getLanguageId;
+    translationHooks.dataPath = CApp::GetDataPath;
+}
+
+void fillPingHooks() {
+    PingServers::hooks.notice = [](const char* text) { CGumpManager::OpenWaitingGump(text, nullptr, 1, 0, 0); };
+}
+
 void fillIngameHooks() {
     IngameHooks& h = ingameHooks;
     h.speechAllowed = CApp::SpeechAllowed;
@@ -153,6 +164,8 @@ void install() {
     fillNetHooks();
     fillInputWindowHooks();
     fillIngameHooks();
+    fillTranslationHooks();
+    fillPingHooks();
     fillWorldHooks();
 }
 

@@ -1,4 +1,6 @@
 #include "app/LanguageManager.h"
+
+#include "net/LanguageTranslationServer.h"
 #include "core/TextUtil.h"
 #include "core/FileManager.h"
 #include "core/KVReport.h"
@@ -91,6 +93,8 @@ void startup() {
     setLanguageDefaults();
     std::string configured = configuredLanguageCode();
     if (!configured.empty()) setUserLanguageCodeString(configured.c_str());
+    LanguageTranslationServer::install();
+    LanguageTranslationServer::setUserLanguageCode(g_userCode);
 
     KVReport::verbose("LanguageManager::findSupportedLanguages.\n");
     preLoad();
@@ -100,6 +104,7 @@ void startup() {
 }
 
 void shutdown() {
+    LanguageTranslationServer::shutdown();
     destroySections();
     destroyCodes();
     g_userCode[0] = 0;

@@ -5,6 +5,7 @@
 #include "app/CharData.h"
 #include "core/KVReport.h"
 #include "core/Settings.h"
+#include "media/SoundManager.h"
 #include "app/config.h"
 
 #include <algorithm>
@@ -296,7 +297,10 @@ void SetSavedBoolConfigOption(const char16_t* name, int value) {
         d->pendingValue = v;
         return;
     }
-    if (BoolOption* b = find(g_bools, name)) flagOf(*b) = v;
+    if (BoolOption* b = find(g_bools, name)) {
+        flagOf(*b) = v;
+        if (b->key == CFG_Sound) SoundManager::Enable(v);
+    }
 }
 
 void ClearPendingConfigOptions() {
@@ -360,6 +364,7 @@ void SetSavedIntConfigOption(const char16_t* name, int32_t value) {
     // The circle of transparency keeps its radius within 2 to 256.
     if (e->key == CFG_CircleTransRadius) value = value < 2 ? 2 : value > 256 ? 256 : value;
     numberOf(*e) = value;
+    if (e->key == CFG_SoundVol) SoundManager::SetVolume(value);
 }
 
 int32_t GetSavedFontConfigOption(const char16_t* name) {

@@ -5,6 +5,7 @@
 #include "app/OptionRegistry.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
+#include "net/LanguageTranslationServer.h"
 #include "platform/Files.h"
 #include "platform/HostLookup.h"
 #include "render/ParseColorString.h"
@@ -282,11 +283,26 @@ void parsePopupHelpSticky(const ConfigKeyDef& k, const char* v) {
     if (same(v, "on")) PopupHelpStickyConfigured = 1;
 }
 void parsePopupHelpPersistant(const ConfigKeyDef& k, const char* v) { *k.flag = !offWord(v); }
+// An affirmative line also enables the translation link (the setting's start value does not).
+void parseTranslationServer(const ConfigKeyDef& k, const char* v) {
+    *k.flag = onOffB(v);
+    if (*k.flag) LanguageTranslationServer::enable();
+}
 void parseTranslationServerAddress(const ConfigKeyDef&, const char* v) {
     if (!parseDotted(v, &TranslationServerIPAddress, &TranslationServerPort, nullptr)) {
-        TranslationServerIPAddress = 0x7F000001u;
-        TranslationServerPort = 28888;
+        TranslationServerIPAddress = LanguageTranslationServer::DEFAULT_ADDRESS;
+        TranslationServerPort = LanguageTranslationServer::DEFAULT_PORT;
     }
+    LanguageTranslationServer::setAddress(TranslationServerIPAddress);
+    LanguageTranslationServer::setPort(TranslationServerPort);
+}
+void parseTranslatorName(const ConfigKeyDef& k, const char* v) {
+    parseText(k, v);
+    LanguageTranslationServer::setTranslatorName(k.text);
+}
+void parseNFWMarker(const ConfigKeyDef& k, const char* v) {
+    parseText(k, v);
+    LanguageTranslationServer::setNFWMarker(k.text);
 }
 void parseAllowWindowResize(const ConfigKeyDef& k, const char* v) {
     if (onOffB(v)) *k.flag = 1;
@@ -458,10 +474,10 @@ constexpr ConfigKeyDef kKeyTable[] = {
     onOffKey("CensorFlesh", CFG_CensorFlesh, CensorFlesh),
     onOffKey("CensorBlood", CFG_CensorBlood, CensorBlood),
     colourKey("CensoredBloodColor", CFG_CensoredBloodColor, CensoredBloodColor),
-    onOffKey("TranslationServer", CFG_TranslationServer, TranslationServer, parseOnOffB),
+    onOffKey("TranslationServer", CFG_TranslationServer, TranslationServer, parseTranslationServer),
     specialKey("TranslationServerIPAddress", CFG_TranslationServerIPAddress, parseTranslationServerAddress),
-    textKey("TranslationServerTranslatorName", CFG_TranslationServerTranslatorName, TranslationServerTranslatorName),
-    textKey("TranslationServerSystranNFWMarker", CFG_TranslationServerSystranNFWMarker, TranslationServerSystranNFWMarker),
+    textKey("TranslationServerTranslatorName", CFG_TranslationServerTranslatorName, TranslationServerTranslatorName, parseTranslatorName),
+    textKey("TranslationServerSystranNFWMarker", CFG_TranslationServerSystranNFWMarker, TranslationServerSystranNFWMarker, parseNFWMarker),
     characterKey("TranslationServerSystranTopicalGlossaries", CFG_TranslationServerSystranTopicalGlossaries, TranslationServerSystranTopicalGlossaries),
     characterKey("TranslationServerSystranDocumentType", CFG_TranslationServerSystranDocumentType, TranslationServerSystranDocumentType),
     onOffKey("TranslationServerAutomatic", CFG_TranslationServerAutomatic, TranslationServerAutomatic, parseOnOffB),

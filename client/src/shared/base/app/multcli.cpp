@@ -10,6 +10,8 @@
 #include "app/InstallKey.h"
 #include "core/KVReport.h"
 #include "app/LanguageManager.h"
+#include "net/LanguageTranslationServer.h"
+#include "net/PingServers.h"
 #include "core/MemoryManager.h"
 #include "core/MonochromeMonitor.h"
 #include "core/ObjectTracker.h"
@@ -32,6 +34,7 @@
 #include "world/TileData.h"
 #include "world/thelightthingie.h"
 #include "media/IntroMovie.h"
+#include "media/MediaHooks.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
@@ -45,6 +48,7 @@
 #include "world/DrawPass.h"
 #include "net/ProtocolConstants.h"
 #include "render/GraphicManager.h"
+#include "render/FontManager.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "ui/CGump.h"
@@ -201,6 +205,10 @@ void onCommand(uint64_t wParam, int64_t lParam) {
         skipDesktopSave = false;
         break;
     case IDM_TOGGLE_FOOTSTEPS: Footsteps = Footsteps ? 0 : 1; break;
+    case IDM_TOGGLE_SOUND:
+        Sound = Sound ? 0 : 1;
+        SoundManager::Enable(Sound);
+        break;
     default: defWindowProc(WM_COMMAND, wParam, lParam); break;
     }
 }
@@ -214,6 +222,13 @@ void logMessageBox(const char* caption, const char* text) {
 
 void onDeviceReset() {
     if (PresentTarget* t = Display::GetPresentTarget()) t->markLost();
+}
+
+// Sound and music hold the timer gate around their audio calls and ask for the war mode.
+void installMediaHooks() {
+    mediaHooks.takeTimerGate = TakeTimerGate;
+    mediaHooks.releaseTimerGate = ReleaseTimerGate;
+    mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
 }
 
 // Exit handlers of the start-up sequence.
@@ -295,8 +310,12 @@ int RunMainLoop(uint32_t reference, void (*update)(int32_t noDraw)) {
         }
         if (last.message == WM_QUIT) break;
         ShardConnections::PollAll();
+        PingServers::poll();
         if (g_messengerSocket) g_messengerSocket->SelectPoll();
         SoundManager::Service();
+        // Also once a pass: an idle loop takes few messages, and the link connects and
+        // takes its replies step by step.
+        LanguageTranslationServer::update();
         FrameClockStep(getTickCount(), reference, CApp::frameInterval, FrameSkipping != 0, update);
         // Sleep until a message comes or the next frame is due, whichever is first. The
         // cursor has its own timer thread and the input tick falls inside the frame update,
@@ -482,6 +501,7 @@ void ProcessMessage(const Msg& msg) {
     translateMessage(msg);
     dispatchMessage(msg);
     SoundManager::Service();
+    LanguageTranslationServer::update();
 }
 
 int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
@@ -495,6 +515,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     installQuitSignals();
     // The platform's registry learns which key holds the install paths.
     plat::setInstallKey(kGameInstallKey);
+    installMediaHooks();
 
     // 2: a copy whose window is open.
     if (findWindowClass(kClassName)) {
@@ -524,6 +545,8 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     CVersionManager::startup();
     atExit(CVersionManager::shutdown);
     HueManager::startup();
+    FontManager::startup();
+    atExit(FontManager::shutdown);
     // 16: the object manager, which reads the tile data.
     CObjectManager::startup();
     atExit(CObjectManager::shutdown);
@@ -576,6 +599,10 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
 
     CDHDCache::Init();
     LoadVersionFile();
+    // The font patches of verdata.mul replace whole fonts of fonts.mul.
+    ForEachVersionPatch(VerdataFile::FONT, [](int32_t slot, const uint8_t* data, int32_t length) {
+        FontManager::ApplyPatch(slot, data, length);
+    });
     MouseManager::LoadCursors();
     CApp::LoadPlayerFile();
     LoadSkillNames();

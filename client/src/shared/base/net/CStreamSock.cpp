@@ -44,13 +44,28 @@ bool CStreamSock::Send(const void* data, int length) {
     return true;
 }
 
+int CStreamSock::SendSome(const void* data, int length) {
+    if (m_sock == -1) return -1;
+    const int n = plat::netSend(m_sock, data, length);
+    if (n >= 0) return n;
+    const int e = plat::netLastError();
+    if (e == plat::WSAEWOULDBLOCK) return 0;
+    m_lastError = e;
+    m_broken = true;
+    return -1;
+}
+
 int CStreamSock::Receive() {
     if (m_sock == -1) return 0;
     int n = plat::netRecv(m_sock, m_buffer, RECEIVE_BUFFER_SIZE);
     if (n < 0) {
         int e = plat::netLastError();
-        if (e != plat::WSAEWOULDBLOCK) m_lastError = e;
+        if (e != plat::WSAEWOULDBLOCK) {
+            m_lastError = e;
+            m_broken = true;
+        }
         return 0;
     }
+    if (n == 0) m_broken = true; // the peer closed the connection
     return n;
 }

@@ -8,5 +8,5 @@ class CDrawItem;
 
 namespace CircleTrans {
 bool Contains(CDrawItem* item);
-void BlitSprite(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y);
+void BlitSprite(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y, int32_t hueIndex);
 } // namespace CircleTrans

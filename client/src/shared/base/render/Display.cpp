@@ -90,9 +90,12 @@ void presentFullScreen(const RingView& s) {
         // Blitted like the window; the blit converts between the two layouts.
         copyPieces(surf, s, surface565 == buffer565 ? Convert::None : (surface565 ? Convert::Widen : Convert::Narrow));
     } else {
-        // The surface is written directly: a 5-5-5 buffer is widened for a 5-6-5 surface,
-        // anything else is copied as it is.
-        copyPieces(surf, s, surface565 && !buffer565 ? Convert::Widen : Convert::None);
+        // The surface is written directly, run by run of the ring: a 5-5-5 buffer is widened
+        // for a 5-6-5 surface, anything else is copied as it is.
+        auto copy = surface565 && !buffer565 ? CopyToSurface565 : CopyToSurface;
+        s.forEachRun([&](const uint16_t* run, int32_t viewIndex, int32_t count) {
+            copy(surf.pixels, run, viewIndex, 0, surf.pitch, count);
+        });
     }
     g_target->unlock();
     g_target->present();

@@ -74,6 +74,18 @@ struct RingView {
         return WholeSurface(bits + index, width, piece.right - piece.left, piece.bottom - piece.top);
     }
 
+    // Calls fn(pixels, viewIndex, count) for the whole picture in view order as runs of
+    // consecutive buffer pixels: view pixels viewIndex .. viewIndex + count - 1 (counted row
+    // by row, `width` to a row) are pixels[0 .. count - 1]. At most two runs: from the start
+    // offset to the buffer's end, then from the buffer's beginning. Nothing without a buffer.
+    template <class Fn>
+    void forEachRun(Fn&& fn) const {
+        const int64_t total = pixelCount();
+        if (!bits || total <= 0) return;
+        fn(static_cast<const uint16_t*>(bits + start), int32_t(0), int32_t(total - start));
+        if (start != 0) fn(static_cast<const uint16_t*>(bits), int32_t(total - start), start);
+    }
+
     // Calls fn(surface, x, y) for each piece of `rect` (as splitAtWrap cuts it) with the
     // piece's pixels as a plain surface whose pixel (0, 0) is view pixel (x, y). Nothing is
     // called without a buffer.

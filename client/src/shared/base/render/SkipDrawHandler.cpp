@@ -17,14 +17,7 @@ int32_t ArtImage::height() const { return data && size >= 8 ? bytes::get16le(dat
 
 namespace {
 
-int32_t g_currentHue = 0;
-const uint16_t* g_hue = nullptr; // colours of the current hue's entry
 const BlendTables::Table* g_blend = &BlendTables::ForMode(1);
-
-inline const uint16_t* hueColours() {
-    if (!g_hue) g_hue = HueManager::GetHueEntry(g_currentHue).colors;
-    return g_hue;
-}
 
 // Reports a malformed record; after a few the reports stop, since a bad image is drawn
 // again every frame.
@@ -64,6 +57,7 @@ struct RleView {
 struct Bounds {
     uint16_t* pixels;           // target pixel (0, 0)
     int32_t pitch;
+    const uint16_t* hue;        // the hue spans' 32 colours
     int32_t x, y;               // image top-left on the target
     int32_t colFirst, colEnd;   // image columns drawn
     int32_t rowFirst, rowEnd;   // image rows drawn
@@ -95,9 +89,9 @@ inline void emit(const RleView& v, Op& op, uint16_t* dst, size_t srcByte, int32_
 template <class Op>
 void walk(const RleView& v, const ArtImage& img, const Bounds& b, Op op) {
     for (int32_t r = b.rowFirst; r < b.rowEnd; ++r) {
-        // The row is addressed from its first drawn column, which lies inside the target
-        // (the image's own left edge may not).
-        uint16_t* const row = b.pixels + (ptrdiff_t(b.y + r) * b.pitch + b.x + b.colFirst);
+        // An offset, not a pointer: the image's own left edge may lie outside the target, so
+        // only the address of a drawn pixel is ever formed.
+        const ptrdiff_t rowOff = ptrdiff_t(b.y + r) * b.pitch + b.x;
         size_t p = v.rowStart(r);
         if (p + 4 > v.size) {
             reportBad("a row offset outside the record", img);
@@ -119,7 +113,7 @@ void walk(const RleView& v, const ArtImage& img, const Bounds& b, Op op) {
             if (c >= b.colEnd) break;
             const int32_t a = c > b.colFirst ? c : b.colFirst;
             const int32_t e = c + n < b.colEnd ? c + n : b.colEnd;
-            if (a < e) emit(v, op, row + (a - b.colFirst), px + size_t(a - c) * 2, e - a);
+            if (a < e) emit(v, op, b.pixels + (rowOff + a), px + size_t(a - c) * 2, e - a);
             p = px + size_t(n) * 2;
             c += n;
             if (p + 2 > v.size) {
@@ -133,27 +127,29 @@ void walk(const RleView& v, const ArtImage& img, const Bounds& b, Op op) {
 
 template <SpanFn F>
 struct FixedSpan {
-    void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { F(d, s, n); }
+    const uint16_t* hue;
+    void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { F(d, s, n, hue); }
 };
 struct AnySpan {
     SpanFn f;
-    void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { f(d, s, n); }
+    const uint16_t* hue;
+    void operator()(uint16_t* d, const uint16_t* s, int32_t n) const { f(d, s, n, hue); }
 };
 
 using Walker = void (*)(const RleView&, const ArtImage&, const Bounds&);
 template <SpanFn F>
 void walkFixed(const RleView& v, const ArtImage& img, const Bounds& b) {
-    walk(v, img, b, FixedSpan<F>{});
+    walk(v, img, b, FixedSpan<F>{b.hue});
 }
 
 Walker fastWalker(SpanFn f);
 
-void draw(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y) {
+void draw(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y, int32_t hueIndex) {
     if (!span || !target.pixels) return;
     RleView v;
     if (!v.open(image)) return;
     const ScreenRect& clip = target.clip;
-    Bounds b{target.pixels, target.pitch, x, y, 0, v.w, 0, v.h};
+    Bounds b{target.pixels, target.pitch, HueManager::GetHueEntry(hueIndex).colors, x, y, 0, v.w, 0, v.h};
     b.colFirst = std::max(clip.left - x, 0);
     b.colEnd = clip.right < x + v.w ? clip.right - x : v.w;
     if (b.colFirst >= b.colEnd) return;
@@ -163,7 +159,7 @@ void draw(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, 
     if (Walker w = fastWalker(span))
         w(v, image, b);
     else
-        walk(v, image, b, AnySpan{span});
+        walk(v, image, b, AnySpan{span, b.hue});
 }
 
 inline uint16_t translucent(uint16_t d, uint16_t s, uint16_t m1, uint16_t m2) {
@@ -183,7 +179,7 @@ inline uint16_t blendChannels(const BlendTables::Table& t, uint16_t d, uint16_t 
 // The transparent forms are written as selects (the destination is written back where the
 // source is 0), which the compiler turns into vector code.
 
-void CopySpan(uint16_t* d, const uint16_t* s, int32_t n) {
+void CopySpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* /*hue*/) {
     if (n <= 8) {
         for (int32_t i = 0; i < n; ++i) d[i] = s[i];
         return;
@@ -191,77 +187,77 @@ void CopySpan(uint16_t* d, const uint16_t* s, int32_t n) {
     std::memcpy(d, s, size_t(n) * 2);
 }
 
-void CopySpanTransparent(uint16_t* d, const uint16_t* s, int32_t n) {
+void CopySpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* /*hue*/) {
     for (int32_t i = 0; i < n; ++i) d[i] = s[i] ? s[i] : d[i];
 }
 
-void HueSpan(uint16_t* d, const uint16_t* s, int32_t n) {
-    const uint16_t* h = hueColours();
+void HueSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue) {
+    const uint16_t* h = hue;
     for (int32_t i = 0; i < n; ++i) d[i] = h[(s[i] >> 10) & 31];
 }
 
-void HueSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n) {
-    const uint16_t* h = hueColours();
+void HueSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue) {
+    const uint16_t* h = hue;
     for (int32_t i = 0; i < n; ++i)
         if (s[i]) d[i] = h[(s[i] >> 10) & 31];
 }
 
-void HueGreenSpan(uint16_t* d, const uint16_t* s, int32_t n) {
-    const uint16_t* h = hueColours();
+void HueGreenSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue) {
+    const uint16_t* h = hue;
     for (int32_t i = 0; i < n; ++i) d[i] = h[(s[i] >> 5) & 31];
 }
 
-void PartialHueSpan(uint16_t* d, const uint16_t* s, int32_t n) {
-    const uint16_t* h = hueColours();
+void PartialHueSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue) {
+    const uint16_t* h = hue;
     for (int32_t i = 0; i < n; ++i) {
         uint16_t p = s[i];
         d[i] = isGrey(p) ? h[(p >> 10) & 31] : p;
     }
 }
 
-void PartialHueSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n) {
-    const uint16_t* h = hueColours();
+void PartialHueSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue) {
+    const uint16_t* h = hue;
     for (int32_t i = 0; i < n; ++i) {
         uint16_t p = s[i];
         if (p) d[i] = isGrey(p) ? h[(p >> 10) & 31] : p;
     }
 }
 
-void TranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n) {
+void TranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* /*hue*/) {
     const uint16_t m1 = GraphicManager::blendMaskHalf, m2 = GraphicManager::blendMaskQuarter;
     for (int32_t i = 0; i < n; ++i) d[i] = translucent(d[i], s[i], m1, m2);
 }
 
-void TranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n) {
+void TranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* /*hue*/) {
     const uint16_t m1 = GraphicManager::blendMaskHalf, m2 = GraphicManager::blendMaskQuarter;
     for (int32_t i = 0; i < n; ++i) d[i] = s[i] ? translucent(d[i], s[i], m1, m2) : d[i];
 }
 
-void FaintSpan(uint16_t* d, const uint16_t* s, int32_t n) {
+void FaintSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* /*hue*/) {
     const uint16_t m1 = GraphicManager::blendMaskHalf, m2 = GraphicManager::blendMaskQuarter;
     for (int32_t i = 0; i < n; ++i) d[i] = translucent(s[i], d[i], m1, m2);
 }
 
-void BlendSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n) {
+void BlendSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* /*hue*/) {
     const uint16_t m1 = GraphicManager::blendMaskHalf;
     for (int32_t i = 0; i < n; ++i) d[i] = s[i] ? uint16_t((((d[i] & m1) + (s[i] & m1)) >> 1) | 1) : d[i];
 }
 
-void HueTranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n) {
-    const uint16_t* h = hueColours();
+void HueTranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue) {
+    const uint16_t* h = hue;
     const uint16_t m1 = GraphicManager::blendMaskHalf, m2 = GraphicManager::blendMaskQuarter;
     for (int32_t i = 0; i < n; ++i) d[i] = translucent(d[i], h[(s[i] >> 10) & 31], m1, m2);
 }
 
-void HueTranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n) {
-    const uint16_t* h = hueColours();
+void HueTranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue) {
+    const uint16_t* h = hue;
     const uint16_t m1 = GraphicManager::blendMaskHalf, m2 = GraphicManager::blendMaskQuarter;
     for (int32_t i = 0; i < n; ++i)
         if (s[i]) d[i] = translucent(d[i], h[(s[i] >> 10) & 31], m1, m2);
 }
 
-void PartialHueTranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n) {
-    const uint16_t* h = hueColours();
+void PartialHueTranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue) {
+    const uint16_t* h = hue;
     const uint16_t m1 = GraphicManager::blendMaskHalf, m2 = GraphicManager::blendMaskQuarter;
     for (int32_t i = 0; i < n; ++i) {
         uint16_t p = s[i];
@@ -269,8 +265,8 @@ void PartialHueTranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n) {
     }
 }
 
-void PartialHueTranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n) {
-    const uint16_t* h = hueColours();
+void PartialHueTranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue) {
+    const uint16_t* h = hue;
     const uint16_t m1 = GraphicManager::blendMaskHalf, m2 = GraphicManager::blendMaskQuarter;
     for (int32_t i = 0; i < n; ++i) {
         uint16_t p = s[i];
@@ -278,18 +274,18 @@ void PartialHueTranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_
     }
 }
 
-void BlendTableSpan(uint16_t* d, const uint16_t* s, int32_t n) {
+void BlendTableSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* /*hue*/) {
     const BlendTables::Table& t = *g_blend;
     for (int32_t i = 0; i < n; ++i) d[i] = blendChannels(t, d[i], s[i]);
 }
 
-void HueBlendTableSpan(uint16_t* d, const uint16_t* s, int32_t n) {
+void HueBlendTableSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue) {
     const BlendTables::Table& t = *g_blend;
-    const uint16_t* h = hueColours();
+    const uint16_t* h = hue;
     for (int32_t i = 0; i < n; ++i) d[i] = blendChannels(t, d[i], h[(s[i] >> 5) & 31]);
 }
 
-void BloodCensorSpan(uint16_t* d, const uint16_t* s, int32_t n) {
+void BloodCensorSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* /*hue*/) {
     const uint16_t c = uint16_t(CensoredBloodColor);
     const int32_t cr = (c >> 10) & 31, cg = (c >> 5) & 31, cb = c & 31;
     for (int32_t i = 0; i < n; ++i) {
@@ -351,11 +347,6 @@ namespace SkipDrawHandler {
 void startup() { KVReport::message("SkipDrawHandler::startup: begin.\n"); }
 void shutdown() {}
 
-void setCurrentHue(int32_t hueIndex) {
-    g_currentHue = hueIndex;
-    g_hue = HueManager::GetHueEntry(hueIndex).colors;
-}
-int32_t getCurrentHue() { return g_currentHue; }
 
 } // namespace SkipDrawHandler
 
@@ -389,8 +380,8 @@ uint16_t GetArtPixel(const ArtImage& image, int32_t x, int32_t y) {
     }
 }
 
-void SkipDraw(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y) {
-    draw(target, span, image, x, y);
+void SkipDraw(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y, int32_t hueIndex) {
+    draw(target, span, image, x, y, hueIndex);
 }
 
 bool IsPlainBlend(int32_t mode) { return (mode & 15) == 0; }

@@ -24,18 +24,14 @@ struct ArtImage {
     int32_t height() const;
 };
 
-// Span function: writes count destination pixels from count source pixels.
-using SpanFn = void (*)(uint16_t* dst, const uint16_t* src, int32_t count);
+// Span function: writes count destination pixels from count source pixels. `hue` is the 32
+// colours of the hue the image is drawn in (dark to light); spans that do not hue ignore it.
+using SpanFn = void (*)(uint16_t* dst, const uint16_t* src, int32_t count, const uint16_t* hue);
 
 namespace SkipDrawHandler {
 
 void startup();
 void shutdown();
-
-// The hue table index the hue span functions read. Every index goes through the hue
-// table's clamp, so one outside the table reads entry 0.
-void setCurrentHue(int32_t hueIndex);
-int32_t getCurrentHue();
 
 } // namespace SkipDrawHandler
 
@@ -48,32 +44,33 @@ ArtImage GetArtImage(int32_t artId);
 uint16_t GetArtPixel(const ArtImage& image, int32_t x, int32_t y);
 
 // Draws the image with its top-left at (x, y) of the target, clipped to the target's clip
-// (and runs to the image's own width). The clip is always applied: the image drawn may be
-// larger than the rectangle its owner was listed with.
-void SkipDraw(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y);
+// (and runs to the image's own width), in hue table entry `hueIndex` for the hue spans (an
+// index outside the table reads entry 0). The clip is always applied: the image drawn may
+// be larger than the rectangle its owner was listed with.
+void SkipDraw(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, int32_t y, int32_t hueIndex = 0);
 
 bool IsPlainBlend(int32_t mode);
 void SelectBlendTable(int32_t mode);
 
 // The span functions.
-void CopySpan(uint16_t* d, const uint16_t* s, int32_t n);
-void CopySpanTransparent(uint16_t* d, const uint16_t* s, int32_t n);
-void HueSpan(uint16_t* d, const uint16_t* s, int32_t n);
-void HueSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n);
-void HueGreenSpan(uint16_t* d, const uint16_t* s, int32_t n);
-void PartialHueSpan(uint16_t* d, const uint16_t* s, int32_t n);
-void PartialHueSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n);
-void TranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n);
-void TranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n);
-void FaintSpan(uint16_t* d, const uint16_t* s, int32_t n);
-void BlendSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n);
-void HueTranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n);
-void HueTranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n);
-void PartialHueTranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n);
-void PartialHueTranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n);
-void BlendTableSpan(uint16_t* d, const uint16_t* s, int32_t n);
-void HueBlendTableSpan(uint16_t* d, const uint16_t* s, int32_t n);
-void BloodCensorSpan(uint16_t* d, const uint16_t* s, int32_t n);
+void CopySpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void CopySpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void HueSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void HueSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void HueGreenSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void PartialHueSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void PartialHueSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void TranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void TranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void FaintSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void BlendSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void HueTranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void HueTranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void PartialHueTranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void PartialHueTranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void BlendTableSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void HueBlendTableSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
+void BloodCensorSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);
 // Grey source pixels take colour s >> 10 of `hue` (an argument, not the current hue);
 // other non-zero pixels are copied; 0 is skipped. Used by the 8-bit fonts.
 void HueGreySpan(uint16_t* d, const uint16_t* s, int32_t n, int32_t hue);

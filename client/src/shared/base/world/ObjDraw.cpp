@@ -81,7 +81,7 @@ void CObj::Draw(const Surface& target, int32_t originX, int32_t originY) {
     if (hue > 60000) return;
     const uint16_t drawnHue = greyed ? 995 : hue;
     const bool pickedUp = this == g_pickUpHighlight;
-    SkipDrawHandler::setCurrentHue(pickedUp ? 53 : int32_t(drawnHue) - 1);
+    const int32_t hueIndex = pickedUp ? 53 : int32_t(drawnHue) - 1;
     uint32_t mode = greyed ? 0 : (flags & 0x60008);
     if (drawnHue != 0 || pickedUp) mode += 2;
     if (drawnHue == 0 && CensorBlood && IsCensoredBlood()) mode = 0x10;
@@ -90,10 +90,10 @@ void CObj::Draw(const Surface& target, int32_t originX, int32_t originY) {
     // (flesh censoring, the amount graphics, the graphic increment), so the drawing is
     // clipped to the target, never trusted to lie inside it.
     if (UseCircleTrans && span != FaintSpan && CircleTrans::Contains(this)) {
-        CircleTrans::BlitSprite(target, span, img, sx, sy);
-        if (stack) CircleTrans::BlitSprite(target, span, img, sx + 5, sy + 5);
+        CircleTrans::BlitSprite(target, span, img, sx, sy, hueIndex);
+        if (stack) CircleTrans::BlitSprite(target, span, img, sx + 5, sy + 5, hueIndex);
     } else {
-        SkipDraw(target, span, img, sx, sy);
-        if (stack) SkipDraw(target, span, img, sx + 5, sy + 5);
+        SkipDraw(target, span, img, sx, sy, hueIndex);
+        if (stack) SkipDraw(target, span, img, sx + 5, sy + 5, hueIndex);
     }
 }

@@ -1,0 +1,172 @@
+#include "platform/Music.h"
+#include "platform/Audio.h"
+#include "platform/Window.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#ifdef KV_HAVE_SDL_MIXER
+#include <SDL_mixer.h>
+#endif
+
+namespace plat {
+
+namespace {
+std::mutex g_lock;
+uint32_t g_nextId = 1;
+uint32_t g_openId = 0;           // the open song, 0 = none
+std::atomic<uint32_t> g_playingId{0}; // the song whose end is to be posted, 0 = none
+std::atomic<bool> g_ownHalt{false};
+int32_t g_volume = 255;
+std::string g_fakePath;
+bool g_fakePlaying = false;
+#ifdef KV_HAVE_SDL_MIXER
+Mix_Music* g_music = nullptr;
+bool g_hookSet = false;
+
+// SDL2_mixer calls this on its audio thread when a song ends, and inside Mix_HaltMusic.
+void songFinished() {
+    if (g_ownHalt) return;
+    if (uint32_t id = g_playingId.exchange(0)) postMessage(MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, int64_t(id));
+}
+
+int mixerVolume(int32_t level) { return (level * MIX_MAX_VOLUME + 127) / 255; }
+#endif
+
+bool readableMidi(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    char magic[4] = {};
+    const bool ok = std::fread(magic, 1, 4, f) == 4 && std::memcmp(magic, "MThd", 4) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+bool manual() { return audioBackend() == AudioBackend::Manual; }
+
+// Halts and frees what is open; g_lock held.
+void closeOpen() {
+    g_playingId = 0;
+    g_fakePlaying = false;
+    g_fakePath.clear();
+#ifdef KV_HAVE_SDL_MIXER
+    if (g_music) {
+        g_ownHalt = true;
+        Mix_HaltMusic();
+        Mix_FreeMusic(g_music);
+        g_ownHalt = false;
+        g_music = nullptr;
+    }
+#endif
+    g_openId = 0;
+}
+} // namespace
+
+uint32_t openSong(const char* path) {
+    if (!path || !*path || !readableMidi(path)) return 0;
+    if (!openAudio()) return 0;
+    std::lock_guard<std::mutex> g(g_lock);
+    closeOpen();
+    if (manual()) {
+        g_fakePath = path;
+    } else {
+#ifdef KV_HAVE_SDL_MIXER
+        if (!g_hookSet) {
+            Mix_HookMusicFinished(songFinished);
+            g_hookSet = true;
+        }
+        g_music = Mix_LoadMUS(path);
+        if (!g_music) return 0;
+        Mix_VolumeMusic(mixerVolume(g_volume));
+#else
+        return 0;
+#endif
+    }
+    g_openId = g_nextId++;
+    if (g_nextId == 0) g_nextId = 1;
+    return g_openId;
+}
+
+bool songIsOpen(uint32_t id) {
+    std::lock_guard<std::mutex> g(g_lock);
+    return id != 0 && id == g_openId;
+}
+
+bool playSong(uint32_t id) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (id == 0 || id != g_openId) return false;
+    if (manual()) {
+        g_fakePlaying = true;
+        g_playingId = id;
+        return true;
+    }
+#ifdef KV_HAVE_SDL_MIXER
+    g_playingId = id;
+    if (Mix_PlayMusic(g_music, 0) != 0) {
+        g_playingId = 0;
+        return false;
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool songPlaying(uint32_t id) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (id == 0 || id != g_openId) return false;
+    if (manual()) return g_fakePlaying;
+#ifdef KV_HAVE_SDL_MIXER
+    return g_playingId == id && Mix_PlayingMusic() != 0;
+#else
+    return false;
+#endif
+}
+
+void closeSong(uint32_t id) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (id != 0 && id == g_openId) closeOpen();
+}
+
+void closeMusic() {
+    std::lock_guard<std::mutex> g(g_lock);
+    closeOpen();
+}
+
+bool musicVolumeControl() {
+#ifdef KV_HAVE_SDL_MIXER
+    return true;
+#else
+    return manual();
+#endif
+}
+
+int32_t getMusicVolume() {
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_volume;
+}
+
+void setMusicVolume(int32_t level) {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_volume = level < 0 ? 0 : level > 255 ? 255 : level;
+#ifdef KV_HAVE_SDL_MIXER
+    if (!manual() && audioIsOpen()) Mix_VolumeMusic(mixerVolume(g_volume));
+#endif
+}
+
+const char* fakeSongPath() {
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_fakePath.c_str();
+}
+
+void endFakeSong() {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!manual() || !g_fakePlaying) return;
+    g_fakePlaying = false;
+    if (uint32_t id = g_playingId.exchange(0)) postMessage(MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, int64_t(id));
+}
+
+} // namespace plat

@@ -1,0 +1,214 @@
+#include "ui/GumpArt.h"
+
+#include <algorithm>
+#include <bitset>
+
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
+#include "render/hue.h"
+#include "world/CDHDCache.h"
+
+namespace {
+
+constexpr int32_t GUMP_INDEX_FILE = 11;
+constexpr int32_t GUMP_DATA_FILE = 12;
+constexpr int32_t MAX_GUMP_ID = 0xffff;
+
+// A malformed record is reported once per id, not at every frame that draws it.
+void reportBadRecord(int32_t id, const char* what) {
+    static std::bitset<MAX_GUMP_ID + 1> reported;
+    if (id < 0 || id > MAX_GUMP_ID || reported[size_t(id)]) return;
+    reported[size_t(id)] = true;
+    KVReport::error("GumpArt: art %d: %s; the rest of the row is left transparent\n", id, what);
+}
+
+// The runs of one row, read through the bounded reader.
+class RowRuns {
+public:
+    RowRuns(const GumpArtRecord& art, int32_t y) : m_reader(art.data, art.size), m_id(art.id) {
+        if (!m_reader.seek(size_t(y) * 4)) {
+            fail("row table shorter than the height");
+            return;
+        }
+        const uint32_t offset = m_reader.u32le();
+        if (!m_reader.ok() || uint64_t(offset) * 4 > art.size || !m_reader.seek(size_t(offset) * 4)) fail("row offset outside the record");
+    }
+    // The next run of nonzero length; false at the record's end.
+    bool next(uint16_t* colour, int32_t* length) {
+        while (!m_failed && m_reader.has(4)) {
+            const uint32_t run = m_reader.u32le();
+            if ((run >> 16) == 0) continue;
+            *colour = uint16_t(run);
+            *length = int32_t(run >> 16);
+            return true;
+        }
+        if (!m_failed) fail("runs end before the row does");
+        return false;
+    }
+
+private:
+    void fail(const char* what) {
+        m_failed = true;
+        reportBadRecord(m_id, what);
+    }
+    ByteReader m_reader;
+    int32_t m_id;
+    bool m_failed = false;
+};
+
+struct Span1D {
+    int64_t first = 0; // first source column (row)
+    int64_t end = 0;   // one past the last
+};
+
+// The source columns and rows of an art of w x h at (x, y) that fall inside `clip`.
+bool clipToRect(const ScreenRect& clip, int64_t x, int64_t y, int64_t w, int64_t h, Span1D* cols, Span1D* rows) {
+    cols->first = std::max<int64_t>(0, clip.left - x);
+    cols->end = std::min<int64_t>(w, clip.right - x);
+    rows->first = std::max<int64_t>(0, clip.top - y);
+    rows->end = std::min<int64_t>(h, clip.bottom - y);
+    return cols->first < cols->end && rows->first < rows->end;
+}
+
+ScreenRect intersect(const ScreenRect& a, const ScreenRect& b) {
+    return ScreenRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                      std::min(a.bottom, b.bottom)};
+}
+
+void widenWritten(uint16_t* dst, const uint16_t* src, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (src[i] != 0) dst[i] = Widen565(dst[i]);
+}
+
+void drawArt(SpanFn span, const GumpArtRecord& art, const ScreenRect& rect, int32_t x, int32_t y,
+             const Surface& target, int32_t hueIndex) {
+    if (!span || !target.pixels || !art) return;
+    Span1D cols, rows;
+    const int64_t width = std::min(art.width, GUMP_ART_MAX_ROW);
+    if (!clipToRect(intersect(rect, target.clip), x, y, width, art.height, &cols, &rows)) return;
+    const uint16_t* hue = HueManager::GetHueEntry(hueIndex).colors;
+    const int32_t count = int32_t(cols.end - cols.first);
+    uint16_t row[GUMP_ART_MAX_ROW];
+    for (int64_t r = rows.first; r < rows.end; ++r) {
+        ExpandGumpArtRow(art, int32_t(r), row, int32_t(cols.end));
+        uint16_t* dst = target.row(int32_t(y + r)) + (x + cols.first);
+        span(dst, row + cols.first, count, hue);
+        if (use565) widenWritten(dst, row + cols.first, count);
+    }
+}
+
+void blitRaw(SpanFn span, const uint16_t* src, const ScreenRect& rect, int32_t srcWidth, int32_t srcHeight, int32_t x,
+             int32_t y, const Surface& target, int32_t srcPitch) {
+    if (!span || !src || !target.pixels || srcWidth <= 0 || srcHeight <= 0) return;
+    if (srcPitch <= 0) srcPitch = srcWidth;
+    Span1D cols, rows;
+    if (!clipToRect(intersect(rect, target.clip), x, y, srcWidth, srcHeight, &cols, &rows)) return;
+    const uint16_t* hue = HueManager::GetHueEntry(0).colors;
+    for (int64_t r = rows.first; r < rows.end; ++r)
+        span(target.row(int32_t(y + r)) + (x + cols.first), src + r * srcPitch + cols.first, int32_t(cols.end - cols.first),
+             hue);
+}
+
+constexpr ScreenRect EVERYWHERE{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+
+} // namespace
+
+GumpArtRecord GetGumpArtRecord(int32_t artId) {
+    GumpArtRecord art;
+    if (artId < 0 || artId > MAX_GUMP_ID) return art;
+    int32_t length = 0, extra = 0;
+    const uint8_t* data = CDHDCache::GetCacheItem(GUMP_INDEX_FILE, GUMP_DATA_FILE, artId, &length, &extra);
+    if (!data || length <= 0) return art;
+    art.data = data;
+    art.size = size_t(length);
+    art.width = int32_t(uint32_t(extra) >> 16);
+    art.height = int32_t(uint32_t(extra) & 0xffff);
+    art.id = artId;
+    return art;
+}
+
+int32_t ExpandGumpArtRow(const GumpArtRecord& art, int32_t y, uint16_t* out, int32_t maxPixels) {
+    if (!art || !out || y < 0 || y >= art.height || maxPixels <= 0) return 0;
+    const int32_t n = std::min(art.width, maxPixels);
+    std::fill(out, out + n, uint16_t(0));
+    RowRuns runs(art, y);
+    int32_t x = 0;
+    uint16_t colour = 0;
+    int32_t length = 0;
+    while (x < n && runs.next(&colour, &length)) {
+        const int32_t end = int32_t(std::min<int64_t>(int64_t(x) + length, n));
+        std::fill(out + x, out + end, colour);
+        x = end;
+    }
+    return n;
+}
+
+FrameBitmap::FrameBitmap(int32_t w, int32_t h, int32_t rowPitch)
+    : width(std::max(w, 0)), height(std::max(h, 0)), pitch(std::max(rowPitch > 0 ? rowPitch : w, 0)),
+      pixels(size_t(pitch) * size_t(height), 0) {}
+
+void GetGumpArtSize(int32_t artId, int32_t* width, int32_t* height) {
+    const GumpArtRecord art = GetGumpArtRecord(artId);
+    if (width) *width = art ? art.width : 0;
+    if (height) *height = art ? art.height : 0;
+}
+
+uint16_t GetGumpArtPixel(int32_t artId, int32_t x, int32_t y) {
+    return x < 0 || y < 0 ? 0 : GetGumpArtRecordPixel(GetGumpArtRecord(artId), x, y);
+}
+
+uint16_t GetGumpArtRecordPixel(const GumpArtRecord& art, int32_t x, int32_t y) {
+    if (!art || x < 0 || y < 0 || x >= art.width || y >= art.height) return 0;
+    RowRuns runs(art, y);
+    int64_t sum = 0;
+    uint16_t colour = 0;
+    int32_t length = 0;
+    while (runs.next(&colour, &length)) {
+        sum += length;
+        if (sum > x) return use565 && colour ? Widen565(colour) : colour;
+    }
+    return 0;
+}
+
+void DrawGumpArt(SpanFn span, int32_t artId, int32_t x, int32_t y, const Surface& target, int32_t hueIndex) {
+    drawArt(span, GetGumpArtRecord(artId), EVERYWHERE, x, y, target, hueIndex);
+}
+
+void DrawGumpArtClipped(SpanFn span, int32_t artId, const ScreenRect& clip, int32_t x, int32_t y, const Surface& target,
+                        int32_t hueIndex) {
+    drawArt(span, GetGumpArtRecord(artId), clip, x, y, target, hueIndex);
+}
+
+void DrawGumpArtRecord(SpanFn span, const GumpArtRecord& art, const ScreenRect& clip, int32_t x, int32_t y,
+                       const Surface& target, int32_t hueIndex) {
+    drawArt(span, art, clip, x, y, target, hueIndex);
+}
+
+void BlitBuffer16(SpanFn span, const uint16_t* src, int32_t srcWidth, int32_t srcHeight, int32_t x, int32_t y,
+                  const Surface& target, int32_t srcPitch) {
+    blitRaw(span, src, EVERYWHERE, srcWidth, srcHeight, x, y, target, srcPitch);
+}
+
+void BlitBuffer16Clipped(SpanFn span, const uint16_t* src, const ScreenRect& clip, int32_t srcWidth, int32_t srcHeight,
+                         int32_t x, int32_t y, const Surface& target, int32_t srcPitch) {
+    blitRaw(span, src, clip, srcWidth, srcHeight, x, y, target, srcPitch);
+}
+
+void DrawGumpArtRow(int32_t x, int32_t y, int32_t artId, FrameBitmap& bitmap, const ScreenRect& clip) {
+    int32_t w = 0;
+    GetGumpArtSize(artId, &w, nullptr);
+    if (w <= 0) return;
+    const Surface target = bitmap.surface();
+    for (int64_t at = x; at <= clip.right; at += w) {
+        if (at + w < clip.right) DrawGumpArt(CopySpanTransparent, artId, int32_t(at), y, target);
+        else DrawGumpArtClipped(CopySpanTransparent, artId, clip, int32_t(at), y, target);
+    }
+}
+
+void BlitRows16(int32_t rows, int32_t width, uint16_t* dst, const uint16_t* src, int32_t dstPitch, int32_t srcPitch) {
+    if (rows <= 0 || width <= 0 || !dst || !src) return;
+    const uint16_t* hue = HueManager::GetHueEntry(0).colors;
+    for (int32_t r = 0; r < rows; ++r)
+        CopySpanTransparent(dst + ptrdiff_t(r) * dstPitch, src + ptrdiff_t(r) * srcPitch, width, hue);
+}

@@ -1,0 +1,186 @@
+#include "support/datagen/GumpArtWriter.h"
+
+#include "support/datagen/ByteAppend.h"
+
+#include <string>
+
+namespace kvtest {
+
+namespace {
+
+// 3 x 5 digits, one row a byte, bit 2 the leftmost column.
+constexpr uint8_t DIGITS[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 3, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+
+
+std::vector<GumpRun> rowRuns(const uint16_t* row, int w) {
+    std::vector<GumpRun> runs;
+    for (int x = 0; x < w;) {
+        int end = x;
+        while (end < w && row[end] == row[x] && end - x < 0xffff) ++end;
+        runs.push_back({row[x], uint16_t(end - x)});
+        x = end;
+    }
+    return runs;
+}
+
+} // namespace
+
+Bytes makeGumpArtFromRuns(const std::vector<std::vector<GumpRun>>& rows, const std::vector<uint32_t>& offsets) {
+    Bytes b;
+    uint32_t at = uint32_t(rows.size());
+    for (size_t y = 0; y < rows.size(); ++y) {
+        appendLE32(b, y < offsets.size() ? offsets[y] : at);
+        at += uint32_t(rows[y].size());
+    }
+    for (const auto& row : rows)
+        for (const GumpRun& r : row) appendLE32(b, uint32_t(r.color) | (uint32_t(r.length) << 16));
+    return b;
+}
+
+Bytes makeGumpArt(int w, int h, const std::vector<uint16_t>& pixels) {
+    std::vector<std::vector<GumpRun>> rows;
+    for (int y = 0; y < h; ++y) rows.push_back(rowRuns(pixels.data() + size_t(y) * size_t(w), w));
+    return makeGumpArtFromRuns(rows);
+}
+
+int32_t gumpArtExtra(int w, int h) { return int32_t((uint32_t(w) << 16) | (uint32_t(h) & 0xffff)); }
+
+uint16_t gumpIdColor(int32_t id) {
+    const uint32_t u = uint32_t(id);
+    return rgb555(int(6 + (u * 7) % 22), int(6 + (u * 13 + 5) % 22), int(6 + (u * 17 + 11) % 22));
+}
+
+std::vector<uint16_t> readableGumpPixels(int32_t id, int w, int h, bool hole) {
+    const uint16_t fill = gumpIdColor(id);
+    const int r = fill >> 10, g = (fill >> 5) & 31, b = fill & 31;
+    const uint16_t border = rgb555(r / 2, g / 2, b / 2);
+    const uint16_t ink = r + g + b < 48 ? uint16_t(0x7fff) : rgb555(1, 1, 1);
+    std::vector<uint16_t> px(size_t(w) * size_t(h), fill);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1) px[size_t(y) * size_t(w) + size_t(x)] = border;
+    // The number, when it fits inside the border.
+    const std::string digits = std::to_string(id);
+    if (2 + int(digits.size()) * 4 + 1 <= w && h >= 9)
+        for (size_t i = 0; i < digits.size(); ++i) {
+            const uint8_t* glyph = DIGITS[digits[i] - '0'];
+            for (int gy = 0; gy < 5; ++gy)
+                for (int gx = 0; gx < 3; ++gx)
+                    if (glyph[gy] & (4 >> gx)) px[size_t(2 + gy) * size_t(w) + size_t(2 + int(i) * 4 + gx)] = ink;
+        }
+    if (hole)
+        for (int y = h / 3; y < 2 * h / 3; ++y)
+            for (int x = w / 3; x < 2 * w / 3; ++x) px[size_t(y) * size_t(w) + size_t(x)] = 0;
+    return px;
+}
+
+void GumpArtWriter::add(int32_t id, int w, int h, const std::vector<uint16_t>& pixels) {
+    m_mul.add(id, makeGumpArt(w, h, pixels), gumpArtExtra(w, h));
+    m_arts[id] = Art{w, h, pixels};
+}
+
+void GumpArtWriter::addReadable(int32_t id, int w, int h, bool hole) { add(id, w, h, readableGumpPixels(id, w, h, hole)); }
+
+void GumpArtWriter::addNinePiece(int32_t base, NinePieceSize size, bool ornaments) {
+    const int c = size.corner, e = size.edge;
+    const int widths[9] = {c, e, c, c, e, c, c, e, c};
+    const int heights[9] = {c, c, c, e, e, e, c, c, c};
+    for (int i = 0; i < 9; ++i) addReadable(base + i, widths[i], heights[i]);
+    if (!ornaments) return;
+    for (int i = 11; i <= 18; ++i) {
+        const bool side = i >= 13 && i <= 16;
+        addReadable(base + i, side ? 8 : 12, side ? 12 : 8);
+    }
+}
+
+void GumpArtWriter::addThreePieceBar(int32_t base, int cap, int middle, int height) {
+    addReadable(base, cap, height);
+    addReadable(base + 1, middle, height);
+    addReadable(base + 2, cap, height);
+}
+
+void GumpArtWriter::addRecord(int32_t id, const Bytes& record, int32_t extra) {
+    m_mul.add(id, record, extra);
+    m_arts.erase(id);
+}
+
+void GumpArtWriter::setRaw(int32_t id, int32_t offset, int32_t length, int32_t extra) {
+    m_mul.setRaw(id, offset, length, extra);
+    m_arts.erase(id);
+}
+
+void GumpArtWriter::sizeOf(int32_t id, int* w, int* h) const {
+    auto it = m_arts.find(id);
+    *w = it == m_arts.end() ? 0 : it->second.w;
+    *h = it == m_arts.end() ? 0 : it->second.h;
+}
+
+const std::vector<uint16_t>& GumpArtWriter::pixelsOf(int32_t id) const {
+    static const std::vector<uint16_t> none;
+    auto it = m_arts.find(id);
+    return it == m_arts.end() ? none : it->second.pixels;
+}
+
+bool GumpArtWriter::write(const std::string& folder) const {
+    return m_mul.write(folder + "gumpidx.mul", folder + "gumpart.mul");
+}
+
+std::vector<BadGumpRecord> addBadGumpRecords(GumpArtWriter& writer, int32_t first) {
+    std::vector<BadGumpRecord> list;
+    int32_t id = first;
+    auto add = [&](const char* fault, const Bytes& record, int32_t extra) {
+        writer.addRecord(id, record, extra);
+        list.push_back({id++, fault});
+    };
+    const uint16_t c = gumpIdColor(first);
+    const std::vector<std::vector<GumpRun>> good4x3(3, {{c, 4}});
+
+    add("row offset past the record's end", makeGumpArtFromRuns(good4x3, {3, 100000, 5}), gumpArtExtra(4, 3));
+    add("row offset 0xFFFFFFFF", makeGumpArtFromRuns(good4x3, {0xffffffffu, 4, 5}), gumpArtExtra(4, 3));
+    add("row offsets inside the row table", makeGumpArtFromRuns(good4x3, {0, 1, 2}), gumpArtExtra(4, 3));
+    add("runs longer than the width", makeGumpArtFromRuns({{{c, 30}}, {{c, 2}, {c, 40}}}), gumpArtExtra(10, 2));
+    add("runs past 1,024 pixels", makeGumpArtFromRuns({{{c, 2000}}, {{c, 1000}, {c, 1000}}}), gumpArtExtra(2000, 2));
+    add("zero-length runs", makeGumpArtFromRuns({{{c, 0}, {c, 0}, {c, 0}}, {{c, 0}}}), gumpArtExtra(8, 2));
+    // The last row's runs stop short of the width where the record ends.
+    add("runs cut by the record's end", makeGumpArtFromRuns({{{c, 8}}, {{c, 3}}}), gumpArtExtra(8, 2));
+    Bytes shortTable;
+    appendLE32(shortTable, 3);
+    appendLE32(shortTable, uint32_t(c) | (4u << 16));
+    add("record shorter than its row table", shortTable, gumpArtExtra(4, 50));
+    add("empty record", Bytes{}, gumpArtExtra(4, 4));
+    add("width 0", makeGumpArtFromRuns({{{c, 0}}, {{c, 0}}}), gumpArtExtra(0, 2));
+    add("height 0", makeGumpArtFromRuns({}), gumpArtExtra(10, 0));
+    Bytes ragged = makeGumpArtFromRuns(good4x3);
+    ragged.resize(ragged.size() - 2);
+    add("length not a multiple of 4", ragged, gumpArtExtra(4, 3));
+    add("size 65535 x 65535 over a small record", makeGumpArtFromRuns(good4x3), gumpArtExtra(0xffff, 0xffff));
+    return list;
+}
+
+bool writeGumpDemoFiles(const std::string& folder) {
+    GumpArtWriter gumps;
+    // Nine-piece backgrounds and frames of the windows, each family in sizes of its own.
+    gumps.addNinePiece(2600, {20, 40}, true);
+    gumps.addNinePiece(3500, {16, 32});
+    gumps.addNinePiece(3600, {12, 24});
+    gumps.addNinePiece(5054, {10, 30});
+    gumps.addNinePiece(5100, {14, 28}, true);
+    gumps.addNinePiece(5170, {18, 36});
+    // Single pictures: buttons, fields and panels.
+    const struct {
+        int32_t id;
+        int w, h;
+    } singles[] = {
+        {1140, 60, 24}, {1141, 60, 24}, {1150, 40, 40}, {1417, 80, 60}, {1418, 120, 40}, {1419, 100, 80},
+        {2070, 200, 120}, {2443, 160, 24}, {2444, 160, 24}, {5000, 320, 240}, {5500, 64, 32}, {5536, 64, 32},
+    };
+    for (const auto& s : singles) gumps.addReadable(s.id, s.w, s.h);
+    // A picture with a transparent hole, for colour-keyed hit tests.
+    gumps.addReadable(2000, 90, 90, true);
+    return gumps.write(folder);
+}
+
+} // namespace kvtest

@@ -1,0 +1,100 @@
+// Gump art for tests and the demo: gumpidx.mul/gumpart.mul. A gump-art record is an array
+// of 32-bit little-endian words: one word a row holding the offset (in words from the
+// record's start) of the row's first run, then the runs of each row, a run being colour
+// (low 16 bits, 5-5-5, 0 transparent) and length in pixels (high 16 bits). The index
+// record's extra word holds width << 16 | height.
+//
+// Readable art: every id has a colour of its own, a darker one-pixel border and its number
+// written in the top-left corner, so that a picture of drawn gumps tells which art went
+// where. The same pixels are available as a reference image for per-pixel comparisons.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/datagen/MulWriter.h"
+#include "support/datagen/RenderData.h"
+
+namespace kvtest {
+
+// One run of a gump-art row.
+struct GumpRun {
+    uint16_t color = 0;
+    uint16_t length = 0;
+};
+
+// The record of a w x h image (row-major 5-5-5 pixels, 0 transparent), each row coded as
+// runs of equal colour.
+Bytes makeGumpArt(int w, int h, const std::vector<uint16_t>& pixels);
+// A record of hand-made rows (for malformed records): the row table holds `offsets` when
+// given (one word a row, taken as they are), else the true offsets of the rows.
+Bytes makeGumpArtFromRuns(const std::vector<std::vector<GumpRun>>& rows, const std::vector<uint32_t>& offsets = {});
+// The index record's extra word for an art of that size.
+int32_t gumpArtExtra(int w, int h);
+
+// The colour of an id's readable art (never 0, never the cursor marker 992).
+uint16_t gumpIdColor(int32_t id);
+// The readable picture of an id: w x h pixels, row-major. With `hole` the middle third
+// of each axis is transparent (0).
+std::vector<uint16_t> readableGumpPixels(int32_t id, int w, int h, bool hole = false);
+
+// Sizes of the pieces of a nine-piece family: corners corner x corner, the top and bottom
+// edges edge x corner, the left and right edges corner x edge, the centre edge x edge.
+struct NinePieceSize {
+    int corner = 16;
+    int edge = 32;
+};
+
+class GumpArtWriter {
+public:
+    // Gump ids run to 65535; tests that need fewer records pass a smaller count.
+    explicit GumpArtWriter(int32_t recordCount = 0x10000) : m_mul(recordCount) {}
+
+    // An art of these pixels (w x h, row-major).
+    void add(int32_t id, int w, int h, const std::vector<uint16_t>& pixels);
+    // The readable art of the id (see readableGumpPixels).
+    void addReadable(int32_t id, int w, int h, bool hole = false);
+    // A nine-piece family: readable pieces base to base + 8 (corners, edges, centre), and
+    // with `ornaments` the pairs base + 11 to base + 18 (12 x 8 on the top and bottom
+    // edges, 8 x 12 on the left and right).
+    void addNinePiece(int32_t base, NinePieceSize size = {}, bool ornaments = false);
+    // A three-piece bar: readable caps base and base + 2 (cap x height) and middle base + 1.
+    void addThreePieceBar(int32_t base, int cap, int middle, int height);
+    // A record as given, with its extra word (for records that do not match their size).
+    void addRecord(int32_t id, const Bytes& record, int32_t extra);
+    // An index record of raw values (offset past the data file's end, negative length).
+    void setRaw(int32_t id, int32_t offset, int32_t length, int32_t extra);
+
+    // The size recorded for an id by add/addReadable (0 x 0 when none).
+    void sizeOf(int32_t id, int* w, int* h) const;
+    // The pixels given for an id by add/addReadable (empty when none).
+    const std::vector<uint16_t>& pixelsOf(int32_t id) const;
+
+    const MulWriter& files() const { return m_mul; }
+    // gumpidx.mul and gumpart.mul into `folder` (ending in '/').
+    bool write(const std::string& folder) const;
+
+private:
+    struct Art {
+        int w = 0, h = 0;
+        std::vector<uint16_t> pixels;
+    };
+    MulWriter m_mul;
+    std::map<int32_t, Art> m_arts;
+};
+
+// Malformed gump-art records, one fault each, added at ids first, first + 1, ...; the
+// list says which id has which fault. A reader must survive every one without reading
+// outside the record.
+struct BadGumpRecord {
+    int32_t id;
+    const char* fault;
+};
+std::vector<BadGumpRecord> addBadGumpRecords(GumpArtWriter& writer, int32_t first);
+
+// The demo install folder's gump art: the nine-piece families and single arts that the
+// windows use, all readable.
+bool writeGumpDemoFiles(const std::string& folder);
+
+} // namespace kvtest

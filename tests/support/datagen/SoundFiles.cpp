@@ -1,0 +1,165 @@
+#include "support/datagen/SoundFiles.h"
+#include "support/datagen/ByteAppend.h"
+
+#include <cmath>
+
+namespace kvtest {
+
+namespace {
+void appendBE32(Bytes& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(v >> s));
+}
+
+void appendVarLength(Bytes& out, uint32_t v) {
+    uint8_t groups[5];
+    int n = 0;
+    do {
+        groups[n++] = uint8_t(v & 0x7f);
+        v >>= 7;
+    } while (v && n < 5);
+    while (n-- > 0) out.push_back(uint8_t(groups[n] | (n ? 0x80 : 0)));
+}
+
+std::vector<int16_t> concat(std::initializer_list<std::vector<int16_t>> parts) {
+    std::vector<int16_t> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// A noise burst that decays: footsteps and the door.
+std::vector<int16_t> thump(int32_t ms, int16_t amplitude, uint32_t seed) {
+    const int32_t n = SOUND_RATE * ms / 1000;
+    std::vector<int16_t> s(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double noise = double(int32_t(seed >> 16 & 0x7fff) - 16384) / 16384.0;
+        const double envelope = std::exp(-6.0 * double(i) / double(n));
+        s[size_t(i)] = int16_t(noise * envelope * amplitude);
+    }
+    return s;
+}
+
+// A looping wind: noise smoothed into a rumble that rises and falls, starting and ending
+// at the same level so the loop does not click.
+std::vector<int16_t> wind(int32_t ms, int16_t amplitude) {
+    const int32_t n = SOUND_RATE * ms / 1000;
+    std::vector<int16_t> s(static_cast<size_t>(n));
+    uint32_t seed = 7;
+    double smooth = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double noise = double(int32_t(seed >> 16 & 0x7fff) - 16384) / 16384.0;
+        smooth += (noise - smooth) * 0.08;
+        const double swell = 0.6 + 0.4 * std::sin(2.0 * M_PI * double(i) / double(n));
+        s[size_t(i)] = int16_t(smooth * swell * amplitude * 3.0);
+    }
+    return s;
+}
+} // namespace
+
+Bytes soundRecord(const std::vector<int16_t>& samples, const std::string& name) {
+    Bytes out(size_t(SOUND_HEADER_BYTES), 0);
+    for (size_t i = 0; i < name.size() && i < 16; ++i) out[i] = uint8_t(name[i]);
+    for (int16_t v : samples) appendLE16(out, uint16_t(v));
+    return out;
+}
+
+std::vector<int16_t> toneSamples(double hz, int32_t ms, int16_t amplitude) {
+    const int32_t n = int32_t(int64_t(SOUND_RATE) * ms / 1000);
+    std::vector<int16_t> s(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        s[size_t(i)] = int16_t(std::lrint(amplitude * std::sin(2.0 * M_PI * hz * double(i) / SOUND_RATE)));
+    return s;
+}
+
+std::vector<int16_t> rampSamples(int32_t count) {
+    std::vector<int16_t> s(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) s[size_t(i)] = int16_t(uint16_t((i + 1) & 0xffff));
+    return s;
+}
+
+std::vector<int16_t> samplesOf(const Bytes& record) {
+    std::vector<int16_t> s;
+    for (size_t i = SOUND_HEADER_BYTES; i + 1 < record.size(); i += 2)
+        s.push_back(int16_t(uint16_t(record[i] | record[i + 1] << 8)));
+    return s;
+}
+
+bool writeSoundFiles(const std::string& folder, const MulWriter& mul) {
+    MulWriter copy = mul;
+    if (copy.recordCount() < 654) copy.setRecordCount(654);
+    return copy.write(folder + "soundidx.mul", folder + "sound.mul");
+}
+
+Bytes midiFile(const std::vector<MidiNote>& notes, int32_t program, int32_t tempoMicros) {
+    Bytes track;
+    // Tempo, then the program of channel 0.
+    appendVarLength(track, 0);
+    track.insert(track.end(), {0xff, 0x51, 0x03});
+    track.push_back(uint8_t(tempoMicros >> 16));
+    track.push_back(uint8_t(tempoMicros >> 8));
+    track.push_back(uint8_t(tempoMicros));
+    appendVarLength(track, 0);
+    track.push_back(0xc0);
+    track.push_back(uint8_t(program & 0x7f));
+    uint32_t wait = 0;
+    for (const MidiNote& note : notes) {
+        if (note.key < 0) {
+            wait += uint32_t(note.ticks);
+            continue;
+        }
+        appendVarLength(track, wait);
+        track.insert(track.end(), {0x90, uint8_t(note.key & 0x7f), 100});
+        appendVarLength(track, uint32_t(note.ticks));
+        track.insert(track.end(), {0x80, uint8_t(note.key & 0x7f), 0});
+        wait = 0;
+    }
+    appendVarLength(track, wait);
+    track.insert(track.end(), {0xff, 0x2f, 0x00});
+
+    Bytes out{'M', 'T', 'h', 'd'};
+    appendBE32(out, 6);
+    out.insert(out.end(), {0, 0, 0, 1, 480 >> 8, 480 & 0xff});
+    out.insert(out.end(), {'M', 'T', 'r', 'k'});
+    appendBE32(out, uint32_t(track.size()));
+    out.insert(out.end(), track.begin(), track.end());
+    return out;
+}
+
+bool writeDemoSounds(const std::string& folder) {
+    MulWriter mul(654);
+    // Footsteps (289-308) as short thumps, a door (234), a bird (23), a splash (37).
+    for (int id = 289; id <= 308; ++id) mul.add(id, soundRecord(thump(120, 9000, uint32_t(id)), "feet"));
+    mul.add(234, soundRecord(concat({thump(90, 14000, 3), thump(220, 9000, 5)}), "door"));
+    mul.add(23, soundRecord(concat({toneSamples(2400, 80, 7000), toneSamples(3000, 60, 6000),
+                                    toneSamples(2600, 120, 7000)}),
+                            "bird"));
+    mul.add(37, soundRecord(thump(400, 12000, 11), "splash"));
+    // The looping ambient sounds: wind (20) and water (16).
+    mul.add(20, soundRecord(wind(3000, 9000), "wind_l"));
+    mul.add(16, soundRecord(concat({toneSamples(180, 1500, 2500), thump(1500, 4000, 21)}), "water_l"));
+    if (!writeSoundFiles(folder, mul)) return false;
+
+    // Songs: the title song (8) and the ones that follow it before login (9, 10, ...), the
+    // first pool song (0), the combat songs and the death song.
+    struct Song {
+        const char* name;
+        std::vector<MidiNote> notes;
+        int32_t program;
+    };
+    const std::vector<Song> songs = {
+        {"stones2.mid", {{57, 480}, {60, 480}, {64, 480}, {62, 960}, {60, 480}, {57, 960}}, 46},
+        {"halvena1.mid", {{60, 240}, {64, 240}, {67, 240}, {72, 720}, {67, 240}, {64, 960}}, 0},
+        {"halvena2.mid", {{65, 480}, {69, 480}, {72, 960}, {69, 480}, {65, 960}}, 24},
+        {"oldkel01.mid", {{55, 480}, {59, 480}, {62, 480}, {67, 960}}, 73},
+        {"combat1.mid", {{45, 120}, {45, 120}, {52, 240}, {45, 120}, {45, 120}, {53, 240}}, 30},
+        {"combat2.mid", {{47, 120}, {47, 120}, {54, 240}, {47, 120}, {47, 120}, {55, 240}}, 30},
+        {"combat3.mid", {{43, 120}, {43, 120}, {50, 240}, {43, 120}, {43, 120}, {51, 240}}, 30},
+        {"death.mid", {{48, 960}, {47, 960}, {43, 1920}}, 19},
+    };
+    for (const Song& s : songs)
+        if (!writeBytes(folder + "music/" + s.name, midiFile(s.notes, s.program))) return false;
+    return true;
+}
+
+} // namespace kvtest
