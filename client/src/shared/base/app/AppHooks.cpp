@@ -8,6 +8,7 @@
 #include "ingame/IngameHooks.h"
 #include "ingame/PartyList.h"
 #include "ingame/Speech.h"
+#include "media/SoundManager.h"
 #include "messenger/ChatMessages.h"
 #include "messenger/Messenger.h"
 #include "net/CClientSock.h"
@@ -23,6 +24,7 @@
 #include "ui/MouseManager.h"
 #include "world/CDHDCache.h"
 #include "world/DrawPass.h"
+#include "world/MapManager.h"
 #include "world/MultiPreview.h"
 #include "world/WorldHooks.h"
 #include "world/objects.h"
@@ -142,6 +144,10 @@ COverheadText* makeBark(CObj* speaker, const char* text, int32_t hue, int32_t fo
 void fillWorldHooks() {
     WorldHooks& h = worldHooks;
     h.makeBark = makeBark;
+    h.playSound = [](const WorldSound& s) {
+        if (s.centred) SoundManager::PlaySound(s.id, 0, s.volume, 0, s.pitchVariation, 1);
+        else SoundManager::PlaySoundAt(s.id, MapPoint{s.x, s.y}, 1.0f, 0, s.pitchVariation, 1);
+    };
     h.startPrompt = [](const char* name, int32_t type, int32_t number) { CApp::StartPrompt(name, type, number); };
     h.sendUse = [](uint32_t serial) {
         sendWorldMessage<5>([&](MessageWriter& m) { BuildDoubleClickPacket(m, serial); });
