@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 using kvtest::kMessage;
@@ -17,8 +18,24 @@ using kvtest::kWarning;
 
 namespace {
 
+// Each case also gets a folder and a runtime folder of its own, so that logs and instance
+// locks left by earlier cases of the same run do not change the names the facility picks.
 struct FreshProcess : ::testing::Test {
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        m_previous = std::filesystem::current_path();
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) m_runtime = runtime;
+        std::filesystem::create_directories(m_folder.file("runtime"));
+        ::setenv("XDG_RUNTIME_DIR", m_folder.file("runtime").c_str(), 1);
+        std::filesystem::current_path(m_folder.path());
+    }
+    void TearDown() override {
+        std::filesystem::current_path(m_previous);
+        ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+    }
+    kvtest::TempDir m_folder;
+    std::filesystem::path m_previous;
+    std::string m_runtime;
 };
 
 // Ends the child: 0 when every check held, else the number of the first failed check.

@@ -1,9 +1,12 @@
 // The real client started headless as a child process on a demo install folder: a clean
-// run and its shutdown order, a close by SIGTERM, and the refusals.
+// run and its shutdown order, a close by SIGTERM, the refusals, and the translation server
+// program it starts and ends.
 #include "app/InstallKey.h"
 #include "platform/System.h"
+#include "support/FakeTranslationServer.h"
 #include "support/InstallFolder.h"
 #include "support/Subprocess.h"
+#include "support/datagen/ConfigFiles.h"
 #include "support/datagen/DemoWorld.h"
 #include "support/datagen/FontFiles.h"
 
@@ -216,4 +219,23 @@ TEST_F(StaleInstallPath, DemoRunKeepsARegistryOfItsOwn) {
     // The user's registry stand-in is as it was.
     EXPECT_EQ(kvtest::readFile(userRegistry),
               std::string(kGameInstallKey) + "|ExePath=" + kvtest::toBackslashes(staleFolder) + "kvclient\n");
+}
+
+// The real client with translation configured: it starts the install folder's server
+// program with its arguments, connects to it from its loop, and ends it at exit.
+TEST_F(Startup, StartsTheTranslationServerAndEndsItAtExit) {
+    std::filesystem::copy_file(KV_TRANSERV_EXE, install.file("TranServ.exe"));
+    uint16_t port;
+    { kvtest::FakeTranslationServer probe; port = probe.port(); } // a free port
+    std::vector<std::string> lines = kvtest::demoConfigLines();
+    lines.push_back("TranslationServer=on");
+    lines.push_back("TranslationServerIPAddress=127.0.0.1," + std::to_string(port));
+    ASSERT_TRUE(kvtest::writeConfigFile(install.file("kv.cfg"), lines));
+    kvtest::Subprocess client(KV_CLIENT_EXE, install.path(), env({"KV_QUIT_AFTER_FRAMES=100"}));
+    ASSERT_TRUE(client.wait(kWaitMs)) << "the client did not end";
+    EXPECT_EQ(client.exitCode(), 0) << client.stderrText();
+    EXPECT_EQ(kvtest::readFile(install.file("transerv-argv.txt")),
+              install.file("TranServ.exe") + "\n-p=" + std::to_string(port) + "\n-d=" + install.path() + "\n");
+    EXPECT_TRUE(kvtest::waitForFileText(install.file("transerv-events.txt"), "connected\nended\n", kWaitMs))
+        << kvtest::readFile(install.file("transerv-events.txt"));
 }

@@ -26,7 +26,7 @@ std::vector<std::string> filesBelow(const std::string& folder) {
 
 TEST(UserFolders, TestTreeProgramsLeaveThemAlone) {
     const char* build = std::getenv("KV_BUILD_DIR");
-    ASSERT_NE(build, nullptr);
+    if (!build) GTEST_SKIP() << "KV_BUILD_DIR names the build folder; ctest sets it";
     kvtest::TempDir user;
     const std::string out = user.path() + "out/";
     std::filesystem::create_directories(out);

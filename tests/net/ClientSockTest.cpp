@@ -332,17 +332,22 @@ TEST_F(ClientSockTest, HeldBytesThatWouldOverflowEndThePause) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(seen.messages[static_cast<size_t>(i)][3], 'a' + i);
 }
 
-TEST_F(ClientSockTest, OneByteMessageWaitsForTheNextByte) {
-    recordOn({0x16, 0x4F});
+TEST_F(ClientSockTest, OneByteMessageIsTakenAsTheLastByteReceived) {
+    recordOn({0x16, 0x1C, 0x4F});
     ASSERT_TRUE(shard.sendRaw({0x16}));
-    ASSERT_TRUE(kvtest::pollUntil([&] { return sock->RawLength() == 1; }, pollAll));
-    settle();
-    EXPECT_TRUE(seen.messages.empty());
-    EXPECT_EQ(sock->RawLength(), 1);
-    ASSERT_TRUE(shard.sendRaw({0x4F, 0x07}));
-    ASSERT_TRUE(waitSeen(2));
+    ASSERT_TRUE(waitSeen(1));
     EXPECT_EQ(seen.messages[0], (Bytes{0x16}));
-    EXPECT_EQ(seen.messages[1], (Bytes{0x4F, 0x07}));
+    EXPECT_EQ(sock->RawLength(), 0);
+    // A variable-length message still waits for its three header bytes.
+    Bytes speech = variableMessage(0x1C, {'h', 'i'});
+    ASSERT_TRUE(shard.sendRaw({speech[0], speech[1]}));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return sock->RawLength() == 2; }, pollAll));
+    settle();
+    EXPECT_EQ(seen.messages.size(), 1u);
+    ASSERT_TRUE(shard.sendRaw(kvtest::join({Bytes(speech.begin() + 2, speech.end()), {0x4F, 0x07}})));
+    ASSERT_TRUE(waitSeen(3));
+    EXPECT_EQ(seen.messages[1].size(), speech.size());
+    EXPECT_EQ(seen.messages[2], (Bytes{0x4F, 0x07}));
 }
 
 TEST_F(ClientSockTest, IdsWithoutAHandlerAreSkippedByTheirLength) {

@@ -18,6 +18,7 @@ struct RunFolderState {
     std::string base;  // the private folder
     std::string start; // where the program was started
     bool owned = false;
+    pid_t owner = 0; // a forked child (death tests, subprocess helpers) inherits the state, not the folder
 
     RunFolderState() {
         std::error_code ec;
@@ -30,6 +31,7 @@ struct RunFolderState {
         if (ec || !::mkdtemp(made.data())) return;
         base = made;
         owned = true;
+        owner = ::getpid();
         const struct {
             const char* variable;
             const char* folder;
@@ -47,7 +49,7 @@ struct RunFolderState {
     }
 
     ~RunFolderState() {
-        if (!owned || std::getenv("KV_KEEP_TEST_DIR")) return;
+        if (!owned || owner != ::getpid() || std::getenv("KV_KEEP_TEST_DIR")) return;
         std::error_code ec;
         fs::current_path(start, ec);
         fs::remove_all(base, ec);

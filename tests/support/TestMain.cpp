@@ -20,6 +20,11 @@ int main(int argc, char** argv) {
     plat::setInstallKey(kGameInstallKey);
     // and the lower layers' hook tables are filled; a test sets fakes over single entries.
     AppHooks::install();
+    // Death tests re-run this program by its argv[0]; the folder changed before main(), so
+    // a relative program path is made absolute from where the program was started.
+    std::string self = argv[0] ? argv[0] : "";
+    if (self.find('/') != std::string::npos) self = kvtest::fromStartFolder(self);
+    if (!self.empty()) argv[0] = self.data();
     ::testing::InitGoogleTest(&argc, argv);
     // A report file named on the command line is meant from where the tests were started.
     std::string output = GTEST_FLAG_GET(output);

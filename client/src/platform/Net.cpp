@@ -158,6 +158,50 @@ int netConnect(int sock, uint32_t address, uint16_t port) {
     return failErrno();
 }
 
+int netConnectWithin(int sock, uint32_t address, uint16_t port, int timeoutMs) {
+    if (timeoutMs <= 0) return netConnect(sock, address, port);
+    int flags = ::fcntl(sock, F_GETFL, 0);
+    if (flags < 0) return failErrno();
+    bool wasBlocking = (flags & O_NONBLOCK) == 0;
+    if (wasBlocking && ::fcntl(sock, F_SETFL, flags | O_NONBLOCK) < 0) return failErrno();
+    auto restore = [&] {
+        if (wasBlocking) ::fcntl(sock, F_SETFL, flags);
+    };
+    sockaddr_in sa = makeAddress(address, port);
+    int r;
+    do {
+        r = ::connect(sock, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return restore(), 0;
+    if (errno != EINPROGRESS) {
+        int e = errno;
+        restore();
+        errno = e;
+        return failErrno();
+    }
+    pollfd p{sock, POLLOUT, 0};
+    int ready;
+    do {
+        ready = ::poll(&p, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) return restore(), failWith(WSAETIMEDOUT);
+    if (ready < 0) {
+        int e = errno;
+        restore();
+        errno = e;
+        return failErrno();
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    restore();
+    if (error != 0) {
+        errno = error;
+        return failErrno();
+    }
+    return 0;
+}
+
 int netSend(int sock, const void* data, int length) {
     if (length < 0) return failWith(WSAEINVAL);
     ssize_t n;

@@ -66,6 +66,11 @@ bool netSetReuseAddress(int sock);
 // with the last error: WSAEWOULDBLOCK when a non-blocking connect has started, WSAEALREADY
 // while it is still under way, WSAEISCONN once it has completed, the failure otherwise.
 int netConnect(int sock, uint32_t address, uint16_t port);
+// A connect that waits at most `timeoutMs` (a silent host cannot hang the caller for the
+// system's minutes): 0 when connected, else -1 with the last error (WSAETIMEDOUT when the
+// time ran out). The socket keeps its blocking mode. A time-out of 0 or less waits as long
+// as the system does.
+int netConnectWithin(int sock, uint32_t address, uint16_t port, int timeoutMs);
 
 // One send (never raising SIGPIPE) or receive. Returns the byte count or -1 with the last
 // error (WSAEWOULDBLOCK when nothing can move now). A receive of 0 means the peer closed.

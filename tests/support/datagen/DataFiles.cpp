@@ -62,7 +62,8 @@ bool writeDemoDataFiles(const std::string& folder) {
     }
 
     // Patches that leave the demo's own things as they are: an art image and a tile-data
-    // entry for graphic DEMO_PATCHED_ITEM, which nothing else uses, and the last hue group.
+    // entry for graphic DEMO_PATCHED_ITEM, which only the patched post uses, and the last hue
+    // group, which only that post wears.
     VerdataWriter ver;
     ver.add(4, 0x4000 + DEMO_PATCHED_ITEM, boxImage(12, 40, rgb555(28, 28, 28)));
     // A tile-data group patch replaces 32 entries: start from the group as the file has it.

@@ -12,7 +12,8 @@ namespace kvtest {
 // one zero byte.
 bool writeMissingDataFiles(const std::string& folder);
 
-// The item graphic that the demo's verdata.mul gives art and a tile-data entry of its own.
+// The item graphic that the demo's verdata.mul gives art and a tile-data entry of its own;
+// the demo map stands one at cell (61, 61), hued 2993 (hue group 374, patched).
 constexpr int32_t DEMO_PATCHED_ITEM = 4000;
 
 // The demo install folder's verdata.mul (an art image and a tile-data entry for

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/datagen/CursorArt.h"
+#include "support/datagen/DataFiles.h"
 #include "support/datagen/MapFiles.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/WorldArt.h"
@@ -206,6 +207,8 @@ bool writeWorldDemoFiles(const std::string& folder) {
         statics.add(65, i + 2, 0, LAMP);
     }
     for (const House& h : houses) statics.add((h.x0 + h.x1) / 2, h.y1 + 1, 0, BRAZIER);
+    // The post whose art, tile data and hue (group 374) come from the patch file.
+    statics.add(61, 61, 0, uint16_t(DEMO_PATCHED_ITEM), 2993);
 
     TileDataWriter tiles;
     auto land = [&](int g, const char* name, uint16_t texture) {

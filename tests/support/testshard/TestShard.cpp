@@ -155,11 +155,11 @@ void ShardDecipher::decipher(uint8_t* data, size_t length) {
 
 // ---------------------------------------------------------------------------------------
 
-TestShard::TestShard() {
+TestShard::TestShard(uint16_t port) {
     m_listener = plat::netTcpSocket();
     if (m_listener == -1) return;
     plat::netSetReuseAddress(m_listener);
-    if (!plat::netBind(m_listener, address(), 0) || !plat::netListen(m_listener, 8)) {
+    if (!plat::netBind(m_listener, address(), port) || !plat::netListen(m_listener, 8)) {
         plat::netClose(m_listener);
         m_listener = -1;
         return;
@@ -248,6 +248,14 @@ bool TestShard::receiveBytes(size_t count, Bytes& out, int timeoutMs) {
 }
 
 bool TestShard::receiveMessage(Bytes& message, int timeoutMs) {
+    for (;;) {
+        if (!receiveOne(message, timeoutMs)) return false;
+        if (!(m_gamePhase && m_takeKeepAlives && message[0] == 0x73)) return true;
+        ++m_keepAlives;
+    }
+}
+
+bool TestShard::receiveOne(Bytes& message, int timeoutMs) {
     message.clear();
     Bytes part;
     if (!receiveBytes(1, part, timeoutMs)) return false;

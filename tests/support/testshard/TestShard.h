@@ -70,7 +70,8 @@ private:
 
 class TestShard {
 public:
-    TestShard();
+    // Listens on `port` of 127.0.0.1 (0: a free one).
+    explicit TestShard(uint16_t port = 0);
     ~TestShard();
     TestShard(const TestShard&) = delete;
     TestShard& operator=(const TestShard&) = delete;
@@ -98,8 +99,12 @@ public:
 
     // Exactly `count` deciphered bytes from the client.
     bool receiveBytes(size_t count, Bytes& out, int timeoutMs = 3000);
-    // One client message, framed by the message table.
+    // One client message, framed by the message table. In the game phase a keep-alive
+    // (0x73) may come between any two messages: while `takeKeepAlives` is on it is counted
+    // and skipped (the login scripts turn it on).
     bool receiveMessage(Bytes& message, int timeoutMs = 3000);
+    void setTakeKeepAlives(bool on) { m_takeKeepAlives = on; }
+    int keepAlivesTaken() const { return m_keepAlives; }
     // Total bytes read from the wire (the seed included).
     size_t wireBytesRead() const { return m_wireRead; }
     // True when nothing more arrives within `ms`.
@@ -132,6 +137,7 @@ public:
 
 private:
     bool fill(size_t count, int timeoutMs); // raw wire bytes into m_pending
+    bool receiveOne(Bytes& message, int timeoutMs);
     void pump();
 
     int m_listener = -1;
@@ -139,6 +145,8 @@ private:
     uint16_t m_port = 0;
     uint32_t m_seed = 0;
     bool m_gamePhase = false;
+    bool m_takeKeepAlives = false;
+    int m_keepAlives = 0;
     ShardDecipher m_decipher;
     Bytes m_pending; // deciphered input not yet taken
     size_t m_wireRead = 0;

@@ -3,7 +3,8 @@
 // It holds the server's named lock, writes its arguments (one a line) to
 // FOLDER/transerv-argv.txt, listens on 127.0.0.1:PORT, answers every text with "T:" and the
 // text, logs each request's text to FOLDER/transerv-requests.txt, and ends on SIGTERM
-// with exit code 0.
+// with exit code 0. FOLDER/transerv-events.txt gets "connected" when a client connects and
+// "ended" when the program ends.
 #include "net/LanguageTranslationServer.h"
 #include "platform/System.h"
 #include "support/FakeTranslationServer.h"
@@ -42,6 +43,14 @@ int main(int argc, char** argv) {
         kvtest::writeFile(folder + "transerv-requests.txt", log);
         return u"T:" + r.text;
     });
-    while (!g_stop) server.poll(20);
+    std::string events;
+    while (!g_stop) {
+        server.poll(20);
+        if (server.connected() && events.empty()) {
+            events = "connected\n";
+            kvtest::writeFile(folder + "transerv-events.txt", events);
+        }
+    }
+    kvtest::writeFile(folder + "transerv-events.txt", events + "ended\n");
     return 0;
 }

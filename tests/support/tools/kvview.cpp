@@ -1,32 +1,29 @@
 // Draws the world of an install folder as the client would show it and saves a BMP:
 //   kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain]
 // X, Y, Z: the player's cell; LIGHT: the global light level (0 day .. 31 darkest). The
-// world is loaded and drawn through the real map, draw pass and light pass.
+// world is started as the program starts it and drawn through the real map, draw pass and
+// light pass, with the game view placed as it follows the player.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/AppHooks.h"
-#include "core/FileManager.h"
-#include "core/KVReport.h"
+#include "app/multcli.h"
 #include "core/Settings.h"
+#include "platform/System.h"
 #include "render/BackBuffer.h"
-#include "render/DrawManager.h"
-#include "world/DrawPass.h"
 #include "render/GraphicManager.h"
-#include "render/hue.h"
-#include "world/thelightthingie.h"
 #include "support/Bmp16.h"
-#include "support/DataCache.h"
+#include "support/InstallFolder.h"
 #include "support/RunFolder.h"
 #include "support/WorldScene.h"
 #include "support/datagen/DemoMap.h"
-#include "world/CDHDCache.h"
 #include "world/CObjectManager.h"
+#include "world/DrawPass.h"
 #include "world/MapManager.h"
-#include "world/TileData.h"
+#include "world/PlayerView.h"
+#include "world/thelightthingie.h"
 
 int main(int argc, char** argv) {
     if (argc < 7) {
@@ -50,20 +47,12 @@ int main(int argc, char** argv) {
     // As the program: the frame's world and light passes and the art come through the hooks.
     AppHooks::install();
 
-    // The data layer finds the folder as the install folder through the registry stand-in,
-    // which is the private run folder's own.
-    kvtest::openDataFolder(folder);
-    if (!std::filesystem::exists(folder + "tiledata.mul"))
-        std::fprintf(stderr, "kvview: no tiledata.mul in %s\n", folder.c_str());
-    GraphicManager::startup();
+    // The folder is the install folder, named through the registry stand-in of the tool's
+    // private run folder; then the program's own start-up steps for the world view run, in
+    // the program's order (the hues before the patch file, which patches hue groups).
+    kvtest::useInstallFolder(folder);
+    RunStartupSteps(StartupScope::WorldView, plat::atExit);
     GraphicManager::setGameplayWindowPixelWidthAndHeight(w, h);
-    HueManager::startup();
-    thelightthingie::startup();
-    InitLightTables();
-    DrawManager::startup();
-    DrawManager::ClearTable();
-    DrawManager::InitCellOrder();
-    MapManager::startup();
 
     std::vector<uint16_t> pixels(size_t(w) * h, 0);
     BackBuffer.bits = pixels.data();
@@ -75,8 +64,7 @@ int main(int argc, char** argv) {
     player->graphic = kvtest::DemoGraphic::MARKER;
     CObjectManager::SetPlayer(player);
     player->PlaceAt(x, y, z);
-    ViewOffset.x = 22 * (x - y + 6144) - w / 2;
-    ViewOffset.y = 22 * (x + y) - 4 * z - h / 2;
+    ViewOffset = PlayerViewOffset(x, y, z);
     MapManager::SetCenter(x, y, z, 0);
     DrawManager::UpdateRoofCutoff();
     thelightthingie::SetGlobalLightLevel(light);

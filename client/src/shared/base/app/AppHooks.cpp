@@ -2,6 +2,7 @@
 
 #include "app/CApp.h"
 #include "app/LanguageManager.h"
+#include "app/LoginStages.h"
 #include "app/StartGumps.h"
 #include "core/AppState.h"
 #include "ingame/CBarkGump.h"
@@ -89,8 +90,8 @@ void fillRenderHooks() {
     h.keepsMobileAlive = keepsMobileAlive;
 }
 
-// The server-switch, waiting-gump, login-server and account entries keep their defaults
-// until the login stages that own them exist.
+// The server-switch, waiting-gump, login-server and account entries are the login
+// stages' (CApp::LinkLoginServices).
 void fillNetHooks() {
     NetHooks& h = netHooks;
     h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
@@ -168,6 +169,7 @@ void fillWorldHooks() {
 void install() {
     fillRenderHooks();
     fillNetHooks();
+    CApp::LinkLoginServices();
     fillInputWindowHooks();
     fillIngameHooks();
     fillTranslationHooks();

@@ -504,6 +504,119 @@ void ProcessMessage(const Msg& msg) {
     LanguageTranslationServer::update();
 }
 
+namespace {
+
+// A start-up step: what it starts, what stops it at exit (or null), and whether the world
+// view needs it (the data files, the drawing managers, the hues, the tile data, the light
+// tables and the patch file).
+struct StartupStep {
+    const char* name;
+    void (*start)();
+    void (*stop)();
+    bool worldView;
+};
+
+// WinMain's steps from the memory manager to the skill names, in the order they must run:
+// the hues before the patch file (LoadVersionFile patches hue and tile-data groups in place,
+// so loading hues.mul after it would undo them), the tile data before the cache is opened.
+const StartupStep kStartupSteps[] = {
+    {"memory", MemoryManager::start, MemoryManager::shutdown, false},
+    {"object tracker", CreateObjectTracker, DestroyObjectTracker, false},
+    {"monochrome monitor",
+     [] {
+         MonochromeMonitor::clear();
+         MonochromeMonitor::setMode(2);
+     },
+     nullptr, false},
+    {"files", FileManager::startup, FileManager::shutdown, true},
+    {"mouse", MouseManager::startup, MouseManager::shutdown, false},
+    {"graphics", GraphicManager::startup, GraphicManager::shutdown, true},
+    {"draw lists",
+     [] {
+         DrawManager::ClearTable();
+         DrawManager::startup();
+         DrawManager::InitCellOrder();
+     },
+     nullptr, true},
+    {"text", TextManager::startup, TextManager::shutdown, false},
+    {"map", MapManager::startup, nullptr, true},
+    {"run-length drawing", SkipDrawHandler::startup, nullptr, true},
+    {"versions", CVersionManager::startup, CVersionManager::shutdown, true},
+    {"hues", HueManager::startup, nullptr, true},
+    {"fonts", FontManager::startup, FontManager::shutdown, false},
+    // 16: the object manager, which reads the tile data.
+    {"objects", CObjectManager::startup, CObjectManager::shutdown, true},
+    {"gumps", CGumpManager::startup, CGumpManager::shutdown, false},
+    {"messages", PacketManager::startup, PacketManager::shutdown, false},
+    // 19: the window-procedure state.
+    {"window procedure",
+     [] {
+         KVReport::message("CWinApp::startup(): begin.\n");
+         cursorTimerId = 0;
+         skipDesktopSave = false;
+     },
+     nullptr, false},
+    {"data cache", CDHDCache::startup, CDHDCache::shutdown, true},
+    {"application", CApp::startup, CApp::shutdown, false},
+    // The protocol constants may be overridden by a protocol.cfg on the search paths,
+    // which the configuration just read may have extended.
+    {"protocol", ProtocolConstants::startup, ProtocolConstants::shutdown, false},
+    {"music", [] { MusicManager::CMusicManager(); }, MusicManager::shutdown, false},
+    {"sound", [] { SoundManager::CSoundManager(); }, SoundManager::shutdown, false},
+    {"light", thelightthingie::startup, thelightthingie::shutdown, true},
+    {"light tables", InitLightTables, nullptr, true},
+    // 27-29: refusals that end the process at once. At exit the cursor timer stops before
+    // the instance lock is let go.
+    {"refusals",
+     [] {
+         if (!acquireNamedLock("KvClientApp")) refuse("Another instance of KV is already running.", "ERROR");
+         if (namedLockHeldElsewhere("KvPatchApp")) refuse("An instance of KV Patch is already running.", "ERROR");
+         if (desktopBitsPerPixel() < 16)
+             refuse("ERROR: Kelvarn Online requires that Windows be in 16-bit color mode in order to run.\n\nPlease "
+                    "go to the Windows Display Settings in the Control Panel and change the color setting before "
+                    "attempting to run KV.",
+                    "Error: Color Mode");
+     },
+     [] {
+         KillCursorTimer();
+         CloseInstanceMapping();
+     },
+     false},
+    {"word lists", CApp::LoadWordLists, nullptr, false},
+    // 33: a desktop no larger than the game view leaves no room to resize the window.
+    {"window resizing",
+     [] {
+         int32_t sw = 0, sh = 0, gw = 0, gh = 0;
+         getDesktopSize(sw, sh);
+         if (std::sscanf(GamePlayWindowSize, "%dx%d", &gw, &gh) != 2) gw = gh = 0;
+         if ((sw == 640 && sh == 480) || (sw == 800 && sh == 600 && gw == 800 && gh == 600)) AllowWindowResize = 0;
+     },
+     nullptr, false},
+    {"data files", CDHDCache::Init, nullptr, true},
+    {"patch file", LoadVersionFile, nullptr, true},
+    // The font patches of verdata.mul replace whole fonts of fonts.mul.
+    {"font patches",
+     [] {
+         ForEachVersionPatch(VerdataFile::FONT, [](int32_t slot, const uint8_t* data, int32_t length) {
+             FontManager::ApplyPatch(slot, data, length);
+         });
+     },
+     nullptr, false},
+    {"cursors", MouseManager::LoadCursors, nullptr, false},
+    {"player", CApp::LoadPlayerFile, nullptr, false},
+    {"skill names", LoadSkillNames, nullptr, false},
+};
+
+} // namespace
+
+void RunStartupSteps(StartupScope scope, void (*registerStop)(void (*stop)())) {
+    for (const StartupStep& step : kStartupSteps) {
+        if (scope == StartupScope::WorldView && !step.worldView) continue;
+        step.start();
+        if (step.stop && registerStop) registerStop(step.stop);
+    }
+}
+
 int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     // 1: the report facility first; its stop runs last.
     KVReport::start();
@@ -523,89 +636,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
         exitProcess(0);
     }
 
-    MemoryManager::start();
-    atExit(MemoryManager::shutdown);
-    CreateObjectTracker();
-    atExit(DestroyObjectTracker);
-    MonochromeMonitor::clear();
-    MonochromeMonitor::setMode(2);
-    FileManager::startup();
-    atExit(FileManager::shutdown);
-    MouseManager::startup();
-    atExit(MouseManager::shutdown);
-    GraphicManager::startup();
-    atExit(GraphicManager::shutdown);
-    DrawManager::ClearTable();
-    DrawManager::startup();
-    DrawManager::InitCellOrder();
-    TextManager::startup();
-    atExit(TextManager::shutdown);
-    MapManager::startup();
-    SkipDrawHandler::startup();
-    CVersionManager::startup();
-    atExit(CVersionManager::shutdown);
-    HueManager::startup();
-    FontManager::startup();
-    atExit(FontManager::shutdown);
-    // 16: the object manager, which reads the tile data.
-    CObjectManager::startup();
-    atExit(CObjectManager::shutdown);
-    CGumpManager::startup();
-    atExit(CGumpManager::shutdown);
-    PacketManager::startup();
-    atExit(PacketManager::shutdown);
-
-    // 19: the window-procedure state.
-    KVReport::message("CWinApp::startup(): begin.\n");
-    cursorTimerId = 0;
-    skipDesktopSave = false;
-
-    CDHDCache::startup();
-    atExit(CDHDCache::shutdown);
-    CApp::startup();
-    atExit(CApp::shutdown);
-    // The protocol constants may be overridden by a protocol.cfg on the search paths,
-    // which the configuration just read may have extended.
-    ProtocolConstants::startup();
-    atExit(ProtocolConstants::shutdown);
-    MusicManager::CMusicManager();
-    atExit(MusicManager::shutdown);
-    SoundManager::CSoundManager();
-    atExit(SoundManager::shutdown);
-    thelightthingie::startup();
-    atExit(thelightthingie::shutdown);
-    InitLightTables();
-
-    // 27-29: refusals that end the process at once.
-    if (!acquireNamedLock("KvClientApp")) refuse("Another instance of KV is already running.", "ERROR");
-    if (namedLockHeldElsewhere("KvPatchApp")) refuse("An instance of KV Patch is already running.", "ERROR");
-    if (desktopBitsPerPixel() < 16)
-        refuse("ERROR: Kelvarn Online requires that Windows be in 16-bit color mode in order to run.\n\nPlease go "
-               "to the Windows Display Settings in the Control Panel and change the color setting before "
-               "attempting to run KV.",
-               "Error: Color Mode");
-    atExit(CloseInstanceMapping);
-    atExit(KillCursorTimer);
-
-    CApp::LoadWordLists();
-
-    // 33: a desktop no larger than the game view leaves no room to resize the window.
-    {
-        int32_t sw = 0, sh = 0, gw = 0, gh = 0;
-        getDesktopSize(sw, sh);
-        if (std::sscanf(GamePlayWindowSize, "%dx%d", &gw, &gh) != 2) gw = gh = 0;
-        if ((sw == 640 && sh == 480) || (sw == 800 && sh == 600 && gw == 800 && gh == 600)) AllowWindowResize = 0;
-    }
-
-    CDHDCache::Init();
-    LoadVersionFile();
-    // The font patches of verdata.mul replace whole fonts of fonts.mul.
-    ForEachVersionPatch(VerdataFile::FONT, [](int32_t slot, const uint8_t* data, int32_t length) {
-        FontManager::ApplyPatch(slot, data, length);
-    });
-    MouseManager::LoadCursors();
-    CApp::LoadPlayerFile();
-    LoadSkillNames();
+    RunStartupSteps(StartupScope::Program, atExit);
 
     CreateMainWindow(instance, commandLine, showCommand);
     if (systemCursorVisible) setSystemCursorVisible(false);

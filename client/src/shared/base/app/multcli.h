@@ -27,6 +27,15 @@ extern bool systemCursorVisible;
 extern bool skipDesktopSave;      // set while a full-screen toggle runs
 extern uint32_t cursorTimerId;    // 0 when no cursor timer runs
 
+// The start-up steps WinMain runs from the memory manager to the skill names, in their
+// order. WorldView runs only the steps that drawing the world from the data files needs
+// (files, graphics, draw lists, map, run-length drawing, versions, hues, tile data, data
+// cache, light, data files, patch file), in the same order: the look-at tool starts that way,
+// so that it draws what the program would. Each step's stop is handed to `registerStop`
+// (WinMain: atExit; null: none).
+enum class StartupScope { Program, WorldView };
+void RunStartupSteps(StartupScope scope, void (*registerStop)(void (*stop)()));
+
 // The entry point: returns the exit code the quit message carries.
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
 int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam);

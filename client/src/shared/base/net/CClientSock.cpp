@@ -5,6 +5,7 @@
 #include "core/KVReport.h"
 #include "net/ShardConnection.h"
 #include "net/Huffman.h"
+#include "net/LoginHandshake.h"
 #include "net/MessageTable.h"
 #include "net/NetHooks.h"
 #include "net/PacketCodec.h"
@@ -23,12 +24,17 @@ CClientSock* g_oldConnection = nullptr;
 
 namespace {
 constexpr uint8_t MSG_PAUSE = 0x33;
+CClientSock::AddressLookup g_localAddressLookup = plat::netLocalIPv4;
 } // namespace
+
+void CClientSock::SetLocalAddressLookup(AddressLookup lookup) {
+    g_localAddressLookup = lookup ? lookup : plat::netLocalIPv4;
+}
 
 CClientSock::CClientSock() {
     KVReport::message("CClientSock::CClientSock(): begin.\n");
     m_sock = -1;
-    if (!plat::netLocalIPv4(m_localAddress)) m_localAddress = 0;
+    if (!g_localAddressLookup(m_localAddress)) m_localAddress = 0;
     BuildHuffmanTree();
     m_cipher = new SocketCipher();
     m_cipher->Init(1, static_cast<int>(ProtocolConstants::get().initialKeyIndex));
@@ -61,7 +67,8 @@ bool CClientSock::Connect(uint32_t address, uint16_t port) {
         return false;
     }
     plat::netSetNoDelay(m_sock);
-    if (plat::netConnect(m_sock, address, port) != 0) {
+    // Still a connect that waits, but never longer than the setting allows.
+    if (plat::netConnectWithin(m_sock, address, port, ProtocolConstants::get().connectTimeoutMs) != 0) {
         ReportSocketError(plat::netLastError());
         plat::netClose(m_sock);
         m_sock = -1;
@@ -72,6 +79,7 @@ bool CClientSock::Connect(uint32_t address, uint16_t port) {
     if (g_connectionSeed == 0) g_connectionSeed = m_localAddress;
     m_keystream.Init(g_connectionSeed);
 
+    m_seed = g_connectionSeed;
     uint8_t seed[4];
     bytes::put32be(seed, g_connectionSeed);
     int sent = plat::netSend(m_sock, seed, 4);
@@ -103,7 +111,11 @@ bool CClientSock::QueueBytes(const uint8_t* data, int length) {
     if (m_outLength + length > BUFFER_SIZE) return false;
     uint8_t* dst = m_out + m_outLength;
     std::memcpy(dst, data, static_cast<size_t>(length));
+    const bool loginForm = m_loginKeystreamOn && !m_loginKeystreamSuppressed && !m_gamePhase;
     if (m_loginKeystreamOn && !m_loginKeystreamSuppressed) m_keystream.Apply(dst, length);
+    // Bytes in their login form are final: the game-phase layers, which start where the
+    // final bytes end, never encrypt them again once the phase changes.
+    if (loginForm && m_outEncrypted == m_outLength) m_outEncrypted += length;
     m_outLength += length;
     return true;
 }
@@ -212,10 +224,7 @@ void CClientSock::OnDisconnect(const char*) {
             lost->Close();
             // Only one connection is kept for the login confirmation to drop; a previous
             // one that nothing else uses is dropped now.
-            if (g_oldConnection && g_oldConnection != lost && g_oldConnection != g_currentSocket &&
-                g_oldConnection != this && !ShardConnections::FindBySocket(g_oldConnection))
-                ShardConnections::Drop(g_oldConnection);
-            g_oldConnection = lost;
+            LoginHandshake::HoldOldConnection(lost);
         }
         ShardConnections::Free(current);
         ShardConnections::SetActive(nullptr);
@@ -243,8 +252,8 @@ void CClientSock::OnDisconnect(const char*) {
             g_currentSocket = ShardConnections::Create();
             uint32_t address = 0;
             uint16_t port = 0;
-            netHooks.chooseLoginServer(address, port);
-            if (g_currentSocket->Connect(address, port)) {
+            // No login server (none configured, or its host not found): no attempt.
+            if (netHooks.chooseLoginServer(address, port) && LoginHandshake::Connect(*g_currentSocket, address, port)) {
                 // The new connection joins the list so that the main loop polls it.
                 ShardConnections::Add(g_currentSocket, nullptr);
                 netHooks.verifyAccount();
@@ -305,7 +314,9 @@ bool CClientSock::ProcessInput() {
         return false;
     };
 
-    while (length - m_inputStart - m_heldBytes >= 2) {
+    // A complete one-byte message is taken at once, even as the last byte received; a
+    // variable-length one waits for its three header bytes.
+    while (length - m_inputStart - m_heldBytes >= 1) {
         uint8_t* m = in + m_inputStart + m_heldBytes;
         int id = m[0];
         if (!MessageIdKnown(id)) {
@@ -346,6 +357,7 @@ bool CClientSock::ProcessInput() {
         Dispatch(m);
         if (m_dropped) return stop();
         if (!held) m_inputStart += messageLength;
+        if (m_sock == -1) break; // closed by its handler: nothing more of it is taken
         if (gamePhase != (m_gamePhase != 0)) break; // a handler switched the phase
     }
 

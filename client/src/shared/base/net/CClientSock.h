@@ -22,6 +22,11 @@ public:
     CClientSock();
     ~CClientSock() override;
 
+    // How a new connection finds this machine's own IPv4 address (host order); tests
+    // replace it. Null puts the platform's host-name lookup back.
+    using AddressLookup = bool (*)(uint32_t& address);
+    static void SetLocalAddressLookup(AddressLookup lookup);
+
     // Blocking connect to an IPv4 address (host order) and port, then the 4-byte seed in
     // plain; the socket is non-blocking afterwards. False when no connection was made.
     bool Connect(uint32_t address, uint16_t port);
@@ -66,6 +71,12 @@ public:
     int HeldBytes() const { return m_heldBytes; }
     const GroupedPackets& Held() const { return m_grouped; }
     uint32_t LocalAddress() const { return m_localAddress; }
+    // The seed the last connect sent.
+    uint32_t Seed() const { return m_seed; }
+    bool IsOpen() const { return m_sock != -1; }
+    int Handle() const { return m_sock; }
+    // True while the framing runs over this connection's input (a handler is on the stack).
+    bool IsProcessing() const { return m_framing; }
     int RawLength() const { return m_rawLength; }
     int DecodedLength() const { return m_decodedLength; }
     int BitPosition() const { return m_bitPosition; }
@@ -108,6 +119,7 @@ private:
     LoginKeystream m_keystream;
     int m_loginKeystreamOn = 0;
     uint32_t m_localAddress = 0;
+    uint32_t m_seed = 0;
     int m_paused = 0;
     int m_heldBytes = 0;
     GroupedPackets m_grouped;

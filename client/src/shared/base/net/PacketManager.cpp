@@ -1,6 +1,7 @@
 #include "net/PacketManager.h"
 
 #include "core/KVReport.h"
+#include "net/LoginHandshake.h"
 #include "net/MessageTable.h"
 #include "net/PacketCodec.h"
 #include "world/thelightthingie.h"
@@ -17,6 +18,17 @@ struct Builtin {
 // The handlers of this module; the layers above install theirs through SetHandler at
 // start-up (app). Every other id of the table is accepted by its length and ignored.
 const Builtin kBuiltins[] = {
+    {0x1B, LoginHandshake::HandleLoginConfirm},
+    {0x55, LoginHandshake::HandleLoginComplete},
+    {0x81, LoginHandshake::HandleCombinedList},
+    {0x82, LoginHandshake::HandleLoginRefused},
+    {0x85, LoginHandshake::HandleCharacterRefused},
+    {0x86, LoginHandshake::HandleCharacterUpdate},
+    {0x8C, LoginHandshake::HandleRelay},
+    {0xA8, LoginHandshake::HandleServerList},
+    {0xA9, LoginHandshake::HandleCharacterList},
+    {0xBD, LoginHandshake::HandleVersionRequest},
+    {0xBE, LoginHandshake::HandleValueRequest},
     {0x4F, PacketManager::HandleGlobalLight},
     {0x5C, PacketManager::HandleNoEffect},
     {0x69, PacketManager::HandleNoEffect},

@@ -244,6 +244,7 @@ bool applyLine(ProtocolSettings& s, const char* line) {
         {"RekeyInterval", &ProtocolSettings::rekeyInterval, true},
         {"KeyIndexStep", &ProtocolSettings::keyIndexStep, false},
         {"KeyIndexModulus", &ProtocolSettings::keyIndexModulus, true},
+        {"ConnectTimeout", &ProtocolSettings::connectTimeoutMs, false},
     };
     bool ok = false;
     bool known = false;
@@ -268,6 +269,14 @@ bool applyLine(ProtocolSettings& s, const char* line) {
         } else if ((i = indexedKey(key, "CipherVector0_")) >= 0) {
             known = true;
             if ((ok = parseBytes(v, buf, CIPHER_VECTOR_SIZE))) std::memcpy(s.vectors0[i], buf, CIPHER_VECTOR_SIZE);
+        } else if (StrICmp(key, "AccountSiteAddress") == 0) {
+            known = true;
+            size_t n = std::strlen(v);
+            while (n > 0 && (v[n - 1] == '\r' || v[n - 1] == '\n' || v[n - 1] == ' ')) --n;
+            if ((ok = n > 0 && n < sizeof s.accountSiteAddress)) {
+                std::memcpy(s.accountSiteAddress, v, n);
+                s.accountSiteAddress[n] = '\0';
+            }
         } else if (StrICmp(key, "StreamKeyMask") == 0) {
             known = true;
             if ((ok = parseBytes(v, buf, STREAM_KEY_SIZE))) std::memcpy(s.streamKeyMask, buf, STREAM_KEY_SIZE);

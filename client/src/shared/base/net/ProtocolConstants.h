@@ -17,6 +17,12 @@
 //   StreamKeyMask                            16 bytes: Twofish key byte i = seed byte (i % 4) ^ mask byte i,
 //                                            the seed bytes taken in network order
 //   StreamStartTable                         256 bytes
+//
+// Two settings of the login exchange live here too:
+//   ConnectTimeout                           milliseconds a connect may wait (default 5000;
+//                                            0 waits as long as the system does)
+//   AccountSiteAddress                       the account web site named when an account is
+//                                            blocked
 #pragma once
 #include <cstdint>
 
@@ -41,6 +47,8 @@ struct ProtocolSettings {
     uint32_t keyIndexModulus = 0; // at least 1
     uint8_t streamKeyMask[STREAM_KEY_SIZE] = {};
     uint8_t streamStartTable[STREAM_TABLE_SIZE] = {};
+    uint32_t connectTimeoutMs = 5000;
+    char accountSiteAddress[128] = "the account web site";
 };
 
 namespace ProtocolConstants {

@@ -84,14 +84,22 @@ ShardConnection* Add(CClientSock* socket, const char* shardName) {
     }
     ShardConnection* c = new ShardConnection();
     c->socket = socket;
-    if (shardName) {
-        size_t n = std::strlen(shardName);
-        c->shardName = new char[n + 1];
-        std::memcpy(c->shardName, shardName, n + 1);
-    }
+    SetName(c, shardName);
     g_list.push_back(c);
     ++g_count;
     return c;
+}
+
+void SetName(ShardConnection* connection, const char* shardName) {
+    if (!connection) return;
+    char* copy = nullptr;
+    if (shardName) {
+        size_t n = std::strlen(shardName);
+        copy = new char[n + 1];
+        std::memcpy(copy, shardName, n + 1);
+    }
+    delete[] connection->shardName;
+    connection->shardName = copy;
 }
 
 void Remove(ShardConnection* connection) {

@@ -31,6 +31,8 @@ struct ShardConnection {
     uint32_t walkKeys[5] = {};
     std::set<uint32_t> markedSerials;
     int32_t closeFlag = 0;
+    // Set to have the login confirmation on this connection switch the game to it.
+    bool markedForSelection = false;
 };
 
 namespace ShardConnections {
@@ -55,6 +57,8 @@ int DroppedCount();
 // socket must be owned by the list (Create, Adopt); otherwise nothing is added (reported)
 // and the result is null.
 ShardConnection* Add(CClientSock* socket, const char* shardName);
+// Gives a record another shard name (a copy; null for none).
+void SetName(ShardConnection* connection, const char* shardName);
 // Takes every list node of the record out of the list (the record itself stays).
 void Remove(ShardConnection* connection);
 // Frees a record and its name (not its socket, which the list owns).

@@ -323,6 +323,10 @@ void SetColorModes() {
         if (g_fonts[slot]) g_fonts[slot]->colorMode = slotColorMode(slot);
 }
 
+void SetColorMode(int32_t font, int32_t mode) {
+    if (font >= 0 && font < FONT_SLOT_COUNT && g_fonts[font]) g_fonts[font]->colorMode = mode ? 1 : 0;
+}
+
 bool ApplyPatch(int32_t slot, const uint8_t* data, int32_t length) {
     if (slot < 0 || slot >= FONT_SLOT_COUNT) {
         KVReport::error("FontManager::ApplyPatch: font %d is outside the table; patch ignored.\n", slot);

@@ -71,6 +71,8 @@ void LoadFonts();
 void LoadFontsFromBytes(const uint8_t* data, size_t size);
 // Sets the colour modes the fonts 0..8 are drawn with.
 void SetColorModes();
+// Sets one font's colour mode (1: only grey pixels take the hue) for tools that show both.
+void SetColorMode(int32_t font, int32_t mode);
 // Replaces font `slot` by a verdata.mul font patch (224 glyphs without the slot's header
 // byte); the new font keeps the slot's colour mode. False, logged, for a slot outside the
 // table or a patch short of its glyphs (the font is kept).

@@ -142,6 +142,24 @@ int32_t GetCenterY() { return g_centerY; }
 int32_t GetCenterZ() { return g_centerZ; }
 int32_t GetMapArea() { return g_area; }
 
+namespace {
+int32_t g_areaBounds[4] = {0, 0, 0, 0};
+} // namespace
+
+void SetAreaBounds(int32_t x, int32_t y, int32_t width, int32_t height) {
+    g_areaBounds[0] = x;
+    g_areaBounds[1] = y;
+    g_areaBounds[2] = width;
+    g_areaBounds[3] = height;
+}
+
+void GetAreaBounds(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
+    x = g_areaBounds[0];
+    y = g_areaBounds[1];
+    width = g_areaBounds[2];
+    height = g_areaBounds[3];
+}
+
 int32_t LoadedBlockCount() {
     return int32_t(std::count_if(std::begin(g_loaded), std::end(g_loaded), [](int32_t b) { return b >= 0; }));
 }

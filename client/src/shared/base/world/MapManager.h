@@ -24,6 +24,9 @@ int32_t GetCenterX();
 int32_t GetCenterY();
 int32_t GetCenterZ();
 int32_t GetMapArea();
+// The bounds of the map area the server placed the player in (its login confirmation).
+void SetAreaBounds(int32_t x, int32_t y, int32_t width, int32_t height);
+void GetAreaBounds(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
 
 int8_t GetLandZ(int32_t x, int32_t y);
 // Heights at (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1): one shared buffer that the

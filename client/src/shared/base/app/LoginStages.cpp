@@ -1,0 +1,323 @@
+#include "app/LoginStages.h"
+
+#include "app/CApp.h"
+#include "app/CharData.h"
+#include "app/HardwareProfile.h"
+#include "app/LanguageManager.h"
+#include "app/config.h"
+#include "app/multcli.h"
+#include "core/AppState.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
+#include "frontend/LoginScreens.h"
+#include "net/CClientSock.h"
+#include "net/ClientMessages.h"
+#include "net/LoginHandshake.h"
+#include "net/LoginHooks.h"
+#include "net/LoginState.h"
+#include "platform/Clock.h"
+#include "platform/Random.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
+#include "world/MapManager.h"
+#include "world/Season.h"
+#include "world/objects.h"
+#include "ingame/Speech.h"
+#include "net/NetHooks.h"
+#include "net/ShardConnection.h"
+#include "render/BackBuffer.h"
+#include "app/StartGumps.h"
+#include "ui/CGump.h"
+#include "ui/CGumpManager.h"
+#include "ui/Macros.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace CApp {
+
+namespace {
+
+uint32_t g_chosenAddress = 0;
+uint16_t g_chosenPort = 0;
+
+int32_t noMenu(const ConnectionMenuItem*, int32_t) { return 0; }
+ConnectionChooser g_chooser = noMenu;
+
+LoginHooks& hooks() { return loginHooks; }
+
+void replaceWaitingGump(LoginScreen owner, const char* text) {
+    hooks().closeWaitingGump();
+    hooks().openWaitingGump(owner, text);
+}
+
+uint32_t mainLocalAddress() { return g_currentSocket ? g_currentSocket->LocalAddress() : 0; }
+
+bool tryConnect(CClientSock& socket) {
+    if (!ChooseServer(0)) return false;
+    return LoginHandshake::Connect(socket, g_chosenAddress, g_chosenPort);
+}
+
+} // namespace
+
+uint32_t ChosenAddress() { return g_chosenAddress; }
+uint16_t ChosenPort() { return g_chosenPort; }
+
+int ChooseServer(int) {
+    KVReport::verbose("File:%s, Function:ChooseServer: begin.\n", "client\\src\\shared\\base\\multcli");
+    AppState::inWorld = false;
+    if (g_currentSocket) {
+        g_currentSocket->SetGamePhase(false);
+        g_currentSocket->SetLoginKeystreamSuppressed(false);
+    }
+    if (LoginServerCount <= 0 || LoginServerIndex < 0) {
+        KVReport::verbose("File:%s: no login server is configured. Does login.cfg exist, and does it hold a "
+                          "LoginServer line?\n",
+                          "client\\src\\shared\\base\\multcli");
+        return 0;
+    }
+    int index = LoginServerIndex < LoginServerCount ? LoginServerIndex : 0;
+    const ServerAddress& entry = LoginServer[index];
+    if (entry.address != 0) {
+        g_chosenAddress = entry.address;
+        g_chosenPort = static_cast<uint16_t>(entry.port);
+        return 1;
+    }
+    uint8_t octets[4];
+    int32_t port = 0;
+    char text[300];
+    std::snprintf(text, sizeof text, "%s,%d", entry.host, entry.port);
+    if (!ResolveServerAddress(text, octets, &port)) return 0;
+    g_chosenAddress = (uint32_t(octets[0]) << 24) | (uint32_t(octets[1]) << 16) | (uint32_t(octets[2]) << 8) | octets[3];
+    g_chosenPort = static_cast<uint16_t>(entry.port);
+    return 1;
+}
+
+int ConnectToLoginServer() {
+    g_reconnectWanted = true;
+    if (g_currentSocket && g_currentSocket->IsOpen()) return 1;
+    if (LoginServerCount <= 0 || LoginServerIndex < 0) {
+        ChooseServer(0); // logs the hint
+        return 0;
+    }
+    plat::seedRandom(plat::getTickCount());
+    LoginServerIndex = static_cast<int32_t>(plat::randomNumber() % static_cast<uint32_t>(LoginServerCount));
+
+    CClientSock* socket = ShardConnections::Create();
+    bool connected = tryConnect(*socket);
+    for (int attempts = 1; !connected; ++attempts) {
+        if (attempts >= LoginServerCount + 1) {
+            ShardConnections::Drop(socket);
+            return 0;
+        }
+        LoginServerIndex = (LoginServerIndex + 1) % LoginServerCount;
+        connected = tryConnect(*socket);
+    }
+    socket->SetSecondary(false);
+    socket->SetLoggedIn(false);
+    socket->SetGamePhase(false);
+    ShardConnection* record = ShardConnections::Add(socket, nullptr);
+    ShardConnections::SetActive(record);
+    CClientSock* replaced = g_currentSocket;
+    g_currentSocket = socket;
+    if (replaced && replaced != socket) LoginHandshake::HoldOldConnection(replaced);
+    return 1;
+}
+
+void VerifyAccount(const char* account, const char* password, uint8_t nextLoginKey) {
+    if (account != LoginState::accountName) LoginState::CopyText(LoginState::accountName, sizeof LoginState::accountName, account);
+    if (password != LoginState::password) LoginState::CopyText(LoginState::password, sizeof LoginState::password, password);
+    replaceWaitingGump(LoginScreen::Account, "Verifying Account... ");
+    uint8_t buffer[62];
+    MessageWriter m(buffer);
+    BuildAccountLoginPacket(m, LoginState::accountName, LoginState::password, nextLoginKey);
+    if (g_currentSocket) g_currentSocket->SendPacket(m);
+}
+
+void EnterWorld(const char* name, const char*, int32_t slot) {
+    replaceWaitingGump(LoginScreen::CharacterList, "Entering Caldreth...");
+    uint8_t buffer[73];
+    MessageWriter m(buffer);
+    BuildPlayCharacterPacket(m, name, static_cast<uint32_t>(slot), mainLocalAddress());
+    if (g_currentSocket) g_currentSocket->SendPacket(m);
+    AllowWindowResize = 1;
+}
+
+void CreateCharacter() {
+    replaceWaitingGump(LoginScreen::StartCity, "Creating character... ");
+    hooks().resetTextStyle();
+    uint8_t buffer[104];
+    MessageWriter m(buffer);
+    BuildCreateCharacterPacket(m, FrontEnd::creation, mainLocalAddress());
+    if (g_currentSocket) g_currentSocket->SendPacket(m);
+}
+
+void OpenShardConnection(const char* shardName) {
+    if (!shardName) return;
+    for (ShardConnection* c : ShardConnections::List()) {
+        if (c->shardName && StrICmp(c->shardName, shardName) == 0) {
+            hooks().showSystemMessage(0, 3, "You are already connected to that shard!");
+            return;
+        }
+    }
+    CClientSock* socket = ShardConnections::Create();
+    socket->SetSecondary(true);
+    socket->SetLoggedIn(false);
+    socket->SetGamePhase(false);
+    ShardConnection* record = ShardConnections::Add(socket, shardName);
+    if (!record) return;
+    LoginHandshake::Connect(*socket, g_chosenAddress, g_chosenPort);
+    uint8_t buffer[62];
+    MessageWriter m(buffer);
+    BuildAccountLoginPacket(m, LoginState::accountName, LoginState::password, static_cast<uint8_t>(NextLoginKey));
+    socket->SendPacket(m);
+}
+
+void SetConnectionChooser(ConnectionChooser chooser) { g_chooser = chooser ? chooser : noMenu; }
+
+int32_t ChooseConnection(int greyCurrent) {
+    const auto& list = ShardConnections::List();
+    std::vector<ConnectionMenuItem> items;
+    for (ShardConnection* c : list) {
+        if (!c->socket) continue;
+        ConnectionMenuItem item{};
+        item.id = c->socket->Handle() + 1;
+        std::snprintf(item.text, sizeof item.text, "%s", c->shardName ? c->shardName : "");
+        if (c->socket == g_currentSocket) {
+            SaveConnectionState();
+            item.greyed = greyCurrent == 1;
+        }
+        if (!c->socket->IsLoggedIn()) {
+            size_t n = std::strlen(item.text);
+            std::snprintf(item.text + n, sizeof item.text - n, " (connecting)");
+            item.greyed = true;
+        }
+        items.push_back(item);
+    }
+    int32_t chosen = g_chooser(items.data(), static_cast<int32_t>(items.size()));
+    for (const ConnectionMenuItem& item : items)
+        if (item.id == chosen && chosen != 0 && !item.greyed) return chosen - 1;
+    return -1;
+}
+
+void SelectConnection(int32_t handle) {
+    if (handle == -1) handle = ChooseConnection(1);
+    if (handle < 0) return;
+    for (ShardConnection* c : ShardConnections::List()) {
+        if (c->socket && c->socket->Handle() == handle) {
+            if (c->socket == g_currentSocket) return;
+            ClearWorldForSwitch();
+            SwitchServer(c);
+            return;
+        }
+    }
+}
+
+void CloseChosenConnection() {
+    int32_t handle = ChooseConnection(0);
+    if (handle < 0) return;
+    for (ShardConnection* c : ShardConnections::List())
+        if (c->socket && c->socket->Handle() == handle) c->closeFlag = 1;
+}
+
+void SaveConnectionState() {
+    ShardConnection* c = ShardConnections::FindBySocket(g_currentSocket);
+    if (!c) return;
+    if (CDynamicObj* player = CObjectManager::GetPlayer()) {
+        c->x = static_cast<int16_t>(player->x);
+        c->y = static_cast<int16_t>(player->y);
+        c->z = static_cast<int16_t>(player->z);
+        c->direction = player->direction;
+    }
+    c->facet = static_cast<uint16_t>(MapManager::GetMapArea());
+    c->season = Season;
+}
+
+void ClearWorldForSwitch() {
+    // Every server object but the player leaves with the shard it came from (releasing a
+    // container releases what it holds, so the registry is not walked by hand).
+    CObjectManager::RemoveAllButPlayer();
+    MapManager::Reset();
+}
+
+void SwitchServer(ShardConnection* c) {
+    if (!c) return;
+    hooks().showSystemMessage(0, 3, "Switching server!");
+    KVReport::message("Switching Server!\n");
+    g_currentSocket = c->socket;
+    CObjectManager::SetPlayerSerial(static_cast<uint32_t>(c->playerSerial));
+    Season = c->season;
+    char speech[64];
+    std::snprintf(speech, sizeof speech, "=tp (%d %d %d)", c->x, c->y, c->z);
+    SendSpeechAuto(speech, 0, 0);
+    char title[64];
+    std::snprintf(title, sizeof title, "%s (%s)", LoginState::accountName, c->shardName ? c->shardName : "");
+    SetWindowTitle(title);
+}
+
+namespace {
+
+void saveNextLoginKey(uint8_t key) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%u", key);
+    saveConfigDirective(CFG_NextLoginKey, text);
+}
+
+void useCharacterHues(int32_t slot) {
+    if (slot < 0 || slot >= CHARACTER_SLOTS) return;
+    speechHue = SpeechHue[slot];
+    emoteHue = EmoteHue[slot];
+}
+
+void loadCharacterSettings() {
+    readConfig("kv.cfg", 1);
+    LoadMacros();
+}
+
+void showGameView() {
+    if (CGump* view = StartGumps::gameView()) view->visible = 1;
+}
+
+void restoreWindow() {
+    CGumpManager::CreateTextDC();
+    RedrawAll();
+}
+
+} // namespace
+
+void LinkLoginServices() {
+    LoginHooks& h = loginHooks;
+    FrontEnd::FillLoginHooks(h);
+    h.setWindowTitle = SetWindowTitle;
+    h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
+    h.saveNextLoginKey = saveNextLoginKey;
+    h.currentProfile = GetHardwareProfile;
+    h.savedProfile = LoadHardwareProfile;
+    h.saveProfile = [](const HardwareProfile& p) { SaveHardwareProfile(p); };
+    h.timeZoneHours = [] { return static_cast<int32_t>(GetTimeZoneHours()); };
+    h.userLanguageCode = LanguageManager::getUserLanguageCodeString;
+    h.useCharacterHues = useCharacterHues;
+    h.selectConnection = SelectConnection;
+    h.resetWorld = ResetWorld;
+    h.loadCharacterSettings = loadCharacterSettings;
+    h.showGameView = showGameView;
+    h.restoreWindow = restoreWindow;
+
+    NetHooks& n = netHooks;
+    n.chooseLoginServer = [](uint32_t& address, uint16_t& port) {
+        if (!ChooseServer(0)) return false;
+        address = g_chosenAddress;
+        port = g_chosenPort;
+        return true;
+    };
+    n.verifyAccount = [] {
+        VerifyAccount(LoginState::accountName, LoginState::password, static_cast<uint8_t>(NextLoginKey));
+    };
+    n.clearWorldForSwitch = ClearWorldForSwitch;
+    n.switchServer = SwitchServer;
+    n.waitingGumpShown = FrontEnd::WaitingGumpShown;
+}
+
+} // namespace CApp

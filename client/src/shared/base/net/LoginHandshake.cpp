@@ -1,0 +1,765 @@
+#include "net/LoginHandshake.h"
+
+#include "core/AppState.h"
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
+#include "core/TextUtil.h"
+#include "net/CClientSock.h"
+#include "net/ClientMessages.h"
+#include "net/LoginHooks.h"
+#include "net/LoginState.h"
+#include "net/PacketManager.h"
+#include "net/ProtocolConstants.h"
+#include "net/ShardConnection.h"
+#include "platform/Random.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
+#include "world/MapManager.h"
+#include "world/objects.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace LoginHandshake {
+
+namespace {
+
+bool defaultConnect(CClientSock& socket, uint32_t address, uint16_t port) { return socket.Connect(address, port); }
+Connector g_connector = defaultConnect;
+
+LoginHooks& hooks() { return loginHooks; }
+
+void systemMessage(int32_t hue, const char* format, const char* value) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, value ? value : "");
+    hooks().showSystemMessage(hue, 3, text);
+}
+
+// The connection a message came on, or null (a message outside any record never gets here).
+ShardConnection* record() { return ShardConnections::Active(); }
+CClientSock* askingSocket() {
+    ShardConnection* r = record();
+    return r && r->socket ? r->socket : g_currentSocket;
+}
+
+void send(CClientSock* socket, MessageWriter& message) {
+    if (socket) socket->SendPacket(message);
+}
+
+// "AcctID AcctLastName", and " (shard)" once the game login was sent.
+void setAccountTitle() {
+    char title[256];
+    int n = std::snprintf(title, sizeof title, "%s %s", AcctID, AcctLastName);
+    if (LoginState::gameLoginSent && n > 0 && static_cast<size_t>(n) < sizeof title)
+        std::snprintf(title + n, sizeof title - static_cast<size_t>(n), " (%s)", LoginState::shardName);
+    hooks().setWindowTitle(title);
+}
+
+// Sends 0xA4 on `socket` when no profile is saved or the saved one differs, and saves it.
+void sendSystemInfoWhenNeeded(CClientSock* socket) {
+    HardwareProfile now;
+    if (!hooks().currentProfile(now)) return;
+    HardwareProfile saved;
+    if (hooks().savedProfile(saved) && SameSystemInfo(saved, now)) return;
+    uint8_t buffer[SYSTEM_INFO_MESSAGE_LENGTH];
+    MessageWriter m(buffer);
+    BuildSystemInfoPacket(m, now);
+    send(socket, m);
+    hooks().saveProfile(now);
+}
+
+void storeNextLoginKey(uint8_t key) {
+    NextLoginKey = key;
+    hooks().saveNextLoginKey(key);
+}
+
+// No server is up: the account screen says so, and no reconnect follows.
+void serversDown(CClientSock* socket) {
+    hooks().closeWaitingGump();
+    if (hooks().accountScreenExists()) {
+        hooks().setAccountScreenVisible(false);
+        hooks().openWaitingGump(LoginScreen::Account,
+                                "The Kelvarn Online servers are currently down.  Please try again in a few moments.");
+    }
+    g_reconnectWanted = false;
+    if (socket) socket->Close();
+}
+
+// Selection sort by distance over the entry order; zone 50 is never chosen, so such
+// servers end up behind all others. Equal distances keep their order.
+void orderByDistance(LoginState::Server* servers, int count) {
+    int32_t client = hooks().timeZoneHours();
+    for (int i = 0; i < count; ++i)
+        servers[i].distance = TimeZoneDistance(servers[i].timeZone, client);
+    for (int i = 0; i + 1 < count; ++i) {
+        int best = -1;
+        for (int j = i; j < count; ++j) {
+            if (servers[j].timeZone == LoginState::NO_TIME_ZONE) continue;
+            if (best < 0 || servers[j].distance < servers[best].distance) best = j;
+        }
+        if (best < 0) break;
+        if (best != i) {
+            LoginState::Server chosen = servers[best];
+            for (int k = best; k > i; --k) servers[k] = servers[k - 1];
+            servers[i] = chosen;
+        }
+    }
+}
+
+void listServers(const char* note) {
+    hooks().openShardChoice(note);
+    for (int i = 0; i < LoginState::serverCount; ++i) {
+        const LoginState::Server& s = LoginState::servers[i];
+        int32_t id = s.index;
+        int32_t flag = 0;
+        if (s.index & 0x80) {
+            id = 256 - (s.index & 0xFF);
+            flag = 995;
+        }
+        hooks().addShard(id, s.name[0] ? s.name : "Unknown Server", flag);
+    }
+    hooks().showShardChoice();
+}
+
+// Reads `count` slots of name and password, each cut to 29 characters.
+bool readCharacterSlots(ByteReader& r) {
+    for (auto& slot : LoginState::characters) {
+        if (!r.fixedString(slot.name, sizeof slot.name, 30) || !r.fixedString(slot.password, sizeof slot.password, 30))
+            return false;
+    }
+    return true;
+}
+
+// Of `announced` entries of `size` bytes, those that lie wholly inside the rest of the
+// message (a shortfall is reported).
+int wholeEntries(const ByteReader& r, int announced, size_t size, const char* who) {
+    int whole = static_cast<int>(r.remaining() / size);
+    if (announced <= whole) return announced;
+    KVReport::error("%s: %d entries announced, %d in the message\n", who, announced, whole);
+    return whole;
+}
+
+// Start cities: a count byte, then entries of index, town (31) and area (31); only the
+// entries inside the message are read.
+void readCities(ByteReader& r, bool atIndex) {
+    LoginState::cityCount = 0;
+    int count = r.u8();
+    if (!r.ok()) return;
+    count = wholeEntries(r, count, 63, "LoginHandshake: start cities");
+    for (int i = 0; i < count; ++i) {
+        uint8_t index = r.u8();
+        char town[32], area[32];
+        r.fixedString(town, sizeof town, 31);
+        r.fixedString(area, sizeof area, 31);
+        if (!r.ok()) break;
+        if (!town[0]) continue;
+        int at = atIndex ? index : LoginState::cityCount;
+        if (atIndex && at >= count) continue; // an index at or above the count is ignored
+        if (at >= LoginState::MAX_CITIES) continue;
+        LoginState::StartCity& c = LoginState::cities[at];
+        // Town and area are cut to 30 characters each.
+        std::snprintf(c.text, sizeof c.text, "%.30s: %.30s", town, area);
+        c.index = index;
+        if (at >= LoginState::cityCount) LoginState::cityCount = at + 1;
+    }
+}
+
+// The character list screen from the stored slots.
+void fillCharacterList() {
+    for (int i = 0; i < LoginState::CHARACTER_SLOTS; ++i) {
+        const LoginState::CharacterSlot& s = LoginState::characters[i];
+        if (s.name[0]) hooks().addCharacter(s.name, s.password, i);
+    }
+}
+
+int filledSlots() {
+    int n = 0;
+    for (const auto& s : LoginState::characters)
+        if (s.name[0]) ++n;
+    return n;
+}
+
+// The main path of a character list (0xA9, and 0x81 from a game server).
+void showCharacters() {
+    hooks().createCharacterList();
+    fillCharacterList();
+}
+
+void afterCharacters() {
+    hooks().closeWaitingGump();
+    hooks().setAccountScreenVisible(false);
+    if (filledSlots() == 0) hooks().newCharacter();
+    else hooks().showCharacterList();
+}
+
+// An extra shard connection's character list: play the first character at once.
+void playOnExtraConnection(ShardConnection* r) {
+    int first = -1;
+    for (int i = 0; i < LoginState::CHARACTER_SLOTS; ++i)
+        if (LoginState::characters[i].name[0]) {
+            first = i;
+            break;
+        }
+    if (first < 0) {
+        systemMessage(0, "You have no characters on %s!", r->shardName);
+        r->closeFlag = 1;
+        return;
+    }
+    LoginState::CopyText(PlayerName, sizeof PlayerName, LoginState::characters[first].name);
+    hooks().useCharacterHues(first);
+    uint8_t buffer[73];
+    MessageWriter m(buffer);
+    BuildPlayCharacterPacket(m, LoginState::accountName, static_cast<uint32_t>(first),
+                             g_currentSocket ? g_currentSocket->LocalAddress() : 0);
+    send(r->socket, m);
+    if (!g_currentSocket || !g_currentSocket->IsOpen()) g_currentSocket = r->socket;
+    char text[256];
+    std::snprintf(text, sizeof text, "Connected to %s with %s", r->shardName ? r->shardName : "", PlayerName);
+    hooks().showSystemMessage(0, 3, text);
+}
+
+const char* refusalText(uint8_t reason, char* buffer, size_t size) {
+    switch (reason) {
+    case 0:
+        return "Either the Account Name or Password you provided were incorrect.  If this is a new account your account "
+               "may not be active yet.  Please try again shortly.";
+    case 1: return "Someone is already using this account.";
+    case 2:
+        std::snprintf(buffer, size,
+                      "Your account has been blocked. Please visit %s for information on reactivating your account.",
+                      ProtocolConstants::get().accountSiteAddress);
+        return buffer;
+    case 3: return "Your account credentials are invalid. Check your user ID and password and try again.";
+    default: return "There is some problem communicating with Tollmark. Please restart Kelvarn Online and try again.";
+    }
+}
+
+const char* characterRefusalText(uint8_t reason) {
+    switch (reason) {
+    case 0: return "That character password is invalid.";
+    case 1: return "That character does not exist.";
+    case 2: return "That character is being played right now.";
+    case 3:
+        return "That character is not old enough to delete. The character must be 7 days old before it can be deleted.";
+    case 4: return "That character is currently queued for backup and cannot be deleted.";
+    default: return "Couldn't carry out your request.";
+    }
+}
+
+// The width and height of a "WIDTHxHEIGHT" text; 640 x 480 when it cannot be read.
+void parseWindowSize(const char* text, uint32_t& width, uint32_t& height) {
+    width = 640;
+    height = 480;
+    if (!text) return;
+    char* end = nullptr;
+    long w = std::strtol(text, &end, 10);
+    if (end == text || (*end != 'x' && *end != 'X')) return;
+    const char* hText = end + 1;
+    long h = std::strtol(hText, &end, 10);
+    if (end == hText || w <= 0 || h <= 0 || w > 65535 || h > 65535) return;
+    width = static_cast<uint32_t>(w);
+    height = static_cast<uint32_t>(h);
+}
+
+void sendPostLogin(uint32_t serial) {
+    CClientSock* main = g_currentSocket;
+    uint8_t buffer[32];
+    if (ShowTips) {
+        MessageWriter m(buffer);
+        BuildTipRequestPacket(m, static_cast<uint16_t>(LastTip), 1);
+        send(main, m);
+    }
+    if (EnableMessenger) {
+        MessageWriter m(buffer);
+        BuildMessageBBPacket(m, serial);
+        send(main, m);
+    }
+    {
+        MessageWriter m(buffer);
+        BuildMobileQueryPacket(m, 5, serial);
+        send(main, m);
+    }
+    hooks().clearSkillGumpFlag();
+    {
+        MessageWriter m(buffer);
+        BuildVersionReplyPacket(m);
+        send(main, m);
+    }
+    {
+        uint32_t width, height;
+        parseWindowSize(GamePlayWindowSize, width, height);
+        MessageWriter m(buffer);
+        BuildScreenSizePacket(m, width, height);
+        send(main, m);
+    }
+    {
+        MessageWriter m(buffer);
+        BuildLanguagePacket(m, hooks().userLanguageCode());
+        send(main, m);
+    }
+}
+
+} // namespace
+
+void SetConnector(Connector connector) { g_connector = connector ? connector : defaultConnect; }
+bool Connect(CClientSock& socket, uint32_t address, uint16_t port) { return g_connector(socket, address, port); }
+
+int32_t TimeZoneDistance(int32_t zone, int32_t client) {
+    int32_t direct = std::abs(zone - client);
+    int32_t around = zone <= 0 ? zone - client + 24 : client - zone + 24;
+    return around < direct ? around : direct;
+}
+
+bool SameSystemInfo(const HardwareProfile& a, const HardwareProfile& b) {
+    if (a.processorType != b.processorType) return false;
+    int32_t ca = a.processorClock / 256, cb = b.processorClock / 256;
+    int32_t smaller = ca < cb ? ca : cb;
+    if (std::abs(ca - cb) > smaller / 4) return false;
+    if (a.totalRAMInMB != b.totalRAMInMB || a.largestPartitionInMB != b.largestPartitionInMB ||
+        a.timeZoneBias != b.timeZoneBias)
+        return false;
+    auto same = [](const char* x, const char* y) { return std::strncmp(x, y, HW_DESCRIPTION_SIZE) == 0; };
+    return same(a.szVideoCardDescrip1, b.szVideoCardDescrip1) && same(a.szVideoCardDescrip2, b.szVideoCardDescrip2) &&
+           same(a.szModemManufacturer, b.szModemManufacturer) && same(a.szModemDescrip, b.szModemDescrip);
+}
+
+// --- the login server's answers --------------------------------------------------------
+
+void HandleLoginRefused(const uint8_t* message, int32_t length) {
+    ByteReader r(message, static_cast<size_t>(length));
+    r.skip(1);
+    uint8_t reason = r.u8();
+    if (!r.ok()) return;
+    if (reason == 254) {
+        hooks().setShardChoiceVisible(false);
+        return;
+    }
+    char buffer[300];
+    const char* text = refusalText(reason, buffer, sizeof buffer);
+    hooks().closeWaitingGump();
+    hooks().setAccountScreenVisible(true);
+    hooks().openWaitingGump(LoginScreen::Account, text);
+}
+
+void HandleServerList(const uint8_t* message, int32_t length) {
+    ByteReader r(message, static_cast<size_t>(length));
+    r.skip(3);
+    uint8_t key = r.u8();
+    r.skip(1);
+    int8_t count = r.s8(); // only the low byte of the count counts, signed
+    if (!r.ok()) {
+        KVReport::error("LoginHandshake::HandleServerList: short message dropped\n");
+        return;
+    }
+    ShardConnection* rec = record();
+    CClientSock* socket = askingSocket();
+
+    sendSystemInfoWhenNeeded(socket);
+    setAccountTitle();
+    storeNextLoginKey(key);
+    if (count <= 0) {
+        if (count < 0) KVReport::error("LoginHandshake::HandleServerList: negative server count %d\n", count);
+        serversDown(socket);
+        return;
+    }
+
+    int n = wholeEntries(r, count, 40, "LoginHandshake::HandleServerList");
+    LoginState::serverCount = 0;
+    for (int i = 0; i < n; ++i) {
+        LoginState::Server& s = LoginState::servers[LoginState::serverCount];
+        s = LoginState::Server{};
+        s.index = r.u16be();
+        r.fixedString(s.name, sizeof s.name, 32);
+        s.percentFull = r.u8();
+        s.timeZone = r.s8();
+        s.address = r.u32be();
+        if (!r.ok()) break;
+        ++LoginState::serverCount;
+    }
+
+    if (socket && socket->IsSecondary() && rec) {
+        for (int i = 0; i < LoginState::serverCount; ++i) {
+            if (rec->shardName && StrICmp(LoginState::servers[i].name, rec->shardName) == 0) {
+                uint8_t buffer[3];
+                MessageWriter m(buffer);
+                BuildSelectServerPacket(m, LoginState::servers[i].index);
+                send(socket, m);
+                return;
+            }
+        }
+        systemMessage(0x21, "%s is not in the server list!", rec->shardName);
+        socket->Close();
+        ShardConnections::Remove(rec);
+        ShardConnections::Free(rec);
+        HoldOldConnection(socket);
+        return;
+    }
+
+    hooks().closeWaitingGump();
+    hooks().deleteCharacterList();
+    hooks().setAccountScreenVisible(false);
+    orderByDistance(LoginState::servers, LoginState::serverCount);
+    listServers(nullptr);
+}
+
+void ChooseShard(uint16_t serverIndex, const char* shardName) {
+    LoginState::CopyText(LoginState::shardName, sizeof LoginState::shardName, shardName);
+    if (ShardConnection* login = ShardConnections::FindBySocket(g_currentSocket))
+        ShardConnections::SetName(login, LoginState::shardName);
+    uint8_t buffer[3];
+    MessageWriter m(buffer);
+    BuildSelectServerPacket(m, serverIndex);
+    send(g_currentSocket, m);
+}
+
+void HandleRelay(const uint8_t* message, int32_t length) {
+    ByteReader r(message, static_cast<size_t>(length));
+    r.skip(1);
+    uint32_t address = r.u32be();
+    uint16_t port = r.u16be();
+    uint32_t key = r.u32be();
+    if (!r.ok()) return;
+    ShardConnection* rec = record();
+    CClientSock* socket = askingSocket();
+
+    if (key == 0) KVReport::warning("LoginHandshake::HandleRelay: the relay carries no key; the connection seeds itself\n");
+    g_connectionSeed = key;
+    const char* name = rec && rec->shardName ? rec->shardName : LoginState::shardName;
+    if (address == 0) {
+        systemMessage(0, "%s is full.", name);
+        if (socket) socket->Close();
+        return;
+    }
+
+    if (socket && socket->IsSecondary() && rec) {
+        socket->Close();
+        HoldOldConnection(socket);
+        CClientSock* fresh = ShardConnections::Create();
+        rec->socket = fresh;
+        fresh->SetSecondary(true);
+        Connect(*fresh, address, port);
+        fresh->SetLoginKeystreamSuppressed(true);
+        fresh->SetGamePhase(true);
+        uint8_t buffer[65];
+        MessageWriter m(buffer);
+        BuildGameLoginPacket(m, fresh->Seed(), LoginState::accountName, LoginState::password);
+        send(fresh, m);
+        systemMessage(0, "Logging into %s.", name);
+        return;
+    }
+
+    hooks().setWindowTitle("Connecting...");
+    CClientSock* main = g_currentSocket;
+    if (!main || address != main->LocalAddress()) {
+        CClientSock* fresh = ShardConnections::Create();
+        bool connected = false;
+        for (int attempt = 0; attempt < 3 && !connected; ++attempt) connected = Connect(*fresh, address, port);
+        if (!connected) {
+            hooks().closeWaitingGump();
+            hooks().openWaitingGump(LoginScreen::Account,
+                                    "The client could not attach to the game server. It must have been taken down, "
+                                    "please wait a few minutes and try again.");
+            // The main connection may be the one dispatching: it is closed and kept, its
+            // record freed, and an unconnected one takes its place.
+            if (main) {
+                main->Close();
+                if (ShardConnection* mainRecord = ShardConnections::FindBySocket(main)) {
+                    ShardConnections::Remove(mainRecord);
+                    ShardConnections::Free(mainRecord);
+                }
+                HoldOldConnection(main);
+            }
+            g_currentSocket = ShardConnections::Create();
+            ShardConnections::Drop(fresh);
+            g_reconnectWanted = false;
+            LoginState::gameLoginSent = false;
+            return;
+        }
+        if (main) {
+            main->Close();
+            HoldOldConnection(main);
+        }
+        if (ShardConnection* mainRecord = main ? ShardConnections::FindBySocket(main) : nullptr)
+            mainRecord->socket = fresh;
+        else
+            ShardConnections::Add(fresh, LoginState::shardName);
+        g_currentSocket = fresh;
+        main = fresh;
+    }
+    main->SetLoginKeystreamSuppressed(true);
+    uint8_t buffer[65];
+    MessageWriter m(buffer);
+    BuildGameLoginPacket(m, key ? key : main->Seed(), LoginState::accountName, LoginState::password);
+    main->SetGamePhase(true);
+    send(main, m);
+    LoginState::gameLoginSent = true;
+}
+
+// --- the game server's answers ---------------------------------------------------------
+
+void HandleCharacterList(const uint8_t* message, int32_t length) {
+    ByteReader r(message, static_cast<size_t>(length));
+    r.skip(3);
+    setAccountTitle();
+    uint8_t count = r.u8();
+    if (!r.ok()) return;
+    LoginState::characterCount = count;
+    for (auto& slot : LoginState::characters) slot = LoginState::CharacterSlot{};
+    if (!readCharacterSlots(r)) {
+        KVReport::error("LoginHandshake::HandleCharacterList: short message dropped\n");
+        return;
+    }
+    ShardConnection* rec = record();
+    CClientSock* socket = askingSocket();
+    if (socket && socket->IsSecondary() && rec) {
+        playOnExtraConnection(rec);
+        return;
+    }
+    showCharacters();
+    readCities(r, false);
+    afterCharacters();
+}
+
+namespace {
+
+// Start cities with the same town form a group; the groups are put in a random order,
+// entries keeping their order inside a group.
+void shuffleCityGroups() {
+    int n = LoginState::cityCount;
+    if (n <= 1) return;
+    auto townOf = [](const LoginState::StartCity& c, char* town, size_t size) {
+        const char* colon = std::strstr(c.text, ": ");
+        size_t len = colon ? static_cast<size_t>(colon - c.text) : std::strlen(c.text);
+        if (len >= size) len = size - 1;
+        std::memcpy(town, c.text, len);
+        town[len] = '\0';
+    };
+    int groupStart[LoginState::MAX_CITIES], groupLength[LoginState::MAX_CITIES];
+    int groups = 0;
+    char previous[LoginState::CITY_TEXT_SIZE] = {}, town[LoginState::CITY_TEXT_SIZE];
+    for (int i = 0; i < n; ++i) {
+        townOf(LoginState::cities[i], town, sizeof town);
+        if (groups == 0 || std::strcmp(town, previous) != 0) {
+            groupStart[groups] = i;
+            groupLength[groups] = 0;
+            ++groups;
+            std::memcpy(previous, town, sizeof previous);
+        }
+        ++groupLength[groups - 1];
+    }
+    LoginState::StartCity copy[LoginState::MAX_CITIES];
+    std::memcpy(copy, LoginState::cities, sizeof(LoginState::StartCity) * static_cast<size_t>(n));
+    int out = 0;
+    int left = groups;
+    while (left > 0) {
+        int pick = static_cast<int>(plat::randomNumber() % static_cast<uint32_t>(left));
+        for (int k = 0; k < groupLength[pick]; ++k) LoginState::cities[out++] = copy[groupStart[pick] + k];
+        for (int g = pick; g + 1 < left; ++g) {
+            groupStart[g] = groupStart[g + 1];
+            groupLength[g] = groupLength[g + 1];
+        }
+        --left;
+    }
+}
+
+// A server name "Name 5": the name loses its last word, which becomes its time zone. A
+// name without a blank keeps its name and is listed last.
+void splitTimeZone(LoginState::Server& s) {
+    char* blank = std::strrchr(s.name, ' ');
+    if (!blank) {
+        s.timeZone = LoginState::NO_TIME_ZONE;
+        return;
+    }
+    s.timeZone = static_cast<int8_t>(std::atoi(blank + 1));
+    *blank = '\0';
+}
+
+} // namespace
+
+void HandleCombinedList(const uint8_t* message, int32_t length) {
+    ByteReader r(message, static_cast<size_t>(length));
+    r.skip(3);
+    setAccountTitle();
+    uint8_t count = r.u8();
+    uint8_t key = r.u8();
+    if (!r.ok()) return;
+    LoginState::characterCount = count;
+    for (auto& slot : LoginState::characters) slot = LoginState::CharacterSlot{};
+    if (!readCharacterSlots(r)) {
+        KVReport::error("LoginHandshake::HandleCombinedList: short message dropped\n");
+        return;
+    }
+    if (LoginState::gameLoginSent) {
+        // From a game server: the character list's main path.
+        showCharacters();
+        afterCharacters();
+        return;
+    }
+
+    CClientSock* socket = askingSocket();
+    sendSystemInfoWhenNeeded(socket);
+    storeNextLoginKey(key);
+    int servers = r.u8();
+    if (!r.ok()) return;
+    if (servers == 0) {
+        serversDown(socket);
+        return;
+    }
+    servers = wholeEntries(r, servers, 17, "LoginHandshake::HandleCombinedList");
+    LoginState::serverCount = 0;
+    for (int i = 0; i < servers; ++i) {
+        LoginState::Server& s = LoginState::servers[LoginState::serverCount];
+        s = LoginState::Server{};
+        s.index = r.u8();
+        r.fixedString(s.name, sizeof s.name, 16);
+        if (!r.ok()) break;
+        ++LoginState::serverCount;
+    }
+    readCities(r, true);
+    shuffleCityGroups();
+
+    const char* first = LoginState::serverCount > 0 ? LoginState::servers[0].name : "";
+    size_t firstLength = std::strlen(first);
+    if (firstLength > 0 && first[firstLength - 1] >= '0' && first[firstLength - 1] <= '9') {
+        for (int i = 0; i < LoginState::serverCount; ++i) splitTimeZone(LoginState::servers[i]);
+        orderByDistance(LoginState::servers, LoginState::serverCount);
+    }
+    hooks().closeWaitingGump();
+    hooks().deleteCharacterList();
+    hooks().setAccountScreenVisible(false);
+    listServers("Sorted by time zone.  Best service likely with first selection.");
+}
+
+void HandleCharacterRefused(const uint8_t* message, int32_t length) {
+    if (!hooks().characterListExists()) return;
+    ByteReader r(message, static_cast<size_t>(length));
+    r.skip(1);
+    uint8_t reason = r.u8();
+    if (!r.ok()) return;
+    hooks().closeWaitingGump();
+    hooks().openWaitingGump(LoginScreen::CharacterList, characterRefusalText(reason));
+}
+
+void HandleCharacterUpdate(const uint8_t* message, int32_t length) {
+    if (!hooks().characterListExists()) return;
+    ByteReader r(message, static_cast<size_t>(length));
+    r.skip(3);
+    uint8_t count = r.u8();
+    LoginState::CharacterSlot slots[LoginState::CHARACTER_SLOTS];
+    for (auto& s : slots) {
+        r.fixedString(s.name, sizeof s.name, 30);
+        r.fixedString(s.password, sizeof s.password, 30);
+    }
+    if (!r.ok()) {
+        KVReport::error("LoginHandshake::HandleCharacterUpdate: short message dropped\n");
+        return;
+    }
+    for (int i = LoginState::CHARACTER_SLOTS - 1; i >= 0; --i) hooks().removeCharacter(i);
+    LoginState::characterCount = count;
+    for (int i = 0; i < LoginState::CHARACTER_SLOTS; ++i) LoginState::characters[i] = slots[i];
+    fillCharacterList();
+    hooks().closeWaitingGump();
+    hooks().showCharacterList();
+}
+
+void HandleLoginConfirm(const uint8_t* message, int32_t length) {
+    ByteReader r(message, static_cast<size_t>(length));
+    r.skip(1);
+    uint32_t serial = r.u32be();
+    r.skip(4);
+    uint16_t body = r.u16be();
+    int16_t x = r.s16be(), y = r.s16be(), z = r.s16be();
+    uint8_t direction = r.u8();
+    uint8_t area = r.u8();
+    r.skip(4);
+    uint16_t areaX = r.u16be(), areaY = r.u16be(), areaWidth = r.u16be(), areaHeight = r.u16be();
+    if (!r.ok()) return;
+
+    DropOldConnection();
+    char title[256];
+    std::snprintf(title, sizeof title, "%s (%s)", PlayerName, LoginState::shardName);
+    hooks().setWindowTitle(title);
+    ShardConnection* rec = record();
+    const char* name = rec && rec->shardName ? rec->shardName : LoginState::shardName;
+    systemMessage(0x37, "Login confirm on %s", name);
+
+    if (rec) {
+        rec->playerSerial = static_cast<int32_t>(serial);
+        rec->x = x;
+        rec->y = y;
+        rec->z = z;
+        rec->direction = direction;
+        rec->facet = area;
+        if (rec->socket) rec->socket->SetLoggedIn(true);
+        if (rec->markedForSelection && rec->socket) hooks().selectConnection(rec->socket->Handle());
+    }
+    CClientSock* socket = askingSocket();
+    if (socket != g_currentSocket) return;
+
+    MapManager::SetAreaBounds(areaX, areaY, areaWidth, areaHeight);
+    hooks().resetWorld();
+    CObjectManager::SetPlayerSerial(serial);
+    if (CDynamicObj* player = CObjectManager::GetPlayer()) {
+        player->graphic = static_cast<uint16_t>(body & 0x3FFF);
+        player->direction = direction;
+        player->PlaceAt(x, y, z);
+    }
+    MapManager::SetCenter(x, y, z, area);
+
+    hooks().closeWaitingGump();
+    hooks().deleteCharacterList();
+    hooks().closeCreationScreens();
+    hooks().showSystemMessage(0, 3, "Welcome to Kelvarn Online!");
+    AppState::inWorld = true;
+    sendPostLogin(serial);
+}
+
+void HandleLoginComplete(const uint8_t*, int32_t) { FinishLogin(); }
+
+void FinishLogin() {
+    hooks().loadCharacterSettings();
+    hooks().showGameView();
+    LoginState::inGame = true;
+    hooks().restoreDesktop();
+    hooks().restoreWindow();
+}
+
+void HandleVersionRequest(const uint8_t*, int32_t) {
+    uint8_t buffer[16];
+    MessageWriter m(buffer);
+    BuildVersionReplyPacket(m);
+    send(askingSocket(), m);
+}
+
+void HandleValueRequest(const uint8_t* message, int32_t length) {
+    ByteReader r(message, static_cast<size_t>(length));
+    r.skip(3);
+    uint32_t value = r.u32be();
+    if (!r.ok()) return;
+    uint8_t buffer[16];
+    MessageWriter m(buffer);
+    BuildValueReplyPacket(m, value);
+    send(askingSocket(), m);
+}
+
+namespace {
+// Still in use: the current connection, a listed one, or one whose input is being processed.
+bool inUse(const CClientSock* socket) {
+    return socket == g_currentSocket || ShardConnections::FindBySocket(socket) || socket->IsProcessing();
+}
+} // namespace
+
+void HoldOldConnection(CClientSock* socket) {
+    if (g_oldConnection && g_oldConnection != socket && !inUse(g_oldConnection)) ShardConnections::Drop(g_oldConnection);
+    g_oldConnection = socket;
+}
+
+void DropOldConnection() {
+    if (!g_oldConnection || inUse(g_oldConnection)) return;
+    ShardConnections::Drop(g_oldConnection);
+    g_oldConnection = nullptr;
+}
+
+} // namespace LoginHandshake

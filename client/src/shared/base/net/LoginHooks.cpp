@@ -1,0 +1,3 @@
+#include "net/LoginHooks.h"
+
+LoginHooks loginHooks;

@@ -1,0 +1,42 @@
+#include "net/LoginState.h"
+
+#include <cstring>
+
+namespace LoginState {
+
+char accountName[TEXT_SIZE] = {};
+char password[TEXT_SIZE] = {};
+char shardName[SERVER_NAME_SIZE] = {};
+Server servers[MAX_SERVERS];
+int serverCount = 0;
+CharacterSlot characters[CHARACTER_SLOTS];
+int characterCount = 0;
+StartCity cities[MAX_CITIES];
+int cityCount = 0;
+bool gameLoginSent = false;
+bool inGame = false;
+
+void CopyText(char* field, size_t size, const char* text) {
+    if (!field || size == 0) return;
+    size_t n = text ? std::strlen(text) : 0;
+    if (n > size - 1) n = size - 1;
+    if (n) std::memmove(field, text, n);
+    field[n] = '\0';
+}
+
+void Reset() {
+    // The account fields are overwritten, not only cut short.
+    std::memset(accountName, 0, sizeof accountName);
+    std::memset(password, 0, sizeof password);
+    std::memset(shardName, 0, sizeof shardName);
+    for (Server& s : servers) s = Server{};
+    serverCount = 0;
+    for (CharacterSlot& c : characters) c = CharacterSlot{};
+    characterCount = 0;
+    for (StartCity& c : cities) c = StartCity{};
+    cityCount = 0;
+    gameLoginSent = false;
+    inGame = false;
+}
+
+} // namespace LoginState

@@ -1,0 +1,113 @@
+#include "support/testshard/ShardMessages.h"
+
+namespace kvtest::shardmsg {
+
+namespace {
+void put16(Bytes& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+}
+void put32(Bytes& out, uint32_t v) {
+    put16(out, v >> 16);
+    put16(out, v & 0xFFFF);
+}
+void putSlots(Bytes& out, const std::vector<Character>& characters) {
+    for (size_t i = 0; i < 5; ++i) {
+        const Character none;
+        const Character& c = i < characters.size() ? characters[i] : none;
+        putText(out, c.name, 30);
+        putText(out, c.password, 30);
+    }
+}
+void putCities(Bytes& out, const std::vector<City>& cities) {
+    out.push_back(static_cast<uint8_t>(cities.size()));
+    for (const City& c : cities) {
+        out.push_back(c.index);
+        putText(out, c.town, 31);
+        putText(out, c.area, 31);
+    }
+}
+} // namespace
+
+void putText(Bytes& out, const std::string& text, size_t width) {
+    for (size_t i = 0; i < width; ++i) out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
+}
+
+Bytes loginRefused(uint8_t reason) { return fixedMessage(0x82, {reason}); }
+Bytes characterRefused(uint8_t reason) { return fixedMessage(0x85, {reason}); }
+
+Bytes serverList(uint8_t nextKey, const std::vector<Server>& servers, int countField) {
+    Bytes body;
+    body.push_back(nextKey);
+    put16(body, countField >= 0 ? static_cast<uint32_t>(countField) : static_cast<uint32_t>(servers.size()));
+    for (const Server& s : servers) {
+        put16(body, s.index);
+        putText(body, s.name, 32);
+        body.push_back(s.percentFull);
+        body.push_back(static_cast<uint8_t>(s.timeZone));
+        put32(body, s.address);
+    }
+    return variableMessage(0xA8, body);
+}
+
+Bytes relay(uint32_t address, uint16_t port, uint32_t key) {
+    Bytes body;
+    put32(body, address);
+    put16(body, port);
+    put32(body, key);
+    return fixedMessage(0x8C, body);
+}
+
+Bytes characterList(const std::vector<Character>& characters, const std::vector<City>& cities) {
+    Bytes body;
+    body.push_back(static_cast<uint8_t>(characters.size()));
+    putSlots(body, characters);
+    putCities(body, cities);
+    return variableMessage(0xA9, body);
+}
+
+Bytes combinedList(uint8_t nextKey, const std::vector<Character>& characters, const std::vector<Server>& servers,
+                   const std::vector<City>& cities) {
+    Bytes body;
+    body.push_back(static_cast<uint8_t>(characters.size()));
+    body.push_back(nextKey);
+    putSlots(body, characters);
+    body.push_back(static_cast<uint8_t>(servers.size()));
+    for (const Server& s : servers) {
+        body.push_back(static_cast<uint8_t>(s.index));
+        putText(body, s.name, 16);
+    }
+    putCities(body, cities);
+    return variableMessage(0x81, body);
+}
+
+Bytes characterUpdate(const std::vector<Character>& characters) {
+    Bytes body;
+    body.push_back(static_cast<uint8_t>(characters.size()));
+    putSlots(body, characters);
+    return variableMessage(0x86, body);
+}
+
+Bytes loginConfirm(const Placement& p) {
+    Bytes body;
+    put32(body, p.serial);
+    put32(body, 0);
+    put16(body, p.body);
+    put16(body, static_cast<uint16_t>(p.x));
+    put16(body, static_cast<uint16_t>(p.y));
+    put16(body, static_cast<uint16_t>(p.z));
+    body.push_back(p.direction);
+    body.push_back(p.area);
+    put32(body, 0);
+    put16(body, p.areaX);
+    put16(body, p.areaY);
+    put16(body, p.areaWidth);
+    put16(body, p.areaHeight);
+    return fixedMessage(0x1B, body);
+}
+
+Bytes loginComplete() { return fixedMessage(0x55); }
+Bytes globalLight(uint8_t level) { return fixedMessage(0x4F, {level}); }
+Bytes timeOfDay(uint8_t hour, uint8_t minute, uint8_t second) { return fixedMessage(0x5B, {hour, minute, second}); }
+
+} // namespace kvtest::shardmsg

@@ -1,0 +1,62 @@
+// The server's messages of the login exchange, built from their formats by the test shard
+// itself: the shard lists, the relay, the character lists, the refusals and the login
+// confirmation, and the world messages a login ends with.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/testshard/TestShard.h"
+
+namespace kvtest::shardmsg {
+
+struct Server {
+    uint16_t index = 0;
+    std::string name;
+    uint8_t percentFull = 0;
+    int8_t timeZone = 0;
+    uint32_t address = 0;
+};
+struct Character {
+    std::string name;
+    std::string password;
+};
+struct City {
+    uint8_t index = 0;
+    std::string town;
+    std::string area;
+};
+struct Placement {
+    uint32_t serial = 0;
+    uint16_t body = 0x190;
+    int16_t x = 0, y = 0, z = 0;
+    uint8_t direction = 0;
+    uint8_t area = 0;
+    uint16_t areaX = 0, areaY = 0, areaWidth = 6144, areaHeight = 4096;
+};
+
+// A fixed-width text field: the text cut to `width` bytes, zero-padded.
+void putText(Bytes& out, const std::string& text, size_t width);
+
+// 0x82 / 0x85 with a reason.
+Bytes loginRefused(uint8_t reason);
+Bytes characterRefused(uint8_t reason);
+// 0xA8. `countField` replaces the 16-bit count (default: the number of servers).
+Bytes serverList(uint8_t nextKey, const std::vector<Server>& servers, int countField = -1);
+// 0x8C.
+Bytes relay(uint32_t address, uint16_t port, uint32_t key);
+// 0xA9: up to five characters, the rest empty; the start cities.
+Bytes characterList(const std::vector<Character>& characters, const std::vector<City>& cities);
+// 0x81: character count, next key, five slots, servers (index byte, 16-byte name), cities.
+Bytes combinedList(uint8_t nextKey, const std::vector<Character>& characters, const std::vector<Server>& servers,
+                   const std::vector<City>& cities);
+// 0x86.
+Bytes characterUpdate(const std::vector<Character>& characters);
+// 0x1B.
+Bytes loginConfirm(const Placement& p);
+// 0x55, 0x4F global light, 0x5B time of day.
+Bytes loginComplete();
+Bytes globalLight(uint8_t level);
+Bytes timeOfDay(uint8_t hour, uint8_t minute, uint8_t second);
+
+} // namespace kvtest::shardmsg

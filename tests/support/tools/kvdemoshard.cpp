@@ -1,0 +1,71 @@
+// Serves the demo world on 127.0.0.1: a login server and the game server of its one shard.
+//
+//   kvdemoshard            (environment: DEMO_LOGIN_PORT, DEMO_RELAY, DEMO_SPOT)
+//
+// DEMO_LOGIN_PORT is the login port (0 or unset: a free one); the game listens on a free
+// port. Both are printed first ("login <port>", "game <port>"). The demo accounts are
+// demo/demo and guest/guest; any other account is refused (0x82). The shard lists two
+// characters, one of them with a character password; a created character logs in, a
+// deleted one is answered with the updated list (0x86). The player is placed at the demo
+// place DEMO_SPOT (a name of the demo map, "town" by default) with light and time of day,
+// then login complete. DEMO_RELAY=same relays on the login connection (to the client's
+// own address) instead of to the game listener. Clients are served one after another.
+#include "platform/Net.h"
+#include "support/datagen/DemoMap.h"
+#include "support/testshard/LoginShard.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* env(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
+}
+
+} // namespace
+
+int main() {
+    long port = std::strtol(env("DEMO_LOGIN_PORT", "0"), nullptr, 10);
+    if (port < 0 || port > 65535) {
+        std::fprintf(stderr, "kvdemoshard: DEMO_LOGIN_PORT must be a port number\n");
+        return 2;
+    }
+    kvtest::LoginShard shard(static_cast<uint16_t>(port));
+    if (!shard.listening()) {
+        std::fprintf(stderr, "kvdemoshard: cannot listen on 127.0.0.1 port %ld\n", port);
+        return 1;
+    }
+    std::printf("login %u\ngame %u\n", shard.login().port(), shard.game().port());
+    std::fflush(stdout);
+
+    kvtest::LoginWorld world;
+    world.accounts = {{"demo", "demo"}, {"guest", "guest"}};
+    world.sameSocket = std::strcmp(env("DEMO_RELAY", "game"), "same") == 0;
+    uint32_t own = 0x7F000001;
+    if (world.sameSocket && plat::netLocalIPv4(own)) world.clientAddress = own;
+    const char* spotName = env("DEMO_SPOT", "town");
+    const kvtest::DemoSpot* spot = &kvtest::DEMO_SPOTS[0];
+    for (int i = 0; i < kvtest::DEMO_SPOT_COUNT; ++i)
+        if (std::strcmp(kvtest::DEMO_SPOTS[i].name, spotName) == 0) spot = &kvtest::DEMO_SPOTS[i];
+    world.placement.serial = 0x00001234;
+    world.placement.x = static_cast<int16_t>(spot->x);
+    world.placement.y = static_cast<int16_t>(spot->y);
+    world.placement.z = static_cast<int16_t>(spot->z);
+    world.placement.direction = 4;
+    world.lightLevel = 0;
+
+    for (;;) {
+        kvtest::LoginTranscript t;
+        // A client may take its time at each screen: wait long.
+        bool ok = shard.serveOne(world, t, 10 * 60 * 1000);
+        if (t.refused) std::printf("refused an account\n");
+        else if (!ok) std::printf("login ended: %s\n", t.failure.c_str());
+        else std::printf("in world at %s\n", spot->name);
+        std::fflush(stdout);
+        if (ok) shard.waitForLeave(24 * 60 * 60 * 1000);
+    }
+}
