@@ -4,6 +4,8 @@
 #include "app/LanguageManager.h"
 #include "app/LoginStages.h"
 #include "app/StartGumps.h"
+#include "app/TimerGate.h"
+#include "media/MediaHooks.h"
 #include "core/AppState.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/IngameHooks.h"
@@ -164,6 +166,13 @@ void fillWorldHooks() {
     };
 }
 
+// Sound and music hold the timer gate around their audio calls and ask for the war mode.
+void fillMediaHooks() {
+    mediaHooks.takeTimerGate = TakeTimerGate;
+    mediaHooks.releaseTimerGate = ReleaseTimerGate;
+    mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
+}
+
 } // namespace
 
 void install() {
@@ -174,6 +183,7 @@ void install() {
     fillIngameHooks();
     fillTranslationHooks();
     fillPingHooks();
+    fillMediaHooks();
     fillWorldHooks();
 }
 

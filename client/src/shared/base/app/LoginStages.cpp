@@ -249,12 +249,21 @@ void SwitchServer(ShardConnection* c) {
     g_currentSocket = c->socket;
     CObjectManager::SetPlayerSerial(static_cast<uint32_t>(c->playerSerial));
     Season = c->season;
+    // Ordinary speech, which makes the shard move the player to the saved place.
     char speech[64];
     std::snprintf(speech, sizeof speech, "=tp (%d %d %d)", c->x, c->y, c->z);
-    SendSpeechAuto(speech, 0, 0);
+    uint8_t buffer[96];
+    MessageWriter m(buffer);
+    SpeechStyle style;
+    style.speechHue = speechHue;
+    style.speechFont = speechFont;
+    style.emoteHue = emoteHue;
+    style.emoteFont = emoteFont;
+    BuildAsciiSpeechPacket(m, 0, style, speech);
+    if (g_currentSocket) g_currentSocket->SendPacket(m);
     char title[64];
     std::snprintf(title, sizeof title, "%s (%s)", LoginState::accountName, c->shardName ? c->shardName : "");
-    SetWindowTitle(title);
+    hooks().setWindowTitle(title);
 }
 
 namespace {

@@ -34,7 +34,6 @@
 #include "world/TileData.h"
 #include "world/thelightthingie.h"
 #include "media/IntroMovie.h"
-#include "media/MediaHooks.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
@@ -205,6 +204,10 @@ void onCommand(uint64_t wParam, int64_t lParam) {
         skipDesktopSave = false;
         break;
     case IDM_TOGGLE_FOOTSTEPS: Footsteps = Footsteps ? 0 : 1; break;
+    case IDM_TOGGLE_MUSIC:
+        Music = Music ? 0 : 1;
+        MusicManager::Enable(Music);
+        break;
     case IDM_TOGGLE_SOUND:
         Sound = Sound ? 0 : 1;
         SoundManager::Enable(Sound);
@@ -222,13 +225,6 @@ void logMessageBox(const char* caption, const char* text) {
 
 void onDeviceReset() {
     if (PresentTarget* t = Display::GetPresentTarget()) t->markLost();
-}
-
-// Sound and music hold the timer gate around their audio calls and ask for the war mode.
-void installMediaHooks() {
-    mediaHooks.takeTimerGate = TakeTimerGate;
-    mediaHooks.releaseTimerGate = ReleaseTimerGate;
-    mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
 }
 
 // Exit handlers of the start-up sequence.
@@ -373,7 +369,7 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     case WM_HOTKEY:
         if (hasKeyboardFocus()) CApp::StartMacro(int32_t(wParam));
         return 0;
-    case MM_MCINOTIFY: MusicManager::OnSongEnd(); return 0;
+    case MM_MCINOTIFY: MusicManager::OnSongEnd(uint32_t(lParam)); return 0;
     default: return defWindowProc(message, wParam, lParam);
     }
 }
@@ -628,7 +624,6 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     installQuitSignals();
     // The platform's registry learns which key holds the install paths.
     plat::setInstallKey(kGameInstallKey);
-    installMediaHooks();
 
     // 2: a copy whose window is open.
     if (findWindowClass(kClassName)) {

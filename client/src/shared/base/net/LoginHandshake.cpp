@@ -343,6 +343,20 @@ void HandleLoginRefused(const uint8_t* message, int32_t length) {
     hooks().openWaitingGump(LoginScreen::Account, text);
 }
 
+PingServers::ServerList& PingList() {
+    struct List : PingServers::ServerList {
+        int32_t count() const override { return LoginState::serverCount; }
+        uint32_t address(int32_t i) const override {
+            return i >= 0 && i < LoginState::serverCount ? LoginState::servers[i].address : 0;
+        }
+        void setPingSum(int32_t i, uint16_t sum) override {
+            if (i >= 0 && i < LoginState::serverCount) LoginState::servers[i].pingSum = sum;
+        }
+    };
+    static List list;
+    return list;
+}
+
 void HandleServerList(const uint8_t* message, int32_t length) {
     ByteReader r(message, static_cast<size_t>(length));
     r.skip(3);
@@ -366,6 +380,7 @@ void HandleServerList(const uint8_t* message, int32_t length) {
     }
 
     int n = wholeEntries(r, count, 40, "LoginHandshake::HandleServerList");
+    PingServers::cancel(); // a measurement of the old list would write into the new one
     LoginState::serverCount = 0;
     for (int i = 0; i < n; ++i) {
         LoginState::Server& s = LoginState::servers[LoginState::serverCount];
