@@ -11,6 +11,7 @@
 #include "ingame/IngameHooks.h"
 #include "ingame/PartyList.h"
 #include "ingame/Speech.h"
+#include "media/IntroMovie.h"
 #include "media/SoundManager.h"
 #include "messenger/ChatMessages.h"
 #include "messenger/Messenger.h"
@@ -173,6 +174,13 @@ void fillMediaHooks() {
     mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
 }
 
+// The subtitles have no drawer until the Unicode fonts exist.
+void fillIntroMovieHooks() {
+    introMovieHooks.introSection = [] {
+        return LanguageManager::loadSection("intro", LanguageManager::getUserLanguageCode(), "intro");
+    };
+}
+
 } // namespace
 
 void install() {
@@ -184,6 +192,7 @@ void install() {
     fillTranslationHooks();
     fillPingHooks();
     fillMediaHooks();
+    fillIntroMovieHooks();
     fillWorldHooks();
 }
 
