@@ -11,6 +11,7 @@
 #include "ingame/IngameHooks.h"
 #include "ingame/PartyList.h"
 #include "ingame/Speech.h"
+#include "media/IntroMovie.h"
 #include "messenger/ChatMessages.h"
 #include "messenger/Messenger.h"
 #include "net/CClientSock.h"
@@ -129,6 +130,13 @@ void fillMediaHooks() {
     mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
 }
 
+// The subtitles have no drawer until the Unicode fonts exist.
+void fillIntroMovieHooks() {
+    introMovieHooks.introSection = [] {
+        return LanguageManager::loadSection("intro", LanguageManager::getUserLanguageCode(), "intro");
+    };
+}
+
 } // namespace
 
 // WorldHooks keeps its do-nothing entries until the in-game windows and the block-report
@@ -142,6 +150,7 @@ void install() {
     fillTranslationHooks();
     fillPingHooks();
     fillMediaHooks();
+    fillIntroMovieHooks();
 }
 
 } // namespace AppHooks

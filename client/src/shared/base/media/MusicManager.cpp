@@ -200,6 +200,8 @@ void Enable(int32_t on) {
     if (!on) closeDevice();
 }
 
+int32_t IsEnabled() { return musicEnabled; }
+
 void SetVolume(int32_t level) {
     musicVolume = level & 0xFF;
     setMidiVolume(musicVolume - fadeOffset);

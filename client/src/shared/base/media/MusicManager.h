@@ -33,6 +33,7 @@ void OnSongEnd(uint32_t device);
 // The per-world-tick step: the song choice every 36 calls, the fade.
 void Update();
 void Enable(int32_t on);
+int32_t IsEnabled();
 // Music volume 0 to 255.
 void SetVolume(int32_t level);
 void Stop();
