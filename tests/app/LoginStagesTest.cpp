@@ -12,6 +12,7 @@
 #include "support/ShardClient.h"
 #include "support/testshard/LoginShard.h"
 #include "support/testshard/TestShard.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/obj_mem.h"
 #include "world/objects.h"
@@ -202,7 +203,7 @@ TEST_F(LoginStages, ExtraConnectionsSwitchAndRefuseADuplicateName) {
     EXPECT_EQ(kvtest::fieldText(m, 8, m.size() - 8), "=tp (10 20 -5)");
 
     // Switching to a shard that has not confirmed its login gives the player serial -1.
-    CDynamicObj* player = NewDynamicObj(0x1234, 400, 0);
+    CPlayerMobile* player = new CPlayerMobile(0x1234, 400, 0);
     ASSERT_NE(player, nullptr);
     CObjectManager::SetPlayer(player);
     ShardConnection* back = ShardConnections::FindBySocket(mainSock);

@@ -11,6 +11,7 @@
 #include "support/DataCache.h"
 #include "support/InstallFolder.h"
 #include "support/datagen/SoundFiles.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
 #include "world/obj_mem.h"
@@ -96,7 +97,7 @@ protected:
 
     // The player stands at (1000, 1000).
     void placePlayer() {
-        m_player = NewDynamicObj(0x1234, 400, 0);
+        m_player = new CPlayerMobile(0x1234, 400, 0);
         ASSERT_NE(m_player, nullptr);
         m_player->x = 1000;
         m_player->y = 1000;
@@ -106,7 +107,7 @@ protected:
     InstallFolder m_install;
     std::unique_ptr<DataCacheSession> m_cache;
     std::string m_raw;
-    CDynamicObj* m_player = nullptr;
+    CPlayerMobile* m_player = nullptr;
 };
 
 TEST_F(AudioDevice, ASoundAtThePlayersCellIsEqualOnBothSides) {

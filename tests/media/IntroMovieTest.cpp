@@ -5,7 +5,9 @@
 #include "platform/PresentTarget.h"
 #include "platform/Window.h"
 #include "render/Display.h"
+#include "LanguageSection.h"
 #include "support/InstallFolder.h"
+#include "support/datagen/LanguageFiles.h"
 #include "support/datagen/QmFrames.h"
 #include "support/datagen/QmWriter.h"
 
@@ -106,6 +108,32 @@ TEST_F(IntroMovie, KeyOrClickStopsAndCloseOrQuitIsHandedOn) {
             EXPECT_EQ(m.wParam, c.wParam);
         }
     }
+}
+
+TEST_F(IntroMovie, SubtitleOfTheFrameIsShownAtRow200) {
+    writeMovie(3);
+    static LanguageSection section;
+    SectionData d;
+    d.sectionName = "intro";
+    d.strings = {u"line"};
+    d.times = {{2, 2}};
+    const std::string bytes = sectionIff(d);
+    ASSERT_TRUE(section.loadFromMemory("intro", reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()),
+                                       "intro.enu"));
+    introMovieHooks.introSection = [] { return &section; };
+    introMovieHooks.measureText = [](const CUnicodeString*, int32_t& w, int32_t& h) {
+        w = 100;
+        h = 1;
+    };
+    introMovieHooks.drawText = [](const Surface& s, const CUnicodeString*, int32_t x, int32_t y, uint16_t colour) {
+        for (int32_t c = x; c < x + 100; ++c) s.row(y)[c] = colour;
+    };
+    // The last frame is frame 2: its row 200 is screen row 400, from x 270 to 369.
+    PlayIntroMovie();
+    EXPECT_EQ(screen.frameAt(270, 400), 31);
+    EXPECT_EQ(screen.frameAt(369, 400), 31);
+    EXPECT_NE(screen.frameAt(370, 400), 31);
+    EXPECT_NE(screen.frameAt(269, 400), 31);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/Window.h"
 #include "support/InstallFolder.h"
 #include "support/datagen/SoundFiles.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/obj_mem.h"
 #include "world/objects.h"
@@ -86,7 +87,7 @@ protected:
         for (int i = 0; i < times; ++i) MusicManager::Update();
     }
     void enterWorld() {
-        m_player = NewDynamicObj(0x1234, 400, 0);
+        m_player = new CPlayerMobile(0x1234, 400, 0);
         ASSERT_NE(m_player, nullptr);
         CObjectManager::SetPlayer(m_player);
     }
@@ -99,7 +100,7 @@ protected:
 
     InstallFolder m_install;
     MediaHooks m_savedHooks;
-    CDynamicObj* m_player = nullptr;
+    CPlayerMobile* m_player = nullptr;
 };
 
 TEST_F(MusicTest, PlaySongCases) {

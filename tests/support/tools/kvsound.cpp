@@ -19,6 +19,7 @@
 #include "support/RunFolder.h"
 #include "support/TempDir.h"
 #include "support/datagen/SoundFiles.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
 #include "world/obj_mem.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvsound: the disk audio driver did not open\n");
         return 1;
     }
-    CDynamicObj* player = NewDynamicObj(0x1234, 400, 0);
+    CPlayerMobile* player = new CPlayerMobile(0x1234, 400, 0);
     player->x = 1000;
     player->y = 1000;
     CObjectManager::SetPlayer(player);

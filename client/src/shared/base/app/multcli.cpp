@@ -27,6 +27,8 @@
 #include "net/PacketManager.h"
 #include "net/ShardConnection.h"
 #include "world/CDHDCache.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
 #include "world/CVersionManager.h"
 #include "world/MapManager.h"
 #include "world/TileData.h"
@@ -538,8 +540,8 @@ const StartupStep kStartupSteps[] = {
     {"versions", CVersionManager::startup, CVersionManager::shutdown, true},
     {"hues", HueManager::startup, nullptr, true},
     {"fonts", FontManager::startup, FontManager::shutdown, false},
-    // 16: the tile data, which the object manager's start-up reads.
-    {"tile data", [] { TileData::Load(); }, nullptr, true},
+    // 16: the object manager, which reads the tile data.
+    {"objects", CObjectManager::startup, CObjectManager::shutdown, true},
     {"gumps", CGumpManager::startup, CGumpManager::shutdown, false},
     {"messages", PacketManager::startup, PacketManager::shutdown, false},
     // 19: the window-procedure state.
@@ -597,6 +599,7 @@ const StartupStep kStartupSteps[] = {
      },
      nullptr, false},
     {"cursors", MouseManager::LoadCursors, nullptr, false},
+    {"player", CApp::LoadPlayerFile, nullptr, false},
     {"skill names", LoadSkillNames, nullptr, false},
 };
 
@@ -664,6 +667,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
 
     LanguageManager::shutdown();
     KillCursorTimer();
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->Release();
     delete inputWindow;
     inputWindow = nullptr;
     ShardConnections::DeleteAll(); // every connection, the current one included

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/CUnicodeString.h"
 #include "core/FileManager.h"
 #include "core/KVReport.h"
 #include "platform/Files.h"
@@ -11,6 +12,7 @@
 #include "platform/System.h"
 #include "platform/Window.h"
 #include "render/Display.h"
+#include "render/UnicodeFont.h"
 #include "ui/MouseManager.h"
 
 bool moviePlaying = false;
@@ -50,6 +52,16 @@ void clearScreen() {
 } // namespace
 
 bool IntroMovieAbandoned() { return g_abandoned; }
+
+void IntroMeasureText(const CUnicodeString* text, int32_t& width, int32_t& height) {
+    int32_t third = 0;
+    width = height = 0;
+    if (text && text->GetText()) UnicodeCalcInfo(text->GetText(), &width, &height, &third);
+}
+
+void IntroDrawText(const Surface& target, const CUnicodeString* text, int32_t x, int32_t y, uint16_t colour) {
+    if (text && text->GetText()) UnicodeDrawString(target, text->GetText(), x, y, colour);
+}
 
 int32_t MoviePumpMessages() {
     if (++g_pumpCount == 2) clearScreen();

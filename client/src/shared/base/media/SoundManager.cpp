@@ -8,6 +8,7 @@
 #include "platform/Random.h"
 #include "platform/System.h"
 #include "world/CDHDCache.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
 #include "world/objects.h"

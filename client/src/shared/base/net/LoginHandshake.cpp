@@ -13,6 +13,7 @@
 #include "net/ProtocolConstants.h"
 #include "net/ShardConnection.h"
 #include "platform/Random.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
 #include "world/objects.h"
@@ -714,8 +715,8 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
 
     MapManager::SetAreaBounds(areaX, areaY, areaWidth, areaHeight);
     hooks().resetWorld();
+    CObjectManager::SetPlayerSerial(serial);
     if (CDynamicObj* player = CObjectManager::GetPlayer()) {
-        player->serial = serial;
         player->graphic = static_cast<uint16_t>(body & 0x3FFF);
         player->direction = direction;
         player->PlaceAt(x, y, z);
