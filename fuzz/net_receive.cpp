@@ -1,9 +1,11 @@
 // Random server streams through Huffman decoding, framing, the pause and dispatch to the
-// handlers that exist. The first byte picks the phase; the rest is cut into receives by
+// handlers that exist, the login exchange's among them (its connects stubbed: nothing
+// leaves the machine). The first byte picks the phase; the rest is cut into receives by
 // the byte values that follow a 0xFF marker.
 #include "core/KVReport.h"
-#include "net/ShardConnection.h"
 #include "net/CClientSock.h"
+#include "net/LoginHandshake.h"
+#include "net/ShardConnection.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,15 +14,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {
         KVReport::setSink([](const char*, const char*) {});
+        // A relay in the stream connects nowhere; odd ports count as a success, so that
+        // both the attach failure and the new connection are reached.
+        LoginHandshake::SetConnector([](CClientSock&, uint32_t, uint16_t port) { return (port & 1) != 0; });
         return true;
     }();
     (void)quiet;
     if (size < 1) return 0;
-    // One connection object for all inputs (building one rebuilds the cipher schedules); a
-    // connect that cannot succeed resets its input state between inputs. The list owns it;
-    // should an input have it dropped, the next input starts with a new one.
-    static CClientSock* sock = nullptr;
-    if (!sock || !ShardConnections::Owns(sock)) sock = ShardConnections::Create();
+    // A new connection for every input, owned by the list; a connect that cannot succeed
+    // starts it as a real one starts.
+    CClientSock* sock = ShardConnections::Create();
     sock->Connect(0x7F000001, 0);
     sock->SetGamePhase(false);
     g_currentSocket = sock;
@@ -46,13 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (n == 0) break; // the input is full and nothing was taken: it stays so
     }
     ShardConnections::SetActive(nullptr);
-    // Take the record out (a dropped connection has lost it already), keep the object.
-    if (ShardConnection* c = ShardConnections::FindBySocket(sock)) {
-        ShardConnections::Remove(c);
-        ShardConnections::Free(c);
-    }
-    g_oldConnection = nullptr;
-    g_currentSocket = nullptr;
-    ShardConnections::Collect();
+    // Every connection goes with the input, those the handlers made (relays, a failed
+    // attach's replacement) included.
+    ShardConnections::DeleteAll();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "ui/CGumpManager.h"
 #include "ui/CInputWindow.h"
 #include "ui/MouseManager.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/obj_mem.h"
 #include "world/objects.h"
@@ -208,8 +209,7 @@ TEST(CAppPicture, ResetWorldStartsTheRingOverAndClearsThePlayersLight) {
     BackBuffer.start = 1234;
     BackBuffer.startColumn = 1234 % BackBuffer.width;
     BackBuffer.startRow = 1234 / BackBuffer.width;
-    CDynamicObj* player = NewDynamicObj(0x1234, 400, 0);
-    ASSERT_NE(player, nullptr);
+    CPlayerMobile* player = new CPlayerMobile(0x1234, 400, 0);
     player->personalLight = 5;
     CObjectManager::SetPlayer(player);
     CApp::ResetWorld();

@@ -69,8 +69,9 @@ TEST_F(Startup, RunsFramesAndShutsDownInReverseOrder) {
     EXPECT_EQ(client.exitCode(), 0) << client.stderrText();
     std::string text = log();
     expectInOrder(text, {"reached winmain!\n", "MemoryManager::start\n", "FileManager::startup",
-                         "FontManager::startup: started.\n", "CApp::startup: begin.\n", "CDHDCache::Init(): begin.\n",
-                         "LoadVersionFile(): mapping file '", "WinMain: just before main program loop.\n"});
+                         "FontManager::startup: started.\n", "CObjectManager::startup: begin.\n",
+                         "CApp::startup: begin.\n", "CDHDCache::Init(): begin.\n", "LoadVersionFile(): mapping file '",
+                         "WinMain: just before main program loop.\n"});
     expectInOrder(text, shutdownOrder());
     // Every font of fonts.mul, and the one the demo's verdata.mul replaces.
     size_t fonts = 0;

@@ -86,6 +86,8 @@ TEST_F(AudioOutput, TheCursorMovesAtTheBuffersFrequencyAndLoops) {
         {22050, 44100, 1000, 1000},  // frequency overrides the buffer's rate
         {22048, 0, 44100, 22048 % 4096},
         {11025, 0, 44100 * 2, 22050 % 4096},
+        {22050, 100000, 1000, 2267},           // more than a frame a frame
+        {44100, 200000, 44100, 200000 % 4096}, // round the ring many times
     };
     for (const Case& c : cases) {
         auto b = monoBuffer(std::vector<int16_t>(4096, 0), c.rate);

@@ -10,6 +10,7 @@
 #include "support/DataCache.h"
 #include "support/InstallFolder.h"
 #include "support/datagen/SoundFiles.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
 #include "world/obj_mem.h"
@@ -231,8 +232,7 @@ TEST_F(SoundTest, ALoopNeverFreesItsChannelAndRepeatsWithoutAGap) {
 }
 
 TEST_F(SoundTest, PositionsGiveVolumeAndPanFromThePlayer) {
-    CDynamicObj* player = NewDynamicObj(0x1234, 400, 0);
-    ASSERT_NE(player, nullptr);
+    CPlayerMobile* player = new CPlayerMobile(0x1234, 400, 0);
     player->x = 1000;
     player->y = 1000;
     CObjectManager::SetPlayer(player);

@@ -332,6 +332,23 @@ TEST_F(ClientSockTest, HeldBytesThatWouldOverflowEndThePause) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(seen.messages[static_cast<size_t>(i)][3], 'a' + i);
 }
 
+// Bytes queued in their login form before the connection turns to the game phase on the
+// same socket go out as they are; what is queued after is game-encrypted.
+TEST_F(ClientSockTest, LoginFormBytesAreNotEncryptedAgainInTheGamePhase) {
+    const Bytes before = fixedMessage(0xA0, {0x00, 0x01});
+    const Bytes after = fixedMessage(0x91, {0x12, 0x34, 0x56, 0x78});
+    send(before);
+    toGamePhase();
+    shard.setGamePhase(false);
+    send(after);
+    Bytes m;
+    ASSERT_TRUE(shard.receiveMessage(m));
+    EXPECT_EQ(m, before);
+    shard.setGamePhase(true);
+    ASSERT_TRUE(shard.receiveMessage(m));
+    EXPECT_EQ(m, after);
+}
+
 TEST_F(ClientSockTest, OneByteMessageIsTakenAsTheLastByteReceived) {
     recordOn({0x16, 0x1C, 0x4F});
     ASSERT_TRUE(shard.sendRaw({0x16}));

@@ -1,8 +1,11 @@
 // The server pinger on the fake clock against fake ping servers on 127.0.0.2 onwards.
+#include "net/LoginHandshake.h"
+#include "net/LoginState.h"
 #include "net/PingServers.h"
 #include "platform/Clock.h"
 #include "platform/Net.h"
 #include "support/FakePingServers.h"
+#include "support/testshard/ShardMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -185,4 +188,35 @@ TEST_F(Pinger, ANewListCancelsAndAFailedBindSumsNothing) {
     EXPECT_EQ(third.sums[0], 9);
     EXPECT_EQ(g_finished, 1);
     plat::netClose(taken);
+}
+
+// The server list of the login exchange (0xA8) is what the pinger measures, and the next
+// list cancels a measurement under way.
+TEST_F(Pinger, MeasuresTheShardListAndANewListCancels) {
+    FakePingServers fakes(3);
+    ASSERT_TRUE(fakes.ok());
+    fakes.setMode(2, Mode::Drop);
+    std::vector<kvtest::shardmsg::Server> servers;
+    for (int i = 0; i < 3; ++i)
+        servers.push_back({uint16_t(i), "Shard" + std::to_string(i), 10, 0, FakePingServers::address(i)});
+    const kvtest::Bytes list = kvtest::shardmsg::serverList(0, servers);
+    LoginHandshake::HandleServerList(list.data(), int32_t(list.size()));
+    ASSERT_EQ(LoginState::serverCount, 3);
+    PingServers::settings.serverPort = fakes.port();
+    PingServers::start(LoginHandshake::PingList());
+    settle(fakes);
+    runOut(fakes);
+    EXPECT_EQ(g_finished, 1);
+    for (int i = 0; i < 3; ++i) {
+        const bool silent = LoginState::servers[i].address == FakePingServers::address(2);
+        EXPECT_EQ(LoginState::servers[i].pingSum, silent ? 4000 : 20) << i;
+    }
+
+    PingServers::start(LoginHandshake::PingList());
+    settle(fakes, 20);
+    ASSERT_TRUE(PingServers::running());
+    LoginHandshake::HandleServerList(list.data(), int32_t(list.size()));
+    EXPECT_FALSE(PingServers::running());
+    EXPECT_EQ(g_finished, 1);
+    LoginState::Reset();
 }

@@ -13,6 +13,7 @@
 #include "render/GraphicManager.h"
 #include "world/thelightthingie.h"
 #include "world/CDHDCache.h"
+#include "world/CContainerObj.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
 #include "world/TileData.h"
@@ -27,6 +28,10 @@ void resetWorld() {
     DrawManager::ClearTable();
     CObjectManager::ClearLists();
     CObjectManager::SetPlayer(nullptr);
+    CObjectManager::SetPlayerSerial(0);
+    CObjectManager::ClearSavedTexts();
+    CObjectManager::holding = false;
+    DeathTable::Clear();
     DrawManager::showBelowZ = false;
     DrawManager::showBelowZLimit = 0;
     DrawManager::roofCutoff = DrawManager::roofLevel = 127;

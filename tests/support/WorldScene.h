@@ -8,16 +8,25 @@
 #include "support/TempDir.h"
 
 #include "render/Surface.h"
+#include "world/CMobile.h"
 #include "world/objects.h"
 
 namespace kvtest {
 
-// Stands in for the player's mobile: a dynamic object that answers as the player, with
-// the player's anchor (the middle of its cell, 20 pixels down).
-class TestPlayer : public CDynamicObj {
+// The player's mobile drawn as an item of its graphic (mobile drawing comes with the
+// animations), with the player's anchor (the middle of its cell, 20 pixels down). The scene
+// owns it: Release leaves it alone.
+class TestPlayer : public CPlayerMobile {
 public:
-    bool IsPlayer() override { return true; }
-    bool IsMobile() override { return true; }
+    TestPlayer() : CPlayerMobile(1, 400, 0) {}
+    void Draw(const Surface& target, int32_t originX, int32_t originY) override { CObj::Draw(target, originX, originY); }
+    void UpdateBounds() override { CObj::UpdateBounds(); }
+    void AddToDrawList() override { CObj::AddToDrawList(); }
+    void RemoveFromDrawList() override { CDrawItem::RemoveFromDrawList(); }
+    bool IsHidden() override { return CObj::IsHidden(); }
+    uint32_t GetTileFlags() override { return CObj::GetTileFlags(); }
+    int32_t GetHeight() override { return CObj::GetHeight(); }
+    ArtImage GetArt() override { return CObj::GetArt(); }
     void GetAnchor(int32_t& ax, int32_t& ay) override {
         ax = 22 * (x - y + 6144) + 1;
         ay = 22 * (x + y) - 4 * z + 20;

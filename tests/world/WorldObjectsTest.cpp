@@ -7,6 +7,7 @@
 #include "world/TileData.h"
 #include "core/Settings.h"
 #include "world/obj_mem.h"
+#include "world/CMobile.h"
 #include "world/objects.h"
 
 #include <gtest/gtest.h>
@@ -180,7 +181,7 @@ TEST(Placing, WinterFoliageStaysInTheWorldButOutOfTheDrawList) {
 
 TEST(Placing, PlayerPersonalLightAddsWhilePlaced) {
     kvtest::WorldScene scene;
-    CDynamicObj* player = NewDynamicObj(1, 400, 0);
+    CPlayerMobile* player = new CPlayerMobile(1, 400, 0);
     player->personalLight = 7;
     CObjectManager::SetPlayer(player);
     player->PlaceAt(20, 20, 0);

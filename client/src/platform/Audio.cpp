@@ -154,8 +154,8 @@ void mixAudio(int16_t* out, int32_t frames) {
         for (AudioBuffer* b : g_buffers)
             if (b) b->mixInto(acc, n);
         for (int32_t i = 0; i < n * 2; ++i) {
-            const float v = float(out[i]) + acc[i];
-            out[i] = int16_t(std::lrint(std::clamp(v, -32768.0f, 32767.0f)));
+            const float v = std::clamp(float(out[i]) + acc[i], -32768.0f, 32767.0f);
+            out[i] = int16_t(v < 0.0f ? v - 0.5f : v + 0.5f); // rounded to the nearest
         }
         out += n * 2;
         frames -= n;
@@ -368,18 +368,98 @@ void AudioBuffer::updateGains() {
     m_gainRight = g * (m_pan < 0 ? dbGain(m_pan) : 1.0f);
 }
 
+namespace {
+// Mixes `n` output frames of a ring of `channels` channels into acc, from the cursor
+// (frame, phase), with every frame read and the one after it inside the ring: no wrap
+// and no end are checked here. The cursor moves by whole + rem / AUDIO_OUTPUT_RATE frames
+// a frame.
+template <int Channels>
+void mixRun(const int16_t* s, float* acc, int32_t n, uint32_t& frame, uint32_t& phase, uint32_t whole, uint32_t rem,
+            float gl, float gr) {
+    constexpr uint32_t R = uint32_t(AUDIO_OUTPUT_RATE);
+    constexpr float kPhase = 1.0f / float(AUDIO_OUTPUT_RATE);
+    // Two passes: the interpolated samples first (the cursor's walk), then the gains, which
+    // the compiler can do many frames at a time. n is at most kChunkFrames.
+    float left[kChunkFrames], right[Channels == 2 ? kChunkFrames : 1];
+    uint32_t f = frame, ph = phase;
+    for (int32_t i = 0; i < n; ++i) {
+        const float t = float(int32_t(ph)) * kPhase;
+        if constexpr (Channels == 1) {
+            const int32_t a = s[f], b = s[f + 1];
+            left[i] = float(a) + float(b - a) * t;
+        } else {
+            const int32_t l = s[f * 2], r = s[f * 2 + 1];
+            left[i] = float(l) + float(s[f * 2 + 2] - l) * t;
+            right[i] = float(r) + float(s[f * 2 + 3] - r) * t;
+        }
+        ph += rem;
+        const uint32_t carry = ph >= R ? 1u : 0u;
+        ph -= R & (0u - carry);
+        f += whole + carry;
+    }
+    const float* r = Channels == 2 ? right : left;
+    for (int32_t i = 0; i < n; ++i) {
+        acc[i * 2] += left[i] * gl;
+        acc[i * 2 + 1] += r[i] * gr;
+    }
+    frame = f;
+    phase = ph;
+}
+} // namespace
+
 void AudioBuffer::mixInto(float* acc, int32_t frames) {
     if (!m_playing || m_lost) return;
     // The cursor moves by rate / output rate frames a frame, kept exactly: a whole frame
     // and a phase in 1/AUDIO_OUTPUT_RATE of a frame.
+    constexpr uint32_t R = uint32_t(AUDIO_OUTPUT_RATE);
     const uint32_t rate = m_frequency ? m_frequency : m_rate;
+    const uint32_t whole = rate / R, rem = rate % R;
     const int16_t* s = reinterpret_cast<const int16_t*>(m_ring);
     const float gl = m_gainLeft, gr = m_gainRight;
     const bool silent = gl == 0.0f && gr == 0.0f;
     constexpr float kPhase = 1.0f / float(AUDIO_OUTPUT_RATE);
     uint32_t frame = m_frame, phase = m_phase;
-    for (int32_t i = 0; i < frames; ++i) {
-        if (!silent) {
+    if (silent) {
+        // Nothing to add: only the cursor moves.
+        const uint64_t total = uint64_t(phase) + uint64_t(frames) * rate;
+        uint64_t at = uint64_t(frame) + total / R;
+        if (at >= m_frames) {
+            if (!m_looping) {
+                m_playing = false;
+                m_frame = m_phase = 0;
+                return;
+            }
+            at %= m_frames;
+        }
+        m_frame = uint32_t(at);
+        m_phase = uint32_t(total % R);
+        return;
+    }
+    int32_t i = 0;
+    while (i < frames) {
+        // The frames that can be mixed before the cursor's next frame leaves the ring.
+        if (frame + 1 < m_frames) {
+            const uint64_t room = uint64_t(m_frames - 1 - frame) * R - phase;
+            const uint64_t safe = (room + rate - 1) / rate;
+            const int32_t n = int32_t(std::min<uint64_t>(safe, uint64_t(frames - i)));
+            if (n > 0) {
+                if (m_channels == 1) mixRun<1>(s, acc + i * 2, n, frame, phase, whole, rem, gl, gr);
+                else mixRun<2>(s, acc + i * 2, n, frame, phase, whole, rem, gl, gr);
+                i += n;
+                // A step of more than a frame may have gone past the ring's end.
+                if (frame >= m_frames) {
+                    if (!m_looping) {
+                        m_playing = false;
+                        m_frame = m_phase = 0;
+                        return;
+                    }
+                    frame %= m_frames;
+                }
+                if (i >= frames) break;
+            }
+        }
+        // One frame at the ring's end, with its wrap or stop.
+        {
             const uint32_t next = frame + 1 < m_frames ? frame + 1 : (m_looping ? 0 : frame);
             const float t = float(phase) * kPhase;
             if (m_channels == 1) {
@@ -392,9 +472,10 @@ void AudioBuffer::mixInto(float* acc, int32_t frames) {
                 acc[i * 2 + 1] += (b + (float(s[next * 2 + 1]) - b) * t) * gr;
             }
         }
+        ++i;
         phase += rate;
-        while (phase >= uint32_t(AUDIO_OUTPUT_RATE)) {
-            phase -= uint32_t(AUDIO_OUTPUT_RATE);
+        while (phase >= R) {
+            phase -= R;
             if (++frame == m_frames) {
                 frame = 0;
                 if (!m_looping) {

@@ -253,6 +253,7 @@ void pumpEvents() {
             case SDL_WINDOWEVENT_CLOSE: pushMsg(WM_CLOSE, 0, 0); break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: sizeChanged(e.window.data1, e.window.data2); break;
             case SDL_WINDOWEVENT_EXPOSED: pushMsg(WM_PAINT, 0, 0); break;
+            case SDL_WINDOWEVENT_RESTORED: pushMsg(WM_SYSCOMMAND, SC_RESTORE, 0); break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 g_focus = true;
                 pushMsg(WM_ACTIVATE, WA_ACTIVE, 0);
@@ -394,6 +395,11 @@ void showWindow(int showCommand) {
     if (!g_window) return;
     if (showCommand == 0) SDL_HideWindow(g_window);
     else SDL_ShowWindow(g_window);
+}
+bool windowHiddenOrMinimised() {
+    if (!g_window) return false;
+    const uint32_t flags = SDL_GetWindowFlags(g_window);
+    return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
 }
 void invalidateWindow() { pushMsg(WM_PAINT, 0, 0); }
 int32_t frameWidth() { return 0; }

@@ -32,6 +32,7 @@ constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
 constexpr uint32_t WM_SYSKEYUP = 0x0105;
 constexpr uint32_t WM_SYSCHAR = 0x0106;
 constexpr uint32_t WM_COMMAND = 0x0111;
+constexpr uint32_t WM_SYSCOMMAND = 0x0112;
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
@@ -44,6 +45,9 @@ constexpr uint32_t WM_MDIACTIVATE = 0x0222;
 constexpr uint32_t WM_HOTKEY = 0x0312;
 constexpr uint32_t MM_MCINOTIFY = 0x03B9;
 constexpr uint32_t WM_USER = 0x0400;
+
+// WM_SYSCOMMAND codes (wParam): the window came back from minimised.
+constexpr uint32_t SC_RESTORE = 0xF120;
 
 // WM_ACTIVATE states (low word of wParam).
 constexpr uint32_t WA_INACTIVE = 0;
@@ -135,6 +139,8 @@ void setResizable(bool on);
 // Pop-up style without caption and frame (true), or captioned sizable window.
 void setPopupStyle(bool popup);
 void showWindow(int showCommand);
+// True when the window is hidden or minimised (a window without a display is neither).
+bool windowHiddenOrMinimised();
 void invalidateWindow();
 // Frame metrics added to the client size for the outer size (0 for SDL windows, whose
 // sizes are client sizes).

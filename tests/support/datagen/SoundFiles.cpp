@@ -1,6 +1,7 @@
 #include "support/datagen/SoundFiles.h"
 #include "support/datagen/ByteAppend.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kvtest {
@@ -140,25 +141,37 @@ bool writeDemoSounds(const std::string& folder) {
     mul.add(16, soundRecord(concat({toneSamples(180, 1500, 2500), thump(1500, 4000, 21)}), "water_l"));
     if (!writeSoundFiles(folder, mul)) return false;
 
-    // Songs: the title song (8) and the ones that follow it before login (9, 10, ...), the
-    // first pool song (0), the combat songs and the death song.
-    struct Song {
-        const char* name;
+    // Songs: every name of the song table, each a short tune of its own (a pentatonic walk
+    // from a seed), the combat songs quick and low, the death song slow.
+    static const char* const kSongs[49] = {
+        "oldkel01.mid", "create1.mid",  "dragflit.mid", "oldkel02.mid", "oldkel03.mid", "oldkel04.mid",
+        "oldkel05.mid", "oldkel06.mid", "stones2.mid",  "halvena1.mid", "halvena2.mid", "tarnhol.mid",
+        "pirsto.mid",   "qncastle.mid", "vestoma.mid",  "telvoran.mid", "gasku.mid",    "urvik.mid",
+        "orivaska.mid", "quenmarl.mid", "wendlefe.mid", "corvale.mid",  "ostrel.mid",   "vosk.mid",
+        "bry.mid",      "cave01.mid",   "dungeon9.mid", "forest_a.mid", "intown01.mid", "jungle_a.mid",
+        "mountn_a.mid", "plains_a.mid", "sailing.mid",  "swamp_a.mid",  "tavern01.mid", "tavern02.mid",
+        "tavern03.mid", "tavern04.mid", "combat1.mid",  "combat2.mid",  "combat3.mid",  "approach.mid",
+        "death.mid",    "victory.mid",  "zrcastle.mid", "rasquo.mid",   "dungeon2.mid", "lusk.mid",
+        "dunreath.mid",
+    };
+    static const int32_t kPrograms[] = {0, 46, 24, 73, 48, 11, 68, 42};
+    static const int32_t kScale[] = {0, 2, 4, 7, 9, 12, 14, 16};
+    for (int32_t index = 0; index < 49; ++index) {
+        const bool combat = index >= 38 && index <= 40, death = index == 42;
+        uint32_t seed = uint32_t(index) * 2654435761u + 12345u;
         std::vector<MidiNote> notes;
-        int32_t program;
-    };
-    const std::vector<Song> songs = {
-        {"stones2.mid", {{57, 480}, {60, 480}, {64, 480}, {62, 960}, {60, 480}, {57, 960}}, 46},
-        {"halvena1.mid", {{60, 240}, {64, 240}, {67, 240}, {72, 720}, {67, 240}, {64, 960}}, 0},
-        {"halvena2.mid", {{65, 480}, {69, 480}, {72, 960}, {69, 480}, {65, 960}}, 24},
-        {"oldkel01.mid", {{55, 480}, {59, 480}, {62, 480}, {67, 960}}, 73},
-        {"combat1.mid", {{45, 120}, {45, 120}, {52, 240}, {45, 120}, {45, 120}, {53, 240}}, 30},
-        {"combat2.mid", {{47, 120}, {47, 120}, {54, 240}, {47, 120}, {47, 120}, {55, 240}}, 30},
-        {"combat3.mid", {{43, 120}, {43, 120}, {50, 240}, {43, 120}, {43, 120}, {51, 240}}, 30},
-        {"death.mid", {{48, 960}, {47, 960}, {43, 1920}}, 19},
-    };
-    for (const Song& s : songs)
-        if (!writeBytes(folder + "music/" + s.name, midiFile(s.notes, s.program))) return false;
+        int32_t degree = 3;
+        const int32_t base = combat ? 45 : death ? 48 : 57 + index % 5;
+        for (int n = 0; n < (death ? 4 : 10); ++n) {
+            seed = seed * 1103515245u + 12345u;
+            degree = std::clamp(degree + int32_t(seed >> 16) % 5 - 2, 0, 7);
+            const int32_t ticks = combat ? 120 : death ? 960 : ((seed >> 8) & 1 ? 480 : 240);
+            notes.push_back({base + kScale[degree], ticks});
+        }
+        notes.push_back({base, combat ? 480 : 960});
+        const int32_t program = combat ? 30 : death ? 19 : kPrograms[index % 8];
+        if (!writeBytes(folder + "music/" + kSongs[index], midiFile(notes, program))) return false;
+    }
     return true;
 }
 

@@ -35,9 +35,8 @@ struct MidiNote {
 };
 Bytes midiFile(const std::vector<MidiNote>& notes, int32_t program = 0, int32_t tempoMicros = 500000);
 
-// The demo install's sounds (footsteps, a door, a bird, a looping wind and water) and a few
-// songs of the song table in music/ (the title song, the next ones in table order, the
-// combat and death songs). `folder` ends in '/'.
+// The demo install's sounds (footsteps, a door, a bird, a splash, a looping wind and water)
+// and every song of the song table in music/. `folder` ends in '/'.
 bool writeDemoSounds(const std::string& folder);
 
 } // namespace kvtest

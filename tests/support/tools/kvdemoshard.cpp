@@ -41,6 +41,7 @@ int main() {
     }
     std::printf("login %u\ngame %u\n", shard.login().port(), shard.game().port());
     std::fflush(stdout);
+    std::fprintf(stderr, "kvdemoshard: listening (login %u, game %u)\n", shard.login().port(), shard.game().port());
 
     kvtest::LoginWorld world;
     world.accounts = {{"demo", "demo"}, {"guest", "guest"}};

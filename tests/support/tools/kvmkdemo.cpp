@@ -1,8 +1,12 @@
 // Writes the demo install folder: kvmkdemo FOLDER
+// A folder written for the first time starts as a first launch, so the client plays the
+// intro once; later runs start with the first launch over.
 #include "support/RunFolder.h"
+#include "support/datagen/ConfigFiles.h"
 #include "support/datagen/DemoWorld.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -12,7 +16,15 @@ int main(int argc, char** argv) {
     }
     std::string folder = kvtest::fromStartFolder(argv[1]);
     if (folder.empty() || folder.back() != '/') folder += '/';
-    if (!kvtest::writeDemoInstall(folder)) {
+    const bool firstTime = !std::filesystem::exists(folder + "kv.cfg");
+    bool ok = kvtest::writeDemoInstall(folder);
+    if (ok && firstTime) {
+        std::vector<std::string> lines = kvtest::demoConfigLines();
+        for (std::string& line : lines)
+            if (line == "ClientFirstLaunch=no") line = "ClientFirstLaunch=yes";
+        ok = kvtest::writeConfigFile(folder + "kv.cfg", lines);
+    }
+    if (!ok) {
         std::fprintf(stderr, "kvmkdemo: cannot write the demo install folder %s\n", folder.c_str());
         return 1;
     }

@@ -4,15 +4,20 @@
 #include "app/LanguageManager.h"
 #include "app/LoginStages.h"
 #include "app/StartGumps.h"
+#include "app/TimerGate.h"
 #include "app/UiHooksSetup.h"
+#include "media/MediaHooks.h"
 #include "core/AppState.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/IngameHooks.h"
 #include "ingame/PartyList.h"
 #include "ingame/Speech.h"
+#include "media/IntroMovie.h"
+#include "media/SoundManager.h"
 #include "messenger/ChatMessages.h"
 #include "messenger/Messenger.h"
 #include "net/CClientSock.h"
+#include "net/ClientMessages.h"
 #include "net/LanguageTranslationServer.h"
 #include "net/NetHooks.h"
 #include "net/PacketManager.h"
@@ -24,7 +29,9 @@
 #include "ui/MouseManager.h"
 #include "world/CDHDCache.h"
 #include "world/DrawPass.h"
+#include "world/MapManager.h"
 #include "world/MultiPreview.h"
+#include "world/WorldHooks.h"
 #include "world/objects.h"
 #include "world/thelightthingie.h"
 
@@ -121,11 +128,64 @@ void fillIngameHooks() {
     h.queueSpeech16 = [](const char16_t* text, int value, int mode) { CApp::QueueSpeech(text, value, mode); };
 }
 
+// A client message of the world on the current connection.
+template <size_t N, class Build> void sendWorldMessage(Build build) {
+    if (!g_currentSocket) return;
+    uint8_t buffer[N];
+    MessageWriter message(buffer);
+    build(message);
+    g_currentSocket->SendPacket(message);
+}
+
+// The bark carries no journal kind of its own yet: the journal takes every bark as it is
+// set, and the one given back to a re-sent object is made all the same.
+COverheadText* makeBark(CObj* speaker, const char* text, int32_t hue, int32_t font, CGump* holder, int32_t userValue,
+                        BarkJournal) {
+    return new CBarkGump(speaker, text, hue, font, holder, userValue);
+}
+
+// The in-game windows the other entries serve do not exist yet: those keep their defaults,
+// as does the block report until its message exists.
+void fillWorldHooks() {
+    WorldHooks& h = worldHooks;
+    h.makeBark = makeBark;
+    h.playSound = [](const WorldSound& s) {
+        if (s.centred) SoundManager::PlaySound(s.id, 0, s.volume, 0, s.pitchVariation, 1);
+        else SoundManager::PlaySoundAt(s.id, MapPoint{s.x, s.y}, 1.0f, 0, s.pitchVariation, 1);
+    };
+    h.startPrompt = [](const char* name, int32_t type, int32_t number) { CApp::StartPrompt(name, type, number); };
+    h.sendUse = [](uint32_t serial) {
+        sendWorldMessage<5>([&](MessageWriter& m) { BuildDoubleClickPacket(m, serial); });
+    };
+    h.sendPickUp = [](uint32_t serial, uint16_t amount) {
+        sendWorldMessage<7>([&](MessageWriter& m) { BuildPickUpPacket(m, serial, amount); });
+    };
+    h.sendTradeClose = [](uint32_t container) {
+        sendWorldMessage<17>([&](MessageWriter& m) { BuildSecureTradePacket(m, 1, container, 0, 0); });
+    };
+    h.sendBoardRequest = [](uint8_t subcommand, uint32_t board, uint32_t item) {
+        sendWorldMessage<12>([&](MessageWriter& m) { BuildBulletinBoardPacket(m, subcommand, board, item); });
+    };
+}
+
+// Sound and music hold the timer gate around their audio calls and ask for the war mode.
+void fillMediaHooks() {
+    mediaHooks.takeTimerGate = TakeTimerGate;
+    mediaHooks.releaseTimerGate = ReleaseTimerGate;
+    mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
+}
+
+// The intro's subtitles come from the user's language.
+void fillIntroMovieHooks() {
+    introMovieHooks.introSection = [] {
+        return LanguageManager::loadSection("intro", LanguageManager::getUserLanguageCode(), "intro");
+    };
+}
+
 } // namespace
 
-// WorldHooks keeps its do-nothing entries until the in-game windows and the block-report
-// message that fill them exist.
 void install() {
+    InstallUiHooks();
     fillRenderHooks();
     fillNetHooks();
     CApp::LinkLoginServices();
@@ -133,7 +193,9 @@ void install() {
     fillIngameHooks();
     fillTranslationHooks();
     fillPingHooks();
-    InstallUiHooks();
+    fillMediaHooks();
+    fillIntroMovieHooks();
+    fillWorldHooks();
 }
 
 } // namespace AppHooks

@@ -25,6 +25,7 @@
 #include "ui/CInputWindow.h"
 #include "ui/Macros.h"
 #include "ui/MouseManager.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
 #include "world/Walking.h"
@@ -235,12 +236,15 @@ void Update(int noDraw) {
     // Input step: the pointer, the gumps and once a second the game clock.
     if (static_cast<uint32_t>(now - inputReference) >= INPUT_TICK_MS) {
         inputReference = now;
+        bool secondPassed = false;
         if (static_cast<uint32_t>(now - secondReference) >= 1000u) {
             secondReference = now;
             advanceGameClock();
+            secondPassed = true;
         }
         MouseManager::Update();
         CGumpManager::Update();
+        if (secondPassed) CObjectManager::AgeSavedOverheadTexts();
     }
 
     // World step: speech, walking toward the pointer, music and sound, macros, the frame and
@@ -460,7 +464,15 @@ void ClearGameView() {
 void ResetWorld() {
     ResetBackBufferStart();
     if (CDynamicObj* player = CObjectManager::GetPlayer()) player->personalLight = 0;
+    CObjectManager::RemoveAllButPlayer();
     MapManager::Reset();
+}
+
+void LoadPlayerFile() {
+    CPlayerMobile* player = new CPlayerMobile(CObjectManager::PlayerSerial(), 0, 0);
+    CObjectManager::SetPlayer(player);
+    ValidateObject(player, "CApp::LoadPlayerFile: either pointer 'pPlayerObject' is not valid, or the data it points "
+                           "to is not valid. the program may crash!\n");
 }
 
 void RedrawInputLine() {

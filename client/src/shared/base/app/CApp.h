@@ -131,6 +131,8 @@ void ClearBackBuffer();
 void ClearGameView();
 // Clears the back buffer's ring start before the world is entered anew.
 void ResetWorld();
+// Creates the player mobile with the player serial kept by the object manager.
+void LoadPlayerFile();
 // With the FrameCounter setting on, redraws the typed-input line (and its frame counter) in
 // the current speech hue and font; called at the end of every drawn frame.
 void RedrawInputLine();

@@ -18,6 +18,7 @@
 #include "net/LoginState.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
 #include "world/Season.h"
@@ -235,14 +236,9 @@ void SaveConnectionState() {
 }
 
 void ClearWorldForSwitch() {
-    // Every server object but the player leaves with the shard it came from; the player's
-    // equipment goes with them, as a worn item is an object of the registry too.
-    CDynamicObj* player = CObjectManager::GetPlayer();
-    for (CDynamicObj* o = CObjectManager::registry.head; o;) {
-        CDynamicObj* next = o->registryNext;
-        if (o != player) o->Release();
-        o = next;
-    }
+    // Every server object but the player leaves with the shard it came from (releasing a
+    // container releases what it holds, so the registry is not walked by hand).
+    CObjectManager::RemoveAllButPlayer();
     MapManager::Reset();
 }
 
@@ -251,14 +247,23 @@ void SwitchServer(ShardConnection* c) {
     hooks().showSystemMessage(0, 3, "Switching server!");
     KVReport::message("Switching Server!\n");
     g_currentSocket = c->socket;
-    if (CDynamicObj* player = CObjectManager::GetPlayer()) player->serial = static_cast<uint32_t>(c->playerSerial);
+    CObjectManager::SetPlayerSerial(static_cast<uint32_t>(c->playerSerial));
     Season = c->season;
+    // Ordinary speech, which makes the shard move the player to the saved place.
     char speech[64];
     std::snprintf(speech, sizeof speech, "=tp (%d %d %d)", c->x, c->y, c->z);
-    SendSpeechAuto(speech, 0, 0);
+    uint8_t buffer[96];
+    MessageWriter m(buffer);
+    SpeechStyle style;
+    style.speechHue = speechHue;
+    style.speechFont = speechFont;
+    style.emoteHue = emoteHue;
+    style.emoteFont = emoteFont;
+    BuildAsciiSpeechPacket(m, 0, style, speech);
+    if (g_currentSocket) g_currentSocket->SendPacket(m);
     char title[64];
     std::snprintf(title, sizeof title, "%s (%s)", LoginState::accountName, c->shardName ? c->shardName : "");
-    SetWindowTitle(title);
+    hooks().setWindowTitle(title);
 }
 
 namespace {

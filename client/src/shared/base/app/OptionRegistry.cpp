@@ -5,6 +5,7 @@
 #include "app/CharData.h"
 #include "core/KVReport.h"
 #include "core/Settings.h"
+#include "media/MusicManager.h"
 #include "media/SoundManager.h"
 #include "app/config.h"
 
@@ -300,6 +301,7 @@ void SetSavedBoolConfigOption(const char16_t* name, int value) {
     if (BoolOption* b = find(g_bools, name)) {
         flagOf(*b) = v;
         if (b->key == CFG_Sound) SoundManager::Enable(v);
+        if (b->key == CFG_Music) MusicManager::Enable(v);
     }
 }
 
@@ -365,6 +367,7 @@ void SetSavedIntConfigOption(const char16_t* name, int32_t value) {
     if (e->key == CFG_CircleTransRadius) value = value < 2 ? 2 : value > 256 ? 256 : value;
     numberOf(*e) = value;
     if (e->key == CFG_SoundVol) SoundManager::SetVolume(value);
+    if (e->key == CFG_MusicVol) MusicManager::SetVolume(value);
 }
 
 int32_t GetSavedFontConfigOption(const char16_t* name) {

@@ -27,12 +27,13 @@
 #include "net/PacketManager.h"
 #include "net/ShardConnection.h"
 #include "world/CDHDCache.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
 #include "world/CVersionManager.h"
 #include "world/MapManager.h"
 #include "world/TileData.h"
 #include "world/thelightthingie.h"
 #include "media/IntroMovie.h"
-#include "media/MediaHooks.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
@@ -203,6 +204,10 @@ void onCommand(uint64_t wParam, int64_t lParam) {
         skipDesktopSave = false;
         break;
     case IDM_TOGGLE_FOOTSTEPS: Footsteps = Footsteps ? 0 : 1; break;
+    case IDM_TOGGLE_MUSIC:
+        Music = Music ? 0 : 1;
+        MusicManager::Enable(Music);
+        break;
     case IDM_TOGGLE_SOUND:
         Sound = Sound ? 0 : 1;
         SoundManager::Enable(Sound);
@@ -220,13 +225,6 @@ void logMessageBox(const char* caption, const char* text) {
 
 void onDeviceReset() {
     if (PresentTarget* t = Display::GetPresentTarget()) t->markLost();
-}
-
-// Sound and music hold the timer gate around their audio calls and ask for the war mode.
-void installMediaHooks() {
-    mediaHooks.takeTimerGate = TakeTimerGate;
-    mediaHooks.releaseTimerGate = ReleaseTimerGate;
-    mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
 }
 
 // Exit handlers of the start-up sequence.
@@ -372,7 +370,7 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     case WM_HOTKEY:
         if (hasKeyboardFocus()) CApp::StartMacro(int32_t(wParam));
         return 0;
-    case MM_MCINOTIFY: MusicManager::OnSongEnd(); return 0;
+    case MM_MCINOTIFY: MusicManager::OnSongEnd(uint32_t(lParam)); return 0;
     default: return defWindowProc(message, wParam, lParam);
     }
 }
@@ -543,8 +541,8 @@ const StartupStep kStartupSteps[] = {
     {"versions", CVersionManager::startup, CVersionManager::shutdown, true},
     {"hues", HueManager::startup, nullptr, true},
     {"fonts", FontManager::startup, FontManager::shutdown, false},
-    // 16: the tile data, which the object manager's start-up reads.
-    {"tile data", [] { TileData::Load(); }, nullptr, true},
+    // 16: the object manager, which reads the tile data.
+    {"objects", CObjectManager::startup, CObjectManager::shutdown, true},
     {"gumps", CGumpManager::startup, CGumpManager::shutdown, false},
     {"messages", PacketManager::startup, PacketManager::shutdown, false},
     // 19: the window-procedure state.
@@ -602,6 +600,7 @@ const StartupStep kStartupSteps[] = {
      },
      nullptr, false},
     {"cursors", MouseManager::LoadCursors, nullptr, false},
+    {"player", CApp::LoadPlayerFile, nullptr, false},
     {"skill names", LoadSkillNames, nullptr, false},
 };
 
@@ -626,7 +625,6 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     installQuitSignals();
     // The platform's registry learns which key holds the install paths.
     plat::setInstallKey(kGameInstallKey);
-    installMediaHooks();
 
     // 2: a copy whose window is open.
     if (findWindowClass(kClassName)) {
@@ -670,6 +668,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
 
     LanguageManager::shutdown();
     KillCursorTimer();
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->Release();
     delete inputWindow;
     inputWindow = nullptr;
     ShardConnections::DeleteAll(); // every connection, the current one included

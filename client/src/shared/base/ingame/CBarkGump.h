@@ -1,22 +1,14 @@
-// A text shown over its speaker (or as a system line when there is none).
+// A text shown over its speaker (or as a system line when there is none). A bark is one of
+// the speaker's overhead texts: linked as its newest when made, unlinked when destroyed.
 #pragma once
 #include <cstdint>
-#include <string>
 
 #include "ui/CGump.h"
+#include "world/OverheadText.h"
 
 class CObj;
 
-class CBarkGump : public CGump {
+class CBarkGump : public CGump, public COverheadText {
 public:
     CBarkGump(CObj* speaker, const char* text, int32_t hue, int32_t font, CGump* holder, int32_t userValue);
-
-    const std::string& text() const { return m_text; }
-    int32_t hue() const { return m_hue; }
-    int32_t font() const { return m_font; }
-
-private:
-    std::string m_text;
-    int32_t m_hue;
-    int32_t m_font;
 };

@@ -12,3 +12,11 @@ struct MediaHooks {
 
 // The table in force.
 extern MediaHooks mediaHooks;
+
+// The timer gate, held for the life of the object.
+struct TimerGateHold {
+    TimerGateHold() { mediaHooks.takeTimerGate(); }
+    ~TimerGateHold() { mediaHooks.releaseTimerGate(); }
+    TimerGateHold(const TimerGateHold&) = delete;
+    TimerGateHold& operator=(const TimerGateHold&) = delete;
+};

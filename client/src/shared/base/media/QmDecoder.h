@@ -10,11 +10,18 @@
 // past its payload, its buffers or its targets. No platform, no threads.
 #pragma once
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "media/QmDct.h"
 #include "render/Surface.h"
+
+namespace plat {
+class PresentTarget;
+class AudioBuffer;
+} // namespace plat
 
 // Flags of the movie parameters that the decoder honours.
 constexpr uint32_t QM_DOUBLE_PIXELS = 0x40;       // every pixel twice across; targets twice as wide
@@ -39,6 +46,24 @@ struct QmPlayParams {
     // Size of the last frame decoded.
     int32_t frameHeight = 0, frameWidth = 0;
     int32_t brightness = 100; // percent
+
+    // ---- what the player (media/QmPlayer.h) reads and writes ----
+    struct QmPlayer* player = nullptr;        // while a movie is open
+    plat::PresentTarget* destination = nullptr; // where frames are presented (null: nowhere)
+    // The display's colour masks, given by the caller (QmPlayFile sets the decoder up with them).
+    uint32_t redMask = 0x7c00, greenMask = 0x03e0, blueMask = 0x001f;
+    plat::AudioBuffer* movieBuffer = nullptr; // made by the player while the audio plays
+    int32_t xOffset = 0, yOffset = 0;         // with QM_ADD_X / QM_ADD_Y
+    int32_t destWidth = 0, destHeight = 0;    // with QM_DEST_WIDTH / QM_DEST_HEIGHT
+    int32_t hasAudio = 0;
+    int32_t countAudioChunks = 0;
+    uint32_t playTime = 0;                    // ms from the start to the end of the play loop
+    std::atomic<int32_t> frameCounter{0};     // passes of the play loop; the subtitle time
+    int32_t lateness = 0;                     // passes the loop is behind the audio
+    std::atomic<int32_t> state{0};            // QM_STATE_*
+    std::FILE* file = nullptr;                // the caller's file with QM_CALLER_FILE
+    int32_t threadPriority = 0;               // with QM_THREAD_PRIORITY (not used here)
+    int32_t (*frameCallback)() = nullptr;     // with QM_FRAME_CALLBACK: non-zero stops the movie
 };
 
 // Fills the pixel-format fields from the display's colour masks.

@@ -8,6 +8,7 @@
 #include "platform/Random.h"
 #include "platform/System.h"
 #include "world/CDHDCache.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
 #include "world/objects.h"
@@ -32,14 +33,6 @@ constexpr int32_t kSoundDataFile = 8;  // sound.mul
 constexpr int32_t kHeaderBytes = 40;
 constexpr int32_t kFadeStep = 20;
 constexpr float kOneEighteenth = 0.055555556f;
-
-// The timer gate, held for the life of the object.
-struct TimerGateHold {
-    TimerGateHold() { mediaHooks.takeTimerGate(); }
-    ~TimerGateHold() { mediaHooks.releaseTimerGate(); }
-    TimerGateHold(const TimerGateHold&) = delete;
-    TimerGateHold& operator=(const TimerGateHold&) = delete;
-};
 
 uint8_t soundEnabled = 1;
 int32_t masterVolume = 255;

@@ -13,6 +13,7 @@
 #include "net/ProtocolConstants.h"
 #include "net/ShardConnection.h"
 #include "platform/Random.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
 #include "world/objects.h"
@@ -342,6 +343,20 @@ void HandleLoginRefused(const uint8_t* message, int32_t length) {
     hooks().openWaitingGump(LoginScreen::Account, text);
 }
 
+PingServers::ServerList& PingList() {
+    struct List : PingServers::ServerList {
+        int32_t count() const override { return LoginState::serverCount; }
+        uint32_t address(int32_t i) const override {
+            return i >= 0 && i < LoginState::serverCount ? LoginState::servers[i].address : 0;
+        }
+        void setPingSum(int32_t i, uint16_t sum) override {
+            if (i >= 0 && i < LoginState::serverCount) LoginState::servers[i].pingSum = sum;
+        }
+    };
+    static List list;
+    return list;
+}
+
 void HandleServerList(const uint8_t* message, int32_t length) {
     ByteReader r(message, static_cast<size_t>(length));
     r.skip(3);
@@ -365,6 +380,7 @@ void HandleServerList(const uint8_t* message, int32_t length) {
     }
 
     int n = wholeEntries(r, count, 40, "LoginHandshake::HandleServerList");
+    PingServers::cancel(); // a measurement of the old list would write into the new one
     LoginState::serverCount = 0;
     for (int i = 0; i < n; ++i) {
         LoginState::Server& s = LoginState::servers[LoginState::serverCount];
@@ -699,8 +715,8 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
 
     MapManager::SetAreaBounds(areaX, areaY, areaWidth, areaHeight);
     hooks().resetWorld();
+    CObjectManager::SetPlayerSerial(serial);
     if (CDynamicObj* player = CObjectManager::GetPlayer()) {
-        player->serial = serial;
         player->graphic = static_cast<uint16_t>(body & 0x3FFF);
         player->direction = direction;
         player->PlaceAt(x, y, z);

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "net/PingServers.h"
+
 class CClientSock;
 struct HardwareProfile;
 struct ShardConnection;
@@ -31,6 +33,11 @@ bool SameSystemInfo(const HardwareProfile& a, const HardwareProfile& b);
 // The protocol half of the shard choice: the login connection takes the shard's name, the
 // name is kept for titles and notices, and 0xA0 goes out with the server's index.
 void ChooseShard(uint16_t serverIndex, const char* shardName);
+
+// The last server list as the pinger measures it: the addresses of LoginState::servers in
+// their order, the sums into their pingSum. The shard choice's ping button starts the
+// measurement with it (PingServers::start); a new server list cancels it.
+PingServers::ServerList& PingList();
 
 // The enter-world routine (login complete, and the front end after a desktop restore).
 void FinishLogin();

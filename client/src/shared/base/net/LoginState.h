@@ -25,6 +25,7 @@ struct Server {
     int8_t timeZone = 0;
     uint32_t address = 0;
     int32_t distance = 0;
+    uint16_t pingSum = 0; // left by the server pinger (PingServers)
 };
 
 struct CharacterSlot {

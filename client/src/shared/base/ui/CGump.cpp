@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/objects.h"
 #include "ui/CGumpManager.h"

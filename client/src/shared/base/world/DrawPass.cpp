@@ -11,6 +11,7 @@
 #include "render/AnimHitTest.h"
 #include "render/CircleTrans.h"
 #include "render/SkipDrawHandler.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
 #include "world/MapGeometry.h"

@@ -10,11 +10,11 @@ namespace MzodoDanager {
 CMultiCompList* LoadMulti(int32_t multi);
 void PlaceAll(CMultiCompList* list, int32_t x, int32_t y, int32_t z);
 void FreeList(CMultiCompList* list);
+// Keeps the multi object and its components where the server says; without components
+// the object is simply moved.
+void UpdateMultiObject(CDynamicObj* obj, int32_t x, int32_t y, int32_t z, int32_t multi);
+// The largest distance of a component from the multi's own cell (0 without a list).
+int32_t LargestComponentDistance(const CMultiCompList* list);
+// When set, clearing the list keeps the component objects alive.
+void SetNoDelete(CMultiCompList* list, bool noDelete);
 } // namespace MzodoDanager
-
-// What a parent does when an object leaves it: a mobile clears the layer slot of an equipped
-// object, a container moves its first-content pointer on when the object was its first.
-// Neither class exists yet, so no object has a layer table or a content list and there is
-// nothing to release: this does nothing until the issue that builds the containers and the
-// mobiles fills it in.
-void ParentReleasesContent(CDynamicObj* parent, CDynamicObj* obj);

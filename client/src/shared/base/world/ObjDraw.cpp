@@ -3,6 +3,7 @@
 #include "render/GraphicManager.h"
 #include "render/CircleTrans.h"
 #include "render/SkipDrawHandler.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
 #include "world/TileData.h"

@@ -6,9 +6,24 @@
 #include <cstdint>
 
 #include "render/ScreenRect.h"
+#include "world/OverheadText.h"
 
 class CObj;
 class CDynamicObj;
+class CContainerObj;
+class CGump;
+
+// What a gump attached to a world object is, as far as the world must tell them apart.
+enum class WorldGumpKind { None, Container, Spellbook, BulletinBoard, Other };
+
+// A sound of the world: played centred (the player's own) or at a map position.
+struct WorldSound {
+    int32_t id = 0;
+    bool centred = false;
+    int32_t x = 0, y = 0, z = 0;
+    int32_t volume = 0;          // hundredths of a decibel, for a centred sound
+    int32_t pitchVariation = 0;  // per cent
+};
 
 struct WorldHooks {
     // --- the in-game windows (nothing is open until they are built) ---
@@ -25,15 +40,59 @@ struct WorldHooks {
     void (*forgetObject)(CDynamicObj* obj) = [](CDynamicObj*) {};
     // A mobile became hidden: every top-level gump showing it closes.
     void (*closeGumpsShowing)(CDynamicObj* obj) = [](CDynamicObj*) {};
-    // Destroys every speech bark over the object.
-    void (*destroyOverheadTexts)(CObj* obj) = [](CObj*) {};
+    // Makes a speech bark over the speaker (inside the holder gump when one is given),
+    // linked as the speaker's newest text, or null when none can be shown. The world
+    // destroys barks itself (through their destructor, which unlinks them).
+    COverheadText* (*makeBark)(CObj* speaker, const char* text, int32_t hue, int32_t font, CGump* holder,
+                               int32_t userValue, BarkJournal journal) =
+        [](CObj*, const char*, int32_t, int32_t, CGump*, int32_t, BarkJournal) -> COverheadText* { return nullptr; };
     // Re-renders the radar map when one is open.
     void (*renderRadar)() = [] {};
+    // What an attached gump is.
+    WorldGumpKind (*gumpKind)(CGump* gump) = [](CGump*) { return WorldGumpKind::None; };
+    // A container gump redraws one item's rectangle; a spellbook gump redraws.
+    void (*redrawContainerItem)(CGump* gump, CDynamicObj* item) = [](CGump*, CDynamicObj*) {};
+    void (*redrawSpellbook)(CGump* gump) = [](CGump*) {};
+    // An item of the vendor's stock container arrived or changed: every open buy list of the
+    // vendor notes the quantity and redraws its list.
+    void (*buyListItemChanged)(CDynamicObj* vendor, CDynamicObj* item) = [](CDynamicObj*, CDynamicObj*) {};
+    // Closes a gump the world object kept (a container gump, detached first from a trade
+    // window holding it; a map gump).
+    void (*closeGump)(CGump* gump) = [](CGump*) {};
+    void (*bringToFront)(CGump* gump) = [](CGump*) {};
+    // Opens the amount-choice gump for a stack, its grab point at the gump's centre and with
+    // the mouse capture. False when none opened.
+    bool (*openStackGump)(CDynamicObj* stack) = [](CDynamicObj*) { return false; };
+    // The drag gump of the item just asked for (from CObjectManager::pickUp).
+    void (*startDrag)() = [] {};
+    // The game view forgets the item it highlights for a pick-up.
+    void (*clearPickupHighlight)() = [] {};
+    // The secure-trade window of a mobile: the serial of its first container, and closing it
+    // (the window forgets its mobile first).
+    uint32_t (*tradeContainerSerial)(CGump* trade) = [](CGump*) { return uint32_t(0); };
+    void (*closeTrade)(CGump* trade) = [](CGump*) {};
+    // A mobile is going: its moving effects and missiles die and the game view forgets it as
+    // the mobile under the pointer.
+    void (*forgetMobile)(CDynamicObj* mobile) = [](CDynamicObj*) {};
+
+    // --- the application ---
+    // Starts a prompt (CApp::StartPrompt): its name, type and number.
+    void (*startPrompt)(const char* name, int32_t type, int32_t number) = [](const char*, int32_t, int32_t) {};
+
+    // --- sound ---
+    void (*playSound)(const WorldSound& sound) = [](const WorldSound&) {};
 
     // --- the connection ---
     // A statics block whose digest does not match: the client message 0xC5 with the block's
     // number and its 196 bytes on the current connection. Without a connection it is only logged.
     void (*sendBlockReport)(int32_t block, const uint8_t* data) = [](int32_t, const uint8_t*) {};
+    // The use request 0x06 (double click) and the pick-up request 0x07.
+    void (*sendUse)(uint32_t serial) = [](uint32_t) {};
+    void (*sendPickUp)(uint32_t serial, uint16_t amount) = [](uint32_t, uint16_t) {};
+    // The secure-trade message 0x6F with action 1 (close) for the trade's first container.
+    void (*sendTradeClose)(uint32_t containerSerial) = [](uint32_t) {};
+    // The bulletin-board request 0x71: a subcommand, the board's serial and an item's serial.
+    void (*sendBoardRequest)(uint8_t subcommand, uint32_t board, uint32_t item) = [](uint8_t, uint32_t, uint32_t) {};
 };
 
 // The table in force.

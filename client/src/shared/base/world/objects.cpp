@@ -8,10 +8,13 @@
 #include "world/WorldHooks.h"
 #include "render/BackBuffer.h"
 #include "world/thelightthingie.h"
+#include "world/CContainerObj.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MultiComponents.h"
 #include "world/TileData.h"
 #include "core/Settings.h"
+#include "world/ObjectLists.h"
 #include "world/obj_mem.h"
 
 WorldHooks worldHooks;
@@ -28,44 +31,18 @@ uint32_t ItemTileFlags(int32_t graphic) {
     return e ? e->flags : 0;
 }
 
-namespace {
-
-using CObjectManager::ListEnds;
-
-bool validate(const CDrawItem* p, const char* text) {
+bool ValidateObject(const CDrawItem* p, const char* text) {
     const bool readable = p && !MemoryManager::isFreedPointer(p);
     if (MemoryManager::validateRawPointer(p, readable ? p->liveTag : 0, __FILE__, __LINE__)) return true;
     KVReport::error("%s", text);
     return false;
 }
 
-// Pushes at the head of a list linked through the given members.
-template <class T, class L> void pushHead(ListEnds<L>& list, T* obj, T* T::*next, T* T::*prev) {
-    obj->*prev = nullptr;
-    obj->*next = static_cast<T*>(list.head);
-    if (list.head) static_cast<T*>(list.head)->*prev = obj;
-    else list.tail = obj;
-    list.head = obj;
-}
+namespace {
 
-template <class T, class L> void pushTail(ListEnds<L>& list, T* obj, T* T::*next, T* T::*prev) {
-    obj->*next = nullptr;
-    obj->*prev = static_cast<T*>(list.tail);
-    if (list.tail) static_cast<T*>(list.tail)->*next = obj;
-    else list.head = obj;
-    list.tail = obj;
-}
+using namespace ObjectLists;
 
-// Unlinks when the object is in the list (it has a predecessor or is the head); true when it was.
-template <class T, class L> bool unlink(ListEnds<L>& list, T* obj, T* T::*next, T* T::*prev) {
-    if (!(obj->*prev) && list.head != obj) return false;
-    if (obj->*prev) (obj->*prev)->*next = obj->*next;
-    else list.head = obj->*next;
-    if (obj->*next) (obj->*next)->*prev = obj->*prev;
-    else list.tail = obj->*prev;
-    obj->*next = obj->*prev = nullptr;
-    return true;
-}
+bool validate(const CDrawItem* p, const char* text) { return ValidateObject(p, text); }
 
 bool inRange(int32_t g, int32_t lo, int32_t hi) { return g >= lo && g <= hi; }
 
@@ -103,8 +80,15 @@ void CObj::ResetStaticDefaults() {
 CObj::~CObj() {
     if (!AppState::quitting) {
         if (!notInWorld) CObj::RemoveFromWorld();
-        worldHooks.destroyOverheadTexts(this);
+        DestroyOverheadTexts();
         if (IsMultiComponent()) RemoveMultiComp(this);
+    } else {
+        // The barks outlive the object while the program ends: they must not point back.
+        for (COverheadText* t = overheadTexts; t;) {
+            COverheadText* older = t->older();
+            t->ForgetSpeaker();
+            t = older;
+        }
     }
     worldNext = worldPrev = lightNext = lightPrev = animatedNext = animatedPrev = nullptr;
     seasonNext = seasonPrev = multiCompNext = multiCompPrev = nullptr;
@@ -128,7 +112,7 @@ int32_t CObj::GetTopZ() {
     return (GetTileFlags() & TileFlag::BRIDGE) ? z + h / 2 : z + h;
 }
 
-bool CObj::HasAmountArt() { return graphic == 654 || graphic == 3821 || graphic == 3824; }
+bool CObj::HasAmountArt() { return IsAmountArtGraphic(graphic); }
 
 bool CObj::IsDrawnAsStack() { return (GetTileFlags() & TileFlag::STACKABLE) && !HasAmountArt() && amount > 1; }
 
@@ -143,20 +127,9 @@ bool CObj::IsLightSource() {
     return (GetTileFlags() & TileFlag::LIGHT_SOURCE) || inRange(graphic, 15874, 15883) || inRange(graphic, 14612, 14633);
 }
 
-bool CObj::IsCensoredFlesh() {
-    const int32_t g = DisplayedGraphic();
-    return g == 6941 || g == 6942 || inRange(g, 7389, 7408) || inRange(g, 7583, 7588) || inRange(g, 7597, 7602);
-}
+bool CObj::IsCensoredFlesh() { return IsFleshGraphic(DisplayedGraphic()); }
 
-bool CObj::IsCensoredBlood() {
-    static const int32_t ranges[][2] = {{3616, 3616}, {3618, 3619}, {4379, 4385}, {4622, 4630}, {4650, 4656},
-                                        {4677, 4685}, {4702, 4705}, {4719, 4722}, {4728, 4731}, {7367, 7388},
-                                        {7409, 7442}, {7570, 7582}};
-    const int32_t g = DisplayedGraphic();
-    for (const auto& r : ranges)
-        if (inRange(g, r[0], r[1])) return true;
-    return false;
-}
+bool CObj::IsCensoredBlood() { return IsBloodGraphic(DisplayedGraphic()); }
 
 void CObj::AddToDrawList() {
     if (inList == 1) RemoveFromDrawList();
@@ -208,7 +181,11 @@ void CObj::PlaceAt(int32_t px, int32_t py, int32_t pz) {
     }
     if (this == CObjectManager::GetPlayer()) {
         CDynamicObj* player = CObjectManager::GetPlayer();
-        if (player->personalLight != 0) thelightthingie::AddPersonalLightLevel(player->personalLight);
+        if (player->personalLight != 0) {
+            thelightthingie::AddPersonalLightLevel(player->personalLight);
+            worldHooks.renderRadar();
+            RedrawAll();
+        }
     }
 }
 
@@ -225,21 +202,21 @@ void CObj::RemoveFromWorld() {
 
 void CObj::Release() {
     if (!notInWorld) RemoveFromWorld();
-    worldHooks.destroyOverheadTexts(this);
-    overheadTexts = nullptr;
+    DestroyOverheadTexts();
     if (IsMultiComponent()) RemoveMultiComp(this);
     ObjMem::FreeStatic(this);
 }
 
 void CObj::DrawSeeThrough(const Surface& target, int32_t originX, int32_t originY) {
     ItemTileData* e = TileData::Item(DisplayedGraphic());
+    // The object's own drawing, whatever class draws through here (a ghost component does).
     if (!e) {
-        Draw(target, originX, originY);
+        CObj::Draw(target, originX, originY);
         return;
     }
     const uint32_t saved = e->flags;
     e->flags |= TileFlag::TRANSLUCENT;
-    Draw(target, originX, originY);
+    CObj::Draw(target, originX, originY);
     e->flags = saved;
 }
 
@@ -284,8 +261,7 @@ CDynamicObj::~CDynamicObj() {
     worldHooks.forgetObject(this);
     if (!notInWorld) CDynamicObj::RemoveFromWorld();
     UnlinkRegistry();
-    worldHooks.destroyOverheadTexts(this);
-    overheadTexts = nullptr;
+    DestroyOverheadTexts();
     parent = nullptr;
     registryNext = registryPrev = nullptr;
     attachedGump = secondAttachedGump = stackGump = nullptr;
@@ -320,6 +296,8 @@ void CDynamicObj::RemoveFromWorld() {
         parent = nullptr;
     } else if (personalLight != 0) {
         thelightthingie::AddPersonalLightLevel(-personalLight);
+        worldHooks.renderRadar();
+        RedrawAll();
     }
     // For a contained object these are the links of its parent's contents.
     if (!oldParent) {
@@ -348,6 +326,8 @@ void CDynamicObj::SetStatusFlags(CDynamicObj* obj, uint8_t flags) {
     if (obj->IsMobile()) {
         if (obj != CObjectManager::GetPlayer() && (flags & 0x80) && !(obj->statusFlags & 0x80))
             worldHooks.closeGumpsShowing(obj);
+        CMobile* m = static_cast<CMobile*>(obj);
+        m->warMode = (flags & 0x40) && !m->HasBody402or403() ? 1 : 0;
     }
     obj->statusFlags = flags;
 }
@@ -369,8 +349,7 @@ void CDynamicObj::Release() {
     worldHooks.forgetObject(this);
     if (!notInWorld) RemoveFromWorld();
     UnlinkRegistry();
-    worldHooks.destroyOverheadTexts(this);
-    overheadTexts = nullptr;
+    DestroyOverheadTexts();
     // Last: from here on the item belongs to the pool.
     ObjMem::FreeDynamic(this);
 }

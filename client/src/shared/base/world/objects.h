@@ -6,10 +6,10 @@
 
 #include "render/DrawManager.h"
 #include "render/SkipDrawHandler.h"
+#include "world/OverheadText.h"
 #include "world/TileData.h"
 
 class CGump;
-class CBarkGump;
 class CMultiCompList;
 
 // The tile flags (TileFlag::) come with the tile data.
@@ -18,8 +18,35 @@ class CMultiCompList;
 // more becomes bits 14-15 with index 1.
 uint16_t NormalizeHue(uint16_t hue);
 
+// The liveness check of a world object; a failure reports `text` and answers false.
+bool ValidateObject(const CDrawItem* p, const char* text);
+
 // Item tile-data flags of a graphic, 0 outside the table.
 uint32_t ItemTileFlags(int32_t graphic);
+
+// The item's name from the tile data in one buffer that the next call overwrites: in the
+// singular after its article ("a ", "an ", "the " by flag bits 0xC000), each %plural/singular%
+// form replaced by one of its parts. "" for a graphic outside the table.
+const char* GetTileName(int32_t graphic, bool plural);
+
+// Fixed graphic sets (tested with graphic plus increment for objects).
+bool IsFleshGraphic(int32_t graphic);
+bool IsBloodGraphic(int32_t graphic);
+bool IsSpellbookDropGraphic(int32_t graphic);
+bool IsAmountArtGraphic(int32_t graphic);
+bool IsContainerGraphic(int32_t graphic);
+bool IsMapItemGraphic(int32_t graphic);
+
+// The highest top of the shown world objects at (x, y), starting from the mean land height
+// of (x + 1, y) and (x, y + 1), or from 0 in the show-below-z mode; -127 becomes 0.
+int32_t GetGroundZ(int32_t x, int32_t y);
+
+// The direction from screen point 1 to screen point 2 as the pointer arrow reads it:
+// 0..255 clockwise from north (north-west 224).
+int32_t ArrowAngle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// Radians as 256ths of a turn (x * 128 / 3.14152), truncated toward zero; callers use the
+// low 8 bits.
+int32_t RadiansToAngle256(float radians);
 
 class CObj : public CDrawItem {
 public:
@@ -59,6 +86,33 @@ public:
     bool IsLightSource();
     bool IsCensoredFlesh();
     bool IsCensoredBlood();
+
+    // Speech barks over the object (the newest is overheadTexts).
+    // Trims the older texts, then makes a bark; a holder gump (an open container or
+    // paperdoll showing the item) places it. Null when no bark could be made.
+    COverheadText* AddOverheadText(const char* text, int32_t hue, int32_t font, CGump* holder, int32_t userValue,
+                                   BarkJournal journal = BarkJournal::AsSet);
+    // Clears the transient texts, then makes a transient bark.
+    COverheadText* SetOverheadText(const char* text, int32_t hue, int32_t font, CGump* holder);
+    // While three or more barks are over the object, destroys the oldest transient one.
+    void TrimOverheadTexts();
+    // Destroys every transient bark.
+    void ClearOverheadTexts();
+    // Destroys every bark, persistent ones too (the object is going).
+    void DestroyOverheadTexts();
+    int32_t CountOverheadTexts() const;
+
+    // The tile-data name of the displayed graphic, plural for a stack of more than one.
+    const char* GetName();
+    // The player always; else the object's test position (a mobile's newest queued move, an
+    // item's topmost holder) lies within `range` cells of the map centre on both axes.
+    bool IsInRange(int32_t range);
+    // In range 3 and in clear sight of the player's head.
+    bool CanReach();
+    // The container is among the object's holders at any depth.
+    bool IsInside(const CObj* container);
+    // The cell the range and reach tests use for the object (its topmost holder's).
+    void GetTestPosition(int32_t& tx, int32_t& ty, int32_t& tz);
     // Draws the object three-quarters opaque (tile flag 0x8 forced for this one draw).
     void DrawSeeThrough(const Surface& target, int32_t originX, int32_t originY);
 
@@ -76,7 +130,7 @@ public:
     CObj* seasonPrev = nullptr;
     CObj* multiCompNext = nullptr;
     CObj* multiCompPrev = nullptr;
-    CBarkGump* overheadTexts = nullptr;
+    COverheadText* overheadTexts = nullptr;
     uint8_t notInWorld = 1;
     uint8_t inLightList = 0;
     uint8_t direction = 0;
@@ -107,6 +161,8 @@ public:
     virtual void GetAnchor(int32_t& ax, int32_t& ay);
 
     static void SetStatusFlags(CDynamicObj* obj, uint8_t flags);
+    // The player's personal light level; a change while placed re-lights the view.
+    void SetPersonalLight(int32_t level);
     bool EnsureMultiComponents(int32_t multi);
     void PlaceMultiComponents(int32_t px, int32_t py, int32_t pz);
 

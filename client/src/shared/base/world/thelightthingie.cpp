@@ -11,6 +11,7 @@
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
 #include "render/LightTables.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "core/Settings.h"
 #include "world/objects.h"

@@ -1,0 +1,170 @@
+// The real audio device through SDL's disk driver, which writes everything it would play
+// (sound effects and MIDI alike) to a file at the pace of a sound card: sounds played
+// through the managers are read back from that file.
+#include "media/SoundManager.h"
+
+#include "core/Settings.h"
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/Music.h"
+#include "platform/Window.h"
+#include "support/DataCache.h"
+#include "support/InstallFolder.h"
+#include "support/datagen/SoundFiles.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
+#include "world/MapManager.h"
+#include "world/obj_mem.h"
+#include "world/objects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace kvtest;
+
+enum : int32_t { TONE = 2, LOOP = 6 };
+
+struct Stereo {
+    std::vector<int16_t> left, right;
+};
+
+class AudioDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MulWriter mul(654);
+        mul.add(TONE, soundRecord(toneSamples(440, 300, 12000)));
+        mul.add(LOOP, soundRecord(toneSamples(330, 2000, 12000)));
+        ASSERT_TRUE(writeSoundFiles(m_install.path(), mul));
+        m_cache = std::make_unique<DataCacheSession>(m_install.path());
+        Sound = 1;
+        SoundVol = 255;
+        ReverseSpeakers = 0;
+        m_raw = m_install.file("device.raw");
+        plat::closeAudio();
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", m_raw.c_str(), 1);
+        plat::setAudioBackend(plat::AudioBackend::Device);
+        SoundManager::CSoundManager();
+        SoundManager::Init();
+        ASSERT_TRUE(SoundManager::HasPrimary()) << "the disk driver did not open";
+    }
+    void TearDown() override {
+        if (m_player) {
+            CObjectManager::SetPlayer(nullptr);
+            m_player->Release();
+        }
+        SoundManager::shutdown();
+        plat::closeAudio();
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        plat::setAudioBackend(plat::AudioBackend::Manual);
+        m_cache.reset();
+    }
+    // Services the channels every 10 ms for `ms` of real time.
+    static void serviceFor(int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            SoundManager::Service();
+            plat::sleepMs(10);
+        }
+    }
+    // Closes the device and reads what it wrote, from the first sound on.
+    Stereo heard() {
+        SoundManager::shutdown();
+        const std::string raw = readFile(m_raw);
+        Stereo s;
+        bool started = false;
+        for (size_t i = 0; i + 3 < raw.size(); i += 4) {
+            const int16_t l = int16_t(uint16_t(uint8_t(raw[i]) | uint8_t(raw[i + 1]) << 8));
+            const int16_t r = int16_t(uint16_t(uint8_t(raw[i + 2]) | uint8_t(raw[i + 3]) << 8));
+            started |= l != 0 || r != 0;
+            if (!started) continue;
+            s.left.push_back(l);
+            s.right.push_back(r);
+        }
+        return s;
+    }
+    static double rms(const std::vector<int16_t>& v, size_t from, size_t to) {
+        double sum = 0;
+        to = std::min(to, v.size());
+        for (size_t i = from; i < to; ++i) sum += double(v[i]) * v[i];
+        return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+    }
+
+    // The player stands at (1000, 1000).
+    void placePlayer() {
+        m_player = new CPlayerMobile(0x1234, 400, 0);
+        ASSERT_NE(m_player, nullptr);
+        m_player->x = 1000;
+        m_player->y = 1000;
+        CObjectManager::SetPlayer(m_player);
+    }
+
+    InstallFolder m_install;
+    std::unique_ptr<DataCacheSession> m_cache;
+    std::string m_raw;
+    CPlayerMobile* m_player = nullptr;
+};
+
+TEST_F(AudioDevice, ASoundAtThePlayersCellIsEqualOnBothSides) {
+    placePlayer();
+    ASSERT_GE(SoundManager::PlaySoundAt(TONE, MapPoint{1000, 1000}, 1.0f, 0, 0, 0), 0);
+    serviceFor(600);
+    const Stereo s = heard();
+    ASSERT_GT(s.left.size(), 10000u) << "nothing was heard";
+    EXPECT_GT(rms(s.left, 0, 10000), 5000.0);
+    EXPECT_EQ(s.left, s.right);
+}
+
+TEST_F(AudioDevice, ASound36CellsToTheRightIsHeardOnTheRightTheLeft25DbDown) {
+    placePlayer();
+    ASSERT_GE(SoundManager::PlaySoundAt(TONE, MapPoint{1018, 982}, 1.0f, 0, 0, 0), 0);
+    serviceFor(600);
+    const Stereo s = heard();
+    const double right = rms(s.right, 0, 10000), left = rms(s.left, 0, 10000);
+    ASSERT_GT(right, 0.0);
+    // The whole sound at -25 dB (distance 18), the left side a further 25 dB down.
+    EXPECT_NEAR(20.0 * std::log10(right / (12000 / std::sqrt(2.0))), -25.0, 1.0);
+    EXPECT_NEAR(20.0 * std::log10(left / right), -25.0, 1.0);
+}
+
+TEST_F(AudioDevice, TheAmbientLoopRisesAsItFadesIn) {
+    SoundManager::SetAmbient(LOOP);
+    serviceFor(1300); // the fade takes 15 services (150 ms or a little more); then it holds
+    const Stereo s = heard();
+    const size_t window = 2205; // 50 ms
+    const double start = rms(s.left, 0, window), held = rms(s.left, 15 * window, 16 * window);
+    ASSERT_GT(start, 0.0);
+    // From -25 dB up to -22 dB: the first 50 ms lie at most 3 dB under the level held.
+    const double rise = 20.0 * std::log10(held / start);
+    EXPECT_GT(rise, 1.5);
+    EXPECT_LT(rise, 3.3);
+}
+
+TEST_F(AudioDevice, AMidiSongIsHeardAndItsEndReachesTheMainQueue) {
+    const Bytes midi = midiFile({{60, 240}, {64, 240}, {67, 240}}, 0, 400000);
+    const std::string path = m_install.write("song.mid", std::string(midi.begin(), midi.end()));
+    plat::Msg m;
+    while (plat::peekMessage(m)) {
+    }
+    const uint32_t id = plat::openSong(path.c_str());
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(plat::playSong(id));
+    bool ended = false;
+    for (int waited = 0; waited < 15000 && !ended; waited += 50) {
+        plat::waitMessage(50);
+        while (plat::peekMessage(m))
+            if (m.message == plat::MM_MCINOTIFY && uint32_t(m.lParam) == id) ended = true;
+    }
+    EXPECT_TRUE(ended) << "no end-of-song notice";
+    EXPECT_FALSE(plat::songPlaying(id));
+    plat::closeSong(id);
+    const Stereo s = heard();
+    EXPECT_GT(rms(s.left, 0, 44100), 100.0) << "the song was silent";
+}
+
+} // namespace
