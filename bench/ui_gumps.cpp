@@ -1,5 +1,5 @@
 // The gump half of a frame: ten 300 x 200 windows at 800 x 600 saved under, drawn and put
-// back (no present), beside a memcpy of the same pixels three times (save, draw, restore);
+// back (no present), beside memcpys of the same rows (save, draw, restore);
 // and DrawGumpArt of a 640 x 480 art beside a memcpy of its pixels.
 #include "render/BackBuffer.h"
 #include "support/datagen/GumpArtWriter.h"
@@ -42,12 +42,18 @@ void BM_GumpPass(benchmark::State& state) {
 BENCHMARK(BM_GumpPass);
 
 void BM_GumpPassMemcpy(benchmark::State& state) {
-    std::vector<uint16_t> a(size_t(GW) * GH), b(a.size()), c(a.size());
+    // The same rows of the same rectangles in buffers of the screen's size: saved, drawn
+    // from a frame of the window's size, put back.
+    std::vector<uint16_t> back(size_t(W) * H), save(back.size()), frame(size_t(GW) * GH, 7);
     for (auto _ : state) {
         for (int32_t i = 0; i < GUMPS; ++i) {
-            std::memcpy(b.data(), a.data(), a.size() * 2);
-            std::memcpy(a.data(), c.data(), a.size() * 2);
-            std::memcpy(a.data(), b.data(), a.size() * 2);
+            const size_t at = size_t(10 + i * 38) * W + size_t(20 + i * 45);
+            for (int32_t y = 0; y < GH; ++y) std::memcpy(&save[at + size_t(y) * W], &back[at + size_t(y) * W], GW * 2);
+            for (int32_t y = 0; y < GH; ++y) std::memcpy(&back[at + size_t(y) * W], &frame[size_t(y) * GW], GW * 2);
+        }
+        for (int32_t i = GUMPS - 1; i >= 0; --i) {
+            const size_t at = size_t(10 + i * 38) * W + size_t(20 + i * 45);
+            for (int32_t y = 0; y < GH; ++y) std::memcpy(&back[at + size_t(y) * W], &save[at + size_t(y) * W], GW * 2);
         }
         benchmark::ClobberMemory();
     }

@@ -351,6 +351,12 @@ protected:
         kvtest::disconnectClient(shard);
         Mouse::TearDown();
     }
+    // The next message other than the keep-alive (0x73, sent in the world once a minute).
+    bool receive(kvtest::Bytes& m, int timeoutMs) {
+        while (shard.receiveMessage(m, timeoutMs))
+            if (!m.empty() && m[0] != 0x73) return true;
+        return false;
+    }
     kvtest::TestShard shard;
     TestGump* view = nullptr;
     CDynamicObj item;
@@ -362,12 +368,12 @@ TEST_F(HelpHover, OneRequestAfterThePreDelay) {
     input.move(100, 100);
     input.run(900);
     kvtest::Bytes m;
-    EXPECT_FALSE(shard.receiveMessage(m, 100)) << "nothing before the delay";
+    EXPECT_FALSE(receive(m, 100)) << "nothing before the delay";
     input.run(300);
-    ASSERT_TRUE(shard.receiveMessage(m));
+    ASSERT_TRUE(receive(m, 3000));
     EXPECT_EQ(m, (kvtest::Bytes{0xB6, 0x40, 0x00, 0x12, 0x34, 0, 0, 0, 0}));
     input.run(3000);
-    EXPECT_FALSE(shard.receiveMessage(m, 100)) << "one request for the rest";
+    EXPECT_FALSE(receive(m, 100)) << "one request for the rest";
 }
 
 TEST_F(HelpHover, NoneWhenTurnedOff) {
@@ -375,7 +381,7 @@ TEST_F(HelpHover, NoneWhenTurnedOff) {
     input.move(100, 100);
     input.run(2500);
     kvtest::Bytes m;
-    EXPECT_FALSE(shard.receiveMessage(m, 200));
+    EXPECT_FALSE(receive(m, 200));
 }
 
 } // namespace
