@@ -1,4 +1,5 @@
 // Typed characters, the target cursor and the cursor services.
+#include "core/AppState.h"
 #include "platform/Clock.h"
 #include "app/AppServices.h"
 #include "app/CApp.h"
@@ -150,6 +151,8 @@ TEST_F(CAppTypingOnline, PromptReplyInBothForms) {
 }
 
 TEST_F(CAppTypingOnline, EscapeCancelsTheTargetCursor) {
+    // Cursors other than the default pointer are shown only in the world.
+    AppState::inWorld = true;
     TargetCursorId = 0x01020304;
     TargetCursorFlag = 1;
     CApp::SetTargetCursor();
@@ -161,9 +164,11 @@ TEST_F(CAppTypingOnline, EscapeCancelsTheTargetCursor) {
     EXPECT_FALSE(CApp::targeting);
     EXPECT_EQ(TargetCursorFlag, 0);
     EXPECT_EQ(MouseManager::GetCursor(), CApp::CURSOR_NORMAL);
+    AppState::inWorld = false;
 }
 
 TEST(CAppInput, DefaultCursorAfterAGump) {
+    AppState::inWorld = true;
     struct Case {
         int id, cursor;
     } cases[] = {{0, 17}, {1, 0}, {8, 0}, {9, 17}, {30, 17}, {31, 0}, {38, 0}, {39, 17}, {-1, 17}, {1000, 17}};
@@ -172,6 +177,9 @@ TEST(CAppInput, DefaultCursorAfterAGump) {
         SetDefaultCursor(c.id);
         EXPECT_EQ(MouseManager::GetCursor(), c.cursor) << c.id;
     }
+    AppState::inWorld = false;
+    MouseManager::SetCursor(0);
+    EXPECT_EQ(MouseManager::GetCursor(), 17); // outside the world, the default pointer
 }
 
 TEST(CAppPicture, ClearGameViewFollowsTheRing) {

@@ -280,7 +280,7 @@ void pasted(uint16_t c) { g_pasted.push_back(char(c)); }
 TEST_F(WindowProcTest, AcceleratorKeyIsStillDispatched) {
     FieldParent parent;
     MacroKeyField* field = new MacroKeyField;
-    CGump::Link(field, &parent, 1);
+    CGump::Link(field, &parent);
     CGumpManager::focusGump = field;
     uint8_t footsteps = Footsteps;
     setKeyDown(VK_CONTROL, true);

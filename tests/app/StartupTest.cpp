@@ -51,7 +51,7 @@ protected:
         static const std::vector<std::string> lines{
             "WinMain: just before main program loop.\n", "SetShutdownSequenceStarted\n", "SoundManager::shutdown\n",
             "MusicManager::shutdown\n",                   "CApp::shutdown: begin.\n",
-            "CDHDCache::shutdown: shut down\n",           "CGumpManager::shutdown\n",
+            "CDHDCache::shutdown: shut down\n",           "CGumpManager::shutdown(): begin.\n",
             "FontManager::shutdown: stopping...\n",      "CFont::~CFont()\n",
             "FontManager::shutdown: stopped.\n",         "TextManager::shutdown\n",                    "MouseManager::shutdown\n",
             "FileManager::shutdown: stopping...\n",       "MemoryManager::shutdown: stopping...\n",

@@ -43,7 +43,7 @@ protected:
         while (CGumpManager::topGump) delete CGumpManager::topGump;
     }
     const CBarkGump* deadText() const {
-        for (CGump* g = CGumpManager::topGump; g; g = g->next)
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
             if (auto* b = dynamic_cast<CBarkGump*>(g); b && b->text() == "You are dead.") return b;
         return nullptr;
     }

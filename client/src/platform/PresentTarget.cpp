@@ -49,6 +49,30 @@ bool MemoryPresentTarget::present() {
     return true;
 }
 
+namespace {
+bool insideFrame(int32_t x, int32_t y, int32_t w, int32_t h, int32_t width, int32_t height) {
+    return x >= 0 && y >= 0 && w > 0 && h > 0 && int64_t(x) + w <= width && int64_t(y) + h <= height;
+}
+// Copies a w x h rectangle between two row-major pixel arrays.
+void copyRect(uint16_t* to, int32_t toPitch, const uint16_t* from, int32_t fromPitch, int32_t w, int32_t h) {
+    for (int32_t r = 0; r < h; ++r)
+        std::memcpy(to + size_t(r) * size_t(toPitch), from + size_t(r) * size_t(fromPitch), size_t(w) * 2);
+}
+} // namespace
+
+bool MemoryPresentTarget::readFrameRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t* out, int32_t pitch) const {
+    if (!out || m_frame.empty() || !insideFrame(x, y, w, h, m_width, m_height)) return false;
+    copyRect(out, pitch, &m_frame[size_t(y) * size_t(m_width) + size_t(x)], m_width, w, h);
+    return true;
+}
+
+bool MemoryPresentTarget::presentRect(int32_t x, int32_t y, int32_t w, int32_t h, const uint16_t* pixels, int32_t pitch) {
+    if (!pixels || m_frame.empty() || !insideFrame(x, y, w, h, m_width, m_height)) return false;
+    copyRect(&m_frame[size_t(y) * size_t(m_width) + size_t(x)], m_width, pixels, pitch, w, h);
+    ++m_rectPresents;
+    return true;
+}
+
 bool MemoryPresentTarget::setFullScreen(bool on, int32_t logicalWidth, int32_t logicalHeight) {
     if (on && m_refuseFullScreen) return false;
     m_fullScreen = on;
@@ -152,6 +176,25 @@ public:
         } else {
             SDL_RenderSetLogicalSize(m_renderer, 0, 0);
         }
+        return true;
+    }
+
+    int32_t frameWidth() const override { return m_texture ? m_width : 0; }
+    int32_t frameHeight() const override { return m_texture ? m_height : 0; }
+    Pixel16 format() const override { return m_format; }
+    bool readFrameRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t* out, int32_t pitch) const override {
+        if (!out || m_shown.empty() || !insideFrame(x, y, w, h, m_width, m_height)) return false;
+        copyRect(out, pitch, &m_shown[size_t(y) * size_t(m_width) + size_t(x)], m_width, w, h);
+        return true;
+    }
+    bool presentRect(int32_t x, int32_t y, int32_t w, int32_t h, const uint16_t* pixels, int32_t pitch) override {
+        if (!pixels || !m_renderer || !m_texture || m_shown.empty() || !insideFrame(x, y, w, h, m_width, m_height))
+            return false;
+        copyRect(&m_shown[size_t(y) * size_t(m_width) + size_t(x)], m_width, pixels, pitch, w, h);
+        const SDL_Rect rect{x, y, w, h};
+        if (SDL_UpdateTexture(m_texture, &rect, pixels, pitch * 2) != 0) return false;
+        draw();
+        SDL_RenderPresent(m_renderer);
         return true;
     }
 

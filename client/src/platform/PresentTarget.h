@@ -45,6 +45,16 @@ public:
     virtual void markLost() = 0;
     // Recreates what a reset destroyed. False when that failed too.
     virtual bool restore() = 0;
+
+    // The last presented frame, for the software cursor between frames: its size and
+    // layout, a rectangle of it read back, and a rectangle of it replaced and shown at once
+    // (the next full frame replaces it). Pixels are in the surface's layout; rectangles
+    // outside the frame are refused.
+    virtual int32_t frameWidth() const = 0;
+    virtual int32_t frameHeight() const = 0;
+    virtual Pixel16 format() const = 0;
+    virtual bool readFrameRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t* out, int32_t pitch) const = 0;
+    virtual bool presentRect(int32_t x, int32_t y, int32_t w, int32_t h, const uint16_t* pixels, int32_t pitch) = 0;
 };
 
 // The headless backend: a pixel array with an optional row padding, so that callers that
@@ -60,6 +70,11 @@ public:
     Pixel16 fullScreenFormat() const override { return m_fullScreenFormat; }
     void markLost() override { m_lost = true; }
     bool restore() override;
+    int32_t frameWidth() const override { return m_width; }
+    int32_t frameHeight() const override { return m_height; }
+    Pixel16 format() const override { return m_format; }
+    bool readFrameRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t* out, int32_t pitch) const override;
+    bool presentRect(int32_t x, int32_t y, int32_t w, int32_t h, const uint16_t* pixels, int32_t pitch) override;
 
     // Test controls.
     void setRowPadding(int32_t pixels) { m_padding = pixels < 0 ? 0 : pixels; }
@@ -75,8 +90,9 @@ public:
     uint16_t frameAt(int32_t x, int32_t y) const { return m_frame[size_t(y) * size_t(m_width) + size_t(x)]; }
     int32_t width() const { return m_width; }
     int32_t height() const { return m_height; }
-    Pixel16 format() const { return m_format; }
     int32_t presents() const { return m_presents; }
+    // Rectangles shown by presentRect.
+    int32_t rectPresents() const { return m_rectPresents; }
     int32_t restores() const { return m_restores; }
     int32_t logicalWidth() const { return m_logicalWidth; }
     int32_t logicalHeight() const { return m_logicalHeight; }
@@ -93,7 +109,7 @@ private:
     Pixel16 m_fullScreenFormat = Pixel16::RGB565;
     bool m_fullScreen = false, m_lost = false, m_locked = false;
     bool m_refuseFullScreen = false, m_refuseConfigure = false, m_keepFrames = true;
-    int32_t m_failLocks = 0, m_presents = 0, m_restores = 0;
+    int32_t m_failLocks = 0, m_presents = 0, m_restores = 0, m_rectPresents = 0;
     int32_t m_logicalWidth = 0, m_logicalHeight = 0;
 };
 

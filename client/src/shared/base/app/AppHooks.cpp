@@ -5,6 +5,7 @@
 #include "app/LoginStages.h"
 #include "app/StartGumps.h"
 #include "app/TimerGate.h"
+#include "app/UiHooksSetup.h"
 #include "media/MediaHooks.h"
 #include "core/AppState.h"
 #include "ingame/CBarkGump.h"
@@ -45,7 +46,7 @@ void placeMultiPreview() {
     CGump* gameView = StartGumps::gameView();
     int32_t hx = 0, hy = 0;
     MouseManager::GetHotSpotPosition(hx, hy);
-    if (gameView && CGumpManager::GetGumpAt(hx, hy, 0, 0) == gameView) {
+    if (gameView && CGumpManager::GetGumpAt(hx, hy, nullptr, 0) == gameView) {
         int32_t mx = -1, my = -1;
         MouseManager::GetMapPointAt(hx, hy, mx, my);
         MultiPreview::Place(mx, my);
@@ -183,6 +184,7 @@ void fillIntroMovieHooks() {
 } // namespace
 
 void install() {
+    InstallUiHooks();
     fillRenderHooks();
     fillNetHooks();
     CApp::LinkLoginServices();

@@ -16,7 +16,7 @@ void create() {
     g_gameView = new CMapGump();
     CGumpManager::CreateTextDC();
     g_mainMenu = new CMainMenuGump();
-    CGump::Link(g_mainMenu, nullptr, 1);
+    CGump::Link(g_mainMenu, nullptr);
 }
 
 CGump* gameView() { return g_gameView; }

@@ -363,6 +363,7 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         if (message == WM_LBUTTONUP) MouseManager::OnLButtonUp(lParamX(lParam), lParamY(lParam));
         else MouseManager::OnRButtonUp(lParamX(lParam), lParamY(lParam));
         return 0;
+    case MouseManager::WM_CURSOR_STEP: MouseManager::RunScreenStep(); return 0;
     case WM_MDIACTIVATE:
         if (lParam != 0) onActivate();
         return defWindowProc(message, wParam, lParam);

@@ -5,5 +5,5 @@
 CBarkGump::CBarkGump(CObj* speaker, const char* text, int32_t hue, int32_t font, CGump* holder, int32_t userValue)
     : COverheadText(speaker, text, hue, font, userValue) {
     label = "bark gump";
-    CGump::Link(this, holder, 1);
+    CGump::Link(this, holder);
 }

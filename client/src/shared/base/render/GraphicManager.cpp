@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+void TickAnimations() {}
+
 namespace GraphicManager {
 
 int32_t redShift = 10;

@@ -1,37 +1,230 @@
-// The base of every gump: position, size, visibility and the links of the gump tree.
+// The base of every gump: a rectangle with its own 16-bit frames or a gump-art picture,
+// placed relative to its parent (a top-level gump: to the screen, or to the play area when
+// it answers UsesAreaOffset), in a tree of sibling lists ordered topmost first. The base
+// supplies what the windows and controls share: coordinate conversion, pixel hit tests,
+// the save-under and draw steps of the frame, bringing to front, moving with clamping,
+// pages and minimising into a grid of cells. A gump's kind is asked through its yes/no
+// queries, never through type information.
+//
+// Lifetime: a gump is constructed, linked once (Link) and closed with Destroy(1). Closing
+// is immediate: the gump gives up every role it holds, closes its children, leaves the tree
+// and its live tag becomes 0. Its memory is freed only at the end of the running input step
+// or frame (CGumpManager::FreeClosedGumps), so that a pointer kept by a caller up the stack
+// still validates as dead instead of pointing into freed memory.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/ScreenRect.h"
+#include "ui/GumpArt.h"
+
+class CObj;
+
+// A rectangle test shared by every draw slot: true when a and b share a pixel (touching
+// edges do not overlap).
+bool RectsOverlap(const ScreenRect& a, const ScreenRect& b);
+// The part of a that lies in b (for rectangles that overlap).
+void ClipRect(const ScreenRect& a, const ScreenRect& b, ScreenRect* out);
 
 class CGump {
 public:
+    static constexpr uint32_t LIVE_TAG = 0xfeedbeefu;
+
     CGump();
-    // Unlinks the gump and deletes its children.
+    // The full constructor: position, owner, frame table and size (the parent is linked
+    // separately with Link).
+    CGump(int32_t x, int32_t y, CGump* parent, CObj* owner, int32_t frameCount, int32_t width, int32_t height);
     virtual ~CGump();
+    CGump(const CGump&) = delete;
+    CGump& operator=(const CGump&) = delete;
 
-    // Inserts a gump at the top of the top-level list (no parent) or as the first child of
-    // a parent.
-    static void Link(CGump* gump, CGump* parent, int32_t flag);
-    void Unlink();
-
+    // --- slots 0 to 29 ---
+    // Closes the gump (children first) and, with bit 0, frees it once the running step ends.
+    virtual void Destroy(int32_t flags);
+    virtual CGump* GetGumpAt(int32_t x, int32_t y, CGump* exclude);
+    virtual void SaveUnder(const ScreenRect& rect);
+    virtual void Draw(const ScreenRect& rect);
+    virtual int32_t HitTest(int32_t x, int32_t y);
+    virtual void OnLButtonDown(int32_t x, int32_t y);
+    // The base releases the capture: a gump without a release handler of its own must not
+    // keep the mouse.
+    virtual void OnLButtonUp(int32_t x, int32_t y);
+    virtual void OnRButtonDown(int32_t x, int32_t y);
+    virtual void OnRButtonUp(int32_t x, int32_t y);
+    virtual void OnMouseOver(int32_t x, int32_t y);
+    virtual void OnMouseLeave();
+    virtual void OnMouseDrag(int32_t x, int32_t y);
+    virtual void OnHoverTick();
+    virtual void OnScrollThumbMoved(int32_t position, int32_t trackLength, CGump* thumb);
+    virtual void OnScrollThumbReleased(int32_t position, int32_t trackLength, CGump* thumb);
+    virtual void Resize(int32_t width, int32_t height, int32_t flag);
+    virtual void RequestHelpAt(int32_t x, int32_t y);
     // Keys for the keyboard-focus gump; navigation keys arrive with 0xE000 added.
-    virtual int32_t OnKey(int32_t code) { (void)code; return 0; }
-    // A child's state changed (a hue control's selection, a macro key field's key).
-    virtual void OnChildChanged(CGump* child) { (void)child; }
+    virtual int32_t OnKey(int32_t key);
+    virtual void OnReserved();
+    virtual void OnChildChanged(CGump* child);
+    virtual void OnChildTab(CGump* child);
+    virtual void OnChildEnter(CGump* child);
+    virtual void OnChildEscape(CGump* child);
+    virtual void OnChildClicked(CGump* child);
+    virtual void OnChildDoubleClicked(CGump* child);
+    // Once per input tick for every top-level gump; a gump may close itself here.
+    virtual void Update();
+    virtual void OnChoiceClosed();
+    virtual void OnChildPick(CGump* child);
+    virtual int32_t GetTooltipId(int32_t x, int32_t y);
+    virtual void HandleButtonPress(int32_t buttonId);
+
+    // --- slots 30 to 93: one yes/no query per gump class ---
+    virtual int32_t IsDropTarget() { return 0; }
+    virtual int32_t UsesAreaOffset() { return 0; }
+    virtual int32_t IsGenericGump() { return 0; }
+    virtual int32_t IsMapGump() { return 0; }
+    virtual int32_t IsGameAreaEdge() { return 0; }
+    virtual int32_t IsInputGump() { return 0; }
+    virtual int32_t IsPaperdoll() { return 0; }
+    virtual int32_t IsPartyGump() { return 0; }
+    virtual int32_t IsColorKeyed() { return 1; }
+    virtual int32_t IsClosable() { return 1; }
+    virtual int32_t IsBark() { return 0; }
+    virtual int32_t IsReserved41() { return 0; }
+    virtual int32_t IsDragGump() { return 0; }
+    virtual int32_t IsChatGump() { return 0; }
+    virtual int32_t IsGMChatGump() { return 0; }
+    virtual int32_t IsGMChatWidget() { return 0; }
+    virtual int32_t IsMessengerGump() { return 0; }
+    virtual int32_t IsReserved47() { return 0; }
+    virtual int32_t IsMessengerList() { return 0; }
+    virtual int32_t IsReserved49() { return 0; }
+    virtual int32_t IsChatWidget() { return 0; }
+    virtual int32_t IsContainerGump() { return 0; }
+    virtual int32_t IsTextGump() { return 0; }
+    virtual int32_t IsThumb() { return 0; }
+    virtual int32_t IsStackGump() { return 0; }
+    virtual int32_t IsShopGump() { return 0; }
+    virtual int32_t IsBillGump() { return 0; }
+    virtual int32_t IsButton() { return 0; }
+    virtual int32_t IsStatusGump() { return 0; }
+    virtual int32_t IsTargetGump() { return 0; }
+    virtual int32_t IsSkillGump() { return 0; }
+    virtual int32_t IsCourseGump() { return 0; }
+    virtual int32_t IsCharCreationGump() { return 0; }
+    virtual int32_t IsReserved63() { return 0; }
+    virtual int32_t IsReserved64() { return 0; }
+    virtual int32_t IsOptionsGump() { return 0; }
+    virtual int32_t IsToggleControl() { return 0; }
     virtual int32_t IsInputControl() { return 0; }
     virtual int32_t IsUnicodeInputControl() { return 0; }
+    virtual int32_t IsBookGump() { return 0; }
+    virtual int32_t IsSpellbookGump() { return 0; }
+    virtual int32_t IsReserved71() { return 0; }
+    virtual int32_t IsMacroCmdGump() { return 0; }
+    virtual int32_t IsBBGump() { return 0; }
+    virtual int32_t IsBBLineGump() { return 0; }
+    virtual int32_t IsBBMsgGump() { return 0; }
+    virtual int32_t IsFightingGump() { return 0; }
+    virtual int32_t IsReserved77() { return 0; }
+    virtual int32_t IsMissileGump() { return 0; }
+    virtual int32_t IsReserved79() { return 0; }
+    virtual int32_t IsSignGump() { return 0; }
+    virtual int32_t IsHueGump() { return 0; }
+    virtual int32_t IsEditList() { return 0; }
+    virtual int32_t IsUnicodeEditList() { return 0; }
+    virtual int32_t IsSpellIconGump() { return 0; }
+    virtual int32_t IsWaitingGump() { return 0; }
+    virtual int32_t IsRadarGump() { return 0; }
+    virtual int32_t IsTradeGump() { return 0; }
+    virtual int32_t IsToolTipGump() { return 0; }
+    virtual int32_t IsProfileGump() { return 0; }
+    virtual int32_t IsReserved90() { return 0; }
+    virtual int32_t IsPointerGump() { return 0; }
+    virtual int32_t IsSkillStateButton() { return 0; }
+    virtual int32_t IsAcctLoginGump() { return 0; }
+
+    // A button's minimised-state value: a button child is hit only while it equals its
+    // parent's `minimized` (buttons answer their own; others are never asked).
+    virtual int32_t MinimizedState() { return 0; }
     // The key field of a macro-editing gump: takes the next key-down as its key.
     virtual int32_t IsMacroKeyField() { return 0; }
-    virtual void SetCapturedKey(uint32_t virtualKey, int64_t keyFlags) { (void)virtualKey; (void)keyFlags; }
-    // Once per input tick; a gump may destroy itself here.
-    virtual void Update();
+    virtual void SetCapturedKey(uint32_t virtualKey, int64_t keyFlags) { (void)virtualKey, (void)keyFlags; }
 
-    int32_t x = 0;
-    int32_t y = 0;
+    // --- the tree and placement ---
+    // Makes `gump` the topmost child of `parent` (or, with none, the topmost top-level gump).
+    static void Link(CGump* gump, CGump* parent);
+    static void BringToFront(CGump* gump, int32_t keepFocus);
+    static void MoveBy(CGump* gump, int32_t dx, int32_t dy, int32_t clamp);
+    static void GumpToScreenCoords(CGump* gump, int32_t* x, int32_t* y);
+    static void ScreenToGumpCoords(CGump* gump, int32_t* x, int32_t* y);
+    static void ClampToScreen(CGump* gump);
+    static void PlaceBesideGameView(CGump* gump);
+    static void Minimize(CGump* gump);
+    static void Restore(CGump* gump);
+
+    // The frame table: `frameCount` entries, each an owned bitmap or none.
+    void SetFrameCount(int32_t count);
+    // The bitmap of the current frame, or null (none, or the index outside the table).
+    FrameBitmap* CurrentBitmap();
+    // True while the gump is alive (not closed).
+    bool IsAlive() const { return liveTag == LIVE_TAG; }
+
+    uint32_t liveTag = LIVE_TAG;
+    const char* label = "normal gump";
+    int32_t pressedButtonId = 0;
+    int32_t buttonHeld = 0;
+    int32_t currentFrame = 0;
+    int32_t frameCount = 0;
+    int32_t stride = 0;
     int32_t width = 0;
     int32_t height = 0;
-    const char* label = "";
-    int32_t visible = 1;
-    CGump* next = nullptr;
+    int32_t minimizedWidth = 0;
+    int32_t minimizedHeight = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    CObj* owner = nullptr;
+    std::vector<std::unique_ptr<FrameBitmap>> frames;
+    CGump* nextSibling = nullptr;
+    CGump* prevSibling = nullptr;
     CGump* firstChild = nullptr;
     CGump* parent = nullptr;
+    CGump* lastChild = nullptr;
+    int32_t gumpArt = -1;
+    uint8_t page = 0;
+    int32_t savedUnder = 0;
+    int32_t minimized = 0;
+    int32_t visible = 1;
+    int32_t dragX = 0, dragY = 0, dragZ = 0, dragW = 0;
+    int32_t restoreX = 0, restoreY = 0;
+    int32_t minimizedX = 0, minimizedY = 0;
+    int32_t minimizeCellX = 0, minimizeCellY = 0;
+    int32_t tooltipId = -123;
+
+protected:
+    // The close steps of the base, in order: the grid cell, the safe-iteration pointers,
+    // the mouse and keyboard roles, waiting-gump references, the owner's references, the
+    // children, the tree links, the frames, the live tag. Derived gumps that hold roles of
+    // their own override Close, do their part and call the base.
+    virtual void Close();
+    // Draws the current frame's bitmap (the base draw step without the children).
+    void DrawFrame(const ScreenRect& rect);
+    // Draws every child, bottom-most first.
+    void DrawChildren(const ScreenRect& rect);
+
+private:
+    void Unlink();
 };
+
+// Closes a gump (the shared close-button callback); null does nothing.
+void CloseGumpCallback(CGump* gump);
+// Calls the gump's HandleButtonPress with its pressedButtonId.
+void ButtonPressCallback(CGump* gump);
+// Reserves the first free cell of the minimise grid (0, 0 when none is free).
+void ReserveMinimizeSlot(int32_t* x, int32_t* y);
+// Gives a reserved cell back.
+void ReleaseMinimizeSlot(int32_t x, int32_t y);
+// Forgets every reserved cell (start-up).
+void ClearMinimizeSlots();
+
+// Validates a gump pointer the way every walk does (null, the freed fill, the live tag),
+// reporting the caller's source line.
+bool ValidGump(const CGump* gump, int line);

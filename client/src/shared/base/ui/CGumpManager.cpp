@@ -1,54 +1,452 @@
 #include "ui/CGumpManager.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/AppState.h"
+#include "core/CUnicodeString.h"
 #include "core/KVReport.h"
+#include "core/Settings.h"
+#include "platform/Clock.h"
+#include "render/BackBuffer.h"
 #include "render/Display.h"
+#include "render/GraphicManager.h"
+#include "world/objects.h"
 #include "ui/CGump.h"
+#include "ui/CInputWindow.h"
+#include "ui/MouseManager.h"
+#include "ui/UiHooks.h"
+
+UiHooks uiHooks;
 
 namespace CGumpManager {
 
 CGump* topGump = nullptr;
+CGump* bottomGump = nullptr;
+CGump* modalGump = nullptr;
 CGump* focusGump = nullptr;
+CGump* mouseonGump = nullptr;
+CGump* helpTextGump = nullptr;
+CGump* toolTipGump = nullptr;
+CGump* lastToolTipGump = nullptr;
+uint32_t toolTipStartTick = 0;
+CGump* updateLoopNext = nullptr;
+CGump* closeLoopNext = nullptr;
+int32_t backBufferNotReady = 0;
+int32_t cascadeX = 16, cascadeY = 16;
+ScreenRect updateRect;
+CGump* radarGump = nullptr;
+CGump* pointerGump = nullptr;
+CGump* gmChatGump = nullptr;
+CGump* webPageGump = nullptr;
+CGump* messengerListGump = nullptr;
+CGump* fightingGump = nullptr;
+CGump* skillsGump = nullptr;
+CGump* partyChatGump = nullptr;
+CGump* waitingGump = nullptr;
+CGump* optionsGump = nullptr;
 
-void startup() { KVReport::verbose("CGumpManager::startup\n"); }
+namespace {
+
+GumpPiece g_piece;
+std::vector<ScreenRect> g_saved;
+std::vector<CGump*> g_closed;
+int32_t g_dispatchDepth = 0;
+
+RingView saveRing() {
+    const RingView back = BackBufferRing();
+    RingView r = back;
+    r.bits = Display::GetGumpSaveBuffer() && Display::GetGumpSaveBufferCapacity() >= size_t(back.pixelCount()) * 2
+                 ? reinterpret_cast<uint16_t*>(Display::GetGumpSaveBuffer())
+                 : nullptr;
+    return r;
+}
+
+void copyRows(const Surface& to, const Surface& from, int32_t w, int32_t h) {
+    for (int32_t row = 0; row < h; ++row) std::memcpy(to.row(row), from.row(row), size_t(w) * sizeof(uint16_t));
+}
+
+void freeClosed() {
+    if (g_dispatchDepth > 0) return;
+    std::vector<CGump*> closed;
+    closed.swap(g_closed);
+    for (CGump* g : closed) delete g;
+}
+
+// Takes a gump that fails validation out of the top-level list without reading it: its
+// lower neighbour is known, its upper one is found from the top.
+void unlinkInvalid(CGump* bad, CGump* below) {
+    CGump* above = nullptr;
+    for (CGump* g = topGump; g && g != bad; g = g->nextSibling) {
+        if (!ValidGump(g, __LINE__)) return;
+        above = g;
+    }
+    if (above) above->nextSibling = below;
+    else topGump = below;
+    if (below) below->prevSibling = above;
+    else bottomGump = above;
+}
+
+// The tooltip step of a redraw (the pointer resting on one gump long enough).
+void makeTooltip() {
+    if (!UseToolTips) return;
+    int32_t hx = 0, hy = 0, cw = 0, ch = 0;
+    MouseManager::GetHotSpotPosition(hx, hy);
+    MouseManager::GetCursorSize(cw, ch);
+    CGump* g = GetGumpAt(hx, hy, nullptr, 0);
+    if (!g || std::strcmp(g->label, "tutorial gump") == 0) return;
+    const int32_t id = g->GetTooltipId(hx, hy);
+    const uint32_t now = plat::getTickCount();
+    if (g != lastToolTipGump) {
+        lastToolTipGump = g;
+        toolTipStartTick = now;
+        return;
+    }
+    if (id == -1 || now - toolTipStartTick <= uint32_t(std::max(ToolTipPreDelay, 0))) return;
+    CUnicodeString text;
+    if (!GetGumpTooltipText(id, &text) || !text.GetText() || !text.GetText()[0]) return;
+    toolTipGump = uiHooks.makeTooltip(text.GetText());
+    if (!toolTipGump) return;
+    const int64_t tx = hx > 320 ? int64_t(hx) - toolTipGump->width : cw <= 250 ? int64_t(hx) + cw : hx;
+    const int64_t ty = hy > 240 ? int64_t(hy) - toolTipGump->height : hy;
+    if (tx >= BackBuffer.width || ty >= BackBuffer.height) {
+        toolTipGump->Destroy(1);
+        toolTipGump = nullptr;
+        return;
+    }
+    toolTipGump->x = int32_t(tx);
+    toolTipGump->y = int32_t(ty);
+}
+
+// Calls a slot of every top-level gump from the bottom-most up. A gump that fails validation
+// is taken out of the list (never called or freed) and the pass ends.
+void passOverGumps(const char* pass, const ScreenRect& piece, void (CGump::*slot)(const ScreenRect&)) {
+    for (CGump *g = bottomGump, *below = nullptr; g; below = g, g = g->prevSibling) {
+        if (!ValidGump(g, __LINE__)) {
+            KVReport::error("CGumpManager::DrawAllGumps: either pointer 'pGump' is not valid, or the data it points to is not valid. deleting gump and breaking out of %s loop.\n",
+                            pass);
+            unlinkInvalid(g, below);
+            KVReport::error("CGumpManager::DrawAllGumps: deleted pGump.\n");
+            return;
+        }
+        (g->*slot)(piece);
+    }
+}
+
+// Saves and draws every top-level gump into one piece of the redraw rectangle.
+void drawPiece(const ScreenRect& piece, const Surface& back, const Surface& save) {
+    g_piece = GumpPiece{back, save, piece.left, piece.top};
+    makeTooltip();
+    passOverGumps("pre-draw", piece, &CGump::SaveUnder);
+    passOverGumps("draw", piece, &CGump::Draw);
+    if (toolTipGump) {
+        toolTipGump->Destroy(1);
+        toolTipGump = nullptr;
+    }
+}
+
+void restoreSaved() {
+    const RingView back = BackBufferRing(), save = saveRing();
+    if (back.bits && save.bits)
+        for (auto it = g_saved.rbegin(); it != g_saved.rend(); ++it)
+            copyRows(back.pieceSurface(*it), save.pieceSurface(*it), it->right - it->left, it->bottom - it->top);
+    g_saved.clear();
+}
+
+// Walks the top-level list from the top, closing the gumps `pick` chooses; a gump closed by
+// another's close is skipped through the close-loop pointer.
+template <class Pick>
+void closeWhere(Pick pick) {
+    DispatchScope scope;
+    CGump* const saved = closeLoopNext;
+    for (CGump* g = topGump; g;) {
+        if (!ValidGump(g, __LINE__)) break;
+        closeLoopNext = g->nextSibling;
+        if (pick(g)) g->Destroy(1);
+        g = closeLoopNext;
+    }
+    closeLoopNext = saved;
+}
+
+const struct {
+    const char* name;
+    int32_t base;
+} TOOLTIP_SECTIONS[] = {{"gt_5400", 5400}, {"gt_5000", 5000}, {"gt_4000", 4000}, {"gt_2400", 2400},
+                        {"gt_2310", 2310}, {"gt_2000", 2000}, {"gt_1010", 1010}, {"gt_0000", 0}};
+
+} // namespace
+
+DispatchScope::DispatchScope() { ++g_dispatchDepth; }
+DispatchScope::~DispatchScope() {
+    if (--g_dispatchDepth == 0) freeClosed();
+}
+
+void FreeWhenIdle(CGump* gump) {
+    if (!gump || std::find(g_closed.begin(), g_closed.end(), gump) != g_closed.end()) return;
+    g_closed.push_back(gump);
+}
+
+void FreeClosedGumps() { freeClosed(); }
+
+int32_t PendingFreeCount() { return int32_t(g_closed.size()); }
+
+void ForgetRoles(CGump* gump) {
+    CGump** roles[] = {&modalGump,         &helpTextGump, &toolTipGump,   &lastToolTipGump, &radarGump,
+                       &pointerGump,       &gmChatGump,   &webPageGump,   &messengerListGump,
+                       &fightingGump,      &skillsGump,   &partyChatGump, &waitingGump,     &optionsGump};
+    for (CGump** role : roles)
+        if (*role == gump) *role = nullptr;
+}
+
+void startup() {
+    KVReport::message("CGumpManager::startup(): begin.\n");
+    topGump = bottomGump = modalGump = focusGump = mouseonGump = helpTextGump = nullptr;
+    toolTipGump = lastToolTipGump = updateLoopNext = closeLoopNext = nullptr;
+    radarGump = pointerGump = gmChatGump = webPageGump = messengerListGump = nullptr;
+    fightingGump = skillsGump = partyChatGump = waitingGump = optionsGump = nullptr;
+    cascadeX = cascadeY = 16;
+    backBufferNotReady = 1;
+    g_saved.clear();
+    ClearMinimizeSlots();
+    uiHooks.loadSkillGroups();
+}
 
 void shutdown() {
-    KVReport::verbose("CGumpManager::shutdown\n");
-    while (topGump) delete topGump; // each gump unlinks itself
-    focusGump = nullptr;
+    KVReport::message("CGumpManager::shutdown(): begin.\n");
+    {
+        DispatchScope scope;
+        while (topGump) {
+            CGump* g = topGump;
+            if (!ValidGump(g, __LINE__)) {
+                topGump = bottomGump = nullptr;
+                break;
+            }
+            g->Destroy(1);
+        }
+        if (toolTipGump) toolTipGump->Destroy(1);
+        toolTipGump = nullptr;
+        helpTextGump = nullptr;
+    }
+    DeleteBackBufferDIB();
 }
 
 void SaveDesktop() {}
 
+void CreateTextDC() {
+    RecreateBackBuffer();
+    backBufferNotReady = 0;
+}
+
+CGump* GetGumpAt(int32_t x, int32_t y, CGump* exclude, int32_t forClick) {
+    if (modalGump) {
+        if (!ValidGump(modalGump, __LINE__)) return nullptr;
+        int32_t lx = x, ly = y;
+        CGump::ScreenToGumpCoords(modalGump, &lx, &ly);
+        return modalGump->HitTest(lx, ly) ? modalGump->GetGumpAt(lx, ly, exclude) : nullptr;
+    }
+    for (CGump* g = topGump; g; g = g->nextSibling) {
+        if (!ValidGump(g, __LINE__)) {
+            KVReport::error("CGumpManager::GetGumpAt: either pointer 'pGump' is not valid, or the data it points to is not valid. returning NULL.\n");
+            return nullptr;
+        }
+        if (g == exclude || !g->visible) continue;
+        int32_t lx = x, ly = y;
+        CGump::ScreenToGumpCoords(g, &lx, &ly);
+        if (!g->HitTest(lx, ly)) continue;
+        if (forClick && g->IsBark() && !BarkHasClickableOwner(g)) continue;
+        return g->GetGumpAt(lx, ly, exclude);
+    }
+    return nullptr;
+}
+
+const GumpPiece& CurrentPiece() { return g_piece; }
+
+void SaveRect(const ScreenRect& rect) {
+    const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (w <= 0 || h <= 0 || !g_piece.back.pixels || !g_piece.save.pixels) return;
+    // The rectangle lies inside the current piece (it was cut to it).
+    const ScreenRect local{rect.left - g_piece.x, rect.top - g_piece.y, rect.right - g_piece.x, rect.bottom - g_piece.y};
+    if (local.left < 0 || local.top < 0 || local.right > g_piece.back.width || local.bottom > g_piece.back.height) return;
+    if (g_saved.size() < size_t(MAX_SAVED_RECTS)) g_saved.push_back(rect);
+    Surface from = g_piece.back, to = g_piece.save;
+    from.pixels = from.row(local.top) + local.left;
+    to.pixels = to.row(local.top) + local.left;
+    copyRows(to, from, w, h);
+}
+
+int32_t SavedRectCount() { return int32_t(g_saved.size()); }
+
+void DrawAllGumps(const ScreenRect& rect, int32_t present) {
+    DispatchScope scope;
+    const int32_t W = BackBuffer.width, H = BackBuffer.height;
+    // The rectangle is cut to the screen before it is split at the ring's wrap.
+    const ScreenRect r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, W), std::min(rect.bottom, H)};
+    if (!r.empty()) {
+        const RingView back = BackBufferRing(), save = saveRing();
+        if (back.bits && !save.bits)
+            KVReport::error("CGumpManager::DrawAllGumps: the save buffer is smaller than the back buffer; nothing is saved.\n");
+        back.splitAtWrap(r, [&](const ScreenRect& piece) {
+            drawPiece(piece, back.bits ? back.pieceSurface(piece) : Surface{}, save.bits ? save.pieceSurface(piece) : Surface{});
+        });
+        g_piece = GumpPiece{};
+    }
+    if (!present) return;
+    PresentGumpFrame(r);
+    restoreSaved();
+}
+
+void SetFocusGump(CGump* gump) {
+    if (gump == focusGump) return;
+    ReleaseFocusGump();
+    focusGump = gump;
+    if (inputWindow) inputWindow->UpdatePrompt();
+}
+
+void ReleaseFocusGump() {
+    CGump* former = focusGump;
+    if (!former) return;
+    focusGump = nullptr;
+    if (AppState::quitting || !ValidGump(former, __LINE__)) return;
+    if ((former->IsInputControl() || former->IsUnicodeInputControl()) && former->gumpArt == 2444) former->gumpArt = 2443;
+    const bool editing = former->IsGenericGump() || former->IsChatWidget() || former->IsProfileGump() ||
+                         former->IsStackGump() || former->IsInputControl() || former->IsUnicodeInputControl() ||
+                         former->IsBookGump() || former->IsBBMsgGump() || former->IsSkillGump() ||
+                         former->IsEditList() || former->IsUnicodeEditList();
+    if (editing) uiHooks.endEditing(former);
+    if (AppState::inWorld && inputWindow) inputWindow->UpdatePrompt();
+}
+
 void Update() {
-    // A gump may delete itself in its update: the next one is taken first.
+    DispatchScope scope;
+    const uint32_t now = plat::getTickCount();
     for (CGump* g = topGump; g;) {
-        CGump* next = g->next;
+        if (!ValidGump(g, __LINE__)) {
+            KVReport::error("CGumpManager::UpdateBarks: either pointer 'pGump' is not valid, or the data it points to is not valid. breaking out of loop.\n");
+            break;
+        }
+        CGump* next = g->nextSibling;
+        updateLoopNext = next;
+        if (g->IsBark() && uiHooks.barkExpired(g, now)) g->Destroy(1);
+        g = updateLoopNext;
+    }
+    if (radarGump && ValidGump(radarGump, __LINE__)) uiHooks.radarUpdate(radarGump);
+    for (CGump* g = topGump; g;) {
+        if (!ValidGump(g, __LINE__)) {
+            KVReport::error("CGumpManager::Update: either pointer 'pGump' is not valid, or the data it points to is not valid. breaking out of loop.\n");
+            break;
+        }
+        updateLoopNext = g->nextSibling;
         g->Update();
+        g = updateLoopNext;
+    }
+    updateLoopNext = nullptr;
+}
+
+void UpdateBarkPositions() {
+    DispatchScope scope;
+    for (CGump* g = topGump; g;) {
+        if (!ValidGump(g, __LINE__)) break;
+        updateLoopNext = g->nextSibling;
+        if (g->IsBark() && !uiHooks.barkAttachedGump(g)) uiHooks.barkFollowSpeaker(g);
+        g = updateLoopNext;
+    }
+    updateLoopNext = nullptr;
+}
+
+CGump* FindGumpForObject(CObj* object, int32_t wantPaperdoll, int32_t wantShop, CGump* start, int32_t wantStatus) {
+    if (!object) return nullptr;
+    for (CGump* g = start; g; g = g->nextSibling) {
+        if (!ValidGump(g, __LINE__)) return nullptr;
+        if (g->owner == object) {
+            if (g->IsCourseGump() || g->IsStackGump()) return g;
+            const bool none = !wantPaperdoll && !wantShop && !wantStatus;
+            if (object->IsContainer() && none && g->IsContainerGump()) return g;
+            if (object->IsMobile()) {
+                if ((wantPaperdoll && g->IsPaperdoll()) || (wantShop && g->IsShopGump()) || (wantStatus && g->IsStatusGump()))
+                    return g;
+                if (none && !g->IsPaperdoll() && !g->IsShopGump() && !g->IsStatusGump()) return g;
+            }
+        }
+        if (CGump* found = FindGumpForObject(object, wantPaperdoll, wantShop, g->firstChild, 0)) return found;
+    }
+    return nullptr;
+}
+
+void CloseAllGumps() {
+    closeWhere([](CGump* g) { return g->IsClosable() != 0; });
+}
+
+void CloseAllButPartyChat() {
+    closeWhere([](CGump* g) { return g->IsClosable() && g != partyChatGump; });
+}
+
+void CloseTransientGumps() {
+    closeWhere([](CGump* g) { return !g->IsMapGump() && !g->IsGameAreaEdge() && !g->IsInputGump() && !g->IsPointerGump(); });
+    uiHooks.resetBackgroundAndRedraw();
+}
+
+void CloseGenericGumps(int32_t gumpId, int32_t button) {
+    DispatchScope scope;
+    for (CGump* g = topGump; g;) {
+        if (!ValidGump(g, __LINE__)) break;
+        CGump* next = g->nextSibling;
+        if (g->IsGenericGump()) uiHooks.closeGenericByServer(g, gumpId, button);
         g = next;
     }
 }
 
-// The waiting gump is not built yet: its text goes to the log.
 CGump* OpenWaitingGump(const char* text, CGump*, int32_t, int32_t, int32_t) {
     KVReport::message("CGumpManager::OpenWaitingGump: %s\n", text ? text : "");
     return nullptr;
 }
 
-// No gump draws itself yet: the pass presents the world as it is.
-void DrawAllGumps(const ScreenRect&, int32_t) { PresentGumpFrame(); }
-
-void CreateTextDC() { RecreateBackBuffer(); }
-
-CGump* GetGumpAt(int32_t x, int32_t y, int32_t, int32_t) {
-    for (CGump* g = topGump; g; g = g->next)
-        if (g->visible && x >= g->x && x < g->x + g->width && y >= g->y && y < g->y + g->height) return g;
-    return nullptr;
+bool GetGumpTooltipText(int32_t id, CUnicodeString* out) {
+    if (id < 0 || !out) return false;
+    for (const auto& s : TOOLTIP_SECTIONS) {
+        const int32_t count = uiHooks.languageSectionCount(s.name);
+        if (id >= s.base && id - s.base < count) return uiHooks.languageSectionText(s.name, id - s.base, out);
+    }
+    if (id > 99999) {
+        const int32_t count = uiHooks.languageSectionCount("tooltips");
+        if (id - 100000 < count) return uiHooks.languageSectionText("tooltips", id - 100000, out);
+    }
+    return false;
 }
 
 } // namespace CGumpManager
+
+CGump* FindGumpHoldingItem(CObj* item) {
+    if (!item || !item->IsDynamic()) return nullptr;
+    CObj* holder = static_cast<CDynamicObj*>(item)->parent;
+    if (!holder) return nullptr;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+        if (!ValidGump(g, __LINE__)) return nullptr;
+        if (g->owner != holder) continue;
+        if (holder->IsMobile() && g->IsPaperdoll()) return g;
+        if (!holder->IsMobile() && holder->IsContainer() && g->IsContainerGump()) return g;
+    }
+    return nullptr;
+}
+
+bool BarkHasClickableOwner(CGump* bark) {
+    CObj* speaker = uiHooks.barkSpeaker(bark);
+    if (!speaker) return false;
+    return speaker->IsMobile() || speaker->IsCorpse();
+}
 
 bool desktopRestoreFinished = true;
 
 void SendNextGumpRequest() {}
 
-void PresentGumpFrame() { PresentFrame(); }
+void PresentGumpFrame(const ScreenRect& rect) {
+    if (CGumpManager::backBufferNotReady) return;
+    CGumpManager::updateRect = ScreenRect{std::max(rect.left, 0), std::max(rect.top, 0),
+                                          std::min(rect.right, BackBuffer.width), std::min(rect.bottom, BackBuffer.height)};
+    TickAnimations();
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+        if (!ValidGump(g, __LINE__)) break;
+        if (g->IsStatusGump()) uiHooks.updateStatusGump(g);
+    }
+    PresentFrame();
+}

@@ -1,39 +1,130 @@
-// The gump tree and the gump pass of each frame.
+// The gump tree's manager: the top-level list (topmost first), the roles one gump at a time
+// holds (modal, keyboard focus, mouse-over, help popup, tooltip), the single-instance
+// windows, the per-update step and the gump half of every frame: save the world pixels
+// under the gumps, draw them bottom to top, present, put the world back.
 #pragma once
 #include <cstdint>
 
 #include "render/ScreenRect.h"
+#include "render/Surface.h"
 
 class CGump;
+class CObj;
+class CUnicodeString;
 
 namespace CGumpManager {
 
-// Head of the top-level list: the topmost gump.
+// The two ends of the top-level list; a top-level gump's nextSibling points downward.
 extern CGump* topGump;
+extern CGump* bottomGump;
+// While set, only this gump and its children can be hit by the pointer.
+extern CGump* modalGump;
 // The gump that receives keys, or null.
 extern CGump* focusGump;
+// The gump under the pointer at the last update.
+extern CGump* mouseonGump;
+// The object help popup.
+extern CGump* helpTextGump;
+// The tooltip box of the running redraw; the gump and tick of the tooltip wait.
+extern CGump* toolTipGump;
+extern CGump* lastToolTipGump;
+extern uint32_t toolTipStartTick;
+// Safe-iteration pointers of the running update loop and close loop; a closing gump moves
+// them past itself.
+extern CGump* updateLoopNext;
+extern CGump* closeLoopNext;
+// Set from start-up until the back buffer is made; nothing is presented meanwhile.
+extern int32_t backBufferNotReady;
+// Next place of a cascaded container gump.
+extern int32_t cascadeX, cascadeY;
+// The rectangle handed to the present step.
+extern ScreenRect updateRect;
+// The single-instance windows (each cleared by its window's close).
+extern CGump* radarGump;
+extern CGump* pointerGump;
+extern CGump* gmChatGump;
+extern CGump* webPageGump;
+extern CGump* messengerListGump;
+extern CGump* fightingGump;
+extern CGump* skillsGump;
+extern CGump* partyChatGump;
+extern CGump* waitingGump;
+extern CGump* optionsGump;
 
-// The manager's start and its exit handler (deletes every gump).
 void startup();
 void shutdown();
 // Writes the current character's desktop (nothing to write while no gump is saved).
 void SaveDesktop();
+// Remakes the back buffer (and with it the save buffer) and marks it ready.
+void CreateTextDC();
 
-// Per input tick: expired overhead texts, the radar, and CGump::Update of every top-level gump.
+// The gump under a screen point: inside the modal gump only when there is one; a click
+// (forClick 1) passes through barks of items and of the system.
+CGump* GetGumpAt(int32_t x, int32_t y, CGump* exclude, int32_t forClick);
+// The gump pass over a screen rectangle of the back buffer; with present 1 the frame is
+// presented and the world put back.
+void DrawAllGumps(const ScreenRect& rect, int32_t present);
+void SetFocusGump(CGump* gump);
+void ReleaseFocusGump();
+// Per input tick: expired barks, the radar and every top-level gump's Update.
 void Update();
-// A modal waiting gump showing the text (the second flag selects the "Closing..." variant);
-// the caller keeps it as the current waiting gump.
+// After the player stepped: barks that follow their speakers.
+void UpdateBarkPositions();
+CGump* FindGumpForObject(CObj* object, int32_t wantPaperdoll, int32_t wantShop, CGump* start, int32_t wantStatus);
+void CloseAllGumps();
+void CloseAllButPartyChat();
+void CloseTransientGumps();
+void CloseGenericGumps(int32_t gumpId, int32_t button);
+// The waiting gump is not built yet: its text goes to the log.
 CGump* OpenWaitingGump(const char* text, CGump* parent, int32_t modal, int32_t closing, int32_t value);
 
-// The gump pass over the back buffer: saves the pixels under the gumps, draws them bottom
-// to top, presents the frame (PresentGumpFrame) and puts the saved pixels back.
-void DrawAllGumps(const ScreenRect& rect, int32_t flag);
-// Rebuilds the drawing context of gump text and presenting, and with it the back buffer.
-void CreateTextDC();
-// The gump under a screen point, or null.
-CGump* GetGumpAt(int32_t x, int32_t y, int32_t a, int32_t b);
+// The text of a tooltip id from the numbered language sections; false when none.
+bool GetGumpTooltipText(int32_t id, CUnicodeString* out);
+
+// --- the redraw state shared with the gumps' save-under and draw steps ---
+// The piece of the redraw rectangle being drawn: the back buffer's and the save buffer's
+// pixels of it as surfaces whose pixel (0, 0) is screen pixel (x, y).
+struct GumpPiece {
+    Surface back;
+    Surface save;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+const GumpPiece& CurrentPiece();
+// Saves the back-buffer pixels of a screen rectangle of the current piece (a gump's
+// save-under step) and records it for the restore after the present.
+void SaveRect(const ScreenRect& rect);
+// The saved rectangles of the running frame.
+int32_t SavedRectCount();
+constexpr int32_t MAX_SAVED_RECTS = 32768;
+
+// --- closing and freeing ---
+// A closed gump is freed at the end of the outermost input step or redraw (never inside
+// the handler that closed it).
+void FreeWhenIdle(CGump* gump);
+// Clears the manager roles that point at a closing gump.
+void ForgetRoles(CGump* gump);
+// Marks an input step or redraw as running while it lives; the last one to end frees the
+// gumps closed meanwhile.
+class DispatchScope {
+public:
+    DispatchScope();
+    ~DispatchScope();
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+};
+// Frees the closed gumps now unless an input step or redraw is running.
+void FreeClosedGumps();
+// Gumps closed and not yet freed.
+int32_t PendingFreeCount();
 
 } // namespace CGumpManager
+
+// The gump that shows an item: the paperdoll of the mobile that wears it, or the container
+// gump of the container that holds it.
+CGump* FindGumpHoldingItem(CObj* item);
+// Whether a click on a bark counts: its speaker is a mobile or a corpse.
+bool BarkHasClickableOwner(CGump* bark);
 
 // One step of the desktop restore: at most one open request every 3 seconds. Called every
 // world tick while the restore is not finished.
@@ -42,4 +133,4 @@ void SendNextGumpRequest();
 extern bool desktopRestoreFinished;
 
 // After the gumps are drawn: advances the animations, refreshes the status bars and presents.
-void PresentGumpFrame();
+void PresentGumpFrame(const ScreenRect& rect);

@@ -45,3 +45,5 @@ void CInputWindow::SendPromptReply(int32_t code, const char* text) {
     mode = 0;
     // The line is not drawn yet, so there is no shown line to rebuild.
 }
+
+void CInputWindow::UpdatePrompt() {}

@@ -8,6 +8,9 @@ class CInputWindow {
 public:
     CInputWindow();
     ~CInputWindow();
+    // Rebuilds the shown line (prompt, text and caret) after the keyboard focus changed. The
+    // line is not drawn yet: its drawing fills this in.
+    void UpdatePrompt();
     // Takes a typed character.
     void OnChar(uint16_t character);
     // Filters a key-down (walking keys, recall, Alt combinations); non-zero when it used it.

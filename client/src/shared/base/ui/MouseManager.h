@@ -1,53 +1,114 @@
-// The mouse pointer and the software cursor, as the present step and the frame render use
-// them.
+// The mouse: the capture gump that receives every mouse event while a button is held, the
+// routing of presses and releases, the per-update drag and hover events, the object-help
+// hover timer, the choice of the cursor shape (direction arrows over the game view, war and
+// peace forms, busy and targeting cursors) and the software cursor, drawn into the back
+// buffer at every present and, with MouseThread on, moved on the screen between frames.
+//
+// Threads: the cursor timer runs SetPosition, UpdateCursorShape and DrawSoftwareCursor; it
+// shares only the cursor id, position, size and art and the save-under, each under its
+// lock (display, then position, then cursor id, then image).
 #pragma once
 #include <cstdint>
 #include <mutex>
 
+#include "render/ScreenRect.h"
+
+class CGump;
+
 namespace MouseManager {
-// Cursor state and its locks; the shutdown frees the cursor images.
+
+constexpr int32_t CURSOR_COUNT = 46;
+constexpr int32_t CURSOR_FIRST_ART = 24659;
+constexpr int32_t CURSOR_ART_COUNT = 39;
+// Cursor ids named by the framework.
+constexpr int32_t CURSOR_DEFAULT = 17;
+constexpr int32_t CURSOR_TARGET = 19;
+constexpr int32_t CURSOR_BUSY = 20;
+constexpr int32_t PEACE_OFFSET = 23;
+
+struct CursorEntry {
+    int32_t firstArt = -1;
+    int32_t lastArt = -1;
+    uint8_t hotX = 0;
+    uint8_t hotY = 0;
+    int32_t cursorWidth = 0;
+    int32_t cursorHeight = 0;
+    int32_t loaded = 0;
+};
+// The cursor table (read-only outside the manager).
+const CursorEntry& Entry(int32_t id);
+
 void startup();
 void shutdown();
-// Loads the cursor art once the data cache is open (no cursor art is drawn yet).
+// Reads the cursor arts once the data files are open: hot spots, sizes, the normal and
+// alternate images, the war-mode tint.
 void LoadCursors();
 // Software-cursor drawing on (1) or off.
 void EnableCursorDrawing(int32_t flag);
 bool IsCursorDrawingEnabled();
-// Draws the software cursor into the window under the DisplayLock (the cursor timer's step).
-void DrawSoftwareCursor(int32_t flag);
+
+// --- the capture ---
+void SetCapture(CGump* gump);
+CGump* GetCapture();
+// Clears the capture when that gump holds it (a closing gump).
+void ReleaseCaptureOf(CGump* gump);
+
+// --- cursors ---
+// Asks for a cursor id (0 = automatic); outside the world every id becomes 17, and while
+// busy the busy cursor wins.
 void SetCursor(int32_t id);
 int32_t GetCursor();
-// Button events in client coordinates.
+bool CursorChanged();
+void BeginBusy();
+void EndBusy();
+int32_t BusyCount();
+// The cursor-table id shown (-1 before the first choice).
+int32_t ShownCursor();
+// Chooses the shown cursor for the pointer's place and state.
+void UpdateCursorShape();
+// 0 to 7 (0 screen-up, clockwise) from the game view's centre to the pointer, or -1 when the
+// pointer is outside the game view (unless anyWhere).
+int32_t GetCursorDirection(bool anyWhere);
+// True inside the walking ellipse around the game view's centre.
+bool IsCursorNearCenter();
+
+// --- position ---
+// Stores the pointer position (the hot spot; the cursor's top-left is it less the shown
+// entry's hot spot).
+void SetPosition(int32_t x, int32_t y);
+void GetPosition(int32_t& x, int32_t& y);
+void GetHotSpotPosition(int32_t& x, int32_t& y);
+void GetCursorSize(int32_t& width, int32_t& height);
+// The map cell of the land under a screen point; -1, -1 when none.
+void GetMapPointAt(int32_t x, int32_t y, int32_t& mapX, int32_t& mapY);
+
+// --- events ---
 void OnLButtonDown(int32_t x, int32_t y);
 void OnLButtonUp(int32_t x, int32_t y);
 void OnRButtonDown(int32_t x, int32_t y);
 void OnRButtonUp(int32_t x, int32_t y);
+// Per input tick: help hovering, drag, mouse-over and hover ticks.
+void Update();
+void UpdateHelpHovering();
+int32_t HelpHoverState();
+
+// --- the software cursor ---
+// The cursor timer's drawing step: with MouseThread on it takes the snapshot and marks the
+// screen step pending (waking the main loop with WM_CURSOR_STEP); the main thread then runs
+// RunScreenStep.
+void DrawSoftwareCursor(int32_t takeDisplayLock);
+constexpr uint32_t WM_CURSOR_STEP = 0x8000 + 17;
+// True while a screen step waits for the main thread.
+bool ScreenStepPending();
+// The screen step: under the display lock, the pixels saved at the old cursor rectangle go
+// back, the screen's pixels at the new one are saved, and the cursor over them is shown by
+// replacing that rectangle of the last presented frame.
+void RunScreenStep();
+// Before and after the present: the cursor into the back buffer and the pixels under it back.
+void DrawCursorToBackBuffer();
+void RestoreUnderCursor();
 
 // The software cursor, the present step and the window-mode switches are serialised by
 // the display's DisplayLock (render/Display.h).
-
-// Draws the software cursor into the back buffer before a present, saving what is under it.
-void DrawCursorToBackBuffer();
-// Puts the saved pixels back after the present.
-void RestoreUnderCursor();
-// Where the cursor was last drawn plus its hot spot.
-void GetHotSpotPosition(int32_t& x, int32_t& y);
-// The map cell of the object or land under a screen point; -1, -1 when none.
-void GetMapPointAt(int32_t x, int32_t y, int32_t& mapX, int32_t& mapY);
-
-// Per input tick: hover, drag and capture.
-void Update();
-// Sets the current cursor id (0, 17 normal, 19 target, ...).
-void SetCursor(int32_t id);
-int32_t GetCursor();
-// Chooses the cursor image for the pointer's place and state.
-void UpdateCursorShape();
-// True when the chosen cursor shape changed since it was last drawn.
-bool CursorChanged();
-// Stores the pointer position (less the hot spot).
-void SetPosition(int32_t x, int32_t y);
-void GetPosition(int32_t& x, int32_t& y);
-// Draws the software cursor into the window under the DisplayLock.
-void DrawSoftwareCursor(int32_t flag);
 
 } // namespace MouseManager

@@ -1,0 +1,5 @@
+// Fills the gump framework's hook table (ui/UiHooks.h) with the application's answers
+// (part of AppHooks::install).
+#pragma once
+
+void InstallUiHooks();

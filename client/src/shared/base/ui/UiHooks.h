@@ -1,0 +1,65 @@
+// What the gump framework asks of the layers above it: the windows whose classes live in
+// the in-game, front-end and chat layers (overhead speech, status bars, the radar, the shop
+// bill, the tooltip box, the waiting box, the editing kinds of the keyboard focus), the game
+// view and the player's war mode. The composition root fills the table at start-up; every
+// entry starts as a safe do-nothing (no bark is attached or expires, no tooltip is made, no
+// war mode), so the framework runs alone in tests, which set fakes where they need them.
+#pragma once
+#include <cstdint>
+
+class CGump;
+class CObj;
+class CUnicodeString;
+
+struct UiHooks {
+    // --- overhead speech (bark gumps) ---
+    // The gump a bark hangs on (it follows that gump to the front and when it moves), or null.
+    CGump* (*barkAttachedGump)(CGump* bark) = [](CGump*) -> CGump* { return nullptr; };
+    // The bark's speaker, or null for a system line.
+    CObj* (*barkSpeaker)(CGump* bark) = [](CGump*) -> CObj* { return nullptr; };
+    // True when the bark's display time has run out at tick `now`.
+    bool (*barkExpired)(CGump* bark, uint32_t now) = [](CGump*, uint32_t) { return false; };
+    // After the player stepped: a bark follows its speaker, then its stack is fitted into the view.
+    void (*barkFollowSpeaker)(CGump* bark) = [](CGump*) {};
+
+    // --- windows of the layers above ---
+    // The bill of a shop window (brought to the front with it), or null.
+    CGump* (*shopBill)(CGump* shop) = [](CGump*) -> CGump* { return nullptr; };
+    // The x of the leftmost and rightmost and the y of the topmost and bottommost member of
+    // a status bar's dock group; false when the bar is in none.
+    bool (*dockGroupBounds)(CGump* status, int32_t* left, int32_t* right, int32_t* top, int32_t* bottom) =
+        [](CGump*, int32_t*, int32_t*, int32_t*, int32_t*) { return false; };
+    // Refreshes a status bar's contents (once per presented frame).
+    void (*updateStatusGump)(CGump* status) = [](CGump*) {};
+    // The radar's per-update step (throttled update, blinking player dot).
+    void (*radarUpdate)(CGump* radar) = [](CGump*) {};
+    // A waiting gump forgets its reference to a gump that is closing.
+    void (*forgetWaitingReference)(CGump* waiting, CGump* closing) = [](CGump*, CGump*) {};
+    // The former keyboard-focus gump of an editing kind ends its editing.
+    void (*endEditing)(CGump* former) = [](CGump*) {};
+    // A server request to close a server-described gump.
+    void (*closeGenericByServer)(CGump* generic, int32_t gumpId, int32_t button) = [](CGump*, int32_t, int32_t) {};
+    // Makes the tooltip box for a text, linked as the topmost gump; null for none.
+    CGump* (*makeTooltip)(const char16_t* text) = [](const char16_t*) -> CGump* { return nullptr; };
+    // The numbered language sections of the user's language (loaded on first use): the
+    // entry count of a section (-1 when it does not exist) and one entry's text.
+    int32_t (*languageSectionCount)(const char* section) = [](const char*) { return -1; };
+    bool (*languageSectionText)(const char* section, int32_t index, CUnicodeString* out) =
+        [](const char*, int32_t, CUnicodeString*) { return false; };
+    // The skill groups of the character (gump manager start-up).
+    void (*loadSkillGroups)() = [] {};
+    // The background art is cleared and everything redrawn (after closing transient gumps).
+    void (*resetBackgroundAndRedraw)() = [] {};
+
+    // --- the world under the pointer ---
+    // The play-area offset of the game view in the window (added for gumps placed on it).
+    void (*playAreaOffset)(int32_t* x, int32_t* y) = [](int32_t* x, int32_t* y) { *x = *y = 0; };
+    // The game view gump, or null.
+    CGump* (*gameView)() = []() -> CGump* { return nullptr; };
+    // True while the player is in war mode.
+    bool (*playerInWarMode)() = [] { return false; };
+    // The server-made object drawn at a point of the game view (view coordinates), or null.
+    CObj* (*objectAt)(int32_t x, int32_t y) = [](int32_t, int32_t) -> CObj* { return nullptr; };
+};
+
+extern UiHooks uiHooks;

@@ -1,0 +1,36 @@
+// Plays arbitrary bytes as a whole movie file through the player: read-ahead, stores, the
+// feeder (silent clock, no device), the play loop, the decoders into exact-size memory
+// targets and the subtitle step. Nothing may be read or written outside a payload, a store,
+// a ring or a target, and every file must come to an end.
+#include "media/QmPlayer.h"
+#include "platform/Clock.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int32_t W = 64, H = 48;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    plat::setFakeSleep(true);
+    std::vector<uint8_t> bytes(data, data + size);
+    if (bytes.empty()) bytes.push_back(0);
+    std::FILE* file = fmemopen(bytes.data(), size, "rb");
+    if (!file) return 0;
+    // Exact-size targets: an overrun is caught.
+    std::vector<uint16_t> a(size_t(2 * W) * H), b(size_t(2 * W) * H);
+    QmPlayParams params;
+    params.flags = QM_CALLER_FILE | QM_MEMORY_TARGETS | QM_DOUBLE_PIXELS;
+    params.file = file;
+    params.redMask = 0xF800;
+    params.greenMask = 0x07E0;
+    params.memoryTargetA = Surface{a.data(), 2 * W, 2 * W, H, ScreenRect{0, 0, 2 * W, H}};
+    params.memoryTargetB = Surface{b.data(), 2 * W, 2 * W, H, ScreenRect{0, 0, 2 * W, H}};
+    QmPlayFile(nullptr, params);
+    std::fclose(file);
+    return 0;
+}
