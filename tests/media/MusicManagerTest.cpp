@@ -1,7 +1,6 @@
 // Music on the fake MIDI player (manual audio backend): every song of the table is a small
 // MIDI file in the install folder; a test ends the playing song as the player would, and
 // the end notice goes through the window queue to MusicManager::OnSongEnd.
-#include "media/MediaHooks.h"
 #include "media/MusicManager.h"
 
 #include "core/AppState.h"
@@ -38,9 +37,7 @@ protected:
         Music = 1;
         MusicVol = 255;
         CombatMusic = 1;
-        m_savedHooks = mediaHooks;
-        mediaHooks.playerAtWar = [] { return g_atWar; };
-        g_atWar = false;
+        setWar(false);
         plat::closeAudio();
         plat::setAudioBackend(plat::AudioBackend::Manual);
         ASSERT_TRUE(plat::openAudio());
@@ -52,7 +49,6 @@ protected:
     void TearDown() override {
         MusicManager::shutdown();
         leaveWorld();
-        mediaHooks = m_savedHooks;
         shutdownSequenceStarted = false;
         plat::setFakeClock(false);
         drain();
@@ -89,7 +85,13 @@ protected:
     void enterWorld() {
         m_player = new CPlayerMobile(0x1234, 400, 0);
         ASSERT_NE(m_player, nullptr);
+        m_player->warMode = g_atWar;
         CObjectManager::SetPlayer(m_player);
+    }
+    // The player's war mode (kept for the next player made when none is in the world).
+    void setWar(bool on) {
+        g_atWar = on;
+        if (m_player) m_player->warMode = on;
     }
     void leaveWorld() {
         if (!m_player) return;
@@ -99,7 +101,6 @@ protected:
     }
 
     InstallFolder m_install;
-    MediaHooks m_savedHooks;
     CPlayerMobile* m_player = nullptr;
 };
 
@@ -193,7 +194,7 @@ TEST_F(MusicTest, SongEndsFollowTheTableBeforeLoginAndThePoolOrCombatSongsInTheW
     EXPECT_EQ(playingName(), "oldkel01.mid");
 
     // At war with combat music on, 41 wraps to 38; off, the wrap is the pool's.
-    g_atWar = true;
+    setWar(true);
     CombatMusic = 1;
     leaveWorld();
     for (int i = 0; i < 38; ++i) endSong(); // up to song 38 in table order
@@ -254,20 +255,20 @@ TEST_F(MusicTest, WarModeBringsACombatSongAndPeaceARandomPoolSong) {
     enterWorld();
     plat::seedRandom(7);
     ASSERT_EQ(MusicManager::PlaySong(8, 1, 0), 1);
-    g_atWar = true;
+    setWar(true);
     update(36 + 26); // within 36 ticks the choice, then the fade
     const int32_t combat = MusicManager::GetState().currentSong;
     EXPECT_GE(combat, 38);
     EXPECT_LE(combat, 40);
     EXPECT_EQ(playingName(), MusicManager::SongTable[combat]);
-    g_atWar = false;
+    setWar(false);
     update(36 + 26);
     const int32_t pool = MusicManager::GetState().currentSong;
     EXPECT_LT(pool, 9);
     EXPECT_EQ(playingName(), MusicManager::SongTable[pool]);
     // Combat music off: war mode keeps the pool song.
     CombatMusic = 0;
-    g_atWar = true;
+    setWar(true);
     update(80);
     EXPECT_LT(MusicManager::GetState().currentSong, 9);
 }

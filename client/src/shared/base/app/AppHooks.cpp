@@ -168,11 +168,10 @@ void fillWorldHooks() {
     };
 }
 
-// Sound and music hold the timer gate around their audio calls and ask for the war mode.
+// Sound and music hold the timer gate around their audio calls.
 void fillMediaHooks() {
     mediaHooks.takeTimerGate = TakeTimerGate;
     mediaHooks.releaseTimerGate = ReleaseTimerGate;
-    mediaHooks.playerAtWar = CApp::IsPlayerAtWar;
 }
 
 // The intro's subtitles come from the user's language.

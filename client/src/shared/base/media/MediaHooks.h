@@ -1,13 +1,11 @@
-// What sound and music ask of the layers above them: the application's timer gate (held
-// around the audio calls, so that the software cursor's timer does not run meanwhile) and
-// the player's war mode. The composition root (app) fills the table at start-up; until then
-// the gate is a no-op and the player is never at war.
+// What sound and music ask of the layers above them: the application's timer gate, held
+// around the audio calls so that the software cursor's timer does not run meanwhile. The
+// composition root (app) fills the table at start-up; until then the gate is a no-op.
 #pragma once
 
 struct MediaHooks {
     void (*takeTimerGate)() = [] {};
     void (*releaseTimerGate)() = [] {};
-    bool (*playerAtWar)() = [] { return false; };
 };
 
 // The table in force.

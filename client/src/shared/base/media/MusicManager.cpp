@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/Music.h"
 #include "platform/Random.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 
 #include <algorithm>
@@ -61,7 +62,11 @@ void closeDevice() {
 
 bool isCombatSong(int32_t song) { return song >= FIRST_COMBAT_SONG && song < FIRST_COMBAT_SONG + 3; }
 
-bool inCombat() { return mediaHooks.playerAtWar() && CombatMusic; }
+// The player's war-mode flag with combat music on.
+bool inCombat() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    return player && player->warMode && CombatMusic;
+}
 
 int32_t OpenSong(const char* name, int32_t replace) {
     if (!musicEnabled) return 1;
