@@ -111,13 +111,8 @@ TEST_F(Frame, ScrolledFrameMatchesAFullRedrawAndIsSavedAsBmp) {
     EXPECT_TRUE(kvtest::writeBmp16(dir + "frame.bmp", target.frame().data(), target.width(), target.height(),
                                    target.width(), false));
 
-    for (int step = 0; step < 12; ++step) {
-        // Walking east-south-east: the picture moves left and up.
-        ViewOffset.x += 11;
-        ViewOffset.y += 5;
-        ScrollScreen(-11, -5);
-        GraphicManager::drawFrame();
-    }
+    // Walking east-south-east: the picture moves left and up.
+    kvtest::scrollDemoView(12);
     const std::vector<uint16_t> scrolled = target.frame();
     EXPECT_NE(BackBuffer.start, 0);
     EXPECT_TRUE(kvtest::writeBmp16(dir + "frame-scrolled.bmp", scrolled.data(), 640, 480, 640, false));

@@ -2,6 +2,7 @@
 
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
+#include "render/GraphicManager.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "support/datagen/RenderData.h"
@@ -104,6 +105,15 @@ void buildDemoScene(DemoScene& scene) {
     add(0x4201, 102, 102, 6, PartialHueSpanTransparent, 52, false); // gold, sash kept
     add(0x4201, 100, 104, 6, TranslucentSpanTransparent, -1, false); // a ghost over the road
     add(0x4202, 96, 103, 2, BlendSpanTransparent, -1, false);        // a soft glow
+}
+
+void scrollDemoView(int steps) {
+    for (int step = 0; step < steps; ++step) {
+        ViewOffset.x += 11;
+        ViewOffset.y += 5;
+        ScrollScreen(-11, -5);
+        GraphicManager::drawFrame();
+    }
 }
 
 } // namespace kvtest

@@ -75,12 +75,7 @@ int main(int argc, char** argv) {
     kvtest::DemoScene scene;
     kvtest::buildDemoScene(scene);
     GraphicManager::drawFrame();
-    for (int i = 0; scroll && i < 12; ++i) {
-        ViewOffset.x += 11;
-        ViewOffset.y += 5;
-        ScrollScreen(-11, -5);
-        GraphicManager::drawFrame();
-    }
+    if (scroll) kvtest::scrollDemoView(12);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
     while (std::chrono::steady_clock::now() < until) {
         DirtyRect(ScreenRect{0, 0, 1, 1});

@@ -76,12 +76,7 @@ int main(int argc, char** argv) {
     kvtest::DemoScene scene;
     kvtest::buildDemoScene(scene);
     GraphicManager::drawFrame();
-    for (int i = 0; scroll && i < 12; ++i) {
-        ViewOffset.x += 11;
-        ViewOffset.y += 5;
-        ScrollScreen(-11, -5);
-        GraphicManager::drawFrame();
-    }
+    if (scroll) kvtest::scrollDemoView(12);
 
     auto* panel = new kvtest::ArtGump(20, 20, 5000); // 320 x 240
     CGump::Link(panel, nullptr);

@@ -221,12 +221,12 @@ struct ColourName {
 };
 
 const ColourName kColourNames[] = {
-    {"BLACK", 0x0001},     {"RED", 0x7C00},       {"LIME", 0x03E0},       {"BLUE", 0x001F},
-    {"YELLOW", 0x7FE0},    {"MAGENTA", 0x7C1F},   {"FUCHSIA", 0x7C1F},    {"CYAN", 0x03FF},
-    {"AQUA", 0x03FF},      {"WHITE", 0x7BDE},     {"DARKRED", 0x3C00},    {"MAROON", 0x3C00},
-    {"GREEN", 0x01E0},     {"DARKGREEN", 0x0168}, {"DARKBLUE", 0x000F},   {"NAVY", 0x000F},
-    {"DARKYELLOW", 0x3DE0}, {"OLIVE", 0x3DE0},    {"DARKMAGENTA", 0x3C0F}, {"PURPLE", 0x3C0F},
-    {"DARKCYAN", 0x01EF},  {"TEAL", 0x01EF},      {"GRAY", 0x3DEF},       {"GREY", 0x3DEF},
+    {"black", 0x0001},     {"red", 0x7C00},       {"lime", 0x03E0},       {"blue", 0x001F},
+    {"yellow", 0x7FE0},    {"magenta", 0x7C1F},   {"fuchsia", 0x7C1F},    {"cyan", 0x03FF},
+    {"aqua", 0x03FF},      {"white", 0x7BDE},     {"darkred", 0x3C00},    {"maroon", 0x3C00},
+    {"green", 0x01E0},     {"darkgreen", 0x0168}, {"darkblue", 0x000F},   {"navy", 0x000F},
+    {"darkyellow", 0x3DE0}, {"olive", 0x3DE0},    {"darkmagenta", 0x3C0F}, {"purple", 0x3C0F},
+    {"darkcyan", 0x01EF},  {"teal", 0x01EF},      {"gray", 0x3DEF},       {"grey", 0x3DEF},
 };
 
 } // namespace
@@ -333,7 +333,7 @@ int32_t UnicodeColorFromName(const char16_t* text) {
         size_t i = 0;
         for (; n.name[i]; ++i) {
             char16_t u = text[i];
-            if (u >= 'a' && u <= 'z') u = char16_t(u - 'a' + 'A');
+            if (u >= 'A' && u <= 'Z') u = char16_t(u - 'A' + 'a');
             if (u != char16_t(n.name[i])) break;
         }
         if (!n.name[i]) return n.colour;
