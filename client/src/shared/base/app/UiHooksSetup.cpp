@@ -4,6 +4,7 @@
 #include "app/LanguageManager.h"
 #include "app/StartGumps.h"
 #include "app/multcli.h"
+#include "frontend/FrontEndCallbacks.h"
 #include "ingame/Speech.h"
 #include "world/CObjectManager.h"
 #include "LanguageSection.h"
@@ -49,6 +50,7 @@ void InstallUiHooks() {
         CApp::SetTargetCursor();
     };
     uiHooks.clearTargetCursor = [] { CApp::ClearTargetCursor(); };
+    uiHooks.returnToMainMenu = [] { ReturnToMainMenu(nullptr); };
     uiHooks.languageSectionCount = [](const char* name) {
         LanguageSection* s = section(name);
         return s ? s->getCount() : -1;
