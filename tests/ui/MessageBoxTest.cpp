@@ -200,18 +200,26 @@ protected:
         uiHooks.showSystemMessage = [](int32_t, int32_t, const char* text) { s_lines->push_back(text); };
         ASSERT_NE(kvtest::connectClient(shard), nullptr);
         mobile.serial = 0x00001234;
-        mobile.LinkRegistry();
         owner = linked<ControlOwner>(nullptr, 0, 0, 300, 60);
         picker = new CInputControlGump(10, 10, 200, 20, CInputControlGump::TEXT, 40, 1, 0, 0, 0, 0, "");
         picker->playerPicker = 1;
         CGump::Link(picker, owner);
     }
     void TearDown() override {
-        mobile.UnlinkRegistry();
         CApp::targetCallback = nullptr;
         CApp::ClearTargetCursor();
         kvtest::disconnectClient(shard);
         MessageBox::TearDown();
+    }
+    // The pick of the mobile, found by its serial while it is registered (only then: the
+    // world's per-tick walk must not meet an object of the test's own).
+    void pickMobile() {
+        PickedTarget target;
+        target.isWorldObject = true;
+        target.serial = mobile.serial;
+        mobile.LinkRegistry();
+        CApp::targetCallback(&target);
+        mobile.UnlinkRegistry();
     }
     void doubleClick() {
         input.click(20, 15);
@@ -238,10 +246,7 @@ TEST_F(Picker, DoubleClickTargetsAMobileAndAsksItsName) {
     ASSERT_NE(CApp::targetCallback, nullptr);
     doubleClick(); // targeting already: no second request
     EXPECT_EQ(lines.size(), 1u);
-    PickedTarget target;
-    target.isWorldObject = true;
-    target.serial = mobile.serial;
-    CApp::targetCallback(&target);
+    pickMobile();
     EXPECT_STREQ(picker->text, "(mobile)");
     EXPECT_EQ(picker->value, 0x1234);
     EXPECT_EQ(owner->count("changed"), 1);
@@ -272,10 +277,7 @@ TEST_F(Picker, APickerClosedWhilePendingIsForgotten) {
     owner->Destroy(1);
     input.pump();
     EXPECT_EQ(PendingPlayerPicker(), nullptr);
-    PickedTarget target;
-    target.isWorldObject = true;
-    target.serial = mobile.serial;
-    CApp::targetCallback(&target);
+    pickMobile();
     EXPECT_EQ(lines.back(), "Not a mobile.");
 }
 
