@@ -96,6 +96,12 @@ protected:
             std::filesystem::copy_file(path, std::string(shots) + "/" + name,
                                        std::filesystem::copy_options::overwrite_existing);
     }
+    // A click, then a few frames: the click reaches its gump in the next input step, and
+    // the next click must not come in the same step.
+    void tap(int x, int y) {
+        ASSERT_TRUE(control.click(x, y));
+        ASSERT_TRUE(control.frames(3));
+    }
     // Whether the last frame shows gump art `id` near (x, y): its readable colour within
     // three pixels.
     bool showsArt(int x, int y, int32_t id) const {
@@ -106,6 +112,13 @@ protected:
         return false;
     }
     bool showsMainMenu() const { return showsArt(320, 240, 5500); }
+    // Pixels of the last frame that are not black.
+    int litPixels() const {
+        int n = 0;
+        for (int y = 0; y < control.height(); ++y)
+            for (int x = 0; x < control.width(); ++x) n += control.pixel(x, y) != 0;
+        return n;
+    }
     std::string log() const { return kvtest::readFile(install.file("KVReport0.log")); }
     std::string settings() const { return kvtest::readFile(install.file("kv.cfg")); }
 
@@ -187,7 +200,7 @@ TEST_F(LoginRoad, FromTheMainMenuIntoTheWorld) {
     EXPECT_TRUE(showsArt(300, 200, 3504));
     EXPECT_FALSE(showsMainMenu());
     // The forward arrow chooses the default shard (the first: LastServerID is not listed).
-    ASSERT_TRUE(control.click(ARROW_X, ARROW_Y));
+    tap(ARROW_X, ARROW_Y);
     Bytes choice = next(shard.login());
     ASSERT_EQ(choice, (Bytes{0xA0, 0x00, 0x01}));
 
@@ -196,10 +209,10 @@ TEST_F(LoginRoad, FromTheMainMenuIntoTheWorld) {
     EXPECT_TRUE(showsArt(185, 300, 2604));
 
     // Delete the third: the question, yes, 0x83 with its index; the shard answers the new list.
-    ASSERT_TRUE(control.click(SLOT_X, slotY(2)));
-    ASSERT_TRUE(control.click(448, 362));
+    tap(SLOT_X, slotY(2));
+    tap(448, 362);
     shot("05-delete-question.bmp");
-    ASSERT_TRUE(control.click(260, 292));
+    tap(260, 292);
     Bytes del = next((*game));
     ASSERT_FALSE(del.empty());
     EXPECT_EQ(del[0], 0x83);
@@ -208,8 +221,8 @@ TEST_F(LoginRoad, FromTheMainMenuIntoTheWorld) {
     ASSERT_TRUE((*game).sendMessage(msg::characterUpdate({kThree[0], kThree[1]})));
 
     // Brenna has a password: "Play as Brenna?" first.
-    ASSERT_TRUE(control.click(SLOT_X, slotY(1)));
-    ASSERT_TRUE(control.click(ARROW_X, ARROW_Y));
+    tap(SLOT_X, slotY(1));
+    tap(ARROW_X, ARROW_Y);
     shot("06-play-question.bmp");
     EXPECT_TRUE(showsArt(121 + 300, 102 + 220, 1140));
     ASSERT_TRUE(control.text("rose"));
@@ -230,6 +243,8 @@ TEST_F(LoginRoad, FromTheMainMenuIntoTheWorld) {
     shot("07-world.bmp");
     EXPECT_FALSE(showsMainMenu());
     EXPECT_FALSE(showsArt(185, 300, 2604));
+    // The demo town around the player fills the view.
+    EXPECT_GT(litPixels(), 640 * 480 * 3 / 4);
     EXPECT_NE(settings().find("DefaultChar=1"), std::string::npos);
     EXPECT_NE(settings().find("AcctID=demo"), std::string::npos);
     // Typed passwords are in no log and no settings file.
@@ -246,13 +261,13 @@ TEST_F(LoginRoad, EveryBackStepLeadsBackWithTheRightGoodbye) {
     sendShards();
     ASSERT_TRUE(control.frames(4));
     // The shard list's back arrow: the login connection closes, the main menu returns.
-    ASSERT_TRUE(control.click(BACK_X, ARROW_Y));
+    tap(BACK_X, ARROW_Y);
     EXPECT_TRUE(shard.login().peerClosed(kWaitMs));
     shot("11-back-to-menu.bmp");
     EXPECT_TRUE(showsMainMenu());
 
     // Again, the saved account in its field: only the password is typed.
-    ASSERT_TRUE(control.click(430, 398));
+    tap(430, 398);
     ASSERT_TRUE(control.text("pw"));
     ASSERT_TRUE(control.key(VK_RETURN));
     ASSERT_TRUE(shard.login().accept(kWaitMs));
@@ -269,7 +284,7 @@ TEST_F(LoginRoad, EveryBackStepLeadsBackWithTheRightGoodbye) {
     ASSERT_TRUE(control.frames(4));
 
     // The character list's back arrow logs in again on a new login connection.
-    ASSERT_TRUE(control.click(BACK_X, ARROW_Y));
+    tap(BACK_X, ARROW_Y);
     EXPECT_TRUE((*game).peerClosed(kWaitMs));
     ASSERT_TRUE(shard.login().accept(kWaitMs));
     ASSERT_TRUE(shard.login().readSeed(kWaitMs));

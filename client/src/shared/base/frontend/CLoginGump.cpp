@@ -27,23 +27,9 @@ namespace {
 
 constexpr int32_t FRAME_ART = 2600;
 
-CButtonGump* addButton(CGump* owner, int32_t x, int32_t y, int32_t normal, int32_t pressed, int32_t hover,
-                       ButtonCallback callback, int32_t tooltip) {
-    auto* b = new CButtonGump(x, y, CButtonGump::PUSH, 0, callback, normal, pressed, 0);
-    b->hoverArt = hover;
-    b->tooltipId = tooltip;
-    CGump::Link(b, owner);
-    return b;
-}
-
 CLoginGump* list() {
     CGump* g = FrontEnd::characterListGump;
     return g && g->IsAlive() ? static_cast<CLoginGump*>(g) : nullptr;
-}
-
-bool inside(CGump* g, int32_t x, int32_t y) {
-    const FrameBitmap* b = g->frames.empty() ? nullptr : g->frames[0].get();
-    return g->visible && b && x >= 0 && y >= 0 && x < b->width && y < b->height;
 }
 
 // Plays the list's selected character: the settings, the character's text colours, then
@@ -106,10 +92,10 @@ CLoginGump::CLoginGump() {
         f->Redraw();
         nameFields[i] = f;
     }
-    addButton(this, x0, 350, 5533, 5535, 5534, NewCharacterCallback, 100025);
-    addButton(this, x0 + 218, 350, 5530, 5532, 5531, DeleteCharacterCallback, 100024);
-    playButton = addButton(this, 610, 445, 5540, 5542, 5541, PlayCharacterCallback, 100027);
-    backButton = addButton(this, 586, 445, 5537, 5539, 5538, ReconnectCallback, 100026);
+    AddScreenButton(this, x0, 350, 5533, 5535, 5534, NewCharacterCallback, 100025);
+    AddScreenButton(this, x0 + 218, 350, 5530, 5532, 5531, DeleteCharacterCallback, 100024);
+    playButton = AddScreenButton(this, 610, 445, 5540, 5542, 5541, PlayCharacterCallback, 100027);
+    backButton = AddScreenButton(this, 586, 445, 5537, 5539, 5538, ReconnectCallback, 100026);
     AddFrontEndButtons(this);
 
     characterCount = 0;
@@ -182,7 +168,7 @@ void CLoginGump::SelectSlot(int32_t slot) {
 }
 
 void CLoginGump::Draw(const ScreenRect& rect) { DrawBitmapGump(this, rect); }
-int32_t CLoginGump::HitTest(int32_t px, int32_t py) { return inside(this, px, py); }
+int32_t CLoginGump::HitTest(int32_t px, int32_t py) { return InsideScreenFrame(this, px, py); }
 
 void CLoginGump::OnMouseOver(int32_t, int32_t) {
     for (CInputFieldGump* f : nameFields) f->Redraw();
@@ -238,8 +224,8 @@ CPlayCharGump::CPlayCharGump(const char* name) {
     CGumpManager::ReleaseFocusGump();
     CGumpManager::SetFocusGump(passwordField);
     passwordField->Redraw();
-    addButton(this, 117, 190, 1147, 1148, 1149, PlayCharOkCallback, -1);
-    addButton(this, 204, 190, 1144, 1145, 1146, CloseGumpCallback, -1);
+    AddScreenButton(this, 117, 190, 1147, 1148, 1149, PlayCharOkCallback, -1);
+    AddScreenButton(this, 204, 190, 1144, 1145, 1146, CloseGumpCallback, -1);
 }
 
 // The list comes back (with the keyboard), when there still is one.
@@ -256,7 +242,7 @@ void CPlayCharGump::Close() {
 }
 
 void CPlayCharGump::Draw(const ScreenRect& rect) { DrawBitmapGump(this, rect); }
-int32_t CPlayCharGump::HitTest(int32_t px, int32_t py) { return inside(this, px, py); }
+int32_t CPlayCharGump::HitTest(int32_t px, int32_t py) { return InsideScreenFrame(this, px, py); }
 void CPlayCharGump::OnLButtonDown(int32_t px, int32_t py) { pressDrag(this, dragging, px, py); }
 void CPlayCharGump::OnMouseDrag(int32_t px, int32_t py) {
     if (dragging) CGump::MoveBy(this, px - dragX, py - dragY, 1);
@@ -290,8 +276,8 @@ CDeleteCharGump::CDeleteCharGump(const char* name) {
     std::snprintf(question, sizeof question, "Permanently delete %.30s?", name ? name : "");
     FontManager::DrawstringBuf(bitmap.surface(), 60, 50, 2, 902, question, std::max(1, width - 120));
     const int32_t m = (width - 4 * b) / 2;
-    addButton(this, m, height - 2 * c, 1153, 1155, 1154, DeleteCharConfirmCallback, -1);
-    addButton(this, m + 3 * b, height - 2 * c, 1150, 1152, 1151, CloseGumpCallback, -1);
+    AddScreenButton(this, m, height - 2 * c, 1153, 1155, 1154, DeleteCharConfirmCallback, -1);
+    AddScreenButton(this, m + 3 * b, height - 2 * c, 1150, 1152, 1151, CloseGumpCallback, -1);
 }
 
 void CDeleteCharGump::Close() {

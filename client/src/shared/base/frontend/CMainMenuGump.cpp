@@ -29,11 +29,6 @@ namespace {
 
 constexpr int32_t SCREEN_W = 640, SCREEN_H = 480;
 
-bool inside(CGump* g, int32_t x, int32_t y) {
-    FrameBitmap* bitmap = g->frames.empty() ? nullptr : g->frames[0].get();
-    return g->visible && bitmap && x >= 0 && y >= 0 && x < bitmap->width && y < bitmap->height;
-}
-
 void updateChildren(CGump* g) {
     for (CGump* child = g->firstChild; child;) {
         if (!ValidGump(child, __LINE__)) break;
@@ -52,15 +47,6 @@ CInputControlGump* addLabel(CGump* owner, int32_t x, int32_t y, int32_t w, int32
     CGump::Link(label, owner);
     label->Redraw();
     return label;
-}
-
-CButtonGump* addButton(CGump* owner, int32_t x, int32_t y, int32_t normal, int32_t pressed, int32_t hover,
-                       ButtonCallback callback, int32_t tooltip) {
-    auto* b = new CButtonGump(x, y, CButtonGump::PUSH, 0, callback, normal, pressed, 0);
-    b->hoverArt = hover;
-    b->tooltipId = tooltip;
-    CGump::Link(b, owner);
-    return b;
 }
 
 CInputFieldGump* addField(CGump* owner, int32_t x, int32_t y, int32_t topMargin, int32_t tooltip, bool password,
@@ -137,7 +123,7 @@ void CMainMenuGump::Close() {
 }
 
 void CMainMenuGump::Draw(const ScreenRect& rect) { DrawBitmapGump(this, rect); }
-int32_t CMainMenuGump::HitTest(int32_t px, int32_t py) { return inside(this, px, py); }
+int32_t CMainMenuGump::HitTest(int32_t px, int32_t py) { return InsideScreenFrame(this, px, py); }
 void CMainMenuGump::OnLButtonDown(int32_t, int32_t) { CGump::BringToFront(this, 1); }
 void CMainMenuGump::OnLButtonUp(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
 void CMainMenuGump::OnRButtonUp(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
@@ -185,7 +171,7 @@ CAcctLoginGump::CAcctLoginGump() {
     savePasswordToggle->disabled = remember ? 0 : 1;
     savePasswordToggle->tooltipId = 1053;
     CGump::Link(savePasswordToggle, this);
-    loginButton = addButton(this, 610, 445, 5540, 5542, 5541, AcctLoginCallback, 100008);
+    loginButton = AddScreenButton(this, 610, 445, 5540, 5542, 5541, AcctLoginCallback, 100008);
     loginButton->flashPeriod = 12;
     loginButton->flashLength = 6;
     // 4. The front-end buttons, the intro button among them.
@@ -199,7 +185,7 @@ void CAcctLoginGump::Close() {
 
 void CAcctLoginGump::Draw(const ScreenRect& rect) { DrawBitmapGump(this, rect); }
 // The whole panel answers, transparent pixels included.
-int32_t CAcctLoginGump::HitTest(int32_t px, int32_t py) { return inside(this, px, py); }
+int32_t CAcctLoginGump::HitTest(int32_t px, int32_t py) { return InsideScreenFrame(this, px, py); }
 void CAcctLoginGump::OnLButtonDown(int32_t, int32_t) { CGump::BringToFront(this, 1); }
 void CAcctLoginGump::OnLButtonUp(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
 void CAcctLoginGump::OnRButtonUp(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
@@ -241,16 +227,16 @@ void CAcctLoginGump::OnChildEscape(CGump*) { AcctLoginBackCallback(this); }
 // --- the front-end buttons ----------------------------------------------------------------------
 
 void AddAccountToolLinkButton(CGump* g) {
-    addButton(g, 14, 268, 5516, 5518, 5517, OpenAccountToolPageCallback, 100003)->disabled = 1;
+    AddScreenButton(g, 14, 268, 5516, 5518, 5517, OpenAccountToolPageCallback, 100003)->disabled = 1;
 }
-void AddAccountSiteLinkButton(CGump* g) { addButton(g, 14, 146, 5519, 5521, 5520, OpenAccountSitePageCallback, 100000); }
-void AddQuitButton(CGump* g) { addButton(g, 555, 4, 5513, 5515, 5514, QuitProgramCallback, 100011); }
+void AddAccountSiteLinkButton(CGump* g) { AddScreenButton(g, 14, 146, 5519, 5521, 5520, OpenAccountSitePageCallback, 100000); }
+void AddQuitButton(CGump* g) { AddScreenButton(g, 555, 4, 5513, 5515, 5514, QuitProgramCallback, 100011); }
 void AddRegistrationLinkButton(CGump* g) {
-    addButton(g, 14, 205, 5522, 5524, 5523, OpenRegistrationPageCallback, 100001);
+    AddScreenButton(g, 14, 205, 5522, 5524, 5523, OpenRegistrationPageCallback, 100001);
 }
-void AddSupportLinkButton(CGump* g) { addButton(g, 14, 434, 5525, 5527, 5526, OpenSupportPageCallback, 100002); }
-void AddIntroButton(CGump* g) { addButton(g, 14, 386, 5510, 5512, 5511, ReplayIntroCallback, 100005); }
-void AddCreditsButton(CGump* g) { addButton(g, 14, 410, 5507, 5509, 5508, ShowCreditsCallback, 100006); }
+void AddSupportLinkButton(CGump* g) { AddScreenButton(g, 14, 434, 5525, 5527, 5526, OpenSupportPageCallback, 100002); }
+void AddIntroButton(CGump* g) { AddScreenButton(g, 14, 386, 5510, 5512, 5511, ReplayIntroCallback, 100005); }
+void AddCreditsButton(CGump* g) { AddScreenButton(g, 14, 410, 5507, 5509, 5508, ShowCreditsCallback, 100006); }
 
 void AddFrontEndButtons(CGump* g) {
     if (!g) return;

@@ -33,15 +33,6 @@ bool listedWithName(int32_t id) {
     return false;
 }
 
-CButtonGump* addButton(CGump* owner, int32_t x, int32_t y, int32_t normal, int32_t pressed, int32_t hover,
-                       ButtonCallback callback, int32_t tooltip) {
-    auto* b = new CButtonGump(x, y, CButtonGump::PUSH, 0, callback, normal, pressed, 0);
-    b->hoverArt = hover;
-    b->tooltipId = tooltip;
-    CGump::Link(b, owner);
-    return b;
-}
-
 void addLabel(CGump* owner, int32_t x, int32_t y, int32_t w, const char* text) {
     auto* label = new CInputControlGump(x, y, w, 30, CInputControlGump::PICK, CInputControlGump::TEXT_SIZE - 1, 9,
                                         1153, 0, 0, 0, text);
@@ -72,12 +63,12 @@ CShardChoiceGump::CShardChoiceGump() {
     shardList = new CScrollChoiceGump(this, 3500, 150, 90, 400, 316, nullptr, 1, 0);
     shardList->rightClickCloses = 0;
     CGump::Link(shardList, this);
-    auto* picture = addButton(this, 150, 390, 1417, 1417, 1417, nullptr, -1);
+    auto* picture = AddScreenButton(this, 150, 390, 1417, 1417, 1417, nullptr, -1);
     (void)picture;
-    autoChooseButton = addButton(this, 160, 400, 5608, 5610, 5609, ShardAutoChooseCallback, 100015);
+    autoChooseButton = AddScreenButton(this, 160, 400, 5608, 5610, 5609, ShardAutoChooseCallback, 100015);
     addLabel(this, 240, 418, 160, defaultShardName);
-    okButton = addButton(this, 610, 445, 5540, 5542, 5541, ShardChooseCallback, 100019);
-    backButton = addButton(this, 586, 445, 5537, 5539, 5538, ShardListBackCallback, 100018);
+    okButton = AddScreenButton(this, 610, 445, 5540, 5542, 5541, ShardChooseCallback, 100019);
+    backButton = AddScreenButton(this, 586, 445, 5537, 5539, 5538, ShardListBackCallback, 100018);
     addLabel(this, 230, 60, 300, "Select which shard to play on:");
 }
 

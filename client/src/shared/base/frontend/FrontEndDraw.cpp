@@ -36,3 +36,17 @@ FrameBitmap& MakeScreenFrame(CGump* gump, int32_t width, int32_t height) {
 void DrawArtInto(FrameBitmap& bitmap, int32_t art, int32_t x, int32_t y) {
     DrawGumpArt(CopySpanTransparent, art, x, y, bitmap.surface());
 }
+
+CButtonGump* AddScreenButton(CGump* owner, int32_t x, int32_t y, int32_t normal, int32_t pressed, int32_t hover,
+                             ButtonCallback callback, int32_t tooltip) {
+    auto* b = new CButtonGump(x, y, CButtonGump::PUSH, 0, callback, normal, pressed, 0);
+    b->hoverArt = hover;
+    b->tooltipId = tooltip;
+    CGump::Link(b, owner);
+    return b;
+}
+
+bool InsideScreenFrame(CGump* g, int32_t x, int32_t y) {
+    const FrameBitmap* b = g->frames.empty() ? nullptr : g->frames[0].get();
+    return g->visible && b && x >= 0 && y >= 0 && x < b->width && y < b->height;
+}

@@ -5,6 +5,8 @@
 
 #include "render/ScreenRect.h"
 
+#include "ui/CButtonGump.h"
+
 class CGump;
 struct FrameBitmap;
 
@@ -16,3 +18,9 @@ void DrawBitmapGump(CGump* gump, const ScreenRect& rect);
 FrameBitmap& MakeScreenFrame(CGump* gump, int32_t width, int32_t height);
 // Draws an art into a bitmap with pixel 0 transparent.
 void DrawArtInto(FrameBitmap& bitmap, int32_t art, int32_t x, int32_t y);
+// A push button of the screens: normal, pressed and hover art, a callback and a tooltip,
+// linked as the owner's topmost child.
+CButtonGump* AddScreenButton(CGump* owner, int32_t x, int32_t y, int32_t normal, int32_t pressed, int32_t hover,
+                             ButtonCallback callback, int32_t tooltip);
+// Whether a point of the gump lies inside its (visible) frame 0.
+bool InsideScreenFrame(CGump* gump, int32_t x, int32_t y);
