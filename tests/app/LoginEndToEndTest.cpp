@@ -87,6 +87,19 @@ protected:
         plat::setFakeSleep(false);
     }
 
+    // The shard speaks the short re-key interval; its world relays to the client's own
+    // address and places player 0x1234 at (64, 64, 0).
+    static kvtest::LoginWorld shardWorld(kvtest::LoginShard& shard) {
+        kvtest::shard::Protocol p = kvtest::shard::defaultProtocol();
+        p.rekeyInterval = REKEY_INTERVAL;
+        shard.setProtocol(p);
+        kvtest::LoginWorld world;
+        world.clientAddress = CLIENT_ADDRESS;
+        world.placement.serial = 0x00001234;
+        world.placement.x = 64, world.placement.y = 64, world.placement.z = 0;
+        return world;
+    }
+
     static void useLoginServer(uint16_t port) {
         std::snprintf(LoginServer[0].host, sizeof LoginServer[0].host, "127.0.0.1");
         LoginServer[0].address = 0x7F000001;
@@ -123,14 +136,8 @@ TEST_F(LoginEndToEnd, BothRelayPathsReachTheWorldWithEveryByteChecked) {
         SCOPED_TRACE(sameSocket ? "relay on the same connection" : "relay to the game listener");
         kvtest::LoginShard shard;
         ASSERT_TRUE(shard.listening());
-        kvtest::shard::Protocol p = kvtest::shard::defaultProtocol();
-        p.rekeyInterval = REKEY_INTERVAL;
-        shard.setProtocol(p);
-        kvtest::LoginWorld world;
+        kvtest::LoginWorld world = shardWorld(shard);
         world.sameSocket = sameSocket;
-        world.clientAddress = CLIENT_ADDRESS;
-        world.placement.serial = 0x00001234;
-        world.placement.x = 64, world.placement.y = 64, world.placement.z = 0;
         kvtest::LoginTranscript t;
         bool served = false;
         std::thread server([&] { served = shard.serveOne(world, t); });
@@ -221,7 +228,7 @@ TEST_F(LoginEndToEnd, DemoServerProgramServesOneClientAfterAnother) {
 namespace msg = kvtest::shardmsg;
 namespace script = kvtest::shardmsg::script;
 
-constexpr uint32_t PLAYER = 0x00001234;
+constexpr uint32_t PLAYER = 0x00001234; // where the shard world places it (shardWorld)
 constexpr uint16_t PX = 64, PY = 64;
 
 uint16_t rgb(int r, int g, int b) { return uint16_t((r << 10) | (g << 5) | b); }
@@ -284,13 +291,7 @@ protected:
 TEST_F(WorldFill, PopulateThenWalkersShowInTheFrame) {
     kvtest::LoginShard shard;
     ASSERT_TRUE(shard.listening());
-    kvtest::shard::Protocol p = kvtest::shard::defaultProtocol();
-    p.rekeyInterval = REKEY_INTERVAL;
-    shard.setProtocol(p);
-    kvtest::LoginWorld world;
-    world.clientAddress = CLIENT_ADDRESS;
-    world.placement.serial = PLAYER;
-    world.placement.x = PX, world.placement.y = PY, world.placement.z = 0;
+    kvtest::LoginWorld world = shardWorld(shard);
     kvtest::LoginTranscript t;
     bool served = false;
     std::thread server([&] { served = shard.serveOne(world, t); });
