@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -26,12 +25,14 @@ namespace {
 constexpr uint8_t kIds[] = {0x1A, 0x1D, 0x23, 0x24, 0x25, 0x27, 0x28, 0x29, 0x2C, 0x2D, 0x2E, 0x2F,
                             0x39, 0x3C, 0x76, 0x77, 0x78, 0x89, 0x90, 0xA1, 0xA2, 0xA3, 0xC4};
 
-std::unique_ptr<kvtest::WorldScene> g_scene;
+// Kept to the end of the process and never destroyed: its player would otherwise be released
+// after the tile data the exit handlers free.
+kvtest::WorldScene* g_scene = nullptr;
 
 void setUpWorld() {
     KVReport::setSink([](const char*, const char*) {});
     plat::setFakeClock(true, 1000000);
-    g_scene = std::make_unique<kvtest::WorldScene>(640, 480);
+    g_scene = new kvtest::WorldScene(640, 480);
     kvtest::TileDataWriter tiles;
     for (int g : {0x0E75, 0x0E76, 0x0E7D}) tiles.item(g).flags = TileFlag::CONTAINER;
     tiles.item(0x14EB).flags = TileFlag::MAP_ITEM;
