@@ -28,6 +28,7 @@
 #include "net/PingServers.h"
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
+#include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputWindow.h"
 #include "ui/MouseManager.h"
@@ -172,6 +173,7 @@ void fillObjectMessageHooks() {
     movementHooks.isPartyMember = PartyList::IsMember;
     ObjectMessageHooks& h = objectMessageHooks;
     h.closeAllButPartyChat = CGumpManager::CloseAllButPartyChat;
+    h.closeModalGump = [] { CloseGumpCallback(CGumpManager::modalGump); };
     h.hasStatusBar = [](CDynamicObj* mobile) { return CGumpManager::FindGumpForObject(mobile, 0, 0, nullptr, 1) != nullptr; };
     h.playSong = [](int32_t song) { MusicManager::PlaySong(song, 1, 1); };
     h.requestPeace = [] { CApp::RequestWarMode(0); };
