@@ -1,4 +1,5 @@
 #include "support/datagen/DemoMap.h"
+#include "support/datagen/DemoMobiles.h"
 
 #include <cmath>
 #include <cstdint>
@@ -256,6 +257,7 @@ bool writeWorldDemoFiles(const std::string& folder) {
     art.addItem(BRAZIER, lampArt(rgb555(31, 16, 4)));
     art.addItem(MARKER, markerArt());
     addCursorArts(art);
+    addDemoMobileTiles(tiles, art);
 
     TextureWriter textures;
     textures.add(1, 64, texture(rgb555(6, 20, 6)));
