@@ -1,4 +1,5 @@
 #include "app/AppHooks.h"
+#include "app/CharData.h"
 
 #include "app/CApp.h"
 #include "app/LanguageManager.h"
@@ -21,6 +22,7 @@
 #include "net/LanguageTranslationServer.h"
 #include "net/NetHooks.h"
 #include "net/PacketManager.h"
+#include "net/ShardConnection.h"
 #include "net/PingServers.h"
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
@@ -165,6 +167,23 @@ void fillWorldHooks() {
     };
     h.sendBoardRequest = [](uint8_t subcommand, uint32_t board, uint32_t item) {
         sendWorldMessage<12>([&](MessageWriter& m) { BuildBulletinBoardPacket(m, subcommand, board, item); });
+    };
+    h.hasConnection = [] { return g_currentSocket != nullptr; };
+    h.sendWalkRequest = [](uint8_t direction, uint8_t sequence, uint32_t key) {
+        sendWorldMessage<7>([&](MessageWriter& m) {
+            BuildWalkRequestPacket(m, uint8_t(direction & 0x7f), (direction & 0x80) != 0, sequence, key);
+        });
+    };
+    h.sendWalkResync = [] { sendWorldMessage<3>([](MessageWriter& m) { BuildWalkResyncPacket(m); }); };
+    h.cursorNearCenter = MouseManager::IsCursorNearCenter;
+    h.showSystemText = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
+    h.speechStyle = [](int32_t& hue, int32_t& font) {
+        hue = CApp::speechHue;
+        font = 3;
+    };
+    h.mapFacet = [] {
+        const ShardConnection* c = ShardConnections::FindBySocket(g_currentSocket);
+        return c ? int32_t(c->facet) : 0;
     };
 }
 

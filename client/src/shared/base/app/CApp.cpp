@@ -256,6 +256,7 @@ void Update(int noDraw) {
         CMapGump::WalkTowardCursor();
         MusicManager::Update();
         SoundManager::Service();
+        UpdateWalking();
         UpdateMacros();
         if (macroDelay > 0) --macroDelay;
         if (!noDraw) GraphicManager::drawFrame();
@@ -444,7 +445,7 @@ void HandleCharacter(int code) {
     }
     int direction = KeyStepDirection(code);
     if (direction >= 0) {
-        RequestKeyStep(direction);
+        RequestKeyStep(direction + 1, 0);
         return;
     }
     if (focus) focus->OnKey(code);
@@ -466,6 +467,7 @@ void ResetWorld() {
     if (CDynamicObj* player = CObjectManager::GetPlayer()) player->personalLight = 0;
     CObjectManager::RemoveAllButPlayer();
     MapManager::Reset();
+    ResetWalkState();
 }
 
 void LoadPlayerFile() {
