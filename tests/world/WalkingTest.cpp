@@ -292,7 +292,7 @@ TEST(FallZ, FallsAfterTwoTicksAndLandsWhenTheStepIsShort) {
 }
 
 TEST(StepHeights, AMobilesHighStepFallsToItsCell) {
-    WalkWorld w;
+    WalkWorld w({{401, {2, 1}}});
     CMobile* m = new CMobile(0x900, 400, 0);
     m->PlaceAt(WalkingFixture::CX + 2, WalkingFixture::CY + 6, 0);
     m->previousX = int16_t(m->x - 1);
@@ -301,18 +301,18 @@ TEST(StepHeights, AMobilesHighStepFallsToItsCell) {
     m->direction = 2;
     m->highStep = 1;
     m->highStepDrop = 33;
-    m->stepLength = 8;
-    // Frames left 8 .. 0: the first half stands on the previous cell (no ground at 33
-    // there: its z), the second half falls over the cell's land.
+    // 4 + 2 * 3 = 10 frames. The first half stands on the previous cell (no ground at 33
+    // there: its z); the second half falls over the cell's land from the third frame on.
     struct Case {
         int32_t framesLeft, expected;
-    } cases[] = {{8, 33}, {5, 33}, {4, 33 - 11}, {3, 33 - 16}, {1, 33 - 27}, {0, 0}};
+    } cases[] = {{9, 33}, {6, 33}, {5, 33 - 12}, {4, 33 - 16}, {1, 33 - 28}, {0, 0}};
     for (const Case& c : cases) {
         m->stepFramesLeft = c.framesLeft;
         EXPECT_EQ(m->UpdateStepPosition(), c.expected) << c.framesLeft;
     }
-    // A step of two frames lands at its end without dividing by zero.
-    m->stepLength = 2;
+    // A high step of two frames lands at its end without dividing by zero.
+    m->graphic = 401;
+    m->highStepDrop = 5;
     m->stepFramesLeft = 0;
     EXPECT_EQ(m->UpdateStepPosition(), 0);
 }

@@ -82,12 +82,15 @@ public:
     // The newest queued move, or null.
     const QueuedMove* NewestMove() const { return queuedCount > 0 ? &queue[queuedCount - 1] : nullptr; }
     bool IsMounted() const { return layers[MOUNT_LAYER] != nullptr; }
+    // Frames one cell of movement takes (the animation-information table; a body of 1000 or
+    // more becomes 50 first). A bad table entry of 0 or below counts as 1, reported once.
+    int32_t GetFramesPerCell();
+    static void ResetFramesPerCellReport();
 
     CMobile* mobileNext = nullptr;
     CMobile* mobilePrev = nullptr;
     CDynamicObj* layers[LAYERS] = {};
     int32_t stepFramesLeft = 0;
-    int32_t stepLength = 0; // ticks of the step being shown
     int32_t stepCounter = 0;
     int32_t running = 0;
     int32_t standing = 0;

@@ -106,7 +106,7 @@ int32_t FallZ(int32_t startZ, int32_t targetZ, int32_t t, int32_t n) {
 
 int32_t CMobile::UpdateStepPosition() {
     const int32_t facing = direction & 7;
-    const int32_t L = stepLength, F = stepFramesLeft;
+    const int32_t L = GetFramesPerCell(), F = stepFramesLeft;
     int32_t rx = x, ry = y, rz = z, rf = facing, o;
     if (F == 0) {
         o = 0;
