@@ -324,14 +324,15 @@ TEST_F(LoginRoad, RefusedLoginAndALostShard) {
     ASSERT_TRUE(control.key(VK_ESCAPE));
     EXPECT_TRUE(shard.login().peerClosed(kWaitMs));
 
-    // The shard goes away after its list: the client reconnects and logs in again.
+    // The shard's connection breaks (a reset) after its list: the client reconnects and logs
+    // in again.
     ASSERT_TRUE(control.key(VK_RETURN));
     ASSERT_TRUE(shard.login().accept(kWaitMs));
     ASSERT_TRUE(shard.login().readSeed(kWaitMs));
     ASSERT_FALSE(next(shard.login()).empty());
     sendShards();
     ASSERT_TRUE(control.frames(4));
-    shard.login().close();
+    shard.login().reset();
     ASSERT_TRUE(shard.login().accept(kWaitMs));
     ASSERT_TRUE(shard.login().readSeed(kWaitMs));
     Bytes again = next(shard.login());

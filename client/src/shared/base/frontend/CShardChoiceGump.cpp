@@ -77,7 +77,8 @@ void CShardChoiceGump::Close() {
     if (FrontEnd::shardChoiceGump == this) FrontEnd::shardChoiceGump = nullptr;
     // How the list ends decides what follows; the list itself, closing as a child, leaves
     // it to this gump.
-    const bool hadList = shardList && shardList->IsAlive();
+    // A list whose sort row was taken off (replaced by a new list) ends quietly.
+    const bool hadList = shardList && shardList->IsAlive() && shardList->hasSortRow;
     const bool picked = hadList && shardList->goBack == 0;
     if (hadList) shardList->hasSortRow = 0;
     shardList = nullptr;

@@ -147,16 +147,6 @@ void CClientSock::SelectPoll() {
                 OnDisconnect("Exiting due to closed connection.");
                 return;
             }
-            // Readable with nothing to read: the server closed the connection. What it
-            // sent before is still taken.
-            if (n == 0) {
-                if (m_rawLength > 0) ProcessInput();
-                if (m_sock == -1 || IsDropped()) return;
-                KVReport::message("CClientSock::SelectPoll: the server closed the connection\n");
-                Close();
-                OnDisconnect("Exiting due to closed connection.");
-                return;
-            }
             m_rawLength += n;
             if (n != space) break;
         }
