@@ -6,12 +6,15 @@
 #include "app/StartGumps.h"
 #include "app/TimerGate.h"
 #include "app/UiHooksSetup.h"
+#include "app/WordLists.h"
 #include "media/MediaHooks.h"
 #include "core/AppState.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/IngameHooks.h"
 #include "ingame/PartyList.h"
+#include "ingame/ServerWindows.h"
 #include "ingame/Speech.h"
+#include "ingame/StatusMessages.h"
 #include "media/IntroMovie.h"
 #include "media/SoundManager.h"
 #include "messenger/ChatMessages.h"
@@ -106,6 +109,7 @@ void fillNetHooks() {
     PacketManager::SetHandler(0xB3, HandleChatText);
     PacketManager::SetHandler(0xB5, HandleOpenChat);
     PacketManager::SetHandler(0xC3, HandleGMQueueEntry);
+    InstallIngameMessageHandlers();
 }
 
 void fillInputWindowHooks() { inputWindowHooks.userLanguageCode = LanguageManager::getUserLanguageCodeString; }
@@ -126,6 +130,16 @@ void fillIngameHooks() {
     h.reportSpeechQueued = CApp::ReportSpeechQueued;
     h.queueSpeech = [](const char* text, int value, int mode) { CApp::QueueSpeech(text, value, mode); };
     h.queueSpeech16 = [](const char16_t* text, int value, int mode) { CApp::QueueSpeech(text, value, mode); };
+    h.isIgnored = CApp::IsIgnored;
+    h.setGameClock = CApp::SetGameClock;
+    h.numberedMessage = [](int32_t number, const char16_t* arguments) {
+        CUnicodeString text = LanguageManager::getMessage(number);
+        if (arguments && arguments[0]) LanguageManager::formatMessage(text, arguments, number);
+        return text;
+    };
+    h.userLanguageCode = LanguageManager::getUserLanguageCodeString;
+    // The help mail of the extended command goes to the messenger's composer.
+    serverWindows.composeMail = ComposeMessengerMail;
 }
 
 // A client message of the world on the current connection.

@@ -28,6 +28,7 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
+#include "world/Season.h"
 #include "world/Walking.h"
 #include "world/objects.h"
 
@@ -466,6 +467,8 @@ void ResetWorld() {
     if (CDynamicObj* player = CObjectManager::GetPlayer()) player->personalLight = 0;
     CObjectManager::RemoveAllButPlayer();
     MapManager::Reset();
+    CurrentFacet = 0;
+    Season = 1;
 }
 
 void LoadPlayerFile() {

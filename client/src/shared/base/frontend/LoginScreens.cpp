@@ -22,6 +22,12 @@ void OpenWaitingGump(LoginScreen, const char* text) {
     g_waitingShown = true;
 }
 
+void OpenClosingWaitingGump(LoginScreen, const char* text) {
+    CloseWaitingGump();
+    g_waitingGump = CGumpManager::OpenWaitingGump(text, nullptr, 1, 1, 0);
+    g_waitingShown = true;
+}
+
 void CloseWaitingGump() {
     delete g_waitingGump;
     g_waitingGump = nullptr;
@@ -49,6 +55,7 @@ void FillLoginHooks(LoginHooks& h) {
     h.setAccountScreenVisible = SetAccountScreenVisible;
     h.openWaitingGump = OpenWaitingGump;
     h.closeWaitingGump = CloseWaitingGump;
+    h.openClosingWaitingGump = OpenClosingWaitingGump;
     h.openShardChoice = OpenShardChoice;
     h.addShard = AddShard;
     h.showShardChoice = ShowShardChoice;

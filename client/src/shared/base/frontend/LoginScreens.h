@@ -22,6 +22,8 @@ bool AccountScreenExists();
 void SetAccountScreenVisible(bool visible);
 
 void OpenWaitingGump(LoginScreen owner, const char* text);
+// The same with the gump's closing flag set: closing it ends the program.
+void OpenClosingWaitingGump(LoginScreen owner, const char* text);
 void CloseWaitingGump();
 bool WaitingGumpShown();
 

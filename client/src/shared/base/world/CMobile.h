@@ -142,6 +142,15 @@ public:
     int32_t playerRunning = 0;
     int32_t playerStepShown = 0;
 
+    // The five fast-walk key slots the server fills (0 = empty): a key set into a slot
+    // (indexes outside 0..4 ignored), added into the first empty one (dropped when all are
+    // in use), taken from the lowest filled one (0 when none is left).
+    static constexpr int32_t WALK_KEY_SLOTS = 5;
+    uint32_t walkKeys[WALK_KEY_SLOTS] = {};
+    void SetWalkKey(uint32_t key, int32_t index);
+    bool AddWalkKey(uint32_t key);
+    uint32_t TakeWalkKey();
+
 protected:
     void StepCellOffset(int32_t& dx, int32_t& dy) override;
     bool FootstepRunning() override { return playerRunning != 0; }
