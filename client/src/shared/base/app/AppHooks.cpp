@@ -1,6 +1,7 @@
 #include "app/AppHooks.h"
 
 #include "app/CApp.h"
+#include "app/FrontEndHooksSetup.h"
 #include "app/LanguageManager.h"
 #include "app/LoginStages.h"
 #include "app/StartGumps.h"
@@ -202,6 +203,7 @@ void install() {
     fillRenderHooks();
     fillNetHooks();
     CApp::LinkLoginServices();
+    InstallFrontEndHooks();
     fillInputWindowHooks();
     fillIngameHooks();
     fillTranslationHooks();
