@@ -3,6 +3,7 @@
 // handed to its handler in a heap buffer of exactly its length (an over-read trips ASan)
 // and must be unchanged afterwards; what the handlers hand to the windows is recorded by
 // fakes in the hook tables, what they send is read at the test shard.
+#include "app/LanguageManager.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
 #include "ingame/IngameHooks.h"
@@ -23,6 +24,7 @@
 #include "support/HookScope.h"
 #include "support/ReportCapture.h"
 #include "support/ShardClient.h"
+#include "support/datagen/LanguageFiles.h"
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/TalkMessages.h"
 #include "support/testshard/TestShard.h"
@@ -34,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -160,6 +163,7 @@ constexpr uint32_t PLAYER = 1;
 class ServerMessagesTest : public ::testing::Test {
 protected:
     kvtest::ObjectWorld world;
+    const IngameHooks realIngameHooks = ingameHooks; // as the composition root filled it
     kvtest::HookScope<ServerWindowHooks> windowScope{serverWindows};
     kvtest::HookScope<IngameHooks> ingameScope{ingameHooks};
     kvtest::HookScope<LoginHooks> loginScope{loginHooks};
@@ -353,6 +357,22 @@ TEST_F(ServerMessagesTest, NumberedMessages) {
     deliver(sm::localizedMessage(s, 5, u""));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], "unicode 256 400 0 52 3 deu [Bob] " + std::string(1023, 'b'));
+}
+
+TEST_F(ServerMessagesTest, NumberedMessagesFromTheLanguageFiles) {
+    ::setenv("LC_ALL", "en_US", 1);
+    LanguageManager::shutdown();
+    const std::string& hd = world.dir().path();
+    kvtest::writeLanguageFile(hd, "langcode.iff", kvtest::languageCodesIff(kvtest::standardLanguageCodes()));
+    kvtest::writeNumberedMessages(hd, "enu", {{1000000, u"Welcome, ~1_NAME~!"}, {1000001, u"Keep ~1_X~"}});
+    ingameHooks.numberedMessage = realIngameHooks.numberedMessage;
+    const sm::SpeechFields s = speech(0xFFFFFFFF, 6, "");
+    deliver(sm::localizedMessage(s, 1000000, u"Aldric"));
+    deliver(sm::localizedMessage(s, 1000001, u""));
+    EXPECT_EQ(calls, (std::vector<std::string>{"unicode 4294967295 0 6 52 3 deu [] Welcome, Aldric!",
+                                              "unicode 4294967295 0 6 52 3 deu [] Keep ~1_X~"}));
+    LanguageManager::shutdown();
+    ::unsetenv("LC_ALL");
 }
 
 TEST_F(ServerMessagesTest, StatusFillsTheRecordAndReportsChanges) {
