@@ -52,7 +52,8 @@ void OpenWaitingGump(LoginScreen, const char* text) {
 
 void OpenClosingWaitingGump(LoginScreen, const char* text) {
     CloseWaitingGump();
-    g_waitingGump = CGumpManager::OpenWaitingGump(text, nullptr, 1, 1, 0);
+    // The "Closing..." variant: its button returns to the main menu.
+    CGumpManager::waitingGump = CGumpManager::OpenWaitingGump(text, nullptr, 0, 1);
     g_waitingShown = true;
 }
 

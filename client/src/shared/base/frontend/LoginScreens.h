@@ -43,7 +43,7 @@ bool AccountScreenExists();
 void SetAccountScreenVisible(bool visible);
 
 void OpenWaitingGump(LoginScreen owner, const char* text);
-// The same with the gump's closing flag set: closing it ends the program.
+// The same in its "Closing..." variant: its button returns to the main menu.
 void OpenClosingWaitingGump(LoginScreen owner, const char* text);
 void CloseWaitingGump();
 bool WaitingGumpShown();

@@ -39,7 +39,8 @@ struct LoginHooks {
     // The front-end dialogs a login error closes: the pending dialog and the profession,
     // character-creation, shard-choice and start-city screens.
     void (*closeFrontEndDialogs)() = [] {};
-    // A waiting gump whose closing ends the program (its second flag set).
+    // The waiting gump in its "Closing..." variant (its second flag set): its button returns
+    // to the main menu.
     void (*openClosingWaitingGump)(LoginScreen owner, const char* text) = [](LoginScreen, const char*) {};
     // The selected character leaves the character list; the selection moves one up (not
     // below the first).
