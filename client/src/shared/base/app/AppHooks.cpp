@@ -1,4 +1,5 @@
 #include "app/AppHooks.h"
+#include "app/CharData.h"
 
 #include "app/CApp.h"
 #include "app/FrontEndHooksSetup.h"
@@ -28,6 +29,7 @@
 #include "net/ObjectMessageHooks.h"
 #include "net/SendOnCurrent.h"
 #include "net/PacketManager.h"
+#include "net/ShardConnection.h"
 #include "net/PingServers.h"
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
@@ -35,10 +37,14 @@
 #include "ui/CInputWindow.h"
 #include "ui/MouseManager.h"
 #include "world/CDHDCache.h"
+#include "world/CMobile.h"
 #include "world/DrawPass.h"
 #include "world/MapManager.h"
 #include "world/Movement.h"
 #include "world/MultiPreview.h"
+#include "world/PathManager.h"
+#include "world/Walking.h"
+#include "world/Season.h"
 #include "world/WorldHooks.h"
 #include "world/objects.h"
 #include "world/thelightthingie.h"
@@ -145,6 +151,7 @@ void fillIngameHooks() {
     h.userLanguageCode = LanguageManager::getUserLanguageCodeString;
     // The help mail of the extended command goes to the messenger's composer.
     serverWindows.composeMail = ComposeMessengerMail;
+    serverWindows.startPathfinding = StartPathfinding;
 }
 
 // A client message of the world on the current connection.
@@ -179,11 +186,31 @@ void fillWorldHooks() {
     h.sendBoardRequest = [](uint8_t subcommand, uint32_t board, uint32_t item) {
         sendWorldMessage<12>([&](MessageWriter& m) { BuildBulletinBoardPacket(m, subcommand, board, item); });
     };
+    h.hasConnection = [] { return g_currentSocket != nullptr; };
+    h.sendWalkRequest = [](uint8_t direction, uint8_t sequence, uint32_t key) {
+        sendWorldMessage<7>([&](MessageWriter& m) {
+            BuildWalkRequestPacket(m, uint8_t(direction & 0x7f), (direction & 0x80) != 0, sequence, key);
+        });
+    };
+    h.sendWalkResync = [] { sendWorldMessage<3>([](MessageWriter& m) { BuildWalkResyncPacket(m); }); };
+    h.cursorNearCenter = MouseManager::IsCursorNearCenter;
+    h.showSystemText = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
+    h.speechStyle = [](int32_t& hue, int32_t& font) {
+        hue = CApp::speechHue;
+        font = 3;
+    };
+    // The game connection's facet is the current one (the extended command sets it); a
+    // connection's record keeps it only while that connection is not the game's.
+    h.mapFacet = [] { return CurrentFacet; };
 }
 
 // The world tick's party test; what the object messages need of the windows that exist.
 void fillObjectMessageHooks() {
     movementHooks.isPartyMember = PartyList::IsMember;
+    movementHooks.walkStepsPending = [] { return GetWalkState().unconfirmed > 0; };
+    movementHooks.lastWalkRequestSecond = [] { return GetWalkState().lastRequestSecond; };
+    movementHooks.sendWalkRequest = [](int32_t direction) { SendWalkRequest(direction + 1, 0, 1); };
+    movementHooks.updateStepPosition = [](CMobile* mobile) { mobile->UpdateStepPosition(); };
     ObjectMessageHooks& h = objectMessageHooks;
     h.closeAllButPartyChat = CGumpManager::CloseAllButPartyChat;
     h.hasStatusBar = [](CDynamicObj* mobile) { return CGumpManager::FindGumpForObject(mobile, 0, 0, nullptr, 1) != nullptr; };

@@ -31,6 +31,7 @@
 #include "world/CDHDCache.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/PathManager.h"
 #include "world/CVersionManager.h"
 #include "world/MapManager.h"
 #include "world/TileData.h"
@@ -564,6 +565,7 @@ const StartupStep kStartupSteps[] = {
     {"protocol", ProtocolConstants::startup, ProtocolConstants::shutdown, false},
     {"music", [] { MusicManager::CMusicManager(); }, MusicManager::shutdown, false},
     {"sound", [] { SoundManager::CSoundManager(); }, SoundManager::shutdown, false},
+    {"path search", PathManager::startup, PathManager::shutdown, false},
     {"light", thelightthingie::startup, thelightthingie::shutdown, true},
     {"light tables", InitLightTables, nullptr, true},
     // 27-29: refusals that end the process at once. At exit the cursor timer stops before

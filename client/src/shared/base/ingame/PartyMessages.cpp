@@ -38,21 +38,21 @@ bool onGameConnection() {
 }
 
 void walkKeys(const uint8_t* message) {
-    uint32_t keys[CPlayerMobile::WALK_KEY_SLOTS];
-    for (int32_t i = 0; i < CPlayerMobile::WALK_KEY_SLOTS; ++i) keys[i] = bytes::get32be(message + 5 + 4 * i);
+    uint32_t keys[CPlayerMobile::WALK_KEYS];
+    for (int32_t i = 0; i < CPlayerMobile::WALK_KEYS; ++i) keys[i] = bytes::get32be(message + 5 + 4 * i);
     if (onGameConnection()) {
         if (CPlayerMobile* player = CObjectManager::GetPlayer())
-            for (int32_t i = 0; i < CPlayerMobile::WALK_KEY_SLOTS; ++i) player->SetWalkKey(keys[i], i);
+            for (int32_t i = 0; i < CPlayerMobile::WALK_KEYS; ++i) player->SetWalkKey(keys[i], i);
         return;
     }
     if (ShardConnection* r = arrivedOn())
-        for (int32_t i = 0; i < CPlayerMobile::WALK_KEY_SLOTS; ++i) r->walkKeys[i] = keys[i];
+        for (int32_t i = 0; i < CPlayerMobile::WALK_KEYS; ++i) r->walkKeys[i] = keys[i];
 }
 
 void addWalkKey(uint32_t key) {
     if (!onGameConnection()) return;
     if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
-        if (!player->AddWalkKey(key)) KVReport::verbose("PacketManager: walk key dropped, all slots in use\n");
+        player->AddWalkKey(key);
         return;
     }
     if (ShardConnection* r = arrivedOn())

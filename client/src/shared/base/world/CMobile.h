@@ -75,6 +75,10 @@ public:
     void StopAnimation();
     // The newest queued move's position, or the mobile's own.
     void GetNewestPosition(int32_t& nx, int32_t& ny, int32_t& nz) const;
+    // Sets the drawn height from the step being shown: sloped land, stairs and a high step
+    // followed between the two cells. The player's version also places the view and
+    // answers the view offset's y.
+    virtual int32_t UpdateStepPosition();
     // The newest queued move, or null.
     const QueuedMove* NewestMove() const { return queuedCount > 0 ? &queue[queuedCount - 1] : nullptr; }
     bool IsMounted() const { return layers[MOUNT_LAYER] != nullptr; }
@@ -136,6 +140,17 @@ public:
     bool IsNotInnocent() override { return true; }
     bool IsProtected() override { return true; }
     void SetNotoriety(int32_t value) override;
+    int32_t UpdateStepPosition() override;
+
+    // The fast-walk keys the server hands out, one used by each walk request.
+    static constexpr int32_t WALK_KEYS = 5;
+    // Into the first empty slot; dropped when all are in use.
+    void AddWalkKey(uint32_t key);
+    // Into slot `index` (0..4; other indexes are ignored).
+    void SetWalkKey(uint32_t key, int32_t index);
+    // The key of the lowest filled slot, which empties; 0 when none is left.
+    uint32_t TakeWalkKey();
+    uint32_t walkKeys[WALK_KEYS] = {};
 
     int32_t hits = 0, maxHits = 0, mana = 0, maxMana = 0, stamina = 0, maxStamina = 0;
     int32_t statusWords[3] = {-1, -1, -1};
@@ -145,15 +160,6 @@ public:
     // The player's walking sets these while its own step is shown.
     int32_t playerRunning = 0;
     int32_t playerStepShown = 0;
-
-    // The five fast-walk key slots the server fills (0 = empty): a key set into a slot
-    // (indexes outside 0..4 ignored), added into the first empty one (dropped when all are
-    // in use), taken from the lowest filled one (0 when none is left).
-    static constexpr int32_t WALK_KEY_SLOTS = 5;
-    uint32_t walkKeys[WALK_KEY_SLOTS] = {};
-    void SetWalkKey(uint32_t key, int32_t index);
-    bool AddWalkKey(uint32_t key);
-    uint32_t TakeWalkKey();
 
 protected:
     void StepCellOffset(int32_t& dx, int32_t& dy) override;
