@@ -30,6 +30,7 @@
 #include "net/PingServers.h"
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
+#include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputWindow.h"
 #include "ui/MouseManager.h"
@@ -197,6 +198,7 @@ void fillObjectMessageHooks() {
     movementHooks.updateStepPosition = [](CMobile* mobile) { mobile->UpdateStepPosition(); };
     ObjectMessageHooks& h = objectMessageHooks;
     h.closeAllButPartyChat = CGumpManager::CloseAllButPartyChat;
+    h.closeModalGump = [] { CloseGumpCallback(CGumpManager::modalGump); };
     h.hasStatusBar = [](CDynamicObj* mobile) { return CGumpManager::FindGumpForObject(mobile, 0, 0, nullptr, 1) != nullptr; };
     h.playSong = [](int32_t song) { MusicManager::PlaySong(song, 1, 1); };
     h.requestPeace = [] { CApp::RequestWarMode(0); };

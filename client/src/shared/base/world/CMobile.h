@@ -28,6 +28,9 @@ struct MobileAnimation {
     int32_t repeatIndex = 0;
     void* sequence = nullptr;
     int32_t listMembership = -1;
+    // Set only by a death (CMobile::StartDeath): the end of this action hands the mobile
+    // over to its corpse.
+    int32_t death = 0;
 };
 
 class CMobile : public CContainerObj {
@@ -51,6 +54,8 @@ public:
     int32_t GetHeight() override { return 15; }
     int32_t GetTileValue() override { return 1; }
     ArtImage GetArt() override;
+    // The frame anchor: where the feet are drawn.
+    void GetAnchor(int32_t& ax, int32_t& ay) override;
 
     // The operations mobiles add.
     virtual int32_t GetAnimationFrame() { return anim.animating ? anim.currentFrame : -1; }
@@ -60,6 +65,12 @@ public:
     virtual void SetNotoriety(int32_t value);
     virtual bool IsNotInnocent() { return GetNotoriety() != 1; }
     virtual bool IsProtected();
+    // The frame rectangle without the shadow room.
+    virtual void UpdateFrameBounds(ScreenRect& out);
+    // Seated on a chair or bench: the rectangle, the drawing and the pixel test.
+    virtual void UpdateSeatedBounds();
+    virtual void DrawSeated(const Surface& target, int32_t originX, int32_t originY);
+    virtual bool HitTestSeated(int32_t px, int32_t py);
 
     // Puts an object into a layer slot of the mobile. Refused (logged, false) for a layer
     // of 30 or more, for the player, and for the mobile itself or an object holding it; a
@@ -70,9 +81,11 @@ public:
     // The mobile dies: its serial gains bit 31 (not the player's), the death table pairs it
     // with its corpse, and the death action starts.
     static void StartDeath(CMobile* mobile, uint32_t corpseSerial, int32_t flag);
+    // Starts an action (the animation ticker plays it); refused for a mobile being destroyed.
     void StartAnimation(int32_t action, int32_t frames, int32_t delay, int32_t repeatCount, bool backward,
                         bool pingPong);
-    void StopAnimation();
+    // Ends a running action; 1 when that finished a death.
+    int32_t StopAnimation();
     // The newest queued move's position, or the mobile's own.
     void GetNewestPosition(int32_t& nx, int32_t& ny, int32_t& nz) const;
     // Sets the drawn height from the step being shown: sloped land, stairs and a high step
@@ -110,6 +123,8 @@ public:
     int32_t boundsB = 0;
     CGump* tradeGump = nullptr;
     int32_t notoriety = 0;
+    // Set by the destructor: no action may start any more.
+    bool beingDestroyed = false;
 
     // Live mobiles, and the process-wide flag the attack confirmation reads: set until a
     // notoriety of 100 or more is read.
@@ -136,6 +151,8 @@ public:
     ~CPlayerMobile() override;
 
     bool IsPlayer() override { return true; }
+    void Draw(const Surface& target, int32_t originX, int32_t originY) override;
+    void UpdateBounds() override;
     bool IsHidden() override { return inList == 0; }
     bool IsNotInnocent() override { return true; }
     bool IsProtected() override { return true; }
