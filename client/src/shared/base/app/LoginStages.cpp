@@ -33,6 +33,7 @@
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/Macros.h"
+#include "ui/SkillNames.h"
 
 #include <cstdio>
 #include <cstring>
@@ -315,6 +316,7 @@ void LinkLoginServices() {
     h.saveProfile = [](const HardwareProfile& p) { SaveHardwareProfile(p); };
     h.timeZoneHours = [] { return static_cast<int32_t>(GetTimeZoneHours()); };
     h.userLanguageCode = LanguageManager::getUserLanguageCodeString;
+    h.clearSkillGumpFlag = [] { SetSkillGumpFlag(false); };
     h.useCharacterHues = useCharacterHues;
     h.selectConnection = SelectConnection;
     h.resetWorld = ResetWorld;
