@@ -141,7 +141,6 @@ void OpenClosingWaitingGump(LoginScreen, const char* text) {
     CloseWaitingGump();
     // The "Closing..." variant: its button returns to the main menu.
     CGumpManager::waitingGump = CGumpManager::OpenWaitingGump(text, nullptr, 0, 1);
-    g_waitingShown = true;
 }
 
 void CloseWaitingGump() {
