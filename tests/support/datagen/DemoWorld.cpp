@@ -6,6 +6,7 @@
 #include "support/datagen/GumpArtWriter.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/LanguageFiles.h"
+#include "support/datagen/MultiFiles.h"
 #include "support/datagen/QmWriter.h"
 #include "support/datagen/SoundFiles.h"
 
@@ -23,6 +24,7 @@ bool writeDemoInstall(const std::string& folder) {
     ok = ok && writeFontDemoFiles(folder);
     ok = ok && writeWorldDemoFiles(folder);
     ok = ok && writeGumpDemoFiles(folder);
+    ok = ok && writeMultiDemoFiles(folder);
     ok = writeDemoLanguageSet(folder) && ok;
     ok = ok && writeDemoSounds(folder);
     ok = ok && writeDemoIntro(folder);

@@ -12,6 +12,7 @@
 #include "ingame/CInputGump.h"
 #include "ingame/CMapGump.h"
 #include "ingame/Speech.h"
+#include "ingame/WeatherManager.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
 #include "messenger/WebPageHistory.h"
@@ -256,6 +257,7 @@ void Update(int noDraw) {
         CMapGump::WalkTowardCursor();
         MusicManager::Update();
         SoundManager::Service();
+        WeatherManager::Update();
         UpdateMacros();
         if (macroDelay > 0) --macroDelay;
         if (!noDraw) GraphicManager::drawFrame();
