@@ -3,6 +3,7 @@
 #include "ObjectWorld.h"
 
 #include "support/datagen/MultiFiles.h"
+#include "world/Movement.h"
 #include "world/MultiComponents.h"
 #include "world/obj_mem.h"
 
@@ -159,18 +160,25 @@ TEST(Multis, ANewMultiNumberReplacesTheListAndReleasingFreesEverything) {
 
 TEST(Multis, NoComponentOutlivesItsMultiThroughAServerSwitch) {
     MultiWorld w;
-    CDynamicObj* m = w.multi(0x40003004, HOUSE, 101, 101);
+    // A tower 20 cells east of the map centre: its component 4 cells further north.
+    CDynamicObj* m = w.multi(0x40003004, TOWER, 118, 100);
     ASSERT_NE(m, nullptr);
-    // One component far away is out of the world (the per-frame pass takes it out).
-    CObj* far = m->multiComponents->last->obj;
-    far->RemoveFromWorld();
-    far->x = 121;
+    CObj* far = m->multiComponents->first->obj;
+    far->x = 120; // moved by hand beyond the range
+    // The per-frame pass takes the far component out of the world; the multi stays (its
+    // range grows by its largest component distance).
+    CObjectManager::UpdateMovement();
+    EXPECT_TRUE(far->notInWorld);
+    EXPECT_FALSE(m->notInWorld);
     CObjectManager::RemoveAllButPlayer();
     EXPECT_EQ(CObjectManager::FindObject(0x40003004), nullptr);
     EXPECT_EQ(CObjectManager::worldList.head, nullptr);
-    // Nothing is left that walking near could put back into the world.
     EXPECT_EQ(CObjectManager::multiCompList.head, nullptr);
     EXPECT_EQ(ObjMem::staticPool.live, w.staticsBefore);
+    // In the next server's world, walking near shows nothing of it.
+    MapManager::SetCenter(120, 96, 0, 0);
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(CObjectManager::worldList.head, nullptr);
 }
 
 TEST(Multis, TheNoDeleteFlagKeepsOnlyPlacedComponents) {

@@ -1,5 +1,7 @@
 #include "support/datagen/GumpArtWriter.h"
 
+#include "support/datagen/FrontEndArt.h"
+
 #include "support/datagen/ByteAppend.h"
 
 #include <string>
@@ -180,6 +182,7 @@ bool writeGumpDemoFiles(const std::string& folder) {
     for (const auto& s : singles) gumps.addReadable(s.id, s.w, s.h);
     // A picture with a transparent hole, for colour-keyed hit tests.
     gumps.addReadable(2000, 90, 90, true);
+    addFrontEndArts(gumps);
     // The snowflake arts of the weather: 6001 must exist for snow; a flake's look is the
     // top-left 3 x 3 of 6000.
     const uint16_t w = 0x7fff, b = rgb555(22, 26, 31);

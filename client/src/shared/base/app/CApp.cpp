@@ -29,6 +29,7 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
+#include "world/Movement.h"
 #include "world/Walking.h"
 #include "world/objects.h"
 
@@ -257,6 +258,7 @@ void Update(int noDraw) {
         CMapGump::WalkTowardCursor();
         MusicManager::Update();
         SoundManager::Service();
+        CObjectManager::UpdateMovement();
         WeatherManager::Update();
         UpdateMacros();
         if (macroDelay > 0) --macroDelay;
