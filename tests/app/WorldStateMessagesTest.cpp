@@ -10,7 +10,7 @@
 #include "support/InstallFolder.h"
 #include "support/ReportLog.h"
 #include "support/datagen/MultiFiles.h"
-#include "support/testshard/TestShard.h"
+#include "support/testshard/PlacementMessages.h"
 #include "support/ui/TestGumps.h"
 #include "world/MultiPreview.h"
 
@@ -22,15 +22,7 @@
 namespace {
 
 using namespace kvtest;
-
-void be16(Bytes& b, uint16_t v) {
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-void be32(Bytes& b, uint32_t v) {
-    be16(b, uint16_t(v >> 16));
-    be16(b, uint16_t(v));
-}
+namespace msg = kvtest::shardmsg;
 
 void dispatch(const Bytes& m) {
     PacketHandler h = PacketManager::GetHandler(m[0]);
@@ -61,43 +53,19 @@ struct Messages {
     }
 };
 
-Bytes multiPlacement(uint32_t cursor, uint16_t multi, int16_t x, int16_t y, int16_t z) {
-    Bytes body{1};
-    be32(body, cursor);
-    body.resize(body.size() + 12);
-    be16(body, multi);
-    be16(body, uint16_t(x));
-    be16(body, uint16_t(y));
-    be16(body, uint16_t(z));
-    return fixedMessage(0x99, body);
-}
-
-// 0xB4 with `declared` components announced and the given ones present.
-Bytes objectList(uint32_t cursor, uint16_t declared, const std::vector<std::array<uint16_t, 5>>& components) {
-    Bytes body{0};
-    be32(body, cursor);
-    be16(body, 10);
-    be16(body, 20);
-    be16(body, 0xfffe);
-    be16(body, declared);
-    for (const auto& c : components)
-        for (uint16_t v : c) be16(body, v);
-    return variableMessage(0xB4, body);
-}
-
 TEST(WorldStateMessages, WeatherIsHandedOnAndShortMessagesAreDropped) {
     Messages m;
     dispatch(Bytes{0x65, 0x00, 0x02});
     EXPECT_TRUE(m.log.sawPrefix("WorldStateMessages::HandleWeather: short message dropped"));
     EXPECT_EQ(WeatherManager::Kind(), WeatherManager::KIND_NONE);
-    dispatch(fixedMessage(0x65, {0x00, 0x28, 0xf6}));
+    dispatch(msg::weather(0, 40, -10));
     EXPECT_EQ(WeatherManager::Kind(), WeatherManager::KIND_RAIN);
     EXPECT_EQ(WeatherManager::TargetCount(), 40);
 }
 
 TEST(WorldStateMessages, MultiPlacementStartsTheTargetWithThePreview) {
     Messages m;
-    dispatch(multiPlacement(0x01020304, 7, 1, 1, 2));
+    dispatch(msg::multiPlacement(0x01020304, 7, 1, 1, 2));
     EXPECT_TRUE(CApp::targeting);
     EXPECT_EQ(TargetCursorId, 0x01020304u);
     ASSERT_TRUE(MultiPreview::HasComponentList());
@@ -111,7 +79,7 @@ TEST(WorldStateMessages, MultiPlacementStartsTheTargetWithThePreview) {
     EXPECT_FALSE(CApp::targeting);
     EXPECT_FALSE(MultiPreview::HasComponentList());
     // A short message changes nothing.
-    Bytes cut = multiPlacement(5, 7, 0, 0, 0);
+    Bytes cut = msg::multiPlacement(5, 7, 0, 0, 0);
     cut.resize(20);
     dispatch(cut);
     EXPECT_FALSE(CApp::targeting);
@@ -121,7 +89,7 @@ TEST(WorldStateMessages, MultiPlacementStartsTheTargetWithThePreview) {
 TEST(WorldStateMessages, ObjectListsAreDecodedWithTheirCount) {
     struct Case {
         uint16_t declared;
-        std::vector<std::array<uint16_t, 5>> components;
+        std::vector<msg::ObjListComponent> components;
         bool taken;
     };
     const Case cases[] = {
@@ -133,7 +101,7 @@ TEST(WorldStateMessages, ObjectListsAreDecodedWithTheirCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.declared);
         Messages m;
-        dispatch(objectList(0xAABBCCDD, c.declared, c.components));
+        dispatch(msg::objectListTarget(0xAABBCCDD, 10, 20, -2, c.declared, c.components));
         EXPECT_EQ(CApp::targeting, c.taken);
         EXPECT_EQ(MultiPreview::HasComponentList(), c.taken);
         if (!c.taken) {
