@@ -1,4 +1,5 @@
 #include "support/datagen/DemoMap.h"
+#include "support/datagen/DemoMobiles.h"
 
 #include <cmath>
 #include <cstdint>
@@ -265,6 +266,7 @@ bool writeWorldDemoFiles(const std::string& folder) {
     art.addItem(ITEM_COINS, bushArt(rgb555(31, 27, 0)));
     art.addItem(ITEM_SHIRT, bushArt(rgb555(28, 28, 30)));
     addCursorArts(art);
+    addDemoMobileTiles(tiles, art);
 
     TextureWriter textures;
     textures.add(1, 64, texture(rgb555(6, 20, 6)));

@@ -1,12 +1,14 @@
 // Draws the world of an install folder as the client would show it and saves a BMP:
-//   kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain] [--multi ID X Y Z]
+//   kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain] [mobiles] [--multi ID X Y Z]
 //          [--ghost ID CX CY]
-// X, Y, Z: the player's cell; LIGHT: the global light level (0 day .. 31 darkest). The
+// X, Y, Z: the player's cell; LIGHT: the global light level (0 day .. 31 darkest);
+// "mobiles" places the demo's mobiles scene around the player's cell. The
 // world is started as the program starts it and drawn through the real map, draw pass and
 // light pass, with the game view placed as it follows the player.
 //   --multi ID X Y Z  a multi item standing at X Y Z, placed as the server's item message
 //                     places it (its components through UpdateMultiObject)
 //   --ghost ID CX CY  the placement preview of multi ID with the pointer over cell CX CY
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +24,7 @@
 #include "support/InstallFolder.h"
 #include "support/RunFolder.h"
 #include "support/WorldScene.h"
+#include "support/render/MobileScene.h"
 #include "support/datagen/DemoMap.h"
 #include "world/CObjectManager.h"
 #include "world/DrawPass.h"
@@ -47,8 +50,8 @@ int main(int argc, char** argv) {
     argc = int(args.size());
     argv = args.data();
     if (argc < 7) {
-        std::fprintf(stderr, "usage: kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain] [--multi ID X Y Z] "
-                             "[--ghost ID CX CY]\n");
+        std::fprintf(stderr, "usage: kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain] [mobiles] "
+                             "[--multi ID X Y Z] [--ghost ID CX CY]\n");
         return 2;
     }
     std::string folder = kvtest::fromStartFolder(argv[1]);
@@ -56,15 +59,23 @@ int main(int argc, char** argv) {
     const int x = std::atoi(argv[2]), y = std::atoi(argv[3]), z = std::atoi(argv[4]), light = std::atoi(argv[5]);
     const std::string out = kvtest::fromStartFolder(argv[6]);
     int w = 640, h = 480;
-    if (argc >= 9) {
+    bool plain = false, mobiles = false;
+    int first = 7;
+    if (argc >= 9 && std::isdigit(static_cast<unsigned char>(argv[7][0]))) {
         w = std::atoi(argv[7]);
         h = std::atoi(argv[8]);
+        first = 9;
+    }
+    for (int i = first; i < argc; ++i) {
+        const std::string a = argv[i];
+        plain = plain || a == "plain";
+        mobiles = mobiles || a == "mobiles";
     }
     if (!((w == 640 && h == 480) || (w == 800 && h == 600))) {
         std::fprintf(stderr, "kvview: the view is 640 x 480 or 800 x 600\n");
         return 2;
     }
-    ColoredLighting = !(argc >= 10 && std::string(argv[9]) == "plain");
+    ColoredLighting = !plain;
     // As the program: the frame's world and light passes and the art come through the hooks.
     AppHooks::install();
 
@@ -87,6 +98,7 @@ int main(int argc, char** argv) {
     player->PlaceAt(x, y, z);
     ViewOffset = PlayerViewOffset(x, y, z);
     MapManager::SetCenter(x, y, z, 0);
+    if (mobiles) kvtest::placeDemoMobiles(x, y, z);
     if (multi[0] >= 0)
         CObjectManager::HandleMove(0x40000f00, 0x4000 + multi[0], 0, 1, multi[1], multi[2], multi[3], 0, 0, 0);
     DrawManager::UpdateRoofCutoff();

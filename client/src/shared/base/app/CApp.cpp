@@ -258,6 +258,7 @@ void Update(int noDraw) {
         CMapGump::WalkTowardCursor();
         MusicManager::Update();
         SoundManager::Service();
+        UpdateWalking();
         CObjectManager::UpdateMovement();
         WeatherManager::Update();
         UpdateMacros();
@@ -448,7 +449,7 @@ void HandleCharacter(int code) {
     }
     int direction = KeyStepDirection(code);
     if (direction >= 0) {
-        RequestKeyStep(direction);
+        RequestKeyStep(direction + 1, 0);
         return;
     }
     if (focus) focus->OnKey(code);
@@ -470,6 +471,7 @@ void ResetWorld() {
     if (CDynamicObj* player = CObjectManager::GetPlayer()) player->personalLight = 0;
     CObjectManager::RemoveAllButPlayer();
     MapManager::Reset();
+    ResetWalkState();
 }
 
 void LoadPlayerFile() {

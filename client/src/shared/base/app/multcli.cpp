@@ -31,6 +31,7 @@
 #include "world/CDHDCache.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/PathManager.h"
 #include "world/CVersionManager.h"
 #include "world/MapManager.h"
 #include "world/MultiComponents.h"
@@ -568,6 +569,7 @@ const StartupStep kStartupSteps[] = {
     {"protocol", ProtocolConstants::startup, ProtocolConstants::shutdown, false},
     {"music", [] { MusicManager::CMusicManager(); }, MusicManager::shutdown, false},
     {"sound", [] { SoundManager::CSoundManager(); }, SoundManager::shutdown, false},
+    {"path search", PathManager::startup, PathManager::shutdown, false},
     {"multis", MzodoDanager::startup, nullptr, false},
     {"regions", RegionManager::startup, RegionManager::shutdown, false},
     {"weather", WeatherManager::startup, WeatherManager::shutdown, false},

@@ -145,7 +145,8 @@ void moveParticle(WeatherParticle* p) {
     placeRandomly(p);
     if (snow) {
         p->life = 40 + randomBelow(40);
-        p->PaintGumpArt(WeatherManager::SNOW_PAINT_ART);
+        if (FrameBitmap* b = p->CurrentBitmap())
+            DrawGumpArt(CopySpan, WeatherManager::SNOW_PAINT_ART, 0, 0, b->surface());
     } else {
         p->life = 10 + randomBelow(10);
     }
