@@ -9,12 +9,15 @@
 #include "app/TimerGate.h"
 #include "app/UiHooksSetup.h"
 #include "app/WorldStateMessages.h"
+#include "app/WordLists.h"
 #include "media/MediaHooks.h"
 #include "core/AppState.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/IngameHooks.h"
 #include "ingame/PartyList.h"
+#include "ingame/ServerWindows.h"
 #include "ingame/Speech.h"
+#include "ingame/StatusMessages.h"
 #include "media/IntroMovie.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
@@ -41,7 +44,9 @@
 #include "world/MapManager.h"
 #include "world/Movement.h"
 #include "world/MultiPreview.h"
+#include "world/PathManager.h"
 #include "world/Walking.h"
+#include "world/Season.h"
 #include "world/WorldHooks.h"
 #include "world/objects.h"
 #include "world/thelightthingie.h"
@@ -119,6 +124,7 @@ void fillNetHooks() {
     PacketManager::SetHandler(0xB5, HandleOpenChat);
     PacketManager::SetHandler(0xC3, HandleGMQueueEntry);
     WorldStateMessages::Install();
+    InstallIngameMessageHandlers();
 }
 
 void fillInputWindowHooks() { inputWindowHooks.userLanguageCode = LanguageManager::getUserLanguageCodeString; }
@@ -144,6 +150,17 @@ void fillIngameHooks() {
         SoundManager::PlaySoundAt(id, MapPoint{x, y}, 1.0f, 0, 0, 0);
     };
     // Lightning at a point is a moving effect; until those exist the storm is heard only.
+    h.isIgnored = CApp::IsIgnored;
+    h.setGameClock = CApp::SetGameClock;
+    h.numberedMessage = [](int32_t number, const char16_t* arguments) {
+        CUnicodeString text = LanguageManager::getMessage(number);
+        if (arguments && arguments[0]) LanguageManager::formatMessage(text, arguments, number);
+        return text;
+    };
+    h.userLanguageCode = LanguageManager::getUserLanguageCodeString;
+    // The help mail of the extended command goes to the messenger's composer.
+    serverWindows.composeMail = ComposeMessengerMail;
+    serverWindows.startPathfinding = StartPathfinding;
 }
 
 // A client message of the world on the current connection.
@@ -191,10 +208,9 @@ void fillWorldHooks() {
         hue = CApp::speechHue;
         font = 3;
     };
-    h.mapFacet = [] {
-        const ShardConnection* c = ShardConnections::FindBySocket(g_currentSocket);
-        return c ? int32_t(c->facet) : 0;
-    };
+    // The game connection's facet is the current one (the extended command sets it); a
+    // connection's record keeps it only while that connection is not the game's.
+    h.mapFacet = [] { return CurrentFacet; };
 }
 
 // The world tick's party test; what the object messages need of the windows that exist.

@@ -1,9 +1,12 @@
-// What the in-game windows ask of the layers beside and above them: the application
-// object's speech throttle, and sounds and effects for the weather. The composition root
-// (app) fills the table at start-up; until then speech is never throttled and nothing is
-// queued.
+// What the in-game windows ask of the application object: its speech throttle, the ignore
+// list, the game clock and the language tables. The composition root (app) fills the
+// table at start-up; until then speech is never throttled and nothing is queued, nobody is
+// ignored, the clock is not set and numbered messages have no text; the weather's sounds
+// and lightning come through it too.
 #pragma once
 #include <cstdint>
+
+#include "core/CUnicodeString.h"
 
 struct IngameHooks {
     // CApp::SpeechAllowed, CApp::AddSpeechCost, CApp::ReportSpeechQueued and the two
@@ -19,6 +22,16 @@ struct IngameHooks {
     void (*playSound)(int32_t id) = [](int32_t) {};
     void (*playSoundAt)(int32_t id, int32_t x, int32_t y, int32_t z) = [](int32_t, int32_t, int32_t, int32_t) {};
     void (*lightningAt)(int32_t x, int32_t y, int32_t z) = [](int32_t, int32_t, int32_t) {};
+    // CApp::IsIgnored (serial).
+    bool (*isIgnored)(uint32_t serial) = [](uint32_t) { return false; };
+    // CApp::SetGameClock (hours, minutes, seconds).
+    void (*setGameClock)(int hour, int minute, int second) = [](int, int, int) {};
+    // The text of a numbered message with its arguments substituted when there are any
+    // (LanguageManager::getMessage and formatMessage).
+    CUnicodeString (*numberedMessage)(int32_t number, const char16_t* arguments) =
+        [](int32_t, const char16_t*) { return CUnicodeString(); };
+    // The user's three-letter language code.
+    const char* (*userLanguageCode)() = [] { return ""; };
 };
 
 // The table in force.
