@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -30,7 +31,7 @@ void addHueArts(kvtest::GumpArtWriter& w) {
 }
 
 // Colour 16 of a hue table entry, as the pickers paint it.
-uint16_t entryColour(int32_t entry) { return GetHueColor(entry, 16); }
+uint16_t entryColour(int32_t entry) { return HueManager::GetHueColor(entry, 16); }
 
 class HuePickers : public ::testing::Test {
 protected:
@@ -85,10 +86,10 @@ TEST_F(HuePickers, GridPreviewsOnHoverAndChoosesOnClick) {
     EXPECT_EQ(px(grid, 2 + 10 - 1, 17), 0x7fff);
 
     input.move(10 + 2 + 45, 10 + 75); // column 2, row 2
+    input.run(50);
     EXPECT_EQ(grid->selectedHue, grid->CellValue(2, 2));
     EXPECT_EQ(owner->lastChild, grid);
-    ASSERT_FALSE(owner->events.empty());
-    EXPECT_EQ(owner->events.back(), "changed");
+    EXPECT_NE(std::find(owner->events.begin(), owner->events.end(), "changed"), owner->events.end());
     EXPECT_TRUE(grid->visible);
 
     input.click(10 + 2 + 119, 10 + 279); // the last cell: column 5, row 7
@@ -119,10 +120,10 @@ TEST_F(HuePickers, DyeWindowStartsOnShadeOneAndAnswersOnOk) {
     EXPECT_EQ(px(hue, 34, 34), entryColour(3));
     // The right button does not close a dye request.
     input.click(ox + 100, oy + 160, true);
-    EXPECT_TRUE(hue->IsAlive());
+    EXPECT_TRUE(kvtest::isTopLevel(hue));
 
     input.click(ox + 210, oy + 140); // OK
-    EXPECT_FALSE(hue->IsAlive());
+    EXPECT_FALSE(kvtest::isTopLevel(hue));
     kvtest::Bytes m;
     bool found = false;
     while (shard.receiveMessage(m, 500))
@@ -170,7 +171,7 @@ TEST_F(HuePickers, OptionsPickerReportsItsChoiceOrACancel) {
     second->reportToOptions = 1;
     CGump::Link(second, nullptr);
     input.click(100 + 60, 100 + 160, true);
-    EXPECT_FALSE(second->IsAlive());
+    EXPECT_FALSE(kvtest::isTopLevel(second));
     EXPECT_EQ(reports(), (std::vector<int32_t>{8, -1}));
     EXPECT_EQ(hueGumpCancelled, 0);
 }

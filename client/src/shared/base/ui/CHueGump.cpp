@@ -27,7 +27,7 @@ int32_t g_onSwatch = 0;
 
 // Colour 16 of a hue table entry, in the screen's layout.
 uint16_t swatchColour(int32_t entry) {
-    const uint16_t c = GetHueColor(entry, 16);
+    const uint16_t c = HueManager::GetHueColor(entry, 16);
     return Display::IsSurface565() ? Widen565(c) : c;
 }
 
