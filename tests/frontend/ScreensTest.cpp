@@ -269,7 +269,10 @@ TEST_F(Screens, ShardPicksSendOneChoiceAndGreyedIdsAreNegated) {
     EXPECT_EQ(shards(), nullptr);
     g_currentSocket->FlushAll();
     Bytes m;
-    ASSERT_TRUE(server.receiveMessage(m));
+    // The system profile (0xA4) goes first when none was saved yet.
+    do {
+        ASSERT_TRUE(server.receiveMessage(m));
+    } while (!m.empty() && m[0] == 0xA4);
     EXPECT_EQ(m, (Bytes{0xA0, 0x00, 0x02}));
     EXPECT_TRUE(server.quietFor(100));
     EXPECT_EQ(LastServerID, 2);
