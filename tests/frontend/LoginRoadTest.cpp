@@ -3,16 +3,7 @@
 // the presented frames show. The frames are kept as BMP files in the test's folder (and, when
 // KV_SHOTS names a folder, copied there for a person to look at).
 #include "platform/Net.h"
-#include "support/Bmp16.h"
-#include "support/ClientControl.h"
-#include "support/InstallFolder.h"
-#include "support/Subprocess.h"
-#include "support/TempDir.h"
-#include "support/datagen/ConfigFiles.h"
-#include "support/datagen/DemoWorld.h"
-#include "support/datagen/GumpArtWriter.h"
-#include "support/testshard/LoginShard.h"
-#include "support/testshard/ShardMessages.h"
+#include "support/ClientRun.h"
 
 #include <gtest/gtest.h>
 
@@ -28,158 +19,13 @@ namespace {
 using kvtest::Bytes;
 namespace msg = kvtest::shardmsg;
 
-constexpr int kStartMs = 60000;
-constexpr int kWaitMs = 30000;
-constexpr uint32_t VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27;
-
 const std::vector<msg::Character> kThree{{"Aldric", ""}, {"Brenna", "rose"}, {"Cora", ""}};
-const std::vector<msg::City> kCities{{0, "Harrowby", "The Old Inn"}};
 
-class LoginRoad : public ::testing::Test {
+class LoginRoad : public ::testing::Test, protected kvtest::ClientRun {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(kvtest::writeDemoInstall(install.path()));
-        // No saved account: the player types it.
-        std::vector<std::string> lines;
-        for (const std::string& line : kvtest::demoConfigLines())
-            if (line.rfind("AcctID=", 0) != 0) lines.push_back(line);
-        ASSERT_TRUE(kvtest::writeConfigFile(install.file("kv.cfg"), lines));
-        useLoginPort(shard.login().port());
-        shard.login().setTakeKeepAlives(true);
-        shard.game().setTakeKeepAlives(true);
-    }
-    void TearDown() override {
-        if (client) {
-            client->terminate();
-            client->wait(20000);
-        }
-        // What the client logged: beside the pictures for a person, and for a failure's
-        // diagnosis.
-        if (const char* shots = std::getenv("KV_SHOTS"))
-            kvtest::writeFile(std::string(shots) + "/" +
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log",
-                              log());
-        if (HasFailure()) {
-            std::string text;
-            size_t at = 0;
-            const std::string all = log();
-            while (at < all.size()) {
-                size_t end = all.find('\n', at);
-                if (end == std::string::npos) end = all.size();
-                const std::string line = all.substr(at, end - at);
-                if (line.rfind("FileManager", 0) != 0 && line.rfind("   ", 0) != 0) text += line + "\n";
-                at = end + 1;
-            }
-            std::printf("--- the client's log (end) ---\n%s\n", text.substr(text.size() > 6000 ? text.size() - 6000 : 0).c_str());
-        }
-    }
-    void useLoginPort(uint16_t port) {
-        ASSERT_TRUE(kvtest::writeConfigFile(install.file("login.cfg"), {"LoginServer=127.0.0.1," + std::to_string(port)}));
-    }
-    // Starts the client and takes its control channel.
-    void start() {
-        std::vector<std::string> env{"KV_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                     "XDG_RUNTIME_DIR=" + install.path() + "run", control.environment()};
-        client = std::make_unique<kvtest::Subprocess>(KV_CLIENT_EXE, install.path(), env);
-        ASSERT_TRUE(client->started());
-        ASSERT_TRUE(control.accept(kStartMs)) << client->stderrText();
-        ASSERT_TRUE(control.frames(2, kStartMs));
-    }
-    // The pointer away from every control, a few frames for the input steps, then the next
-    // frame, kept under `name`.
-    void shot(const std::string& name) {
-        ASSERT_TRUE(control.move(5, 470));
-        ASSERT_TRUE(control.frames(4));
-        const std::string path = install.file(name);
-        ASSERT_TRUE(control.frame(path)) << name;
-        if (const char* shots = std::getenv("KV_SHOTS"))
-            std::filesystem::copy_file(path, std::string(shots) + "/" + name,
-                                       std::filesystem::copy_options::overwrite_existing);
-    }
-    // A click, then a few frames: the click reaches its gump in the next input step, and
-    // the next click must not come in the same step.
-    void tap(int x, int y) {
-        ASSERT_TRUE(control.click(x, y));
-        ASSERT_TRUE(control.frames(3));
-    }
-    // Whether the last frame shows gump art `id` near (x, y): its readable colour within
-    // three pixels.
-    bool showsArt(int x, int y, int32_t id) const {
-        const uint32_t want = kvtest::bmpColour(kvtest::gumpIdColor(id), false);
-        for (int dy = -3; dy <= 3; ++dy)
-            for (int dx = -3; dx <= 3; ++dx)
-                if (control.pixel(x + dx, y + dy) == want) return true;
-        return false;
-    }
-    bool showsMainMenu() const { return showsArt(320, 240, 5500); }
-    // Pixels of the last frame that are not black.
-    int litPixels() const {
-        int n = 0;
-        for (int y = 0; y < control.height(); ++y)
-            for (int x = 0; x < control.width(); ++x) n += control.pixel(x, y) != 0;
-        return n;
-    }
-    std::string log() const { return kvtest::readFile(install.file("KVReport0.log")); }
-    std::string settings() const { return kvtest::readFile(install.file("kv.cfg")); }
-
-    // A message from the client on `connection`, the keep-alives and system facts skipped.
-    Bytes next(kvtest::TestShard& connection) {
-        Bytes m;
-        for (;;) {
-            if (!connection.receiveMessage(m, kWaitMs)) return {};
-            if (m[0] != 0xA4) return m;
-        }
-    }
-    // Types the account and password on the account panel (the focus starts on the
-    // password field) and logs in; the login server takes the connection and the 0x80.
-    void logIn(const std::string& account, const std::string& password, Bytes& accountLogin) {
-        ASSERT_TRUE(control.key(VK_TAB));
-        ASSERT_TRUE(control.text(account));
-        ASSERT_TRUE(control.key(VK_TAB));
-        ASSERT_TRUE(control.text(password));
-        ASSERT_TRUE(control.key(VK_RETURN));
-        ASSERT_TRUE(shard.login().accept(kWaitMs));
-        ASSERT_TRUE(shard.login().readSeed(kWaitMs));
-        accountLogin = next(shard.login());
-        ASSERT_FALSE(accountLogin.empty());
-        ASSERT_EQ(accountLogin[0], 0x80);
-    }
-    // From the shard list to the character list: the relay to the game listener and the
-    // game login.
-    // A client that takes the game listener's address for its own stays on the login
-    // connection (the relay's rule), so the game then runs there.
-    void relayToGame(const std::vector<msg::Character>& characters) {
-        uint32_t own = 0;
-        const bool same = plat::netLocalIPv4(own) && own == shard.game().address();
-        ASSERT_TRUE(shard.login().sendMessage(msg::relay(shard.game().address(), shard.game().port(), 0x1234ABCD)));
-        game = same ? &shard.login() : &shard.game();
-        if (!same) {
-            ASSERT_TRUE(shard.game().accept(kWaitMs));
-            ASSERT_TRUE(shard.game().readSeed(kWaitMs));
-        }
-        game->setGamePhase(true);
-        Bytes m = next(*game);
-        ASSERT_FALSE(m.empty());
-        ASSERT_EQ(m[0], 0x91);
-        ASSERT_TRUE(game->sendMessage(msg::characterList(characters, kCities)));
-    }
-    void sendShards() {
-        ASSERT_TRUE(shard.login().sendMessage(
-            msg::serverList(7, {{0x0001, "Kelvarn Demo", 10, 0, 0x7F000001}, {0x00FE, "Greyed", 90, 0, 0x7F000001}})));
-    }
-
-    kvtest::InstallFolder install;
-    kvtest::LoginShard shard;
-    // The connection the game runs on after the relay.
-    kvtest::TestShard* game = nullptr;
-    kvtest::ClientControl control;
-    std::unique_ptr<kvtest::Subprocess> client;
+    void SetUp() override { prepare(); }
+    void TearDown() override { finish(); }
 };
-
-// Slots of the character list and the controls of the screens.
-constexpr int SLOT_X = 340;
-int slotY(int slot) { return 165 + 40 * slot; }
-constexpr int ARROW_X = 623, ARROW_Y = 458, BACK_X = 597;
 
 TEST_F(LoginRoad, FromTheMainMenuIntoTheWorld) {
     start();

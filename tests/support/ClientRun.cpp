@@ -1,0 +1,174 @@
+#include "support/ClientRun.h"
+
+#include "platform/Net.h"
+#include "support/Bmp16.h"
+#include "support/TempDir.h"
+#include "support/datagen/ConfigFiles.h"
+#include "support/datagen/DemoWorld.h"
+#include "support/datagen/GumpArtWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace kvtest {
+
+namespace msg = shardmsg;
+
+namespace {
+const std::vector<msg::City> kCities{{0, "Harrowby", "The Old Inn"}};
+} // namespace
+
+void ClientRun::prepare() {
+    ASSERT_TRUE(writeDemoInstall(install.path()));
+    std::vector<std::string> lines;
+    for (const std::string& line : demoConfigLines())
+        if (line.rfind("AcctID=", 0) != 0) lines.push_back(line);
+    ASSERT_TRUE(writeConfigFile(install.file("kv.cfg"), lines));
+    useLoginPort(shard.login().port());
+    shard.login().setTakeKeepAlives(true);
+    shard.game().setTakeKeepAlives(true);
+}
+
+void ClientRun::finish() {
+    if (client) {
+        client->terminate();
+        client->wait(20000);
+    }
+    if (const char* shots = std::getenv("KV_SHOTS"))
+        writeFile(std::string(shots) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log",
+                  log());
+    if (::testing::Test::HasFailure()) {
+        std::string text;
+        size_t at = 0;
+        const std::string all = log();
+        while (at < all.size()) {
+            size_t end = all.find('\n', at);
+            if (end == std::string::npos) end = all.size();
+            const std::string line = all.substr(at, end - at);
+            if (line.rfind("FileManager", 0) != 0 && line.rfind("   ", 0) != 0) text += line + "\n";
+            at = end + 1;
+        }
+        std::printf("--- the client's log (end) ---\n%s\n", text.substr(text.size() > 6000 ? text.size() - 6000 : 0).c_str());
+    }
+}
+
+void ClientRun::useLoginPort(uint16_t port) {
+    ASSERT_TRUE(writeConfigFile(install.file("login.cfg"), {"LoginServer=127.0.0.1," + std::to_string(port)}));
+}
+
+void ClientRun::start(const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env{"KV_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                 "XDG_RUNTIME_DIR=" + install.path() + "run", control.environment()};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    client = std::make_unique<Subprocess>(KV_CLIENT_EXE, install.path(), env);
+    ASSERT_TRUE(client->started());
+    ASSERT_TRUE(control.accept(kStartMs)) << client->stderrText();
+    ASSERT_TRUE(control.frames(2, kStartMs));
+}
+
+void ClientRun::frameNow(const std::string& name) {
+    const std::string path = install.file(name);
+    ASSERT_TRUE(control.frame(path)) << name;
+    if (const char* shots = std::getenv("KV_SHOTS"))
+        std::filesystem::copy_file(path, std::string(shots) + "/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+void ClientRun::shot(const std::string& name) {
+    ASSERT_TRUE(control.move(5, 470));
+    ASSERT_TRUE(control.frames(4));
+    frameNow(name);
+}
+
+void ClientRun::tap(int x, int y) {
+    ASSERT_TRUE(control.click(x, y));
+    ASSERT_TRUE(control.frames(3));
+}
+
+bool ClientRun::showsArt(int x, int y, int32_t id) const {
+    const uint32_t want = bmpColour(gumpIdColor(id), false);
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            if (control.pixel(x + dx, y + dy) == want) return true;
+    return false;
+}
+
+int ClientRun::litPixels() const {
+    int n = 0;
+    for (int y = 0; y < control.height(); ++y)
+        for (int x = 0; x < control.width(); ++x) n += control.pixel(x, y) != 0;
+    return n;
+}
+
+std::string ClientRun::log() const { return readFile(install.file("KVReport0.log")); }
+std::string ClientRun::settings() const { return readFile(install.file("kv.cfg")); }
+
+Bytes ClientRun::next(TestShard& connection, int timeoutMs) {
+    Bytes m;
+    for (;;) {
+        if (!connection.receiveMessage(m, timeoutMs)) return {};
+        if (m[0] != 0xA4) return m;
+    }
+}
+
+void ClientRun::logIn(const std::string& account, const std::string& password, Bytes& accountLogin) {
+    ASSERT_TRUE(control.key(VK_TAB));
+    ASSERT_TRUE(control.text(account));
+    ASSERT_TRUE(control.key(VK_TAB));
+    ASSERT_TRUE(control.text(password));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_TRUE(shard.login().accept(kWaitMs));
+    ASSERT_TRUE(shard.login().readSeed(kWaitMs));
+    accountLogin = next(shard.login());
+    ASSERT_FALSE(accountLogin.empty());
+    ASSERT_EQ(accountLogin[0], 0x80);
+}
+
+void ClientRun::relayToGame(const std::vector<msg::Character>& characters) {
+    uint32_t own = 0;
+    const bool same = plat::netLocalIPv4(own) && own == shard.game().address();
+    ASSERT_TRUE(shard.login().sendMessage(msg::relay(shard.game().address(), shard.game().port(), 0x1234ABCD)));
+    game = same ? &shard.login() : &shard.game();
+    if (!same) {
+        ASSERT_TRUE(shard.game().accept(kWaitMs));
+        ASSERT_TRUE(shard.game().readSeed(kWaitMs));
+    }
+    game->setGamePhase(true);
+    Bytes m = next(*game);
+    ASSERT_FALSE(m.empty());
+    ASSERT_EQ(m[0], 0x91);
+    ASSERT_TRUE(game->sendMessage(msg::characterList(characters, kCities)));
+}
+
+void ClientRun::sendShards() {
+    ASSERT_TRUE(shard.login().sendMessage(
+        msg::serverList(7, {{0x0001, "Kelvarn Demo", 10, 0, 0x7F000001}, {0x00FE, "Greyed", 90, 0, 0x7F000001}})));
+}
+
+void ClientRun::enterWorld(const msg::Placement& place, const std::vector<msg::Character>& characters) {
+    start();
+    Bytes login;
+    logIn("demo", "demo", login);
+    if (::testing::Test::HasFatalFailure()) return;
+    sendShards();
+    ASSERT_TRUE(control.frames(4));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_EQ(next(shard.login()), (Bytes{0xA0, 0x00, 0x01}));
+    relayToGame(characters);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(control.frames(4));
+    // The first character is chosen: Enter plays it.
+    ASSERT_TRUE(control.key(VK_RETURN));
+    Bytes play = next(*game);
+    ASSERT_FALSE(play.empty());
+    ASSERT_EQ(play[0], 0x5D);
+    ASSERT_TRUE(game->sendMessages(
+        {msg::loginConfirm(place), msg::globalLight(0), msg::timeOfDay(12, 0, 0), msg::loginComplete()}));
+    ASSERT_TRUE(control.frames(4));
+    ASSERT_TRUE(control.frame(install.file("world.bmp")));
+}
+
+} // namespace kvtest

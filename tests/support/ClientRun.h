@@ -1,0 +1,85 @@
+// The real client, started headless on a demo install folder and driven through its control
+// channel, against the scripted login shard: the parts of a run that every end-to-end test
+// of the real program shares (start, shots, clicks, the screens of the login road, the way
+// into the world). A test fixture derives from it beside ::testing::Test and calls
+// prepare() in SetUp and finish() in TearDown.
+//
+// The frames are kept as BMP files in the install folder (and, when KV_SHOTS names a
+// folder, copied there for a person to look at, with the client's log).
+#pragma once
+#include "support/ClientControl.h"
+#include "support/InstallFolder.h"
+#include "support/Subprocess.h"
+#include "support/testshard/LoginShard.h"
+#include "support/testshard/ShardMessages.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+class ClientRun {
+public:
+    static constexpr int kStartMs = 60000;
+    static constexpr int kWaitMs = 30000;
+    static constexpr uint32_t VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27;
+    // The controls of the login screens.
+    static constexpr int ARROW_X = 623, ARROW_Y = 458, BACK_X = 597, SLOT_X = 340;
+    static int slotY(int slot) { return 165 + 40 * slot; }
+
+    // Writes the demo install (without a saved account: the player types it) and points
+    // its login.cfg at the shard.
+    void prepare();
+    // Stops the client; keeps its log beside the pictures, and prints its end on a failure.
+    void finish();
+
+    void useLoginPort(uint16_t port);
+    // Starts the client (with `extraEnv` besides the headless ones) and takes its control
+    // channel.
+    void start(const std::vector<std::string>& extraEnv = {});
+    // The pointer away from every control, a few frames for the input steps, then the next
+    // frame, kept under `name`.
+    void shot(const std::string& name);
+    // The next frame kept under `name`, as it is (the pointer where it was, no frames
+    // waited for).
+    void frameNow(const std::string& name);
+    // A click, then a few frames: the click reaches its gump in the next input step, and
+    // the next click must not come in the same step.
+    void tap(int x, int y);
+    // Whether the last frame shows gump art `id` near (x, y): its readable colour within
+    // three pixels.
+    bool showsArt(int x, int y, int32_t id) const;
+    bool showsMainMenu() const { return showsArt(320, 240, 5500); }
+    // Pixels of the last frame that are not black.
+    int litPixels() const;
+    std::string log() const;
+    std::string settings() const;
+
+    // A message from the client on `connection`, the keep-alives and system facts skipped;
+    // empty on time-out.
+    Bytes next(TestShard& connection, int timeoutMs = kWaitMs);
+    // Types the account and password on the account panel (the focus starts on the
+    // password field) and logs in; the login server takes the connection and the 0x80.
+    void logIn(const std::string& account, const std::string& password, Bytes& accountLogin);
+    // From the shard list to the character list: the relay to the game listener and the
+    // game login. A client that takes the game listener's address for its own stays on the
+    // login connection (the relay's rule), so the game then runs there.
+    void relayToGame(const std::vector<shardmsg::Character>& characters);
+    void sendShards();
+    // The whole road: start, log in as demo, the default shard, the first of `characters`
+    // played with Enter, then the login confirmation at `place` and the world's first
+    // messages. The client is in the world when it returns (a frame of it is in `control`).
+    void enterWorld(const shardmsg::Placement& place,
+                    const std::vector<shardmsg::Character>& characters = {{"Aldric", ""}, {"Brenna", "rose"}});
+
+    InstallFolder install;
+    LoginShard shard;
+    // The connection the game runs on after the relay.
+    TestShard* game = nullptr;
+    ClientControl control;
+    std::unique_ptr<Subprocess> client;
+};
+
+} // namespace kvtest

@@ -1,0 +1,137 @@
+// The player walks in the real client: started headless on the demo install, taken into the
+// demo town through the login screens, and walked with injected arrow keys against the
+// scripted shard, which confirms, refuses or leaves the steps unanswered. What the shard
+// reads and what the presented frames show are checked; the frames are kept as BMP files in
+// the test's folder (and, when KV_SHOTS names a folder, copied there for a person to look
+// at).
+#include "support/ClientRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvtest::Bytes;
+namespace msg = kvtest::shardmsg;
+
+constexpr uint32_t VK_RIGHT = 0x27;
+constexpr uint32_t kPlayer = 0x1234;
+
+class WalkEndToEnd : public ::testing::Test, protected kvtest::ClientRun {
+protected:
+    void SetUp() override {
+        prepare();
+        msg::Placement place;
+        place.serial = kPlayer;
+        place.x = 64;
+        place.y = 64;
+        place.direction = 2; // facing east, so the first key steps instead of turning
+        enterWorld(place);
+    }
+    void TearDown() override { finish(); }
+
+    // The next frame, kept under `name`, as its pixels.
+    std::vector<uint32_t> pixels(const std::string& name) {
+        frameNow(name);
+        std::vector<uint32_t> out(size_t(control.width()) * size_t(control.height()));
+        for (int y = 0; y < control.height(); ++y)
+            for (int x = 0; x < control.width(); ++x) out[size_t(y) * size_t(control.width()) + x] = control.pixel(x, y);
+        return out;
+    }
+    // Sampled pixels of the view that differ between `before` moved by (dx, dy) and `after`.
+    int mismatches(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, int dx, int dy) const {
+        const int w = control.width(), h = control.height();
+        int n = 0;
+        for (int y = 40; y < h - 40; y += 2)
+            for (int x = 40; x < w - 40; x += 2) {
+                const int tx = x + dx, ty = y + dy;
+                if (tx < 0 || ty < 0 || tx >= w || ty >= h) continue;
+                n += before[size_t(y) * w + x] != after[size_t(ty) * w + tx];
+            }
+        return n;
+    }
+    // The land moved by one cell of (cx, cy) (in cells) between the frames: the frames
+    // match far better moved by the cells' screen offset than where they are.
+    void expectMovedBy(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, int cx, int cy) {
+        const int dx = -(cx - cy) * 22, dy = -(cx + cy) * 22;
+        const int still = mismatches(before, after, 0, 0);
+        const int moved = mismatches(before, after, dx, dy);
+        EXPECT_GT(still, 500) << "the view did not change";
+        EXPECT_LT(moved * 4, still) << "moved " << moved << ", still " << still;
+    }
+    msg::WalkRequest step(msg::WalkRead want = msg::WalkRead::Step) {
+        msg::WalkRequest request;
+        EXPECT_EQ(msg::readWalk(*game, request, kWaitMs), want);
+        return request;
+    }
+    // Frames for a step to be walked to its end (a walking step takes well under a second).
+    void settle() { ASSERT_TRUE(control.frames(30)); }
+};
+
+TEST_F(WalkEndToEnd, ConfirmedAndRefusedStepsMoveTheView) {
+    ASSERT_FALSE(HasFatalFailure());
+    settle();
+    const std::vector<uint32_t> start = pixels("walk-0.bmp");
+
+    // A confirmed step east: the 0x02 names the direction and the first sequence; the view
+    // follows (the frames on the way are kept), one cell in the end.
+    ASSERT_TRUE(control.key(VK_RIGHT));
+    const msg::WalkRequest first = step();
+    EXPECT_EQ(first.direction, 2);
+    EXPECT_FALSE(first.running);
+    EXPECT_EQ(first.sequence, 0);
+    ASSERT_TRUE(game->sendMessage(msg::walkAccepted(first.sequence, 1)));
+    for (int i = 1; i <= 3; ++i) pixels("walk-" + std::to_string(i) + ".bmp");
+    settle();
+    const std::vector<uint32_t> east = pixels("walk-east.bmp");
+    expectMovedBy(start, east, 1, 0);
+
+    // A refused step: the player stands where the refusal says, two cells south of the
+    // confirmed cell; the sequence starts again.
+    ASSERT_TRUE(control.key(VK_RIGHT));
+    const msg::WalkRequest second = step();
+    EXPECT_EQ(second.sequence, 1);
+    ASSERT_TRUE(game->sendMessage(msg::walkRefused(second.sequence, 65, 66, 2, 0)));
+    settle();
+    const std::vector<uint32_t> refused = pixels("walk-refused.bmp");
+    expectMovedBy(east, refused, 0, 2);
+    ASSERT_TRUE(control.key(VK_RIGHT));
+    EXPECT_EQ(step().sequence, 0);
+}
+
+TEST_F(WalkEndToEnd, DesynchronisationAndUnansweredSteps) {
+    ASSERT_FALSE(HasFatalFailure());
+    settle();
+    // A confirmation of a sequence never sent: one resynchronisation request, and a second
+    // stray confirmation brings none until the server's 0x20 has put the player back.
+    ASSERT_TRUE(game->sendMessage(msg::walkAccepted(200, 1)));
+    step(msg::WalkRead::Resync);
+    ASSERT_TRUE(game->sendMessage(msg::walkAccepted(201, 1)));
+    msg::WalkRequest none;
+    EXPECT_EQ(msg::readWalk(*game, none, 2000), msg::WalkRead::None);
+    msg::PlayerUpdate update;
+    update.serial = kPlayer;
+    update.x = 64;
+    update.y = 64;
+    update.direction = 2;
+    ASSERT_TRUE(game->sendMessage(msg::playerUpdate(update)));
+    settle();
+    ASSERT_TRUE(game->sendMessage(msg::walkAccepted(202, 1)));
+    step(msg::WalkRead::Resync);
+    ASSERT_TRUE(game->sendMessage(msg::playerUpdate(update)));
+    settle();
+
+    // Five steps the server leaves unanswered: four go on the wire.
+    std::vector<uint8_t> sequences;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(control.key(VK_RIGHT));
+        settle();
+    }
+    msg::WalkRequest request;
+    while (msg::readWalk(*game, request, 2000) == msg::WalkRead::Step) sequences.push_back(request.sequence);
+    EXPECT_EQ(sequences, (std::vector<uint8_t>{0, 1, 2, 3}));
+}
+
+} // namespace
