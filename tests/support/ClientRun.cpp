@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +76,26 @@ void ClientRun::frameNow(const std::string& name) {
     if (const char* shots = std::getenv("KV_SHOTS"))
         std::filesystem::copy_file(path, std::string(shots) + "/" + name,
                                    std::filesystem::copy_options::overwrite_existing);
+}
+
+std::vector<uint32_t> ClientRun::framePixels(const std::string& name) {
+    frameNow(name);
+    std::vector<uint32_t> out(size_t(control.width()) * size_t(control.height()));
+    for (int y = 0; y < control.height(); ++y)
+        for (int x = 0; x < control.width(); ++x) out[size_t(y) * size_t(control.width()) + size_t(x)] = control.pixel(x, y);
+    return out;
+}
+
+int ClientRun::changedIn(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int left, int top, int right,
+                         int bottom) const {
+    const int w = control.width(), h = control.height();
+    int n = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, h); ++y)
+        for (int x = std::max(left, 0); x < std::min(right, w); ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            n += a.at(i) != b.at(i);
+        }
+    return n;
 }
 
 void ClientRun::shot(const std::string& name) {

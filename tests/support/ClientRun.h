@@ -45,6 +45,11 @@ public:
     // The next frame kept under `name`, as it is (the pointer where it was, no frames
     // waited for).
     void frameNow(const std::string& name);
+    // The next frame, kept under `name`, as its pixels (0xRRGGBB, rows from the top).
+    std::vector<uint32_t> framePixels(const std::string& name);
+    // How many pixels of the box [left, right) x [top, bottom) differ between two frames.
+    int changedIn(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int left, int top, int right,
+                  int bottom) const;
     // A click, then a few frames: the click reaches its gump in the next input step, and
     // the next click must not come in the same step.
     void tap(int x, int y);

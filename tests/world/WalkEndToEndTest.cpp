@@ -32,14 +32,6 @@ protected:
     }
     void TearDown() override { finish(); }
 
-    // The next frame, kept under `name`, as its pixels.
-    std::vector<uint32_t> pixels(const std::string& name) {
-        frameNow(name);
-        std::vector<uint32_t> out(size_t(control.width()) * size_t(control.height()));
-        for (int y = 0; y < control.height(); ++y)
-            for (int x = 0; x < control.width(); ++x) out[size_t(y) * size_t(control.width()) + x] = control.pixel(x, y);
-        return out;
-    }
     // Sampled pixels of the view that differ between `before` moved by (dx, dy) and `after`.
     int mismatches(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, int dx, int dy) const {
         const int w = control.width(), h = control.height();
@@ -73,7 +65,7 @@ protected:
 TEST_F(WalkEndToEnd, ConfirmedAndRefusedStepsMoveTheView) {
     ASSERT_FALSE(HasFatalFailure());
     settle();
-    const std::vector<uint32_t> start = pixels("walk-0.bmp");
+    const std::vector<uint32_t> start = framePixels("walk-0.bmp");
 
     // A confirmed step east: the 0x02 names the direction and the first sequence; the view
     // follows (the frames on the way are kept), one cell in the end.
@@ -83,9 +75,9 @@ TEST_F(WalkEndToEnd, ConfirmedAndRefusedStepsMoveTheView) {
     EXPECT_FALSE(first.running);
     EXPECT_EQ(first.sequence, 0);
     ASSERT_TRUE(game->sendMessage(msg::walkAccepted(first.sequence, 1)));
-    for (int i = 1; i <= 3; ++i) pixels("walk-" + std::to_string(i) + ".bmp");
+    for (int i = 1; i <= 3; ++i) framePixels("walk-" + std::to_string(i) + ".bmp");
     settle();
-    const std::vector<uint32_t> east = pixels("walk-east.bmp");
+    const std::vector<uint32_t> east = framePixels("walk-east.bmp");
     expectMovedBy(start, east, 1, 0);
 
     // A refused step: the player stands where the refusal says, two cells south of the
@@ -95,7 +87,7 @@ TEST_F(WalkEndToEnd, ConfirmedAndRefusedStepsMoveTheView) {
     EXPECT_EQ(second.sequence, 1);
     ASSERT_TRUE(game->sendMessage(msg::walkRefused(second.sequence, 65, 66, 2, 0)));
     settle();
-    const std::vector<uint32_t> refused = pixels("walk-refused.bmp");
+    const std::vector<uint32_t> refused = framePixels("walk-refused.bmp");
     expectMovedBy(east, refused, 0, 2);
     ASSERT_TRUE(control.key(VK_RIGHT));
     EXPECT_EQ(step().sequence, 0);
