@@ -1,11 +1,13 @@
 // Feeds arbitrary index, data and verdata.mul files to the record readers (through the
 // mapped files, and through the hard-disk cache when the first byte says so), and arbitrary
-// bytes to the tile-data reader: nothing may be read outside a file or a record.
+// bytes to the tile-data reader; the skill-name loader reads the same index and data.
+// Nothing may be read outside a file or a record.
 #include "core/Settings.h"
 #include "support/FuzzRun.h"
 #include "support/InstallFolder.h"
 #include "support/datagen/DataFiles.h"
 #include "support/datagen/RenderData.h"
+#include "ui/SkillNames.h"
 #include "world/CDHDCache.h"
 #include "world/CVersionManager.h"
 #include "world/TileData.h"
@@ -67,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kvtest::writeBytes(g_files + "artidx.mul", part(index, indexLength));
     kvtest::writeBytes(g_files + "art.mul", part(items, dataLength));
     kvtest::writeBytes(g_files + "map0.mul", part(items, dataLength));
+    kvtest::writeBytes(g_files + "skills.idx", part(index, indexLength));
+    kvtest::writeBytes(g_files + "skills.mul", part(items, dataLength));
     kvtest::writeBytes(g_files + "verdata.mul", part(verdata, verdataLength));
 
     ResetSettingsToStartValues();
@@ -88,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s += sum(CDHDCache::GetRecord(3, r), 12);
         s += sum(CDHDCache::GetRecord(0, r), 196);
     }
+    // The skill names come from the same index and data.
+    LoadSkillNames();
+    for (int32_t i = 0; i < Skills::count; ++i) s += uint32_t(Skills::names[Skills::order[i]][0]);
     for (int32_t f : {31, 33})
         ForEachVersionPatch(f, [&](int32_t, const uint8_t* p, int32_t n) { s += sum(p, n); });
     CDHDCache::shutdown();
