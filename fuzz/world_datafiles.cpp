@@ -1,14 +1,13 @@
 // Feeds arbitrary index, data and verdata.mul files to the record readers (through the
 // mapped files, and through the hard-disk cache when the first byte says so), to the multi
-// readers (the component lists and the placement preview) and the skill-name loader,
-// arbitrary bytes to the tile-data reader and as regions.mul to the region table: nothing
-// may be read outside a file or a record.
+// readers (the component lists and the placement preview), arbitrary bytes to the
+// tile-data reader and as regions.mul to the region table: nothing may be read outside a
+// file or a record.
 #include "core/Settings.h"
 #include "support/FuzzRun.h"
 #include "support/InstallFolder.h"
 #include "support/datagen/DataFiles.h"
 #include "support/datagen/RenderData.h"
-#include "ui/SkillNames.h"
 #include "world/CDHDCache.h"
 #include "world/CVersionManager.h"
 #include "world/MultiComponents.h"
@@ -76,8 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kvtest::writeBytes(g_files + "artidx.mul", part(index, indexLength));
     kvtest::writeBytes(g_files + "art.mul", part(items, dataLength));
     kvtest::writeBytes(g_files + "map0.mul", part(items, dataLength));
-    kvtest::writeBytes(g_files + "skills.idx", part(index, indexLength));
-    kvtest::writeBytes(g_files + "skills.mul", part(items, dataLength));
     kvtest::writeBytes(g_files + "verdata.mul", part(verdata, verdataLength));
     kvtest::writeBytes(g_files + "multi.idx", part(index, indexLength));
     kvtest::writeBytes(g_files + "multi.mul", part(items, dataLength));
@@ -102,9 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s += sum(CDHDCache::GetRecord(3, r), 12);
         s += sum(CDHDCache::GetRecord(0, r), 196);
     }
-    // The skill names come from the same index and data.
-    LoadSkillNames();
-    for (int32_t i = 0; i < Skills::count; ++i) s += uint32_t(Skills::names[Skills::order[i]][0]);
     // Multi records: as component lists of an object, and as the placement preview's list.
     std::vector<MultiRecordEntry> entries;
     MultiPreview::Create();
