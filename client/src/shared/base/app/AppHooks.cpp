@@ -3,6 +3,7 @@
 
 #include "app/CApp.h"
 #include "app/FrontEndHooksSetup.h"
+#include "app/GumpHooksSetup.h"
 #include "app/LanguageManager.h"
 #include "app/LoginStages.h"
 #include "app/StartGumps.h"
@@ -290,6 +291,7 @@ void install() {
     fillIntroMovieHooks();
     fillWorldHooks();
     fillObjectMessageHooks();
+    InstallGumpHooks();
 }
 
 } // namespace AppHooks
