@@ -3,6 +3,7 @@
 
 #include "app/CApp.h"
 #include "app/FrontEndHooksSetup.h"
+#include "app/GumpHooksSetup.h"
 #include "app/LanguageManager.h"
 #include "app/LoginStages.h"
 #include "app/StartGumps.h"
@@ -257,6 +258,7 @@ void install() {
     fillIntroMovieHooks();
     fillWorldHooks();
     fillObjectMessageHooks();
+    InstallGumpHooks();
 }
 
 } // namespace AppHooks
