@@ -180,6 +180,18 @@ bool writeGumpDemoFiles(const std::string& folder) {
     for (const auto& s : singles) gumps.addReadable(s.id, s.w, s.h);
     // A picture with a transparent hole, for colour-keyed hit tests.
     gumps.addReadable(2000, 90, 90, true);
+    // Lightning: ten jagged bolts, 40 x 120, on a transparent ground.
+    for (int32_t i = 0; i < 10; ++i) {
+        const int w = 40, h = 120;
+        std::vector<uint16_t> px(size_t(w * h), 0);
+        int x = 20;
+        for (int y = 0; y < h; ++y) {
+            x += ((y * 7 + i * 13) % 11) / 4 - 1;
+            x = x < 3 ? 3 : x > w - 4 ? w - 4 : x;
+            for (int dx = -2; dx <= 2; ++dx) px[size_t(y * w + x + dx)] = dx == 0 ? rgb555(31, 31, 31) : rgb555(20, 22, 31);
+        }
+        gumps.add(20000 + i, w, h, px);
+    }
     return gumps.write(folder);
 }
 

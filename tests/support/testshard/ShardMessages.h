@@ -59,4 +59,24 @@ Bytes loginComplete();
 Bytes globalLight(uint8_t level);
 Bytes timeOfDay(uint8_t hour, uint8_t minute, uint8_t second);
 
+// The effect messages. 0x70 and 0xC0 share their first 28 bytes.
+struct Effect {
+    uint8_t type = 0; // 0 moving, 1 lightning, 2 fixed at the source point, 3 fixed on the source
+    uint32_t source = 0, target = 0;
+    uint16_t graphic = 0;
+    int16_t fromX = 0, fromY = 0;
+    int8_t fromZ = 0;
+    int16_t toX = 0, toY = 0;
+    int8_t toZ = 0;
+    uint8_t speed = 0, duration = 0, reverse = 0, pingPong = 0, fixedDirection = 0, explode = 0;
+    int32_t hue = 0, renderMode = 0; // 0xC0 only
+};
+Bytes graphicEffect(const Effect& e);
+Bytes huedEffect(const Effect& e);
+// 0x6E: a mobile's action.
+Bytes mobileAnimation(uint32_t serial, uint16_t action, uint16_t frames, uint16_t repeat, uint8_t backward,
+                      uint8_t pingPong, uint8_t delay);
+// 0x7B: 0 starts recording a sequence, 1..255 plays it that many times.
+Bytes effectSequence(uint8_t count);
+
 } // namespace kvtest::shardmsg

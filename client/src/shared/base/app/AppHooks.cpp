@@ -25,6 +25,9 @@
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
 #include "ui/CGumpManager.h"
+#include "ui/CMissileGump.h"
+#include "ui/EffectMessages.h"
+#include "ui/UiHooks.h"
 #include "ui/CInputWindow.h"
 #include "ui/MouseManager.h"
 #include "world/CDHDCache.h"
@@ -32,6 +35,7 @@
 #include "world/MapManager.h"
 #include "world/MultiPreview.h"
 #include "world/WorldHooks.h"
+#include "world/CMobile.h"
 #include "world/objects.h"
 #include "world/thelightthingie.h"
 
@@ -106,6 +110,20 @@ void fillNetHooks() {
     PacketManager::SetHandler(0xB3, HandleChatText);
     PacketManager::SetHandler(0xB5, HandleOpenChat);
     PacketManager::SetHandler(0xC3, HandleGMQueueEntry);
+    PacketManager::InstallEffectHandlers();
+}
+
+// Effects end with the mobiles they are on or fly at, and with a new map centre; recorded
+// sounds play at their map point.
+void fillEffectHooks() {
+    worldHooks.forgetMobile = [](CDynamicObj* m) {
+        if (m && m->IsMobile()) CMissileGump::ForgetMobile(static_cast<CMobile*>(m));
+    };
+    worldHooks.deleteAllEffects = CMissileGump::DeleteAll;
+    worldHooks.scrollEffects = CMissileGump::ScrollAll;
+    uiHooks.playSoundAt = [](int32_t sound, int32_t x, int32_t y, int32_t) {
+        SoundManager::PlaySoundAt(sound, MapPoint{x, y}, 1.0f, 0, 0, 0);
+    };
 }
 
 void fillInputWindowHooks() { inputWindowHooks.userLanguageCode = LanguageManager::getUserLanguageCodeString; }
@@ -195,6 +213,7 @@ void install() {
     fillMediaHooks();
     fillIntroMovieHooks();
     fillWorldHooks();
+    fillEffectHooks();
 }
 
 } // namespace AppHooks
