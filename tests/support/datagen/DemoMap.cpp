@@ -102,13 +102,14 @@ std::vector<uint8_t> treeArt() {
     return image(w, h, px);
 }
 
-std::vector<uint8_t> bushArt() {
+// A round shape of one colour (bushes, and the items the server sends).
+std::vector<uint8_t> bushArt(uint16_t colour = rgb555(8, 22, 6)) {
     const int w = 30, h = 24;
     std::vector<uint16_t> px(size_t(w) * h, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const double dx = (x - 15) / 15.0, dy = (y - 12) / 12.0;
-            if (dx * dx + dy * dy < 1.0) px[size_t(y) * w + x] = rgb555(8, 22, 6);
+            if (dx * dx + dy * dy < 1.0) px[size_t(y) * w + x] = colour;
         }
     return image(w, h, px);
 }
@@ -284,6 +285,10 @@ bool writeWorldDemoFiles(const std::string& folder) {
     item(LAMP, "lamp post", 0x800000 | 0x40, 15, 1);
     item(BRAZIER, "brazier", 0x800000, 5, 2);
     item(MARKER, "you", 0, 15);
+    item(ITEM_CHEST, "chest", 0x200000, 8);
+    item(ITEM_CRATE, "crate", 0x200000, 10);
+    item(ITEM_COINS, "gold coin%s%", 0x800, 1);
+    item(ITEM_SHIRT, "shirt", 0x400000, 1, 5);
     item(ARROW, "arrow", 0, 1);
     item(FIREBALL, "fireball", 0, 1, 5);
     item(BANNER, "banner", 0x1000000, 20);
@@ -307,6 +312,10 @@ bool writeWorldDemoFiles(const std::string& folder) {
     art.addItem(LAMP, lampArt(rgb555(31, 31, 16)));
     art.addItem(BRAZIER, lampArt(rgb555(31, 16, 4)));
     art.addItem(MARKER, markerArt());
+    art.addItem(ITEM_CHEST, bushArt(rgb555(23, 12, 3)));
+    art.addItem(ITEM_CRATE, bushArt(rgb555(26, 20, 9)));
+    art.addItem(ITEM_COINS, bushArt(rgb555(31, 27, 0)));
+    art.addItem(ITEM_SHIRT, bushArt(rgb555(28, 28, 30)));
     art.addItem(ARROW, arrowArt());
     for (int f = 0; f < 5; ++f) art.addItem(FIREBALL + f, blobArt(10 + 3 * f, rgb555(31, 12 + 3 * f, 2)));
     for (int f = 0; f < 3; ++f) art.addItem(BANNER + f, bannerArt(f));

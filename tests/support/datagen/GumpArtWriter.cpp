@@ -1,5 +1,7 @@
 #include "support/datagen/GumpArtWriter.h"
 
+#include "support/datagen/FrontEndArt.h"
+
 #include "support/datagen/ByteAppend.h"
 
 #include <string>
@@ -180,6 +182,7 @@ bool writeGumpDemoFiles(const std::string& folder) {
     for (const auto& s : singles) gumps.addReadable(s.id, s.w, s.h);
     // A picture with a transparent hole, for colour-keyed hit tests.
     gumps.addReadable(2000, 90, 90, true);
+    addFrontEndArts(gumps);
     // Lightning: ten jagged bolts, 40 x 120, on a transparent ground.
     for (int32_t i = 0; i < 10; ++i) {
         const int w = 40, h = 120;

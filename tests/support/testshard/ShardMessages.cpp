@@ -2,7 +2,6 @@
 
 namespace kvtest::shardmsg {
 
-namespace {
 void put16(Bytes& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
     out.push_back(static_cast<uint8_t>(v));
@@ -11,6 +10,8 @@ void put32(Bytes& out, uint32_t v) {
     put16(out, v >> 16);
     put16(out, v & 0xFFFF);
 }
+
+namespace {
 void putSlots(Bytes& out, const std::vector<Character>& characters) {
     for (size_t i = 0; i < 5; ++i) {
         const Character none;

@@ -35,6 +35,10 @@ struct Placement {
     uint16_t areaX = 0, areaY = 0, areaWidth = 6144, areaHeight = 4096;
 };
 
+// Big-endian fields.
+void put16(Bytes& out, uint32_t v);
+void put32(Bytes& out, uint32_t v);
+
 // A fixed-width text field: the text cut to `width` bytes, zero-padded.
 void putText(Bytes& out, const std::string& text, size_t width);
 

@@ -1,6 +1,7 @@
 #include "app/AppHooks.h"
 
 #include "app/CApp.h"
+#include "app/FrontEndHooksSetup.h"
 #include "app/LanguageManager.h"
 #include "app/LoginStages.h"
 #include "app/StartGumps.h"
@@ -13,6 +14,7 @@
 #include "ingame/PartyList.h"
 #include "ingame/Speech.h"
 #include "media/IntroMovie.h"
+#include "media/MusicManager.h"
 #include "media/SoundManager.h"
 #include "messenger/ChatMessages.h"
 #include "messenger/Messenger.h"
@@ -20,6 +22,8 @@
 #include "net/ClientMessages.h"
 #include "net/LanguageTranslationServer.h"
 #include "net/NetHooks.h"
+#include "net/ObjectMessageHooks.h"
+#include "net/SendOnCurrent.h"
 #include "net/PacketManager.h"
 #include "net/PingServers.h"
 #include "render/GraphicManager.h"
@@ -33,6 +37,7 @@
 #include "world/CDHDCache.h"
 #include "world/DrawPass.h"
 #include "world/MapManager.h"
+#include "world/Movement.h"
 #include "world/MultiPreview.h"
 #include "world/WorldHooks.h"
 #include "world/CMobile.h"
@@ -147,13 +152,7 @@ void fillIngameHooks() {
 }
 
 // A client message of the world on the current connection.
-template <size_t N, class Build> void sendWorldMessage(Build build) {
-    if (!g_currentSocket) return;
-    uint8_t buffer[N];
-    MessageWriter message(buffer);
-    build(message);
-    g_currentSocket->SendPacket(message);
-}
+template <size_t N, class Build> void sendWorldMessage(Build build) { SendOnCurrentSocket<N>(build); }
 
 // The bark carries no journal kind of its own yet: the journal takes every bark as it is
 // set, and the one given back to a re-sent object is made all the same.
@@ -186,6 +185,16 @@ void fillWorldHooks() {
     };
 }
 
+// The world tick's party test; what the object messages need of the windows that exist.
+void fillObjectMessageHooks() {
+    movementHooks.isPartyMember = PartyList::IsMember;
+    ObjectMessageHooks& h = objectMessageHooks;
+    h.closeAllButPartyChat = CGumpManager::CloseAllButPartyChat;
+    h.hasStatusBar = [](CDynamicObj* mobile) { return CGumpManager::FindGumpForObject(mobile, 0, 0, nullptr, 1) != nullptr; };
+    h.playSong = [](int32_t song) { MusicManager::PlaySong(song, 1, 1); };
+    h.requestPeace = [] { CApp::RequestWarMode(0); };
+}
+
 // Sound and music hold the timer gate around their audio calls.
 void fillMediaHooks() {
     mediaHooks.takeTimerGate = TakeTimerGate;
@@ -206,6 +215,7 @@ void install() {
     fillRenderHooks();
     fillNetHooks();
     CApp::LinkLoginServices();
+    InstallFrontEndHooks();
     fillInputWindowHooks();
     fillIngameHooks();
     fillTranslationHooks();
@@ -213,6 +223,7 @@ void install() {
     fillMediaHooks();
     fillIntroMovieHooks();
     fillWorldHooks();
+    fillObjectMessageHooks();
     fillEffectHooks();
 }
 

@@ -28,6 +28,7 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
+#include "world/Movement.h"
 #include "world/Walking.h"
 #include "world/objects.h"
 
@@ -256,6 +257,7 @@ void Update(int noDraw) {
         CMapGump::WalkTowardCursor();
         MusicManager::Update();
         SoundManager::Service();
+        CObjectManager::UpdateMovement();
         UpdateMacros();
         if (macroDelay > 0) --macroDelay;
         if (!noDraw) GraphicManager::drawFrame();

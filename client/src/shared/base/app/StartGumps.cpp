@@ -1,6 +1,6 @@
 #include "app/StartGumps.h"
 
-#include "frontend/CMainMenuGump.h"
+#include "frontend/LoginScreens.h"
 #include "ingame/CMapGump.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
@@ -9,17 +9,15 @@ namespace StartGumps {
 
 namespace {
 CGump* g_gameView = nullptr;
-CGump* g_mainMenu = nullptr;
 } // namespace
 
 void create() {
     g_gameView = new CMapGump();
     CGumpManager::CreateTextDC();
-    g_mainMenu = new CMainMenuGump();
-    CGump::Link(g_mainMenu, nullptr);
+    FrontEnd::CreateMainMenu();
 }
 
 CGump* gameView() { return g_gameView; }
-CGump* mainMenu() { return g_mainMenu; }
+CGump* mainMenu() { return FrontEnd::mainMenuGump; }
 
 } // namespace StartGumps

@@ -1,5 +1,7 @@
 #include "app/multcli.h"
 
+#include "app/ControlChannel.h"
+
 #include "app/AppHooks.h"
 #include "app/StartGumps.h"
 
@@ -308,6 +310,7 @@ int RunMainLoop(uint32_t reference, void (*update)(int32_t noDraw)) {
         }
         if (last.message == WM_QUIT) break;
         ShardConnections::PollAll();
+        ControlChannel::poll();
         PingServers::poll();
         if (g_messengerSocket) g_messengerSocket->SelectPoll();
         SoundManager::Service();
@@ -411,7 +414,8 @@ bool CreateMainWindow(void*, const char*, int showCommand) {
     setDeviceResetHandler(onDeviceReset);
     g_presentTarget = createSdlPresentTarget(plat::sdlWindow(), kClassName);
     if (!g_presentTarget) g_presentTarget = std::make_unique<MemoryPresentTarget>();
-    Display::SetPresentTarget(g_presentTarget.get());
+    ControlChannel::startup();
+    Display::SetPresentTarget(ControlChannel::wrap(g_presentTarget.get()));
 
     if (AcctID[0] && AcctLastName[0]) {
         char text[2 * SETTING_NAME_SIZE + 2];
@@ -691,6 +695,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     delete g_messengerSocket;
     g_messengerSocket = nullptr;
     Display::SetPresentTarget(nullptr);
+    ControlChannel::shutdown();
     g_presentTarget.reset();
     return exitCode;
 }

@@ -1,5 +1,7 @@
 #include "frontend/CMainMenuGump.h"
 
+#include "frontend/LoginScreens.h"
+
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
 #include "ui/CGumpManager.h"
@@ -15,4 +17,9 @@ CMainMenuGump::CMainMenuGump() {
     CGumpManager::CreateTextDC();
     width = 640;
     height = 480;
+}
+
+void CMainMenuGump::Close() {
+    if (FrontEnd::mainMenuGump == this) FrontEnd::mainMenuGump = nullptr;
+    CGump::Close();
 }

@@ -5,4 +5,7 @@
 class CMainMenuGump : public CGump {
 public:
     CMainMenuGump();
+
+protected:
+    void Close() override;
 };

@@ -1,11 +1,39 @@
 #include "frontend/LoginScreens.h"
 
+#include "frontend/CMainMenuGump.h"
+#include "frontend/FrontEndCallbacks.h"
+#include "net/LoginHandshake.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 
 namespace FrontEnd {
 
 CharacterCreation creation;
+
+CGump* mainMenuGump = nullptr;
+CGump* acctLoginGump = nullptr;
+CGump* shardChoiceGump = nullptr;
+CGump* characterListGump = nullptr;
+CGump* professionGump = nullptr;
+CGump* creationGump = nullptr;
+CGump* startCityGump = nullptr;
+CGump* errorBoxGump = nullptr;
+
+void CreateMainMenu() {
+    auto* menu = new CMainMenuGump();
+    mainMenuGump = menu;
+    CGump::Link(menu, nullptr);
+}
+
+void ReplaceMainMenu() {
+    if (mainMenuGump) mainMenuGump->Destroy(1);
+    mainMenuGump = nullptr;
+    CreateMainMenu();
+}
+
+void FinishLogin() { LoginHandshake::FinishLogin(); }
+
+bool DeferToErrorBox(void (*)(CGump*)) { return errorBoxGump && errorBoxGump->IsAlive(); }
 
 namespace {
 CGump* g_waitingGump = nullptr;
@@ -61,6 +89,7 @@ void FillLoginHooks(LoginHooks& h) {
     h.deleteCharacterList = DeleteCharacterList;
     h.newCharacter = NewCharacter;
     h.closeCreationScreens = CloseCreationScreens;
+    h.deferLoginComplete = [] { return DeferToErrorBox(FinishLoginCallback); };
 }
 
 } // namespace FrontEnd

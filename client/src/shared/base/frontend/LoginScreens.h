@@ -3,20 +3,41 @@
 // the character creation and start-city screens, and the current waiting gump, with the
 // creation state the creation screens fill.
 //
-// The screens themselves are not built yet: until they are, each entry point does nothing
-// (and answers false), except the waiting gump, which the gump manager opens. The
-// composition root hands these entry points to the network layer's LoginHooks table, so
-// the screens can take their place one by one.
+// The composition root hands these entry points to the network layer's LoginHooks table.
 #pragma once
 #include <cstdint>
 
 #include "net/ClientMessages.h"
 #include "net/LoginHooks.h"
 
+class CGump;
+
 namespace FrontEnd {
 
 // What CApp::CreateCharacter sends (0x00), filled by the creation screens.
 extern CharacterCreation creation;
+
+// The screen pointers: each names its screen while it exists, else null. A screen clears
+// its pointer when it closes, and only while the pointer still names it.
+extern CGump* mainMenuGump;
+extern CGump* acctLoginGump;
+extern CGump* shardChoiceGump;
+extern CGump* characterListGump;
+extern CGump* professionGump;
+extern CGump* creationGump;
+extern CGump* startCityGump;
+
+// A new main menu (with its account panel), stored and linked on top.
+void CreateMainMenu();
+// Closes the main menu when there is one and makes a new one.
+void ReplaceMainMenu();
+// The enter-world routine of the login handshake.
+void FinishLogin();
+// With the error handler's message box open, that box's button gets `finish` and true is
+// returned; false when no such box is open.
+bool DeferToErrorBox(void (*finish)(CGump*));
+// The error handler's message box (0x53) while it is open.
+extern CGump* errorBoxGump;
 
 bool AccountScreenExists();
 void SetAccountScreenVisible(bool visible);

@@ -210,6 +210,26 @@ void CClientSock::FlushAll() {
     }
 }
 
+bool CClientSock::FlushWithin(int timeoutMs) {
+    constexpr int SLICE_MS = 50;
+    // Every round that sends moves at least one byte of the bounded output on; rounds
+    // in which the peer takes nothing use up the time.
+    // A send is tried only once the socket can take bytes (a full send queue would
+    // otherwise count as a socket error).
+    for (int left = timeoutMs; left > 0 && m_sock != -1;) {
+        if (m_outLength == 0 && !m_gamePhase) return true;
+        plat::NetReady ready;
+        int wait = left < SLICE_MS ? left : SLICE_MS;
+        if (plat::netWait(m_sock, false, true, wait, ready) <= 0 || !ready.writable) {
+            left -= wait;
+            continue;
+        }
+        int r = FlushOnce();
+        if (r <= 0) return r == 0;
+    }
+    return m_outLength == 0;
+}
+
 void CClientSock::OnDisconnect(const char*) {
     ShardConnection* current = ShardConnections::Active();
     if (current) {

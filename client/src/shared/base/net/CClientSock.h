@@ -42,6 +42,10 @@ public:
     // One send of the pending output; true while output remains.
     bool Flush();
     void FlushAll();
+    // Sends the pending output, waiting at most about `timeoutMs` in all for the peer to
+    // take it, so that a peer that takes nothing cannot hold the program up. True when
+    // everything went out.
+    bool FlushWithin(int timeoutMs);
     void OnDisconnect(const char* reason);
     static void ReportSocketError(int code);
 

@@ -733,7 +733,10 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
     sendPostLogin(serial);
 }
 
-void HandleLoginComplete(const uint8_t*, int32_t) { FinishLogin(); }
+void HandleLoginComplete(const uint8_t*, int32_t) {
+    if (hooks().deferLoginComplete()) return;
+    FinishLogin();
+}
 
 void FinishLogin() {
     hooks().loadCharacterSettings();

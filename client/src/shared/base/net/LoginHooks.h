@@ -62,6 +62,9 @@ struct LoginHooks {
     void (*clearSkillGumpFlag)() = [] {};
 
     // --- entering the world (FinishLogin) -------------------------------------------------
+    // Login complete: true when the front end finishes the login later itself (a message
+    // box is still to be dismissed), false to finish it now.
+    bool (*deferLoginComplete)() = [] { return false; };
     // Reads the per-character configuration and the macros.
     void (*loadCharacterSettings)() = [] {};
     // Makes the game view visible and rebuilds the typed-input line's prompt.

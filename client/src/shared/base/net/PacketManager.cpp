@@ -3,6 +3,7 @@
 #include "core/KVReport.h"
 #include "net/LoginHandshake.h"
 #include "net/MessageTable.h"
+#include "net/ObjectMessages.h"
 #include "net/PacketCodec.h"
 #include "world/thelightthingie.h"
 
@@ -34,6 +35,30 @@ const Builtin kBuiltins[] = {
     {0x69, PacketManager::HandleNoEffect},
     {0x6A, PacketManager::HandleNoEffect},
     {0x73, PacketManager::HandleNoEffect},
+    // The world's objects, containers, pick-up answers, death and status values.
+    {0x1A, PacketManager::HandleWorldItem},
+    {0x1D, PacketManager::HandleDeleteObject},
+    {0x23, PacketManager::HandleDragAnimation},
+    {0x24, PacketManager::HandleOpenContainer},
+    {0x25, PacketManager::HandleContainerItem},
+    {0x27, PacketManager::HandlePickUpRefused},
+    {0x28, PacketManager::HandleDropRefused},
+    {0x29, PacketManager::HandleDropAccepted},
+    {0x2C, PacketManager::HandleDeathScreen},
+    {0x2D, PacketManager::HandleMobileAttributes},
+    {0x2E, PacketManager::HandleEquipItem},
+    {0x2F, PacketManager::HandleCombatant},
+    {0x39, PacketManager::HandleGroup},
+    {0x3C, PacketManager::HandleContainerContents},
+    {0x76, PacketManager::HandleMapChange},
+    {0x77, PacketManager::HandleMobileMoving},
+    {0x78, PacketManager::HandleIncomingMobile},
+    {0x89, PacketManager::HandleCorpseEquipment},
+    {0x90, PacketManager::HandleMapDisplay},
+    {0xA1, PacketManager::HandleHitPoints},
+    {0xA2, PacketManager::HandleMana},
+    {0xA3, PacketManager::HandleStamina},
+    {0xC4, PacketManager::HandleObjectMark},
 };
 
 bool installBuiltins() {

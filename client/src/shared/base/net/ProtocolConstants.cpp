@@ -195,6 +195,31 @@ int indexedKey(const char* key, const char* prefix) {
     return i < CIPHER_KEY_COUNT ? i : -1;
 }
 
+// The text settings: the field of a key and, through `size`, the field's size; null for
+// another key.
+char* textSetting(ProtocolSettings& s, const char* key, int* size) {
+    struct Text {
+        const char* name;
+        char* field;
+        int size;
+    };
+    const Text texts[] = {
+        {"AccountSiteAddress", s.accountSiteAddress, int(sizeof s.accountSiteAddress)},
+        {"AccountToolPage", s.accountToolPage, int(sizeof s.accountToolPage)},
+        {"AccountSitePage", s.accountSitePage, int(sizeof s.accountSitePage)},
+        {"RegistrationPage", s.registrationPage, int(sizeof s.registrationPage)},
+        {"SupportPage", s.supportPage, int(sizeof s.supportPage)},
+        {"ServerListHost", s.serverListHost, int(sizeof s.serverListHost)},
+        {"ServerListUser", s.serverListUser, int(sizeof s.serverListUser)},
+    };
+    for (const Text& t : texts)
+        if (StrICmp(key, t.name) == 0) {
+            *size = t.size;
+            return t.field;
+        }
+    return nullptr;
+}
+
 } // namespace
 
 namespace ProtocolConstants {
@@ -269,13 +294,13 @@ bool applyLine(ProtocolSettings& s, const char* line) {
         } else if ((i = indexedKey(key, "CipherVector0_")) >= 0) {
             known = true;
             if ((ok = parseBytes(v, buf, CIPHER_VECTOR_SIZE))) std::memcpy(s.vectors0[i], buf, CIPHER_VECTOR_SIZE);
-        } else if (StrICmp(key, "AccountSiteAddress") == 0) {
+        } else if (char* text = textSetting(s, key, &i)) {
             known = true;
             size_t n = std::strlen(v);
             while (n > 0 && (v[n - 1] == '\r' || v[n - 1] == '\n' || v[n - 1] == ' ')) --n;
-            if ((ok = n > 0 && n < sizeof s.accountSiteAddress)) {
-                std::memcpy(s.accountSiteAddress, v, n);
-                s.accountSiteAddress[n] = '\0';
+            if ((ok = n > 0 && n < static_cast<size_t>(i))) {
+                std::memcpy(text, v, n);
+                text[n] = '\0';
             }
         } else if (StrICmp(key, "StreamKeyMask") == 0) {
             known = true;

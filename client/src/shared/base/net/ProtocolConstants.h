@@ -23,6 +23,9 @@
 //                                            0 waits as long as the system does)
 //   AccountSiteAddress                       the account web site named when an account is
 //                                            blocked
+// and the addresses of the front end's link buttons and of the server-list service:
+//   AccountToolPage, AccountSitePage, RegistrationPage, SupportPage   web addresses
+//   ServerListHost, ServerListUser           the service's host and the user part of its path
 #pragma once
 #include <cstdint>
 
@@ -49,6 +52,12 @@ struct ProtocolSettings {
     uint8_t streamStartTable[STREAM_TABLE_SIZE] = {};
     uint32_t connectTimeoutMs = 5000;
     char accountSiteAddress[128] = "the account web site";
+    char accountToolPage[128] = "http://accounts.kelvarn.example/tool";
+    char accountSitePage[128] = "http://accounts.kelvarn.example/";
+    char registrationPage[128] = "http://register.kelvarn.example/";
+    char supportPage[128] = "http://support.kelvarn.example/";
+    char serverListHost[128] = "serverlist.kelvarn.example";
+    char serverListUser[64] = "kvlogin";
 };
 
 namespace ProtocolConstants {

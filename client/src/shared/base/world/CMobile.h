@@ -79,6 +79,10 @@ public:
     // The newest queued move, or null.
     const QueuedMove* NewestMove() const { return queuedCount > 0 ? &queue[queuedCount - 1] : nullptr; }
     bool IsMounted() const { return layers[MOUNT_LAYER] != nullptr; }
+    // Frames one cell of movement takes (the animation-information table; a body of 1000 or
+    // more becomes 50 first). A bad table entry of 0 or below counts as 1, reported once.
+    int32_t GetFramesPerCell();
+    static void ResetFramesPerCellReport();
 
     CMobile* mobileNext = nullptr;
     CMobile* mobilePrev = nullptr;

@@ -1,0 +1,62 @@
+#include "app/FrontEndHooksSetup.h"
+
+#include "app/CApp.h"
+#include "app/LoginStages.h"
+#include "app/WebBrowser.h"
+#include "app/config.h"
+#include "app/multcli.h"
+#include "frontend/FrontEndHooks.h"
+#include "ingame/PartyList.h"
+#include "ingame/Speech.h"
+#include "media/IntroMovie.h"
+#include "platform/System.h"
+#include "render/Display.h"
+
+namespace {
+
+int configId(FrontEndSetting which) {
+    switch (which) {
+    case FrontEndSetting::AcctID: return CFG_AcctID;
+    case FrontEndSetting::AcctPassword: return CFG_AcctPassword;
+    case FrontEndSetting::RememberAcctPW: return CFG_RememberAcctPW;
+    case FrontEndSetting::NumPassTries: return CFG_NumPassTries;
+    case FrontEndSetting::GlobalQueue: return CFG_GlobalQueue;
+    case FrontEndSetting::LastServerID: return CFG_LastServerID;
+    case FrontEndSetting::PlayerName: return CFG_PlayerName;
+    case FrontEndSetting::DefaultChar: return CFG_DefaultChar;
+    }
+    return -1;
+}
+
+} // namespace
+
+void InstallFrontEndHooks() {
+    FrontEndHooks& h = frontEndHooks;
+    h.connectToLoginServer = CApp::ConnectToLoginServer;
+    h.verifyAccount = CApp::VerifyAccount;
+    h.enterWorld = CApp::EnterWorld;
+    h.chooseServer = [] { return CApp::ChooseServer(0); };
+    h.openShardConnection = CApp::OpenShardConnection;
+    h.saveSetting = [](FrontEndSetting which, const char* value, bool global) {
+        const int id = configId(which);
+        if (global) saveGlobalConfigDirective(id, value);
+        else saveConfigDirective(id, value);
+    };
+    h.encodeSavedText = CApp::EncodeSavedText;
+    h.dataPath = CApp::GetDataPath;
+    h.setWindowTitle = SetWindowTitle;
+    h.switchToWindowed = SwitchToWindowed;
+    h.switchToFullScreen = SwitchToFullScreen;
+    h.leaveFullScreen = LeaveFullScreen;
+    h.inDirectFullScreen = Display::IsFullScreenActive;
+    h.setWindowClientSize = SetWindowClientSize;
+    h.clearGameView = CApp::ClearGameView;
+    h.resetViewOffsets = [] { viewOffsetX = viewOffsetY = 0; };
+    h.clearBackBuffer = CApp::ClearBackBuffer;
+    h.resetWorld = CApp::ResetWorld;
+    h.quitProgram = [](int32_t code) { plat::exitProcess(code); };
+    h.playIntroMovie = PlayIntroMovie;
+    h.openWebPage = OpenWebPage;
+    h.clearParty = PartyList::Clear;
+    h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
+}

@@ -1,0 +1,126 @@
+// The server's messages that fill the world, built from their formats by the test shard:
+// items on the ground, mobiles with equipment, moves, deletions, equipment, corpses,
+// marks, containers and their contents, pick-up answers, the drag animation, the death
+// screen, status values, group notices and map displays; and the scripts that play them
+// ("populate", "walkers", "pick-up", the hostile cases).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "support/testshard/ShardMessages.h"
+
+namespace kvtest::shardmsg {
+
+// 0x1A. Optional fields are written, and their flag bits set, when `has*` is true.
+struct WorldItem {
+    uint32_t serial = 0x40000001;
+    uint16_t graphic = 0x0eed;
+    bool hasIncrement = false;
+    int8_t increment = 0;
+    bool hasAmount = false;
+    uint16_t amount = 1;
+    uint16_t x = 100, y = 100;
+    bool hasDirection = false;
+    uint8_t direction = 0;
+    int8_t z = 0;
+    bool hasHue = false;
+    uint16_t hue = 0;
+    bool hasStatus = false;
+    uint8_t status = 0;
+};
+Bytes worldItem(const WorldItem& item);
+
+// 0x1D.
+Bytes deleteObject(uint32_t serial);
+// 0x2E.
+Bytes equipItem(uint32_t item, uint16_t graphic, int8_t increment, uint8_t layer, uint32_t mobile, uint16_t hue);
+// 0x76.
+Bytes mapArea(uint8_t area);
+
+struct Mobile {
+    uint32_t serial = 2;
+    uint16_t body = 400;
+    uint16_t x = 100, y = 100;
+    int8_t z = 0;
+    uint8_t direction = 0; // bit 7: running
+    uint16_t hue = 0;
+    uint8_t status = 0;
+    uint8_t notoriety = 1;
+};
+// 0x77.
+Bytes mobileMoving(const Mobile& m);
+
+struct Equipment {
+    uint32_t serial = 0;
+    uint16_t graphic = 0;
+    uint8_t layer = 0;
+    bool hasHue = false; // sets graphic bit 15 and writes the hue
+    uint16_t hue = 0;
+};
+// 0x78; `terminator` false leaves the closing serial 0 out.
+Bytes incomingMobile(const Mobile& m, const std::vector<Equipment>& equipment, bool terminator = true);
+
+struct CorpseEntry {
+    uint8_t layer = 0;
+    uint32_t serial = 0;
+};
+// 0x89; a layer byte 0 is appended when `terminator`.
+Bytes corpseEquipment(uint32_t corpse, const std::vector<CorpseEntry>& entries, bool terminator = true);
+// 0xC4.
+Bytes objectMark(uint32_t serial, uint8_t mark);
+
+// 0x23.
+Bytes dragAnimation(uint16_t graphic, uint8_t increment, uint32_t source, uint16_t sx, uint16_t sy, int8_t sz,
+                    uint32_t target, uint16_t tx, uint16_t ty, int8_t tz);
+// 0x24.
+Bytes openContainer(uint32_t serial, uint16_t gump);
+
+struct ContainerItem {
+    uint32_t serial = 0x40000100;
+    uint16_t graphic = 0x0eed;
+    int8_t increment = 0;
+    uint16_t amount = 1;
+    uint16_t x = 0, y = 0;
+    uint32_t container = 0;
+    uint16_t hue = 0;
+};
+// 0x25.
+Bytes containerItem(const ContainerItem& item);
+// 0x3C; `countField` replaces the entry count (default: the number of entries).
+Bytes containerContents(const std::vector<ContainerItem>& items, int countField = -1);
+// 0x27, 0x28, 0x29, 0x2C.
+Bytes pickUpRefused(uint8_t reason);
+Bytes dropRefused();
+Bytes dropAccepted();
+Bytes deathScreen(uint8_t action);
+// 0x2D: maximum hits, hits, maximum mana, mana, maximum stamina, stamina.
+Bytes mobileAttributes(uint32_t serial, const uint16_t values[6]);
+// 0xA1, 0xA2, 0xA3.
+Bytes statusValue(uint8_t id, uint32_t serial, uint16_t maximum, uint16_t current);
+// 0x2F, 0x39, 0x90.
+Bytes combatant(uint32_t opponent);
+Bytes group(uint32_t first, uint32_t second);
+Bytes mapDisplay(uint32_t map, uint16_t art, const uint16_t values[6]);
+
+// The scripts. `player` is the player's placement (serial and cell).
+namespace script {
+// Serials the scripts use.
+constexpr uint32_t BACKPACK = 0x40000010;
+constexpr uint32_t CHEST = 0x40000020;
+constexpr uint32_t CORPSE = 0x40000030;
+constexpr uint32_t WALKER = 0x00000101;
+constexpr uint32_t RUNNER = 0x00000102;
+constexpr uint32_t JUMPER = 0x00000103;
+constexpr uint32_t QUEUER = 0x00000104;
+// Items of the demo world around the player, a chest with contents, a corpse with its
+// equipment, and mobiles with equipment.
+std::vector<Bytes> populate(uint32_t player, uint16_t px, uint16_t py);
+// Steps of the mobiles of "populate": a walk, a run, a two-cell jump and five queued moves.
+std::vector<Bytes> walkers(uint16_t px, uint16_t py);
+// Each pick-up refusal reason, 0 to 5.
+std::vector<Bytes> pickUpRefusals();
+// Short, miscounted and unknown-serial messages that must be dropped unharmed.
+std::vector<Bytes> hostile(uint32_t player, uint16_t px, uint16_t py);
+} // namespace script
+
+} // namespace kvtest::shardmsg
