@@ -10,4 +10,8 @@ bool pointerPosition(int32_t& x, int32_t& y);
 // The position a headless run reports (tests move the pointer with it).
 void setHeadlessPointer(int32_t x, int32_t y);
 
+// The longest time in milliseconds between the two presses of a double click.
+constexpr uint32_t DOUBLE_CLICK_MS = 500;
+inline uint32_t doubleClickTime() { return DOUBLE_CLICK_MS; }
+
 } // namespace plat

@@ -6,6 +6,7 @@
 #include "support/datagen/GumpArtWriter.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/LanguageFiles.h"
+#include "support/datagen/MpegWriter.h"
 #include "support/datagen/QmWriter.h"
 #include "support/datagen/SoundFiles.h"
 
@@ -26,6 +27,7 @@ bool writeDemoInstall(const std::string& folder) {
     ok = writeDemoLanguageSet(folder) && ok;
     ok = ok && writeDemoSounds(folder);
     ok = ok && writeDemoIntro(folder);
+    ok = ok && writeDemoIntroMpeg(folder);
     // Verdata, and stand-ins for the data files no writer made: keep last.
     ok = writeDemoDataFiles(folder) && ok;
     return ok;

@@ -18,6 +18,13 @@ FontGlyph solidGlyph(int w, int h, uint16_t colour, int descent) {
     return g;
 }
 
+BitmapFont fixedWidthFont(int w, int h, uint16_t ink, int descent) {
+    BitmapFont font;
+    for (int c = FONT_FIRST_CHAR; c < FONT_FIRST_CHAR + FONT_GLYPHS; ++c)
+        font.at(uint8_t(c)) = solidGlyph(w, h, c == ' ' ? 0 : ink, descent);
+    return font;
+}
+
 Bytes fontGlyphBytes(const BitmapFont& font, int glyphCount) {
     Bytes b;
     for (int i = 0; i < glyphCount && i < FONT_GLYPHS; ++i) {

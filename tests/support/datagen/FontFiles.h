@@ -38,6 +38,10 @@ struct BitmapFont {
 // A glyph of w x h pixels all of one colour.
 FontGlyph solidGlyph(int w, int h, uint16_t colour, int descent = 0);
 
+// A font whose every character 33..255 is a w x h block of `ink` and whose blank is w x h
+// of nothing: text is exactly w pixels a character wide, so positions in it are exact.
+BitmapFont fixedWidthFont(int w, int h, uint16_t ink, int descent = 0);
+
 // The glyph bytes as fonts.mul holds them (width, height, descent, pixels) for every
 // character of the font, or only the first `glyphCount`: the verdata font patch is exactly
 // this, without the slot's header byte.

@@ -162,10 +162,26 @@ std::vector<BadGumpRecord> addBadGumpRecords(GumpArtWriter& writer, int32_t firs
     return list;
 }
 
+void addControlArts(GumpArtWriter& w) {
+    const struct {
+        int32_t first, last;
+        int width, height;
+    } runs[] = {
+        {250, 253, 16, 16}, {254, 254, 16, 10}, {255, 255, 16, 8}, {256, 256, 16, 12}, {257, 257, 16, 8},
+        {1150, 1155, 40, 20}, {2151, 2154, 20, 20}, {2360, 2362, 12, 12}, {2363, 2371, 100, 20},
+        {2437, 2437, 8, 8}, {5009, 5009, 8, 8}, {2443, 2446, 160, 24},
+    };
+    for (const auto& r : runs)
+        for (int32_t id = r.first; id <= r.last; ++id) w.addReadable(id, r.width, r.height);
+    w.addNinePiece(2600, {20, 40}, true);
+    w.addNinePiece(3000, {4, 8}, true);
+}
+
 bool writeGumpDemoFiles(const std::string& folder) {
     GumpArtWriter gumps;
-    // Nine-piece backgrounds and frames of the windows, each family in sizes of its own.
-    gumps.addNinePiece(2600, {20, 40}, true);
+    // The controls' arts, then the nine-piece backgrounds and frames of the windows, each
+    // family in sizes of its own.
+    addControlArts(gumps);
     gumps.addNinePiece(3500, {16, 32});
     gumps.addNinePiece(3600, {12, 24});
     gumps.addNinePiece(5054, {10, 30});
@@ -176,8 +192,8 @@ bool writeGumpDemoFiles(const std::string& folder) {
         int32_t id;
         int w, h;
     } singles[] = {
-        {1140, 60, 24}, {1141, 60, 24}, {1150, 40, 40}, {1417, 80, 60}, {1418, 120, 40}, {1419, 100, 80},
-        {2070, 200, 120}, {2443, 160, 24}, {2444, 160, 24}, {5000, 320, 240}, {5500, 64, 32}, {5536, 64, 32},
+        {1140, 60, 24}, {1141, 60, 24}, {1417, 80, 60}, {1418, 120, 40}, {1419, 100, 80},
+        {2070, 200, 120}, {5000, 320, 240}, {5500, 64, 32}, {5536, 64, 32},
     };
     for (const auto& s : singles) gumps.addReadable(s.id, s.w, s.h);
     // A picture with a transparent hole, for colour-keyed hit tests.

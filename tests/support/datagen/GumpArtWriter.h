@@ -93,6 +93,14 @@ struct BadGumpRecord {
 };
 std::vector<BadGumpRecord> addBadGumpRecords(GumpArtWriter& writer, int32_t first);
 
+// The arts of the controls, every face readable and distinct: scroll arrows 250-253
+// (16 x 16), thumb 254 (16 x 10), track bottom 255, middle 256, top 257 (16 x 8, 16 x 12,
+// 16 x 8), box buttons 1150-1155 (40 x 20), check boxes 2151-2154 (20 x 20), list markers
+// 2360-2362 (12 x 12), sort buttons 2363-2371 (100 x 20), drop-down arrows 2437 and 5009
+// (8 x 8), field arts 2443-2446 (160 x 24), the box background 2600-2608 (corners 20, edges
+// 40, ornaments) and the field background 3000-3018 (corners 4, edges 8, ornaments).
+void addControlArts(GumpArtWriter& writer);
+
 // The demo install folder's gump art: the nine-piece families and single arts that the
 // windows use, all readable.
 bool writeGumpDemoFiles(const std::string& folder);

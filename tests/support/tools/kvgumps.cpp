@@ -1,9 +1,10 @@
 // Draws the synthetic demo scene under synthetic windows through the real frame and gump
 // pass and saves what was presented as a BMP, for a person to look at:
-//   kvgumps OUT.bmp [--scroll] [--cursor X Y]
+//   kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls]
 //   --scroll      walk a few steps first, so that the ring's start offset is not 0 and the
 //                 gump pass works in pieces
 //   --cursor X Y  show the software cursor with its hot spot at (X, Y)
+//   --scene controls  every control in each of its faces and states instead of the windows
 // The windows: a gump-art window with nested children (a frame window with a child of its
 // own, a gump-art picture with a transparent hole), a hidden window, a colour-keyed window
 // with a hole, one that is not colour-keyed (its hole shows black), one partly off the
@@ -26,6 +27,7 @@
 #include "support/datagen/WorldArt.h"
 #include "support/render/DemoScene.h"
 #include "support/render/RenderTestEnv.h"
+#include "support/ui/ControlsScene.h"
 #include "support/ui/TestGumps.h"
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
@@ -38,16 +40,35 @@
 using kvtest::linked;
 using kvtest::TestGump;
 
+// The standard windows of the picture.
+void addWindows() {
+    auto* panel = new kvtest::ArtGump(20, 20, 5000); // 320 x 240
+    CGump::Link(panel, nullptr);
+    TestGump* nested = linked<TestGump>(panel, 30, 40, 120, 80, kvtest::rgb555(6, 12, 24));
+    linked<TestGump>(nested, 20, 20, 40, 30, kvtest::rgb555(28, 28, 6));
+    auto* holed = new kvtest::ArtGump(180, 100, 2000); // 90 x 90, a hole in the middle
+    CGump::Link(holed, panel);
+    TestGump* hidden = linked<TestGump>(nullptr, 200, 200, 200, 100, kvtest::rgb555(31, 0, 31));
+    hidden->visible = 0;
+    linked<TestGump>(nullptr, 380, 40, 160, 120, kvtest::rgb555(4, 24, 8), ScreenRect{40, 30, 120, 90});
+    TestGump* plain = linked<TestGump>(nullptr, 380, 200, 120, 80, kvtest::rgb555(24, 8, 4), ScreenRect{30, 20, 90, 60});
+    plain->colourKeyed = 0;
+    linked<TestGump>(nullptr, 560, 400, 200, 150, kvtest::rgb555(20, 20, 28), ScreenRect{10, 10, 40, 40});
+    TestGump* minimised = linked<TestGump>(nullptr, 250, 330, 80, 60, kvtest::rgb555(12, 28, 28));
+    CGump::Minimize(minimised);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
-    bool scroll = false, cursor = false;
+    bool scroll = false, cursor = false, controls = false;
     int32_t cx = 0, cy = 0;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--scroll")) scroll = true;
+        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) controls = !std::strcmp(argv[++i], "controls");
         else if (!std::strcmp(argv[i], "--cursor") && i + 2 < argc) {
             cursor = true;
             cx = std::atoi(argv[++i]);
@@ -78,20 +99,12 @@ int main(int argc, char** argv) {
     GraphicManager::drawFrame();
     if (scroll) kvtest::scrollDemoView(12);
 
-    auto* panel = new kvtest::ArtGump(20, 20, 5000); // 320 x 240
-    CGump::Link(panel, nullptr);
-    TestGump* nested = linked<TestGump>(panel, 30, 40, 120, 80, kvtest::rgb555(6, 12, 24));
-    linked<TestGump>(nested, 20, 20, 40, 30, kvtest::rgb555(28, 28, 6));
-    auto* holed = new kvtest::ArtGump(180, 100, 2000); // 90 x 90, a hole in the middle
-    CGump::Link(holed, panel);
-    TestGump* hidden = linked<TestGump>(nullptr, 200, 200, 200, 100, kvtest::rgb555(31, 0, 31));
-    hidden->visible = 0;
-    linked<TestGump>(nullptr, 380, 40, 160, 120, kvtest::rgb555(4, 24, 8), ScreenRect{40, 30, 120, 90});
-    TestGump* plain = linked<TestGump>(nullptr, 380, 200, 120, 80, kvtest::rgb555(24, 8, 4), ScreenRect{30, 20, 90, 60});
-    plain->colourKeyed = 0;
-    linked<TestGump>(nullptr, 560, 400, 200, 150, kvtest::rgb555(20, 20, 28), ScreenRect{10, 10, 40, 40});
-    TestGump* minimised = linked<TestGump>(nullptr, 250, 330, 80, 60, kvtest::rgb555(12, 28, 28));
-    CGump::Minimize(minimised);
+    if (controls) {
+        kvtest::loadControlsSceneLook();
+        kvtest::buildControlsScene();
+    } else {
+        addWindows();
+    }
 
     if (cursor) {
         AppState::inWorld = true;

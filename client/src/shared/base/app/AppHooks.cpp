@@ -139,7 +139,7 @@ void fillTranslationHooks() {
 }
 
 void fillPingHooks() {
-    PingServers::hooks.notice = [](const char* text) { CGumpManager::OpenWaitingGump(text, nullptr, 1, 0, 0); };
+    PingServers::hooks.notice = [](const char* text) { CGumpManager::OpenWaitingGump(text, nullptr, 0, 0); };
 }
 
 void fillIngameHooks() {

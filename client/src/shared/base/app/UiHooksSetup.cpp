@@ -4,12 +4,26 @@
 #include "app/LanguageManager.h"
 #include "app/StartGumps.h"
 #include "app/multcli.h"
+#include "frontend/FrontEndCallbacks.h"
+#include "ingame/Speech.h"
+#include "world/CObjectManager.h"
 #include "LanguageSection.h"
 #include "ui/UiHooks.h"
 #include "world/DrawPass.h"
 #include "world/objects.h"
 
 namespace {
+
+// The handler of the controls' target cursor, and the one CApp calls with the pick.
+void (*g_controlTarget)(CObj* picked) = nullptr;
+
+void controlTargetPicked(const PickedTarget* target) {
+    void (*handler)(CObj*) = g_controlTarget;
+    g_controlTarget = nullptr;
+    CApp::targetCallback = nullptr;
+    CObj* picked = target && target->isWorldObject ? CObjectManager::FindObject(target->serial) : nullptr;
+    if (handler) handler(picked);
+}
 
 LanguageSection* section(const char* name) {
     return LanguageManager::loadSection(name, LanguageManager::getUserLanguageCode(), name);
@@ -28,6 +42,15 @@ void InstallUiHooks() {
         CDrawItem* item = DrawManager::PickObject(x, y, true);
         return item && item->IsObj() ? static_cast<CObj*>(item) : nullptr;
     };
+    uiHooks.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ShowSystemMessage(hue, font, text); };
+    uiHooks.targetingInProgress = [] { return CApp::targeting; };
+    uiHooks.setTargetCursor = [](int32_t, void (*onTarget)(CObj*)) {
+        g_controlTarget = onTarget;
+        CApp::targetCallback = controlTargetPicked;
+        CApp::SetTargetCursor();
+    };
+    uiHooks.clearTargetCursor = [] { CApp::ClearTargetCursor(); };
+    uiHooks.returnToMainMenu = [] { ReturnToMainMenu(nullptr); };
     uiHooks.languageSectionCount = [](const char* name) {
         LanguageSection* s = section(name);
         return s ? s->getCount() : -1;

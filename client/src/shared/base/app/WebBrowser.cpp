@@ -142,6 +142,6 @@ int OpenWebPage(const char* url) {
         plat::releaseProcess(process);
         return 1;
     }
-    if (!g_failedOnDirectory && !g_addressRefused) CGumpManager::OpenWaitingGump("Web browser not found!", nullptr, 1, 0, 0);
+    if (!g_failedOnDirectory && !g_addressRefused) CGumpManager::OpenWaitingGump("Web browser not found!", nullptr, 0, 0);
     return 0;
 }

@@ -36,7 +36,6 @@ void FinishLogin() { LoginHandshake::FinishLogin(); }
 bool DeferToErrorBox(void (*)(CGump*)) { return errorBoxGump && errorBoxGump->IsAlive(); }
 
 namespace {
-CGump* g_waitingGump = nullptr;
 bool g_waitingShown = false;
 } // namespace
 
@@ -46,13 +45,14 @@ void SetAccountScreenVisible(bool) {}
 void OpenWaitingGump(LoginScreen, const char* text) {
     CloseWaitingGump();
     // The owner screens do not exist yet: the gump opens on its own.
-    g_waitingGump = CGumpManager::OpenWaitingGump(text, nullptr, 1, 0, 0);
+    // The manager's waiting-gump role is cleared when the box closes, however it closes.
+    CGumpManager::waitingGump = CGumpManager::OpenWaitingGump(text, nullptr, 0, 0);
     g_waitingShown = true;
 }
 
 void CloseWaitingGump() {
-    delete g_waitingGump;
-    g_waitingGump = nullptr;
+    if (CGump* box = CGumpManager::waitingGump) box->Destroy(1);
+    CGumpManager::waitingGump = nullptr;
     g_waitingShown = false;
 }
 

@@ -1,8 +1,12 @@
-// The intro: music\intro.wve through the movie player, with the "intro" subtitles, at first
-// launch, with ShowIntroAnim or from the intro button. A key press or a click skips it;
-// closing the window or quitting ends it and is handed on to the main loop.
+// The intro: music\intro.wve through the movie player, with the "intro" subtitles, then
+// music\intro.mpg, at first launch, with ShowIntroAnim or from the intro button. A key press
+// or a click skips each part; closing the window or quitting ends it and is handed on to the
+// main loop.
 #pragma once
 #include <cstdint>
+#include <memory>
+
+#include "platform/MpegStream.h"
 
 #include "media/MusicManager.h"
 #include "media/QmPlayer.h"
@@ -13,6 +17,20 @@ extern bool moviePlaying;
 void PlayIntroMovie();
 // The player's per-frame callback: takes one waiting message; non-zero stops the movie.
 int32_t MoviePumpMessages();
+// Where an MPEG frame of width x height shows: the part of it from (srcX, srcY), width x
+// height pixels, at the top left of the screen.
+struct MpegPlacement {
+    int32_t srcX = 0, srcY = 0;
+    int32_t width = 0, height = 0;
+    int32_t dstX = 0, dstY = 0;
+};
+MpegPlacement PlaceMpegFrame(int32_t width, int32_t height);
+// Opens the MPEG part; a failure prints its step and FFmpeg's text on standard output.
+bool OpenMultiMediaStream(const char* path, plat::Pixel16 format, std::unique_ptr<plat::MpegStream>& out);
+// Plays it to the screen, paced by the tick clock, its sound on the sound device: until its
+// end, a key, a click, a restore, or the window closing. False after a decoding failure
+// (printed on standard output).
+bool RenderMultiMediaStream(plat::PresentTarget& target, plat::MpegStream& stream);
 // True when the last intro ended because the window was closed or the program asked to quit.
 bool IntroMovieAbandoned();
 

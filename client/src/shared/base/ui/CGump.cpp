@@ -11,6 +11,7 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/objects.h"
+#include "ui/CDumbGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
@@ -120,7 +121,7 @@ void CGump::Close() {
     CGumpManager::ForgetRoles(this);
     // 4. Waiting gumps that refer to it.
     for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
-        if (g != this && g->IsAlive() && g->IsWaitingGump()) uiHooks.forgetWaitingReference(g, this);
+        if (g != this && g->IsAlive() && g->IsWaitingGump()) ForgetWaitingReference(g, this);
     // 5. The owner's references.
     if (owner && owner->IsDynamic()) {
         auto* dyn = static_cast<CDynamicObj*>(owner);

@@ -13,7 +13,9 @@
 #include "render/Display.h"
 #include "render/GraphicManager.h"
 #include "world/objects.h"
+#include "ui/CDumbGump.h"
 #include "ui/CGump.h"
+#include "ui/CInputControlGump.h"
 #include "ui/CInputWindow.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
@@ -314,6 +316,8 @@ void ReleaseFocusGump() {
                          former->IsBookGump() || former->IsBBMsgGump() || former->IsSkillGump() ||
                          former->IsEditList() || former->IsUnicodeEditList();
     if (editing) uiHooks.endEditing(former);
+    // A text field shows its caret only while it has the focus.
+    if (former->IsInputControl()) static_cast<CInputControlGump*>(former)->Redraw();
     if (AppState::inWorld && inputWindow) inputWindow->UpdatePrompt();
 }
 
@@ -396,9 +400,21 @@ void CloseGenericGumps(int32_t gumpId, int32_t button) {
     }
 }
 
-CGump* OpenWaitingGump(const char* text, CGump*, int32_t, int32_t, int32_t) {
+namespace {
+CGump* openModal(CGump* box) {
+    modalGump = box;
+    CGump::Link(box, nullptr);
+    return box;
+}
+} // namespace
+
+CGump* OpenWaitingGump(const char* text, CGump* hiddenGump, int32_t largeLayout, int32_t returnToMenu) {
     KVReport::message("CGumpManager::OpenWaitingGump: %s\n", text ? text : "");
-    return nullptr;
+    return openModal(new CWaitingGump(-1, -1, text, hiddenGump, 0, largeLayout, returnToMenu));
+}
+
+CGump* OpenWaitingGump(const char16_t* text, CGump* hiddenGump, int32_t largeLayout, int32_t returnToMenu) {
+    return openModal(new CWaitingGump(-1, -1, text, hiddenGump, 0, largeLayout, returnToMenu));
 }
 
 bool GetGumpTooltipText(int32_t id, CUnicodeString* out) {

@@ -75,8 +75,11 @@ void CloseAllGumps();
 void CloseAllButPartyChat();
 void CloseTransientGumps();
 void CloseGenericGumps(int32_t gumpId, int32_t button);
-// The waiting gump is not built yet: its text goes to the log.
-CGump* OpenWaitingGump(const char* text, CGump* parent, int32_t modal, int32_t closing, int32_t value);
+// The message box (CWaitingGump) for a text, made the modal gump and linked as the topmost
+// gump. `hiddenGump` is shown again when its button is pressed; with returnToMenu the button
+// returns to the main menu. The text also goes to the log.
+CGump* OpenWaitingGump(const char* text, CGump* hiddenGump, int32_t largeLayout, int32_t returnToMenu);
+CGump* OpenWaitingGump(const char16_t* text, CGump* hiddenGump, int32_t largeLayout, int32_t returnToMenu);
 
 // The text of a tooltip id from the numbered language sections; false when none.
 bool GetGumpTooltipText(int32_t id, CUnicodeString* out);

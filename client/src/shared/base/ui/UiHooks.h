@@ -33,8 +33,6 @@ struct UiHooks {
     void (*updateStatusGump)(CGump* status) = [](CGump*) {};
     // The radar's per-update step (throttled update, blinking player dot).
     void (*radarUpdate)(CGump* radar) = [](CGump*) {};
-    // A waiting gump forgets its reference to a gump that is closing.
-    void (*forgetWaitingReference)(CGump* waiting, CGump* closing) = [](CGump*, CGump*) {};
     // The former keyboard-focus gump of an editing kind ends its editing.
     void (*endEditing)(CGump* former) = [](CGump*) {};
     // A server request to close a server-described gump.
@@ -50,6 +48,30 @@ struct UiHooks {
     void (*loadSkillGroups)() = [] {};
     // The background art is cleared and everything redrawn (after closing transient gumps).
     void (*resetBackgroundAndRedraw)() = [] {};
+
+    // --- what the controls ask of the front end and the game ---
+    // Back to the main menu (closes the gumps, the waiting box among them).
+    void (*returnToMainMenu)() = [] {};
+    // A system line at the bottom of the game view.
+    void (*showSystemMessage)(int32_t hue, int32_t font, const char* text) = [](int32_t, int32_t, const char*) {};
+    // True while a target cursor is up.
+    bool (*targetingInProgress)() = [] { return false; };
+    // Puts up the target cursor of a kind; `onTarget` receives the world object picked (null
+    // for a place of the map or a cancel).
+    void (*setTargetCursor)(int32_t kind, void (*onTarget)(CObj* picked)) = [](int32_t, void (*)(CObj*)) {};
+    void (*clearTargetCursor)() = [] {};
+    // The shard list picked a shard (the shard choice closes the list).
+    void (*chooseShard)(CGump* list, int32_t id, const char* name) = [](CGump*, int32_t, const char*) {};
+    // The ping sort measures the servers first.
+    void (*pingServers)() = [] {};
+    // The shard list closed without a pick: the main menu comes back (made when none is
+    // open), the login connection is closed and the window title set back.
+    void (*shardListAbandoned)() = [] {};
+
+    // The options window's scroll bar: an arrow step (down 1, up 0) and a thumb drag.
+    void (*optionsScrollStep)(CGump* options, int32_t down, CGump* bar) = [](CGump*, int32_t, CGump*) {};
+    void (*optionsScrollThumb)(CGump* options, int32_t position, int32_t length, CGump* bar) =
+        [](CGump*, int32_t, int32_t, CGump*) {};
 
     // --- the world under the pointer ---
     // The play-area offset of the game view in the window (added for gumps placed on it).

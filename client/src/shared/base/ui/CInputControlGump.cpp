@@ -1,0 +1,480 @@
+#include "ui/CInputControlGump.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "net/CClientSock.h"
+#include "net/ClientMessages.h"
+#include "net/PacketCodec.h"
+#include "platform/Clock.h"
+#include "platform/Pointer.h"
+#include "render/FontManager.h"
+#include "render/SkipDrawHandler.h"
+#include "world/objects.h"
+#include "ui/GumpCompose.h"
+#include "ui/CGumpManager.h"
+#include "ui/MouseManager.h"
+#include "ui/UiHooks.h"
+
+namespace {
+
+constexpr int32_t CARET_HUE = 902;
+constexpr int32_t FIELD_ART = 3000;
+CInputControlGump* g_pendingPicker = nullptr;
+
+bool isNameChar(int32_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' ' || c == '\'' ||
+           c == '-' || c == '.';
+}
+
+bool isAlphanumeric(int32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// One "*" per character of a text of `length` characters.
+void stars(char* out, int32_t length) {
+    std::memset(out, '*', size_t(length));
+    out[length] = 0;
+}
+
+} // namespace
+
+CInputControlGump* PendingPlayerPicker() { return g_pendingPicker; }
+
+CInputControlGump::CInputControlGump(FromArt, int32_t cx, int32_t cy, int32_t normalArt, int32_t roArt,
+                                     int32_t controlMode, int32_t maximum, int32_t textFont, int32_t textHue,
+                                     int32_t isEditable, int32_t isCentered, int32_t w, const char* initialText)
+    : CGump(cx, cy, nullptr, nullptr, 1, 0, 0), readOnlyArt(roArt) {
+    gumpArt = normalArt;
+    int32_t aw = 0, ah = 0;
+    GetGumpArtSize(normalArt, &aw, &ah);
+    width = aw;
+    height = ah + 1;
+    if (w != 0) {
+        width = w;
+        barBackground = 1;
+    }
+    init(controlMode, maximum, textFont, textHue, isEditable, isCentered, initialText);
+}
+
+CInputControlGump::CInputControlGump(int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t controlMode,
+                                     int32_t maximum, int32_t textFont, int32_t textHue, int32_t isEditable,
+                                     int32_t isCentered, int32_t fixedWidth, const char* initialText)
+    : CGump(cx, cy, nullptr, nullptr, 1, 0, 0) {
+    gumpArt = 0;
+    width = int16_t(w);
+    height = int16_t(h);
+    plainBackground = 1;
+    barBackground = fixedWidth != 0;
+    init(controlMode, maximum, textFont, textHue, isEditable, isCentered, initialText);
+}
+
+void CInputControlGump::init(int32_t controlMode, int32_t maximum, int32_t textFont, int32_t textHue,
+                             int32_t isEditable, int32_t isCentered, const char* initialText) {
+    label = "InputControl gump";
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    stride = width;
+    mode = uint8_t(controlMode);
+    maxLength = maximum;
+    font = uint16_t(textFont);
+    hue = uint16_t(textHue);
+    editable = isEditable;
+    centered = isCentered;
+    frames[0] = std::make_unique<FrameBitmap>(width, height, width);
+    SetText(initialText);
+    value = 0;
+    caret = mode == NUMBER ? 1 : 0;
+    firstShown = 0;
+    Redraw();
+}
+
+CInputControlGump::~CInputControlGump() {
+    if (IsAlive()) Close();
+}
+
+void CInputControlGump::Close() {
+    if (!IsAlive()) return;
+    if (g_pendingPicker == this) g_pendingPicker = nullptr;
+    CGump::Close();
+}
+
+void CInputControlGump::SetText(const char* newText) {
+    std::snprintf(text, sizeof text, "%s", newText ? newText : "");
+    caret = std::clamp(caret, 0, TextLength());
+    firstShown = std::clamp(firstShown, 0, TextLength());
+}
+
+int32_t CInputControlGump::TextLength() const { return int32_t(strnlen(text, sizeof text - 1)); }
+
+const char* CInputControlGump::shown(char* digits) const {
+    if (mode == TEXT || mode == PICK) return text;
+    std::snprintf(digits, 16, "%d", value);
+    return digits;
+}
+
+// --- the face ---
+
+int32_t CInputControlGump::textHue() { return hue; }
+
+bool CInputControlGump::hoverChangesFace() { return hoverArt != 0; }
+
+void CInputControlGump::drawBackground(FrameBitmap& face) {
+    int32_t art = gumpArt;
+    if (active && activeArt) art = activeArt;
+    else if (hovering && hoverArt) art = hoverArt;
+    else if (text[0] == 0 && emptyArt) art = emptyArt;
+    else if (readOnly) art = readOnlyArt;
+    ClearSurface(face.surface());
+    if (plainBackground) return;
+    if (barBackground) DrawThreePieceBar(art, face);
+    else DrawGumpArt(CopySpanTransparent, art, 0, 0, face.surface());
+}
+
+void CInputControlGump::Redraw() {
+    if (frames.empty() || !frames[0]) return;
+    FrameBitmap& face = *frames[0];
+    text[TEXT_SIZE - 1] = 0;
+    char digits[16];
+    const char* s = shown(digits);
+    const int32_t length = int32_t(std::strlen(s));
+    caret = std::clamp(caret, 0, length);
+    firstShown = std::clamp(firstShown, 0, length);
+
+    drawBackground(face);
+    const int32_t lm = leftMargin, tm = topMargin;
+    const int32_t baseline = tm + FontManager::CalcInfo(font, "Aq").baseline;
+    const Surface area = ClippedSurface(face.surface(), ScreenRect{lm, tm, width - lm, height - tm});
+    const int32_t colour = textHue();
+    const bool focused = CGumpManager::focusGump == this;
+    const int32_t boxWidth = width - 2 * lm;
+    char starText[TEXT_SIZE];
+    stars(starText, std::min(length, TEXT_SIZE - 1));
+
+    auto drawFrom = [&](const char* t) { FontManager::DrawString(area, lm, baseline, font, colour, t + firstShown); };
+    auto drawWrapped = [&] { FontManager::DrawstringBuf(area, lm, tm, font, colour, s, boxWidth); };
+    auto drawCentred = [&](int32_t room) {
+        const int32_t w = FontManager::CalcInfo(font, s).width;
+        if (w < room) FontManager::DrawString(area, (width - w) / 2, baseline, font, colour, s);
+        else FontManager::DrawStringBufEllips(area, lm, baseline, font, colour, s);
+    };
+
+    if (mode != TEXT && mode != PICK) {
+        if (focused) drawFrom(s);
+        else if (centered) FontManager::DrawString(area, (width - FontManager::CalcInfo(font, s).width) / 2, baseline,
+                                                   font, colour, s);
+        else FontManager::DrawString(area, lm, baseline, font, colour, s);
+    } else if (focused) {
+        if (password) drawFrom(starText);
+        else if (wrapped) drawWrapped();
+        else drawFrom(s);
+    } else if (password) {
+        drawFrom(starText);
+    } else if (centered) {
+        drawCentred(width - 2 * lm);
+        if (!readOnly) {
+            const Surface all = face.surface();
+            if (gumpArt == 2445) DrawGumpArt(CopySpanTransparent, 2437, width - lm - 11, tm + 2, all);
+            else if (gumpArt == 2446) DrawGumpArt(CopySpanTransparent, 2437, width - lm - 15, tm + 2, all);
+            else DrawGumpArt(CopySpanTransparent, 5009, width - lm - 9, 1, all);
+        }
+    } else if (wrapped) {
+        drawWrapped();
+    } else {
+        drawFrom(s);
+    }
+    drawExtras(face);
+
+    if (!focused) return;
+    int32_t cx = 0, cy = 0;
+    if (wrapped && mode != NUMBER && !password) {
+        FontManager::GetStringWrapEndXY(font, caret, s, boxWidth, &cx, &cy);
+    } else {
+        const char* measured = password ? starText : s;
+        cx = FontManager::GetWidthN(font, caret - firstShown, measured + firstShown);
+    }
+    FontManager::DrawString(face.surface(), lm + cx, baseline + cy + 2, font, CARET_HUE, "_");
+}
+
+void CInputControlGump::Draw(const ScreenRect& rect) { DrawControlFrame(this, rect); }
+
+int32_t CInputControlGump::HitTest(int32_t hx, int32_t hy) {
+    if (frames.empty() || !frames[0]) return 0;
+    return hx >= 0 && hy >= 0 && hx < frames[0]->width && hy < frames[0]->height;
+}
+
+// --- editing ---
+
+void CInputControlGump::keepCaretVisible() {
+    if (fitToWidth) return;
+    char digits[16];
+    const char* s = shown(digits);
+    const int32_t length = int32_t(std::strlen(s));
+    const int32_t n = FontManager::CharsInWidth(font, s + firstShown, width - 12);
+    if (caret < firstShown + n) return;
+    int64_t d = FontManager::GetWidthN(font, caret - (firstShown + n), s + firstShown + n);
+    while (d > 0 && firstShown < length - 1) {
+        d -= FontManager::GetGlyphWidth(font, uint8_t(s[firstShown]));
+        ++firstShown;
+    }
+}
+
+void CInputControlGump::scrollBack() {
+    if (caret < firstShown) firstShown = std::max(firstShown - 8, 0);
+}
+
+void CInputControlGump::notifyChanged() {
+    if (parent && ValidGump(parent, __LINE__)) parent->OnChildChanged(this);
+}
+
+void CInputControlGump::removeChar(bool before) {
+    const int32_t length = TextLength();
+    const int32_t at = before ? caret - 1 : caret;
+    if (length == 0 || at < 0 || at >= length) return;
+    std::memmove(text + at, text + at + 1, size_t(length - at));
+    if (before) --caret;
+}
+
+int32_t CInputControlGump::OnKey(int32_t key) {
+    if (readOnly) return 0;
+    CGump* owner = parent;
+    const bool textMode = mode == TEXT || mode == PICK;
+    switch (key) {
+    case KEY_TAB:
+        if (owner) owner->OnChildTab(this);
+        return 1;
+    case KEY_ENTER:
+        if (owner) owner->OnChildEnter(this);
+        return 1;
+    case KEY_ESCAPE:
+        if (owner) owner->OnChildEscape(this);
+        return 1;
+    case KEY_HOME:
+        if (mode == TEXT && caret > 0) {
+            caret = firstShown = 0;
+            Redraw();
+        }
+        return 1;
+    case KEY_END: {
+        char digits[16];
+        const int32_t length = int32_t(std::strlen(shown(digits)));
+        if (caret < length) caret = length;
+        keepCaretVisible();
+        Redraw();
+        return 1;
+    }
+    case KEY_LEFT:
+        if (mode == TEXT && caret > 0) {
+            --caret;
+            scrollBack();
+            Redraw();
+        }
+        return 1;
+    case KEY_RIGHT:
+        if (mode == TEXT && caret < TextLength()) {
+            ++caret;
+            keepCaretVisible();
+            Redraw();
+        }
+        return 1;
+    case KEY_UP:
+    case KEY_DOWN:
+        return 1;
+    case KEY_BACKSPACE:
+    case KEY_DELETE:
+        if (textMode) {
+            removeChar(key == KEY_BACKSPACE);
+        } else if (value != 0) {
+            value /= 10;
+            if (caret > 1) --caret;
+        }
+        scrollBack();
+        Redraw();
+        notifyChanged();
+        return 1;
+    default:
+        break;
+    }
+    // Characters: the 8-bit fonts have none above 255 (wide input is refused here).
+    if (key < 32 || key > 255) return 0;
+    if (mode == NUMBER) {
+        if (key < '0' || key > '9') return 0;
+        const int64_t next = int64_t(value) * 10 + (key - '0');
+        if (next > maxLength) return 1;
+        value = int32_t(next);
+        ++caret;
+        keepCaretVisible();
+        Redraw();
+        notifyChanged();
+        return 1;
+    }
+    if (!FontManager::HasGlyph(font, uint8_t(key))) return 0;
+    if (nameCharsOnly && !isNameChar(key)) return 1;
+    if (alphanumericOnly && !isAlphanumeric(key)) return 1;
+    const int32_t length = TextLength();
+    if (length >= maxLength || length >= TEXT_SIZE - 1) return 1;
+    caret = std::clamp(caret, 0, length);
+    std::memmove(text + caret + 1, text + caret, size_t(length - caret + 1));
+    text[caret] = char(key);
+    ++caret;
+    keepCaretVisible();
+    // A text that no longer fits its box (with room for the caret) loses the character
+    // again; the owner is not told.
+    char withCaret[TEXT_SIZE + 1];
+    std::snprintf(withCaret, sizeof withCaret, "%s_", text);
+    bool undo = false;
+    if (wrapped) undo = FontManager::CalcInfoWrap(font, withCaret, width - 6).height >= height;
+    else if (fitToWidth) undo = FontManager::CalcInfo(font, withCaret).width >= width - 6;
+    if (undo) {
+        removeChar(true);
+        scrollBack();
+        Redraw();
+        return 1;
+    }
+    Redraw();
+    notifyChanged();
+    return 1;
+}
+
+// --- the mouse ---
+
+void CInputControlGump::OnLButtonDown(int32_t lx, int32_t ly) {
+    CGump* owner = parent;
+    if (owner) {
+        CGump::BringToFront(owner, 0);
+        owner->OnChildClicked(this);
+        if (!IsAlive()) return;
+    }
+    if (editable && !readOnly) {
+        CGumpManager::ReleaseFocusGump();
+        CGumpManager::SetFocusGump(this);
+        const int32_t length = TextLength();
+        if (mode == NUMBER) {
+            char digits[16];
+            caret = int32_t(std::strlen(shown(digits)));
+        } else if (password) {
+            char starText[TEXT_SIZE];
+            stars(starText, length);
+            caret = firstShown + FontManager::CharsInWidth(font, starText + std::min(firstShown, length), lx - 1);
+        } else if (wrapped) {
+            caret = firstShown + FontManager::FitStringInBox(font, text + std::min(firstShown, length), width - 6,
+                                                             lx - 1, ly);
+        } else {
+            caret = firstShown + FontManager::CharsInWidth(font, text + std::min(firstShown, length), lx - 1);
+        }
+        Redraw();
+    } else if (mode == PICK && !readOnly && owner) {
+        owner->OnChildPick(this);
+        if (!IsAlive()) return;
+    }
+    mouseDown = 1;
+    CountPress(&clickState, &firstClickTime);
+    dragX = lx;
+    dragY = ly;
+}
+
+void CountPress(int32_t* clickState, uint32_t* firstClickTime) {
+    if (*clickState == 1) {
+        *clickState = 2;
+    } else {
+        *clickState = 1;
+        *firstClickTime = plat::getTickCount();
+    }
+}
+
+void ExpireFirstClick(int32_t* clickState, uint32_t firstClickTime, int32_t mouseDown, int32_t* longPress) {
+    if (*clickState == 1 && plat::getTickCount() - firstClickTime > plat::doubleClickTime()) {
+        *clickState = 0;
+        if (mouseDown) *longPress = 1;
+    }
+}
+
+void CInputControlGump::OnHoverTick() { ExpireFirstClick(&clickState, firstClickTime, mouseDown, &longPress); }
+
+void CInputControlGump::OnLButtonUp(int32_t, int32_t) {
+    mouseDown = 0;
+    if (longPress) {
+        longPress = 0;
+        clickState = 0;
+    } else if (clickState == 2) {
+        clickState = 0;
+        if (playerPicker && !uiHooks.targetingInProgress()) {
+            uiHooks.showSystemMessage(0, 3, "Select a player.");
+            g_pendingPicker = this;
+            uiHooks.setTargetCursor(2, PlayerPickerTarget);
+        }
+        if (parent) parent->OnChildDoubleClicked(this);
+    }
+    MouseManager::SetCapture(nullptr);
+}
+
+void CInputControlGump::OnRButtonUp(int32_t lx, int32_t ly) {
+    MouseManager::SetCapture(nullptr);
+    if (parent) parent->OnRButtonUp(lx, ly);
+}
+
+void CInputControlGump::OnMouseOver(int32_t, int32_t) {
+    MouseManager::SetCursor(MouseManager::CURSOR_DEFAULT);
+    if (hovering) return;
+    hovering = 1;
+    if (hoverChangesFace()) Redraw();
+}
+
+void CInputControlGump::OnMouseLeave() {
+    if (!hovering) return;
+    hovering = 0;
+    if (hoverChangesFace()) Redraw();
+}
+
+// --- the player picker ---
+
+void PlayerPickerTarget(CObj* picked) {
+    CInputControlGump* picker = g_pendingPicker;
+    g_pendingPicker = nullptr;
+    if (picked && picked->IsMobile() && picker && ValidGump(picker, __LINE__)) {
+        const uint32_t serial = static_cast<CDynamicObj*>(picked)->serial;
+        picker->value = int32_t(serial);
+        picker->SetText("(mobile)");
+        picker->Redraw();
+        if (picker->parent && ValidGump(picker->parent, __LINE__)) picker->parent->OnChildChanged(picker);
+        if (g_currentSocket) {
+            uint8_t buffer[16];
+            MessageWriter message(buffer);
+            BuildNameRequestPacket(message, serial);
+            g_currentSocket->SendPacket(message);
+        }
+    } else {
+        uiHooks.showSystemMessage(0, 3, "Not a mobile.");
+    }
+    uiHooks.clearTargetCursor();
+}
+
+// --- the form field ---
+
+CInputFieldGump::CInputFieldGump(int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t controlMode, int32_t maximum,
+                                 int32_t textFont, int32_t textHue, int32_t isEditable, int32_t isCentered,
+                                 int32_t fixedWidth, const char* initialText)
+    : CInputControlGump(cx, cy, w, h, controlMode, maximum, textFont, textHue, isEditable, isCentered, fixedWidth,
+                        initialText) {
+    rightArt = -1;
+    Redraw();
+}
+
+int32_t CInputFieldGump::textHue() {
+    if (active && activeHue) return activeHue;
+    if (hovering && hoverHue) return hoverHue;
+    return hue;
+}
+
+void CInputFieldGump::drawBackground(FrameBitmap& face) {
+    ClearSurface(face.surface());
+    FillNinePieceBackground(FIELD_ART, face, 0);
+}
+
+bool CInputFieldGump::hoverChangesFace() { return hoverArt != 0 || hoverHue != 0; }
+
+void CInputFieldGump::drawExtras(FrameBitmap& face) {
+    if (rightArt < 0) return;
+    int32_t w = 0, h = 0;
+    GetGumpArtSize(rightArt, &w, &h);
+    DrawGumpArt(CopySpanTransparent, rightArt, width - w - 3, 2, face.surface());
+}

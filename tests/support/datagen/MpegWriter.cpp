@@ -1,0 +1,210 @@
+#include "support/datagen/MpegWriter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
+}
+
+namespace kvtest {
+
+const QuadrantColour MPEG_QUADRANTS[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+
+namespace {
+
+int writeBytes(void* opaque, uint8_t* buf, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(opaque);
+    out->insert(out->end(), buf, buf + size);
+    return size;
+}
+
+// Full-range RGB to studio-range Y'CbCr (BT.601).
+void toYuv(const QuadrantColour& c, uint8_t& y, uint8_t& u, uint8_t& v) {
+    const double r = c.r, g = c.g, b = c.b;
+    y = uint8_t(std::lround(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255.0));
+    u = uint8_t(std::lround(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255.0));
+    v = uint8_t(std::lround(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0));
+}
+
+struct Encoder {
+    AVFormatContext* out = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    std::vector<uint8_t> bytes;
+
+    ~Encoder() {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&video);
+        avcodec_free_context(&audio);
+        if (out) {
+            if (out->pb) {
+                av_freep(&out->pb->buffer);
+                avio_context_free(&out->pb);
+            }
+            avformat_free_context(out);
+        }
+    }
+
+    bool fail(const char* step) {
+        std::fprintf(stderr, "mpegQuadrants: %s failed\n", step);
+        return false;
+    }
+
+    AVCodecContext* openEncoder(AVCodecID id, AVStream*& stream, const MpegSpec& spec) {
+        const AVCodec* codec = avcodec_find_encoder(id);
+        if (!codec) return nullptr;
+        AVCodecContext* c = avcodec_alloc_context3(codec);
+        if (!c) return nullptr;
+        if (id == AV_CODEC_ID_MPEG1VIDEO) {
+            c->width = spec.width;
+            c->height = spec.height;
+            c->time_base = {1, 25};
+            c->framerate = {25, 1};
+            c->pix_fmt = AV_PIX_FMT_YUV420P;
+            c->gop_size = 12;
+            c->max_b_frames = 0;
+            c->bit_rate = 1500000;
+        } else {
+            c->sample_rate = 44100;
+            c->sample_fmt = AV_SAMPLE_FMT_S16;
+            c->bit_rate = 128000;
+            const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+            av_channel_layout_copy(&c->ch_layout, &stereo);
+            c->time_base = {1, 44100};
+        }
+        if (out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        stream = avformat_new_stream(out, nullptr);
+        if (!stream || avcodec_open2(c, codec, nullptr) < 0 || avcodec_parameters_from_context(stream->codecpar, c) < 0) {
+            avcodec_free_context(&c);
+            return nullptr;
+        }
+        stream->time_base = c->time_base;
+        return c;
+    }
+
+    bool send(AVCodecContext* c, AVStream* s, const AVFrame* f) {
+        if (avcodec_send_frame(c, f) < 0) return false;
+        for (;;) {
+            const int err = avcodec_receive_packet(c, packet);
+            if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
+            if (err < 0) return false;
+            av_packet_rescale_ts(packet, c->time_base, s->time_base);
+            packet->stream_index = s->index;
+            if (av_interleaved_write_frame(out, packet) < 0) return false;
+        }
+    }
+
+    bool videoFrame(const MpegSpec& spec, int index) {
+        av_frame_unref(frame);
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = spec.width;
+        frame->height = spec.height;
+        if (av_frame_get_buffer(frame, 0) < 0) return false;
+        for (int y = 0; y < spec.height; ++y) {
+            for (int x = 0; x < spec.width; ++x) {
+                const int q = (y >= spec.height / 2 ? 2 : 0) + (x >= spec.width / 2 ? 1 : 0);
+                uint8_t yy, u, v;
+                toYuv(MPEG_QUADRANTS[q], yy, u, v);
+                frame->data[0][y * frame->linesize[0] + x] = yy;
+                if ((x & 1) == 0 && (y & 1) == 0) {
+                    frame->data[1][(y / 2) * frame->linesize[1] + x / 2] = u;
+                    frame->data[2][(y / 2) * frame->linesize[2] + x / 2] = v;
+                }
+            }
+        }
+        frame->pts = index;
+        return send(video, videoStream, frame);
+    }
+
+    bool audioFrame(int64_t first) {
+        av_frame_unref(frame);
+        frame->format = AV_SAMPLE_FMT_S16;
+        frame->nb_samples = audio->frame_size;
+        frame->sample_rate = audio->sample_rate;
+        if (av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout) < 0 || av_frame_get_buffer(frame, 0) < 0)
+            return false;
+        auto* samples = reinterpret_cast<int16_t*>(frame->data[0]);
+        for (int i = 0; i < frame->nb_samples; ++i) {
+            const double t = double(first + i) / audio->sample_rate;
+            const auto s = int16_t(std::lround(8000.0 * std::sin(2.0 * M_PI * 440.0 * t)));
+            samples[2 * i] = samples[2 * i + 1] = s;
+        }
+        frame->pts = first;
+        return send(audio, audioStream, frame);
+    }
+
+    bool run(const MpegSpec& spec) {
+        if (spec.width <= 0 || spec.height <= 0 || (spec.width & 1) || (spec.height & 1) || spec.frames <= 0)
+            return fail("size");
+        av_log_set_level(AV_LOG_ERROR);
+        if (avformat_alloc_output_context2(&out, nullptr, "mpeg", nullptr) < 0 || !out) return fail("the muxer");
+        auto* buffer = static_cast<unsigned char*>(av_malloc(32768));
+        out->pb = buffer ? avio_alloc_context(buffer, 32768, 1, &bytes, nullptr, writeBytes, nullptr) : nullptr;
+        if (!out->pb) {
+            av_free(buffer);
+            return fail("the output");
+        }
+        out->flags |= AVFMT_FLAG_CUSTOM_IO;
+        video = openEncoder(AV_CODEC_ID_MPEG1VIDEO, videoStream, spec);
+        if (!video) return fail("the video encoder");
+        if (spec.audio) {
+            audio = openEncoder(AV_CODEC_ID_MP2, audioStream, spec);
+            if (!audio) return fail("the audio encoder");
+        }
+        frame = av_frame_alloc();
+        packet = av_packet_alloc();
+        if (!frame || !packet || avformat_write_header(out, nullptr) < 0) return fail("the header");
+        int64_t audioSamples = 0;
+        for (int i = 0; i < spec.frames; ++i) {
+            if (!videoFrame(spec, i)) return fail("a picture");
+            // Keep the sound a little ahead of the pictures.
+            const int64_t due = int64_t(i + 1) * 44100 / 25;
+            while (audio && audioSamples < due) {
+                if (!audioFrame(audioSamples)) return fail("the sound");
+                audioSamples += audio->frame_size;
+            }
+        }
+        if (!send(video, videoStream, nullptr) || (audio && !send(audio, audioStream, nullptr))) return fail("the flush");
+        if (av_write_trailer(out) < 0) return fail("the trailer");
+        avio_flush(out->pb);
+        return true;
+    }
+};
+
+} // namespace
+
+std::vector<uint8_t> mpegQuadrants(const MpegSpec& spec) {
+    Encoder e;
+    if (!e.run(spec)) return {};
+    return std::move(e.bytes);
+}
+
+bool writeMpegQuadrants(const std::string& path, const MpegSpec& spec) {
+    const std::vector<uint8_t> bytes = mpegQuadrants(spec);
+    if (bytes.empty()) return false;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(f);
+}
+
+bool writeDemoIntroMpeg(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder + "music", ec);
+    MpegSpec spec;
+    spec.frames = 75;
+    return !ec && writeMpegQuadrants(folder + "music/intro.mpg", spec);
+}
+
+} // namespace kvtest
