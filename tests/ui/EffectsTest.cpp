@@ -426,7 +426,9 @@ TEST_F(SequenceCase, TextsCapAndShutdown) {
     // A start never closed stops recording at the cap, with one warning.
     start();
     for (int i = 0; i < CSequence::MAX_EVENTS + 50; ++i) CSequence::RecordSound(i, 0, 0, 0);
-    EXPECT_EQ(log.count("KVReport::warning: "), 1);
+    int capWarnings = 0;
+    for (const std::string& t : log.texts()) capWarnings += t.find("later events are dropped") != std::string::npos;
+    EXPECT_EQ(capWarnings, 1);
     close(1);
     EXPECT_EQ(g_sounds.size(), size_t(CSequence::MAX_EVENTS));
 

@@ -159,7 +159,7 @@ void CSequence::OwnerEnded(CSequence* sequence) {
 void CSequence::HandleCount(uint8_t count) {
     if (count == 0) {
         if (g_recording) {
-            CGumpManager::OpenWaitingGump("already sequencing!", nullptr, 1, 0, 0);
+            CGumpManager::OpenWaitingGump("already sequencing!", nullptr, 0, 0);
             return;
         }
         g_recording = true;
@@ -167,7 +167,7 @@ void CSequence::HandleCount(uint8_t count) {
         return;
     }
     if (!g_recording || !g_recorded) {
-        CGumpManager::OpenWaitingGump("not sequencing!", nullptr, 1, 0, 0);
+        CGumpManager::OpenWaitingGump("not sequencing!", nullptr, 0, 0);
         return;
     }
     CSequence* s = g_recorded;
