@@ -1,8 +1,8 @@
 // From the account login to standing in the world: the application's login stages and
 // the main loop's poll against the test shard's login and game listeners (with a re-key
 // interval short enough to re-key many times on the way), through the relay to the game
-// listener and through the relay on the same connection; and against the demo server
-// program run as a child.
+// listener and through the relay on the same connection; against the demo server program
+// run as a child; and on into a world the server fills.
 #include "app/LoginStages.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
@@ -16,6 +16,19 @@
 #include "platform/Clock.h"
 #include "platform/Net.h"
 #include "support/Subprocess.h"
+#include "render/BackBuffer.h"
+#include "render/DrawManager.h"
+#include "render/hue.h"
+#include "support/DataCache.h"
+#include "support/RunFolder.h"
+#include "support/WorldScene.h"
+#include "support/datagen/DemoWorld.h"
+#include "support/testshard/WorldMessages.h"
+#include "world/CContainerObj.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
+#include "world/Movement.h"
+#include "world/PlayerView.h"
 #include "support/testshard/LoginShard.h"
 #include "world/MapManager.h"
 
@@ -24,6 +37,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -73,6 +87,19 @@ protected:
         plat::setFakeSleep(false);
     }
 
+    // The shard speaks the short re-key interval; its world relays to the client's own
+    // address and places player 0x1234 at (64, 64, 0).
+    static kvtest::LoginWorld shardWorld(kvtest::LoginShard& shard) {
+        kvtest::shard::Protocol p = kvtest::shard::defaultProtocol();
+        p.rekeyInterval = REKEY_INTERVAL;
+        shard.setProtocol(p);
+        kvtest::LoginWorld world;
+        world.clientAddress = CLIENT_ADDRESS;
+        world.placement.serial = 0x00001234;
+        world.placement.x = 64, world.placement.y = 64, world.placement.z = 0;
+        return world;
+    }
+
     static void useLoginServer(uint16_t port) {
         std::snprintf(LoginServer[0].host, sizeof LoginServer[0].host, "127.0.0.1");
         LoginServer[0].address = 0x7F000001;
@@ -109,14 +136,8 @@ TEST_F(LoginEndToEnd, BothRelayPathsReachTheWorldWithEveryByteChecked) {
         SCOPED_TRACE(sameSocket ? "relay on the same connection" : "relay to the game listener");
         kvtest::LoginShard shard;
         ASSERT_TRUE(shard.listening());
-        kvtest::shard::Protocol p = kvtest::shard::defaultProtocol();
-        p.rekeyInterval = REKEY_INTERVAL;
-        shard.setProtocol(p);
-        kvtest::LoginWorld world;
+        kvtest::LoginWorld world = shardWorld(shard);
         world.sameSocket = sameSocket;
-        world.clientAddress = CLIENT_ADDRESS;
-        world.placement.serial = 0x00001234;
-        world.placement.x = 64, world.placement.y = 64, world.placement.z = 0;
         kvtest::LoginTranscript t;
         bool served = false;
         std::thread server([&] { served = shard.serveOne(world, t); });
@@ -198,6 +219,146 @@ TEST_F(LoginEndToEnd, DemoServerProgramServesOneClientAfterAnother) {
     EXPECT_NE(refusal.find("Either the Account Name or Password"), std::string::npos);
     demo.terminate();
     demo.wait(5000);
+}
+
+// The server fills the world after the login: the shard plays "populate" (items of the demo
+// world around the player, a chest with contents, a corpse, mobiles with equipment) and then
+// "walkers"; the world tick plays the moves and the frame drawn after each is checked (and
+// kept as a BMP in the run folder, for a person to look at with KV_KEEP_TEST_DIR set).
+namespace msg = kvtest::shardmsg;
+namespace script = kvtest::shardmsg::script;
+
+constexpr uint32_t PLAYER = 0x00001234; // where the shard world places it (shardWorld)
+constexpr uint16_t PX = 64, PY = 64;
+
+uint16_t rgb(int r, int g, int b) { return uint16_t((r << 10) | (g << 5) | b); }
+
+class WorldFill : public LoginEndToEnd {
+protected:
+    kvtest::WorldScene scene{640, 480};
+    void SetUp() override {
+        LoginEndToEnd::SetUp();
+        plat::setFakeClock(true, 1000000);
+        ASSERT_TRUE(kvtest::writeDemoInstall(scene.dir().path()));
+        kvtest::openDataFolder(scene.dir().path());
+        HueManager::startup();
+        scene.makePlayer(PX, PY, 0);
+    }
+    void TearDown() override {
+        CObjectManager::RemoveAllButPlayer();
+        kvtest::closeDataFolder();
+        plat::setFakeClock(false);
+        LoginEndToEnd::TearDown();
+    }
+    // The main loop's poll until `done` holds.
+    static bool pollWorld(const std::function<bool()>& done) {
+        return kvtest::pollUntil(done, [] { ShardConnections::PollAll(); }, 8000);
+    }
+    // World ticks, then the frame over the whole view, centred on the player.
+    void frame(int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            plat::advanceFakeClock(76);
+            CObjectManager::UpdateMovement();
+        }
+        CPlayerMobile* p = CObjectManager::GetPlayer();
+        ViewOffset = PlayerViewOffset(p->x, p->y, p->z);
+        scene.fill(0);
+        scene.drawAll();
+    }
+
+    // Pixels of a colour inside the object's rectangle on the view.
+    int colourInside(CObj* obj, uint16_t colour) {
+        const ScreenRect r = obj->screenRect;
+        int n = 0;
+        for (int y = r.top - ViewOffset.y; y < r.bottom - ViewOffset.y; ++y)
+            for (int x = r.left - ViewOffset.x; x < r.right - ViewOffset.x; ++x)
+                if (x >= 0 && y >= 0 && x < scene.width() && y < scene.height() && scene.pixel(x, y) == colour) ++n;
+        return n;
+    }
+
+    static bool inCellList(CDrawItem* item, int32_t x, int32_t y) {
+        for (CDrawItem* d = DrawMapThingie::table[y & 63][x & 63]; d; d = d->nextDraw)
+            if (d == item) return true;
+        return false;
+    }
+
+    static CMobile* mobile(uint32_t serial) {
+        CDynamicObj* o = CObjectManager::FindObject(serial);
+        return o && o->IsMobile() ? static_cast<CMobile*>(o) : nullptr;
+    }
+};
+
+TEST_F(WorldFill, PopulateThenWalkersShowInTheFrame) {
+    kvtest::LoginShard shard;
+    ASSERT_TRUE(shard.listening());
+    kvtest::LoginWorld world = shardWorld(shard);
+    kvtest::LoginTranscript t;
+    bool served = false;
+    std::thread server([&] { served = shard.serveOne(world, t); });
+    useLoginServer(shard.login().port());
+    const bool inWorld = logIn("demo", "demo");
+    server.join();
+    ASSERT_TRUE(served) << t.failure;
+    ASSERT_TRUE(inWorld);
+
+    ASSERT_TRUE(shard.gameConnection().sendMessages(script::populate(PLAYER, PX, PY)));
+    ASSERT_TRUE(pollWorld([] {
+        CPlayerMobile* p = CObjectManager::GetPlayer();
+        return p && p->layers[5] && mobile(script::QUEUER) && mobile(script::QUEUER)->layers[5];
+    }));
+    frame(2);
+    EXPECT_TRUE(scene.saveBmp(kvtest::runFolder() + "/world-populate.bmp"));
+
+    // Items on the ground show their art's colours where the draw pass put them.
+    struct Item {
+        uint32_t serial;
+        uint16_t colour;
+    } items[] = {{0x40000001, rgb(31, 27, 0)}, {0x40000002, rgb(26, 20, 9)}, {script::CHEST, rgb(23, 12, 3)}};
+    for (const Item& i : items) {
+        SCOPED_TRACE(testing::Message() << std::hex << i.serial);
+        CDynamicObj* o = CObjectManager::FindObject(i.serial);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->inList, 1);
+        EXPECT_GT(colourInside(o, i.colour), 100);
+    }
+    // The chest holds its three stacks, the corpse knows what its mobile wore.
+    auto* chest = static_cast<CContainerObj*>(CObjectManager::FindObject(script::CHEST));
+    int contents = 0;
+    for (CObj* c = chest->firstContent; c; c = c->worldNext) ++contents;
+    EXPECT_EQ(contents, 3);
+    CDynamicObj* corpse = CObjectManager::FindObject(script::CORPSE);
+    ASSERT_NE(corpse, nullptr);
+    ASSERT_TRUE(corpse->IsCorpse());
+    EXPECT_EQ(static_cast<CCorpse*>(corpse)->Equipment(5), 0x40000031u);
+    // Mobiles stand in their cells' draw lists, dressed.
+    for (uint32_t s : {script::WALKER, script::RUNNER, script::JUMPER, script::QUEUER}) {
+        CMobile* m = mobile(s);
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(inCellList(m, m->x, m->y)) << s;
+        EXPECT_NE(m->layers[5], nullptr);
+    }
+    EXPECT_EQ(mobile(script::WALKER)->layers[5]->hue, 0x0021);
+
+    ASSERT_TRUE(shard.gameConnection().sendMessages(script::walkers(PX, PY)));
+    ASSERT_TRUE(pollWorld([] { return mobile(script::QUEUER)->y == PY - 1; }));
+    frame(12);
+    EXPECT_TRUE(scene.saveBmp(kvtest::runFolder() + "/world-walkers.bmp"));
+    struct Where {
+        uint32_t serial;
+        int32_t x, y;
+    } where[] = {{script::WALKER, PX - 2, PY + 4},
+                 {script::RUNNER, PX, PY + 5},
+                 {script::JUMPER, PX + 3, PY + 4},
+                 {script::QUEUER, PX + 3, PY - 1}};
+    for (const Where& w : where) {
+        CMobile* m = mobile(w.serial);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->x, w.x) << w.serial;
+        EXPECT_EQ(m->y, w.y) << w.serial;
+        EXPECT_EQ(m->stepFramesLeft, 0);
+        EXPECT_TRUE(inCellList(m, w.x, w.y)) << w.serial;
+    }
+    EXPECT_EQ(mobile(script::RUNNER)->running, 1);
 }
 
 } // namespace

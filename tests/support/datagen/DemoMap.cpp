@@ -1,4 +1,5 @@
 #include "support/datagen/DemoMap.h"
+#include "support/datagen/DemoMobiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -324,6 +325,7 @@ bool writeWorldDemoFiles(const std::string& folder) {
         art.addItem(MOBILE_EXPLOSION + f, blobArt(12 + 6 * f, rgb555(12 + 4 * f, 12, 31)));
     }
     addCursorArts(art);
+    addDemoMobileTiles(tiles, art);
 
     TextureWriter textures;
     textures.add(1, 64, texture(rgb555(6, 20, 6)));

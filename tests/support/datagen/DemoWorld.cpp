@@ -1,6 +1,7 @@
 #include "support/datagen/DemoWorld.h"
 #include "support/datagen/ConfigFiles.h"
 #include "support/datagen/DataFiles.h"
+#include "support/datagen/DemoMobiles.h"
 #include "support/datagen/DemoMap.h"
 #include "support/datagen/FontFiles.h"
 #include "support/datagen/GumpArtWriter.h"
@@ -23,6 +24,7 @@ bool writeDemoInstall(const std::string& folder) {
     ok = ok && writeRenderDemoFiles(folder);
     ok = ok && writeFontDemoFiles(folder);
     ok = ok && writeWorldDemoFiles(folder);
+    ok = ok && writeDemoAnimFiles(folder);
     ok = ok && writeGumpDemoFiles(folder);
     ok = writeDemoLanguageSet(folder) && ok;
     ok = ok && writeDemoSounds(folder);

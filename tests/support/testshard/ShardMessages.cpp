@@ -111,6 +111,47 @@ Bytes loginComplete() { return fixedMessage(0x55); }
 Bytes globalLight(uint8_t level) { return fixedMessage(0x4F, {level}); }
 Bytes timeOfDay(uint8_t hour, uint8_t minute, uint8_t second) { return fixedMessage(0x5B, {hour, minute, second}); }
 
+Bytes playerUpdate(const PlayerUpdate& p) {
+    Bytes body;
+    put32(body, p.serial);
+    put16(body, p.body);
+    body.push_back(0);
+    put16(body, p.hue);
+    body.push_back(p.status);
+    put16(body, p.x);
+    put16(body, p.y);
+    put16(body, p.area);
+    body.push_back(p.direction);
+    body.push_back(uint8_t(p.z));
+    return fixedMessage(0x20, body);
+}
+
+Bytes walkRefused(uint8_t sequence, uint16_t x, uint16_t y, uint8_t direction, int8_t z) {
+    Bytes body{sequence};
+    put16(body, x);
+    put16(body, y);
+    body.push_back(direction);
+    body.push_back(uint8_t(z));
+    return fixedMessage(0x21, body);
+}
+
+Bytes walkAccepted(uint8_t sequence, int8_t notoriety) { return fixedMessage(0x22, {sequence, uint8_t(notoriety)}); }
+
+WalkRead readWalk(TestShard& shard, WalkRequest& out, int timeoutMs, std::vector<Bytes>* others) {
+    Bytes m;
+    while (shard.receiveMessage(m, timeoutMs)) {
+        if (m.size() == 7 && m[0] == 0x02) {
+            out.direction = uint8_t(m[1] & 0x7f);
+            out.running = (m[1] & 0x80) != 0;
+            out.sequence = m[2];
+            out.key = uint32_t(m[3]) << 24 | uint32_t(m[4]) << 16 | uint32_t(m[5]) << 8 | m[6];
+            return WalkRead::Step;
+        }
+        if (m.size() == 3 && m[0] == 0x22) return WalkRead::Resync;
+        if (others) others->push_back(m);
+    }
+    return WalkRead::None;
+}
 namespace {
 Bytes effectBody(const Effect& e) {
     Bytes b{e.type};

@@ -63,6 +63,33 @@ Bytes loginComplete();
 Bytes globalLight(uint8_t level);
 Bytes timeOfDay(uint8_t hour, uint8_t minute, uint8_t second);
 
+// The answers to the player's walking: 0x20 the player's position, 0x21 a refused step
+// with the true position, 0x22 a confirmed step with the player's notoriety.
+struct PlayerUpdate {
+    uint32_t serial = 0;
+    uint16_t body = 0x190;
+    uint16_t hue = 0;
+    uint8_t status = 0;
+    uint16_t x = 0, y = 0;
+    uint16_t area = 0;
+    uint8_t direction = 0;
+    int8_t z = 0;
+};
+Bytes playerUpdate(const PlayerUpdate& p);
+Bytes walkRefused(uint8_t sequence, uint16_t x, uint16_t y, uint8_t direction, int8_t z);
+Bytes walkAccepted(uint8_t sequence, int8_t notoriety);
+
+// A walk request (0x02) as the shard reads it.
+struct WalkRequest {
+    uint8_t direction = 0; // without the running bit
+    bool running = false;
+    uint8_t sequence = 0;
+    uint32_t key = 0;
+};
+// Reads client messages until a walk request or a resynchronisation request (0x22); the
+// messages read on the way are appended to `others` when given. None on time-out.
+enum class WalkRead { Step, Resync, None };
+WalkRead readWalk(TestShard& shard, WalkRequest& out, int timeoutMs = 3000, std::vector<Bytes>* others = nullptr);
 // The effect messages. 0x70 and 0xC0 share their first 28 bytes.
 struct Effect {
     uint8_t type = 0; // 0 moving, 1 lightning, 2 fixed at the source point, 3 fixed on the source

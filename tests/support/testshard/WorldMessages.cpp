@@ -203,8 +203,8 @@ std::vector<Bytes> populate(uint32_t player, uint16_t px, uint16_t py) {
     WorldItem crate;
     crate.serial = 0x40000002;
     crate.graphic = uint16_t(ITEM_CRATE);
-    crate.x = px;
-    crate.y = uint16_t(py + 2);
+    crate.x = uint16_t(px + 1);
+    crate.y = uint16_t(py - 2);
     crate.hasHue = true;
     crate.hue = 0;
     out.push_back(worldItem(crate));

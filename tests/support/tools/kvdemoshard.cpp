@@ -9,10 +9,13 @@
 // deleted one is answered with the updated list (0x86). The player is placed at the demo
 // place DEMO_SPOT (a name of the demo map, "town" by default) with light and time of day,
 // then login complete. DEMO_RELAY=same relays on the login connection (to the client's
-// own address) instead of to the game listener. Clients are served one after another.
+// own address) instead of to the game listener. Once in the world the shard fills it around
+// the player (the "populate" script: items, a chest with contents, a corpse, mobiles with
+// equipment). Clients are served one after another.
 #include "platform/Net.h"
 #include "support/datagen/DemoMap.h"
 #include "support/testshard/LoginShard.h"
+#include "support/testshard/WorldMessages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +69,9 @@ int main() {
         if (t.refused) std::printf("refused an account\n");
         else if (!ok) std::printf("login ended: %s\n", t.failure.c_str());
         else std::printf("in world at %s\n", spot->name);
+        if (ok)
+            shard.gameConnection().sendMessages(kvtest::shardmsg::script::populate(
+                world.placement.serial, uint16_t(world.placement.x), uint16_t(world.placement.y)));
         std::fflush(stdout);
         if (ok) shard.waitForLeave(24 * 60 * 60 * 1000);
     }

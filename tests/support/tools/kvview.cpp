@@ -1,8 +1,10 @@
 // Draws the world of an install folder as the client would show it and saves a BMP:
-//   kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain]
-// X, Y, Z: the player's cell; LIGHT: the global light level (0 day .. 31 darkest). The
+//   kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain] [mobiles]
+// X, Y, Z: the player's cell; LIGHT: the global light level (0 day .. 31 darkest);
+// "mobiles" places the demo's mobiles scene around the player's cell. The
 // world is started as the program starts it and drawn through the real map, draw pass and
 // light pass, with the game view placed as it follows the player.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,6 +20,7 @@
 #include "support/InstallFolder.h"
 #include "support/RunFolder.h"
 #include "support/WorldScene.h"
+#include "support/render/MobileScene.h"
 #include "support/datagen/DemoMap.h"
 #include "world/CObjectManager.h"
 #include "world/DrawPass.h"
@@ -27,7 +30,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 7) {
-        std::fprintf(stderr, "usage: kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain]\n");
+        std::fprintf(stderr, "usage: kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain] [mobiles]\n");
         return 2;
     }
     std::string folder = kvtest::fromStartFolder(argv[1]);
@@ -35,15 +38,23 @@ int main(int argc, char** argv) {
     const int x = std::atoi(argv[2]), y = std::atoi(argv[3]), z = std::atoi(argv[4]), light = std::atoi(argv[5]);
     const std::string out = kvtest::fromStartFolder(argv[6]);
     int w = 640, h = 480;
-    if (argc >= 9) {
+    bool plain = false, mobiles = false;
+    int first = 7;
+    if (argc >= 9 && std::isdigit(static_cast<unsigned char>(argv[7][0]))) {
         w = std::atoi(argv[7]);
         h = std::atoi(argv[8]);
+        first = 9;
+    }
+    for (int i = first; i < argc; ++i) {
+        const std::string a = argv[i];
+        plain = plain || a == "plain";
+        mobiles = mobiles || a == "mobiles";
     }
     if (!((w == 640 && h == 480) || (w == 800 && h == 600))) {
         std::fprintf(stderr, "kvview: the view is 640 x 480 or 800 x 600\n");
         return 2;
     }
-    ColoredLighting = !(argc >= 10 && std::string(argv[9]) == "plain");
+    ColoredLighting = !plain;
     // As the program: the frame's world and light passes and the art come through the hooks.
     AppHooks::install();
 
@@ -66,6 +77,7 @@ int main(int argc, char** argv) {
     player->PlaceAt(x, y, z);
     ViewOffset = PlayerViewOffset(x, y, z);
     MapManager::SetCenter(x, y, z, 0);
+    if (mobiles) kvtest::placeDemoMobiles(x, y, z);
     DrawManager::UpdateRoofCutoff();
     thelightthingie::SetGlobalLightLevel(light);
     RedrawAll();
@@ -73,6 +85,7 @@ int main(int argc, char** argv) {
 
     const bool ok = kvtest::writeBackBufferBmp(out);
     if (!ok) std::fprintf(stderr, "kvview: cannot write %s\n", out.c_str());
+    CObjectManager::RemoveAllButPlayer();
     player->RemoveFromWorld();
     CObjectManager::SetPlayer(nullptr);
     return ok ? 0 : 1;

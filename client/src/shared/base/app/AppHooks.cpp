@@ -1,4 +1,5 @@
 #include "app/AppHooks.h"
+#include "app/CharData.h"
 
 #include "app/CApp.h"
 #include "app/FrontEndHooksSetup.h"
@@ -25,21 +26,27 @@
 #include "net/ObjectMessageHooks.h"
 #include "net/SendOnCurrent.h"
 #include "net/PacketManager.h"
+#include "net/ShardConnection.h"
 #include "net/PingServers.h"
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
 #include "ui/CGumpManager.h"
 #include "ui/CMissileGump.h"
+#include "ui/CSequence.h"
 #include "ui/EffectMessages.h"
 #include "ui/UiHooks.h"
 #include "ui/CInputWindow.h"
 #include "ui/MouseManager.h"
 #include "world/CDHDCache.h"
+#include "world/CMobile.h"
 #include "world/DrawPass.h"
 #include "world/MapManager.h"
 #include "world/Movement.h"
 #include "world/MultiPreview.h"
+#include "world/Walking.h"
 #include "world/WorldHooks.h"
+#include "world/AnimationList.h"
+#include "world/animedit.h"
 #include "world/CMobile.h"
 #include "world/objects.h"
 #include "world/thelightthingie.h"
@@ -126,6 +133,11 @@ void fillEffectHooks() {
     };
     worldHooks.deleteAllEffects = CMissileGump::DeleteAll;
     worldHooks.scrollEffects = CMissileGump::ScrollAll;
+    movementHooks.advanceAnimatedArt = animCrap::Update;
+    // Actions are recorded into a sequence being recorded, and the end of an action a
+    // sequence started lets that sequence go on.
+    animationHooks.recordStart = CSequence::RecordAction;
+    animationHooks.sequenceNext = [](void* sequence) { CSequence::OwnerEnded(static_cast<CSequence*>(sequence)); };
     uiHooks.playSoundAt = [](int32_t sound, int32_t x, int32_t y, int32_t) {
         SoundManager::PlaySoundAt(sound, MapPoint{x, y}, 1.0f, 0, 0, 0);
     };
@@ -183,11 +195,32 @@ void fillWorldHooks() {
     h.sendBoardRequest = [](uint8_t subcommand, uint32_t board, uint32_t item) {
         sendWorldMessage<12>([&](MessageWriter& m) { BuildBulletinBoardPacket(m, subcommand, board, item); });
     };
+    h.hasConnection = [] { return g_currentSocket != nullptr; };
+    h.sendWalkRequest = [](uint8_t direction, uint8_t sequence, uint32_t key) {
+        sendWorldMessage<7>([&](MessageWriter& m) {
+            BuildWalkRequestPacket(m, uint8_t(direction & 0x7f), (direction & 0x80) != 0, sequence, key);
+        });
+    };
+    h.sendWalkResync = [] { sendWorldMessage<3>([](MessageWriter& m) { BuildWalkResyncPacket(m); }); };
+    h.cursorNearCenter = MouseManager::IsCursorNearCenter;
+    h.showSystemText = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
+    h.speechStyle = [](int32_t& hue, int32_t& font) {
+        hue = CApp::speechHue;
+        font = 3;
+    };
+    h.mapFacet = [] {
+        const ShardConnection* c = ShardConnections::FindBySocket(g_currentSocket);
+        return c ? int32_t(c->facet) : 0;
+    };
 }
 
 // The world tick's party test; what the object messages need of the windows that exist.
 void fillObjectMessageHooks() {
     movementHooks.isPartyMember = PartyList::IsMember;
+    movementHooks.walkStepsPending = [] { return GetWalkState().unconfirmed > 0; };
+    movementHooks.lastWalkRequestSecond = [] { return GetWalkState().lastRequestSecond; };
+    movementHooks.sendWalkRequest = [](int32_t direction) { SendWalkRequest(direction + 1, 0, 1); };
+    movementHooks.updateStepPosition = [](CMobile* mobile) { mobile->UpdateStepPosition(); };
     ObjectMessageHooks& h = objectMessageHooks;
     h.closeAllButPartyChat = CGumpManager::CloseAllButPartyChat;
     h.hasStatusBar = [](CDynamicObj* mobile) { return CGumpManager::FindGumpForObject(mobile, 0, 0, nullptr, 1) != nullptr; };

@@ -257,6 +257,7 @@ void Update(int noDraw) {
         CMapGump::WalkTowardCursor();
         MusicManager::Update();
         SoundManager::Service();
+        UpdateWalking();
         CObjectManager::UpdateMovement();
         UpdateMacros();
         if (macroDelay > 0) --macroDelay;
@@ -446,7 +447,7 @@ void HandleCharacter(int code) {
     }
     int direction = KeyStepDirection(code);
     if (direction >= 0) {
-        RequestKeyStep(direction);
+        RequestKeyStep(direction + 1, 0);
         return;
     }
     if (focus) focus->OnKey(code);
@@ -468,6 +469,7 @@ void ResetWorld() {
     if (CDynamicObj* player = CObjectManager::GetPlayer()) player->personalLight = 0;
     CObjectManager::RemoveAllButPlayer();
     MapManager::Reset();
+    ResetWalkState();
 }
 
 void LoadPlayerFile() {

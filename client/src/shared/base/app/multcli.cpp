@@ -31,6 +31,7 @@
 #include "world/CDHDCache.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/PathManager.h"
 #include "world/CVersionManager.h"
 #include "world/MapManager.h"
 #include "world/TileData.h"
@@ -575,6 +576,7 @@ const StartupStep kStartupSteps[] = {
     {"protocol", ProtocolConstants::startup, ProtocolConstants::shutdown, false},
     {"music", [] { MusicManager::CMusicManager(); }, MusicManager::shutdown, false},
     {"sound", [] { SoundManager::CSoundManager(); }, SoundManager::shutdown, false},
+    {"path search", PathManager::startup, PathManager::shutdown, false},
     {"animated art", animCrap::Load, nullptr, true},
     {"circle of transparency", StartCircleTrans, nullptr, true},
     {"light", thelightthingie::startup, thelightthingie::shutdown, true},

@@ -5,6 +5,7 @@
 #include "net/MessageTable.h"
 #include "net/ObjectMessages.h"
 #include "net/PacketCodec.h"
+#include "net/WalkMessages.h"
 #include "world/thelightthingie.h"
 
 namespace {
@@ -30,6 +31,9 @@ const Builtin kBuiltins[] = {
     {0xA9, LoginHandshake::HandleCharacterList},
     {0xBD, LoginHandshake::HandleVersionRequest},
     {0xBE, LoginHandshake::HandleValueRequest},
+    {0x20, PacketManager::HandlePlayerUpdate},
+    {0x21, PacketManager::HandleWalkRefused},
+    {0x22, PacketManager::HandleWalkAccepted},
     {0x4F, PacketManager::HandleGlobalLight},
     {0x5C, PacketManager::HandleNoEffect},
     {0x69, PacketManager::HandleNoEffect},

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-void TickAnimations() {}
-
 namespace GraphicManager {
 
 int32_t redShift = 10;

@@ -6,10 +6,6 @@
 
 #include "render/SkipDrawHandler.h"
 
-// Advances the running mobile animations and moving effects once per presented frame (the
-// gump frame step calls it). Nothing runs yet: the animation issue fills this in.
-void TickAnimations();
-
 namespace GraphicManager {
 
 void startup();

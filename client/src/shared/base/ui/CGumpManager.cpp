@@ -12,6 +12,7 @@
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/GraphicManager.h"
+#include "world/AnimationList.h"
 #include "world/objects.h"
 #include "ui/CDumbGump.h"
 #include "ui/CGump.h"

@@ -78,7 +78,7 @@ CMobile* CSequence::LiveMobile(uint32_t serial) {
     // A dying mobile carries bit 31 and a destroyed one has left the mobile list first.
     if (serial & 0x80000000u) return nullptr;
     for (CMobile* m = CObjectManager::mobileList.head; m; m = m->mobileNext)
-        if (m->serial == serial) return m;
+        if (m->serial == serial && !m->beingDestroyed) return m;
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/KVReport.h"
 #include "render/DrawManager.h"
+#include "world/CBigMobComponent.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/WorldHooks.h"
@@ -39,6 +40,10 @@ CObj* insertionPoint(CContainerObj* c, CDynamicObj* item) {
     return last;
 }
 
+constexpr const char* kCorpseBandsWarning = "CCorpse::RemoveFromDrawList: bigMobComponents == "
+                                           "reinterpret_cast<CBigMobComponent*>(0xdddddddd). code would have "
+                                           "crashed. continuing...\n";
+
 } // namespace
 
 // ---- CContainerObj ---------------------------------------------------------------------
@@ -55,9 +60,8 @@ CContainerObj::CContainerObj(uint32_t s, int32_t g, int32_t increment, bool regi
 
 CContainerObj::~CContainerObj() {
     if (!notInWorld) CDynamicObj::RemoveFromWorld();
-    // The bands of a tall body belong to the large-mobile drawing, which releases them
-    // with the draw entry; none may outlive the container.
-    bigMobComponents = nullptr;
+    // No band may outlive its owner (a cell clear unlists an owner without its bands).
+    CBigMobComponent::ReleaseBands(this, nullptr);
     if (containerGump) {
         CGump* gump = containerGump;
         containerGump = nullptr;
@@ -153,24 +157,17 @@ CCorpse::~CCorpse() {
     if (!notInWorld) CDynamicObj::RemoveFromWorld();
 }
 
-// The corpse's picture comes with the animation drawing; until then it keeps the bounds of
-// its cell so that its draw entry is sound.
-void CCorpse::Draw(const Surface&, int32_t, int32_t) {}
-
-void CCorpse::UpdateBounds() {
-    const int32_t sx = 22 * (x - y + 6144), sy = 22 * (x + y) - 4 * z;
-    screenRect = {sx, sy, sx + 44, sy + 44};
-}
-
 void CCorpse::AddToDrawList() {
     if (inList == 1) RemoveFromDrawList();
     if (shown == 0) return;
     drawKey = z + 1;
     SetIsoFromPosition();
     FileInShiftedCell(0, 0);
+    CBigMobComponent::MakeBands(this, listedCellX, listedCellY);
 }
 
 void CCorpse::RemoveFromDrawList() {
+    CBigMobComponent::ReleaseBands(this, kCorpseBandsWarning);
     if (!inList) return;
     if (!IsHidden()) Invalidate();
     UnlinkFromListedCell(kCorpseRemoveWarning);

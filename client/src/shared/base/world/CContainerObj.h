@@ -7,6 +7,8 @@
 
 #include "world/objects.h"
 
+class CBigMobComponent;
+
 class CContainerObj : public CDynamicObj {
 public:
     CContainerObj();
@@ -31,7 +33,7 @@ public:
     CDynamicObj* firstContent = nullptr;
     CGump* containerGump = nullptr;
     // The bands of a tall body drawn in further cells (kept by the large-mobile drawing).
-    CDrawItem* bigMobComponents = nullptr;
+    CBigMobComponent* bigMobComponents = nullptr;
     int32_t drawBaseLine = 0;
     // Whole 44-pixel columns by which the picture reaches right of its cell: the item is
     // listed in cell (x + shift, y - shift).
@@ -66,6 +68,9 @@ public:
     // layer is refused (false).
     bool SetEquipment(int32_t layer, uint32_t serial);
     uint32_t Equipment(int32_t layer) const;
+    // The serial worn on draw layer 0..25: the slot that the corpse-equipment message fills
+    // for layer byte layer + 1. Every reader goes through this one numbering.
+    uint32_t LayerSerial(int32_t drawLayer) const { return Equipment(drawLayer + 1); }
 
 private:
     uint32_t m_equipment[LAST_LAYER] = {};

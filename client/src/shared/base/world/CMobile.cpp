@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 #include "render/DrawManager.h"
 #include "render/SkipDrawHandler.h"
+#include "world/AnimationList.h"
+#include "world/CBigMobComponent.h"
 #include "world/CObjectManager.h"
 #include "world/DrawPass.h"
 #include "world/ObjectLists.h"
@@ -60,11 +62,15 @@ CMobile::CMobile(uint32_t s, int32_t g, int32_t increment) {
 }
 
 CMobile::~CMobile() {
+    // Refuses every action start from here on, and ends a running one whatever the
+    // application's state: the list must never hold a destroyed mobile.
+    beingDestroyed = true;
     // Out of the mobile list first: nothing that ends below may find this mobile as live.
     ObjectLists::unlink(CObjectManager::mobileList, this, &CMobile::mobileNext, &CMobile::mobilePrev);
     DeathTable::EndDeathAnimation(0, serial, true);
     if (inList) CMobile::RemoveFromDrawList();
-    StopAnimation();
+    RemoveFromAnimationList(this, true);
+    anim.animating = 0;
     worldHooks.forgetMobile(this);
     if (tradeGump) {
         CGump* trade = tradeGump;
@@ -84,15 +90,6 @@ CMobile::~CMobile() {
     --liveCount;
 }
 
-// Mobiles are drawn by the animation drawing; until then a mobile keeps the bounds of its
-// cell, raised by its height, so that its draw entry and dirty rectangles are sound.
-void CMobile::Draw(const Surface&, int32_t, int32_t) {}
-
-void CMobile::UpdateBounds() {
-    const int32_t sx = 22 * (x - y + 6144), sy = 22 * (x + y) - 4 * z;
-    screenRect = {sx, sy - 60, sx + 44, sy + 44};
-}
-
 void CMobile::StepCellOffset(int32_t& dx, int32_t& dy) {
     dx = dy = 0;
     if (stepFramesLeft != 0) MobileStepCellOffset(direction, dx, dy);
@@ -106,11 +103,14 @@ void CMobile::AddToDrawList() {
     int32_t dx = 0, dy = 0;
     StepCellOffset(dx, dy);
     FileInShiftedCell(dx, dy);
+    // A body below 400 reaching below its feet is drawn in bands from the cells in front.
+    if (graphic < 400) CBigMobComponent::MakeBands(this, listedCellX, listedCellY);
     AnimateStep();
 }
 
 void CMobile::RemoveFromDrawList() {
     if (!inList) return;
+    CBigMobComponent::ReleaseBands(this, nullptr);
     if (!IsHidden()) Invalidate();
     UnlinkFromListedCell(kMobileRemoveWarning);
 }
@@ -192,25 +192,9 @@ void CMobile::StartDeath(CMobile* mobile, uint32_t corpseSerial, int32_t flag) {
         action = flag ? 21 : 22;
     }
     mobile->StartAnimation(action | 0x80, frames, 0, 1, false, false);
-}
-
-void CMobile::StartAnimation(int32_t action, int32_t frames, int32_t delay, int32_t repeatCount, bool backward,
-                             bool pingPong) {
-    anim.animating = 1;
-    anim.action = action;
-    anim.frameCount = frames;
-    anim.currentFrame = backward && frames > 0 ? frames - 1 : 0;
-    anim.tickCounter = 0;
-    anim.delay = delay;
-    anim.backward = backward;
-    anim.pingPong = pingPong;
-    anim.repeatCount = repeatCount;
-    anim.repeatIndex = 0;
-    lastActivity = plat::getTickCount();
-}
-
-void CMobile::StopAnimation() {
-    anim = MobileAnimation{};
+    // Only a death hands the mobile to its corpse when its action ends; the action number's
+    // high bit alone (which the server may send) does not.
+    if (mobile->anim.listMembership == 1) mobile->anim.death = 1;
 }
 
 void CMobile::GetNewestPosition(int32_t& nx, int32_t& ny, int32_t& nz) const {

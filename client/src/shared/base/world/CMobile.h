@@ -29,6 +29,9 @@ struct MobileAnimation {
     int32_t repeatIndex = 0;
     void* sequence = nullptr;
     int32_t listMembership = -1;
+    // Set only by a death (CMobile::StartDeath): the end of this action hands the mobile
+    // over to its corpse.
+    int32_t death = 0;
 };
 
 class CMobile : public CContainerObj {
@@ -52,6 +55,8 @@ public:
     int32_t GetHeight() override { return 15; }
     int32_t GetTileValue() override { return 1; }
     ArtImage GetArt() override;
+    // The frame anchor: where the feet are drawn.
+    void GetAnchor(int32_t& ax, int32_t& ay) override;
 
     // The operations mobiles add.
     virtual int32_t GetAnimationFrame() { return anim.animating ? anim.currentFrame : -1; }
@@ -61,6 +66,12 @@ public:
     virtual void SetNotoriety(int32_t value);
     virtual bool IsNotInnocent() { return GetNotoriety() != 1; }
     virtual bool IsProtected();
+    // The frame rectangle without the shadow room.
+    virtual void UpdateFrameBounds(ScreenRect& out);
+    // Seated on a chair or bench: the rectangle, the drawing and the pixel test.
+    virtual void UpdateSeatedBounds();
+    virtual void DrawSeated(const Surface& target, int32_t originX, int32_t originY);
+    virtual bool HitTestSeated(int32_t px, int32_t py);
 
     // Puts an object into a layer slot of the mobile. Refused (logged, false) for a layer
     // of 30 or more, for the player, and for the mobile itself or an object holding it; a
@@ -71,11 +82,17 @@ public:
     // The mobile dies: its serial gains bit 31 (not the player's), the death table pairs it
     // with its corpse, and the death action starts.
     static void StartDeath(CMobile* mobile, uint32_t corpseSerial, int32_t flag);
+    // Starts an action (the animation ticker plays it); refused for a mobile being destroyed.
     void StartAnimation(int32_t action, int32_t frames, int32_t delay, int32_t repeatCount, bool backward,
                         bool pingPong);
-    void StopAnimation();
+    // Ends a running action; 1 when that finished a death.
+    int32_t StopAnimation();
     // The newest queued move's position, or the mobile's own.
     void GetNewestPosition(int32_t& nx, int32_t& ny, int32_t& nz) const;
+    // Sets the drawn height from the step being shown: sloped land, stairs and a high step
+    // followed between the two cells. The player's version also places the view and
+    // answers the view offset's y.
+    virtual int32_t UpdateStepPosition();
     // The newest queued move, or null.
     const QueuedMove* NewestMove() const { return queuedCount > 0 ? &queue[queuedCount - 1] : nullptr; }
     bool IsMounted() const { return layers[MOUNT_LAYER] != nullptr; }
@@ -107,6 +124,8 @@ public:
     int32_t boundsB = 0;
     CGump* tradeGump = nullptr;
     int32_t notoriety = 0;
+    // Set by the destructor: no action may start any more.
+    bool beingDestroyed = false;
 
     // Live mobiles, and the process-wide flag the attack confirmation reads: set until a
     // notoriety of 100 or more is read.
@@ -133,10 +152,23 @@ public:
     ~CPlayerMobile() override;
 
     bool IsPlayer() override { return true; }
+    void Draw(const Surface& target, int32_t originX, int32_t originY) override;
+    void UpdateBounds() override;
     bool IsHidden() override { return inList == 0; }
     bool IsNotInnocent() override { return true; }
     bool IsProtected() override { return true; }
     void SetNotoriety(int32_t value) override;
+    int32_t UpdateStepPosition() override;
+
+    // The fast-walk keys the server hands out, one used by each walk request.
+    static constexpr int32_t WALK_KEYS = 5;
+    // Into the first empty slot; dropped when all are in use.
+    void AddWalkKey(uint32_t key);
+    // Into slot `index` (0..4; other indexes are ignored).
+    void SetWalkKey(uint32_t key, int32_t index);
+    // The key of the lowest filled slot, which empties; 0 when none is left.
+    uint32_t TakeWalkKey();
+    uint32_t walkKeys[WALK_KEYS] = {};
 
     int32_t hits = 0, maxHits = 0, mana = 0, maxMana = 0, stamina = 0, maxStamina = 0;
     int32_t statusWords[3] = {-1, -1, -1};

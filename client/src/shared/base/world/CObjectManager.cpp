@@ -1,4 +1,5 @@
 #include "world/CObjectManager.h"
+#include "world/PathManager.h"
 
 #include <cstdio>
 #include <deque>
@@ -234,6 +235,7 @@ void HandleMove(uint32_t serial, int32_t graphic, int32_t increment, int32_t amo
         }
     } else {
         moveMobile(static_cast<CMobile*>(obj), graphic, x, y, z, direction, hue, status);
+        if (!FollowMobileStep(static_cast<CMobile*>(obj))) return;
     }
 
     if (created) RestoreOverheadTexts(obj);

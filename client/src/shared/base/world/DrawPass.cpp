@@ -8,7 +8,7 @@
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
 #include "render/CellOrder.h"
-#include "render/AnimHitTest.h"
+#include "world/MobileDraw.h"
 #include "render/CircleTrans.h"
 #include "render/SkipDrawHandler.h"
 #include "world/CMobile.h"

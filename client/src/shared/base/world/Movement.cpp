@@ -8,6 +8,7 @@
 #include "platform/Random.h"
 #include "platform/System.h"
 #include "render/GraphicManager.h"
+#include "world/AnimationList.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
@@ -17,17 +18,15 @@
 
 namespace {
 
-// The lighter defaults: the drawn height follows z, and a running action simply ends (a
-// death action then ends the death animation and releases the mobile).
+// The lighter default: the drawn height follows z.
 void defaultStepPosition(CMobile* m) { m->drawnHeight = m->z; }
 
+// A running action ends on the running-animation list (a death then hands the mobile over
+// to its corpse).
 int32_t defaultRemoveFromAnimationList(CMobile* m, bool keep) {
     if (!m->anim.animating) return 0;
-    const bool death = (m->anim.action & 0x80) != 0;
-    m->StopAnimation();
-    if (!death || m->IsPlayer()) return 0;
-    DeathTable::EndDeathAnimation(0, m->serial, keep);
-    return 1;
+    m->anim.animating = 0;
+    return RemoveFromAnimationList(m, keep);
 }
 
 bool g_zeroFramesReported = false;

@@ -84,6 +84,27 @@ struct WorldHooks {
     // Starts a prompt (CApp::StartPrompt): its name, type and number.
     void (*startPrompt)(const char* name, int32_t type, int32_t number) = [](const char*, int32_t, int32_t) {};
 
+    // --- the player's walking ---
+    // The pointer lies inside the walking ellipse around the game view's centre (walking,
+    // not running, toward it).
+    bool (*cursorNearCenter)() = [] { return true; };
+    // After each walk request: the container gump of what the player wears on layer 29 and
+    // every container gump the player can no longer reach close.
+    void (*closeContainersAfterStep)() = [] {};
+    // The view moved by (dx, dy) world-screen pixels: weather particles and moving effects
+    // move with it; then the texts over heads are placed again.
+    void (*viewMoved)(int32_t dx, int32_t dy) = [](int32_t, int32_t) {};
+    void (*placeOverheadTexts)() = [] {};
+    // The hue and font of the player's own speech.
+    void (*speechStyle)(int32_t& hue, int32_t& font) = [](int32_t& hue, int32_t& font) {
+        hue = 995;
+        font = 3;
+    };
+    // A system text in the journal and over the game view.
+    void (*showSystemText)(int32_t hue, int32_t font, const char* text) = [](int32_t, int32_t, const char*) {};
+    // The facet the server put the player on (mobiles block steps only on facet 0).
+    int32_t (*mapFacet)() = [] { return int32_t(0); };
+
     // --- sound ---
     void (*playSound)(const WorldSound& sound) = [](const WorldSound&) {};
 
@@ -91,6 +112,12 @@ struct WorldHooks {
     // A statics block whose digest does not match: the client message 0xC5 with the block's
     // number and its 196 bytes on the current connection. Without a connection it is only logged.
     void (*sendBlockReport)(int32_t block, const uint8_t* data) = [](int32_t, const uint8_t*) {};
+    // A game connection is current (walk requests are made only then).
+    bool (*hasConnection)() = [] { return false; };
+    // The walk request 0x02 (the direction byte with bit 0x80 for running, the sequence and
+    // the fast-walk key) and the resynchronisation request 0x22.
+    void (*sendWalkRequest)(uint8_t direction, uint8_t sequence, uint32_t key) = [](uint8_t, uint8_t, uint32_t) {};
+    void (*sendWalkResync)() = [] {};
     // The use request 0x06 (double click) and the pick-up request 0x07.
     void (*sendUse)(uint32_t serial) = [](uint32_t) {};
     void (*sendPickUp)(uint32_t serial, uint16_t amount) = [](uint32_t, uint16_t) {};

@@ -1,0 +1,216 @@
+#include "render/AnimFrames.h"
+
+#include <algorithm>
+
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
+#include "render/GraphicManager.h"
+#include "render/LightTables.h"
+#include "render/hue.h"
+
+namespace AnimFrames {
+
+namespace {
+
+// A broken record is drawn every frame; its fault is reported once, not sixty times a second.
+const uint8_t* lastRecord = nullptr;
+size_t lastWhere = SIZE_MAX;
+void reportBadRecord(const uint8_t* record, size_t where, const char* what) {
+    if (record == lastRecord && where == lastWhere) return;
+    lastRecord = record;
+    lastWhere = where;
+    KVReport::error("AnimFrames: %s at byte %zu of an animation record; dropped.\n", what, where);
+}
+
+inline int32_t signed10(uint32_t v) { return int32_t(v & 0x3FF) - ((v & 0x200) ? 0x400 : 0); }
+
+// The colour each palette index is written as, or, in the shadow modes, the shade row it
+// darkens with (kDarken + row) or kAsIs (the colour itself).
+constexpr uint32_t kDarken = 0x10000;
+
+struct PixelTable {
+    uint32_t v[256];
+    bool darkens = false;
+};
+
+inline bool isGrey(uint16_t c) { return (c & 0x3FF) == (c >> 5); }
+
+void buildTable(const Frame& f, uint32_t hue, PixelTable& t) {
+    const uint32_t e = hue & HUE_NUMBER_MASK;
+    if ((hue & HUE_SHADOW) && e != 0) {
+        t.darkens = true;
+        const bool greyOnly = (hue & HUE_PARTIAL) != 0;
+        for (int i = 0; i < 256; ++i) {
+            const uint16_t c = PaletteColour(f, uint8_t(i));
+            if (greyOnly && !isGrey(c)) t.v[i] = c;
+            else t.v[i] = kDarken + uint32_t(std::max(0, 23 - int32_t((c >> 10) & 31)));
+        }
+        return;
+    }
+    for (int i = 0; i < 256; ++i) t.v[i] = HueColour(PaletteColour(f, uint8_t(i)), hue);
+}
+
+inline uint16_t darken(uint16_t p, uint32_t row) {
+    const uint8_t* s = LightTables::shade[row & 31];
+    return uint16_t((s[(p >> 10) & 31] << 10) | (s[(p >> 5) & 31] << 5) | s[p & 31]);
+}
+
+} // namespace
+
+void ForgetReportedFaults() {
+    lastRecord = nullptr;
+    lastWhere = SIZE_MAX;
+}
+
+uint16_t HueColour(uint16_t c, uint32_t hue) {
+    const int32_t e = int32_t(hue & HUE_NUMBER_MASK);
+    if (e == 0) return c;
+    if (hue & HUE_PARTIAL) return isGrey(c) ? HueManager::GetHueColor(e - 1, c >> 10) : c;
+    return HueManager::GetHueColor(e - 1, c >> GraphicManager::redShift);
+}
+
+bool OpenRecord(const uint8_t* data, size_t length, Record& out) {
+    out = Record{};
+    if (!data || length < HEADER_BYTES) {
+        if (data) KVReport::error("AnimFrames: an animation record of %zu bytes has no palette and frame count; dropped.\n", length);
+        return false;
+    }
+    const uint32_t n = bytes::get32le(data + PALETTE_BYTES);
+    // 64-bit sum: a huge count cannot wrap around the length test.
+    if (uint64_t(HEADER_BYTES) + uint64_t(n) * 4u > length) {
+        KVReport::error("AnimFrames: an animation record of %zu bytes claims %u frames; dropped.\n", length, n);
+        return false;
+    }
+    out.data = data;
+    out.length = length;
+    out.frameCount = n;
+    return true;
+}
+
+FrameResult GetFrame(const Record& r, uint32_t frame, Frame& out) {
+    out = Frame{};
+    if (!r.data || frame >= r.frameCount) return FrameResult::Beyond;
+    const uint32_t offset = bytes::get32le(r.data + HEADER_BYTES + size_t(frame) * 4);
+    if (offset == 0) return FrameResult::Empty;
+    const uint64_t at = uint64_t(PALETTE_BYTES) + offset;
+    if (at + FRAME_HEADER_BYTES > r.length) {
+        reportBadRecord(r.data, size_t(HEADER_BYTES + size_t(frame) * 4), "a frame offset beyond the record");
+        return FrameResult::Bad;
+    }
+    const uint8_t* p = r.data + at;
+    out.palette = r.data;
+    out.centreX = int16_t(bytes::get16le(p));
+    out.centreY = int16_t(bytes::get16le(p + 2));
+    out.width = bytes::get16le(p + 4);
+    out.height = bytes::get16le(p + 6);
+    out.runs = p + FRAME_HEADER_BYTES;
+    out.runBytes = r.length - size_t(at) - FRAME_HEADER_BYTES;
+    return FrameResult::Found;
+}
+
+int32_t DirectionGroup(int32_t facing) {
+    static constexpr int8_t groups[8] = {3, 2, 1, 0, 1, 2, 3, 4};
+    return groups[facing & 7];
+}
+
+bool IsMirrored(int32_t facing) { return (facing & 7) <= 2; }
+
+bool RunReader::Next(Run& run) {
+    if (!m_p || m_left < 4) {
+        // A frame must end with its marker; running out of bytes first is a fault.
+        if (m_p && m_left != 0) reportBadRecord(m_p, m_left, "a run header cut short by the record's end");
+        else if (m_p) reportBadRecord(m_p, 0, "a frame without its end marker");
+        m_p = nullptr;
+        return false;
+    }
+    const uint32_t h = bytes::get32le(m_p);
+    if (h == END_OF_FRAME) {
+        m_p = nullptr;
+        return false;
+    }
+    const size_t count = h & 0xFFF;
+    if (count > m_left - 4) {
+        reportBadRecord(m_p, m_left, "a run leaving the record");
+        m_p = nullptr;
+        return false;
+    }
+    run.count = int32_t(count);
+    run.yOffset = signed10(h >> 12);
+    run.xOffset = signed10(h >> 22);
+    run.bytes = m_p + 4;
+    m_p += 4 + count;
+    m_left -= 4 + count;
+    return true;
+}
+
+void DrawFrame(const Surface& target, int32_t originX, int32_t originY, bool mirror, uint32_t hue, int32_t ax,
+               int32_t ay, const Frame& frame) {
+    if (!target.pixels || target.clip.empty() || !frame.runs) return;
+    const ScreenRect& clip = target.clip;
+    const int32_t bx = ax - originX, by = ay - originY;
+    PixelTable table;
+    buildTable(frame, hue, table);
+    RunReader reader(frame);
+    Run run;
+    while (reader.Next(run)) {
+        const int32_t row = by + run.yOffset;
+        if (row >= clip.bottom) break;
+        if (row < clip.top || run.count == 0) continue;
+        // The run covers columns [start, start + count); mirrored, byte i lands at
+        // start + count - 1 - i.
+        const int32_t start = mirror ? bx - run.xOffset - run.count : bx + run.xOffset;
+        const int32_t from = std::max(start, clip.left), to = std::min(start + run.count, clip.right);
+        if (from >= to) continue;
+        uint16_t* dst = target.row(row);
+        const uint8_t* src = run.bytes;
+        if (!table.darkens) {
+            if (!mirror) {
+                for (int32_t c = from; c < to; ++c) dst[c] = uint16_t(table.v[src[c - start]]);
+            } else {
+                const int32_t last = start + run.count - 1;
+                for (int32_t c = from; c < to; ++c) dst[c] = uint16_t(table.v[src[last - c]]);
+            }
+        } else {
+            const int32_t last = start + run.count - 1;
+            for (int32_t c = from; c < to; ++c) {
+                const uint32_t v = table.v[src[mirror ? last - c : c - start]];
+                dst[c] = v >= kDarken ? darken(dst[c], v - kDarken) : uint16_t(v);
+            }
+        }
+    }
+}
+
+void DrawShadow(const Surface& target, int32_t originX, int32_t originY, bool mirror, int32_t ax, int32_t ay,
+                const Frame& frame) {
+    if (!target.pixels || target.clip.empty() || !frame.runs) return;
+    const ScreenRect& clip = target.clip;
+    const int32_t bx = ax - originX, by = ay - originY;
+    RunReader reader(frame);
+    Run run;
+    while (reader.Next(run)) {
+        if (run.yOffset & 1) continue;
+        const int32_t half = run.yOffset >> 1;
+        const int32_t row = by + half;
+        if (row >= clip.bottom) break;
+        if (row < clip.top) continue;
+        const int32_t start = mirror ? bx - run.xOffset - half - run.count : bx + run.xOffset - half;
+        const int32_t from = std::max(start, clip.left), to = std::min(start + run.count, clip.right);
+        uint16_t* dst = target.row(row);
+        for (int32_t c = from; c < to; ++c) dst[c] = uint16_t((dst[c] >> 1) & 0x3DEF);
+    }
+}
+
+bool HitTest(int32_t x, int32_t y, bool mirror, int32_t ax, int32_t ay, const Frame& frame) {
+    RunReader reader(frame);
+    Run run;
+    while (reader.Next(run)) {
+        const int32_t row = ay + run.yOffset;
+        if (row > y) return false;
+        if (row != y) continue;
+        const int32_t start = mirror ? ax - run.xOffset - run.count : ax + run.xOffset;
+        if (x >= start && x < start + run.count) return true;
+    }
+    return false;
+}
+
+} // namespace AnimFrames

@@ -1,0 +1,388 @@
+#include "world/SeatedMobiles.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "render/BackBuffer.h"
+#include "render/DrawManager.h"
+#include "render/GraphicManager.h"
+#include "render/hue.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
+#include "world/MobileDraw.h"
+#include "world/TileData.h"
+
+using AnimFrames::Frame;
+using namespace MobileDraw;
+
+namespace Seats {
+
+namespace {
+
+constexpr SeatRow kSeats[] = {
+    {2862, 4, 6, 6, 0},    {2863, 2, 6, 6, 0},    {2894, 2, 0, 0, 0},    {2895, 4, 0, 0, 0},
+    {2898, 2, 0, 0, 0},    {2899, 4, 0, 0, 0},    {2902, 2, 4, 4, 0},    {2903, 4, 4, 4, 0},
+    {2906, 2, 8, 8, 0},    {2907, 4, 8, 8, 0},    {4632, 4, 4, 4, 0},    {4633, 2, 4, 4, 0},
+    {2896, 1, 0, 0, 1},    {2897, 8, 0, 0, 1},    {2900, 1, 0, 0, 1},    {2901, 8, 0, 0, 1},
+    {2904, 8, 0, 8, 1},    {2905, 1, 0, 8, 1},    {2908, 1, 0, 8, 1},    {2909, 8, 0, 8, 1},
+    {4634, 1, 0, 8, 3},    {4635, 8, 0, 8, 3},    {2866, 4, 0, 0, 0},    {2867, 2, 0, 0, 0},
+    {5415, 2, 0, 0, 0},    {1113, 5, 2, 2, 0},    {1114, 10, 2, 2, 0},   {1115, 5, 2, 2, 0},
+    {1116, 10, 2, 2, 0},   {2860, 10, 2, 2, 0},   {2861, 5, 2, 2, 0},    {15871, 5, 2, 2, 0},
+    {15872, 10, 2, 2, 0},  {2911, 10, 3, 14, 0},  {2912, 10, 3, 14, 0},  {2913, 10, 3, 14, 0},
+    {2914, 10, 3, 10, 0},  {2915, 10, 3, 10, 0},  {2916, 10, 3, 10, 0},  {2917, 5, 3, 10, 0},
+    {2918, 5, 3, 10, 0},   {2919, 5, 3, 10, 0},   {2920, 5, 3, 10, 0},   {2921, 5, 3, 10, 0},
+    {2922, 5, 3, 10, 0},   {2961, 4, 6, 6, 0},    {2962, 4, 6, 6, 0},    {2963, 2, 6, 6, 0},
+    {2964, 2, 6, 6, 0},    {7623, 10, 3, 10, 0},  {7624, 10, 3, 10, 0},  {7625, 10, 3, 10, 0},
+    {7626, 5, 3, 10, 0},   {7627, 5, 3, 10, 0},   {7628, 5, 3, 10, 0},   {7629, 10, 3, 10, 0},
+    {7630, 10, 3, 10, 0},  {7631, 10, 3, 10, 0},  {7632, 5, 3, 10, 0},   {7633, 5, 3, 10, 0},
+    {7634, 10, 3, 10, 0},  {4604, 15, 2, 7, 0},   {2602, 15, -4, -4, 0}, {2603, 15, -8, -8, 0},
+    {3315, 26, 2, 8, 0},   {3316, 26, 2, 8, 0},   {3318, 21, 2, 8, 0},   {3319, 21, 2, 8, 0},
+    {6001, 31, 0, 0, 0},   {6006, 31, 0, 0, 0},   {6009, 31, 0, 0, 0},   {0, 0, 0, 0, 0},
+};
+static_assert(std::size(kSeats) == 72, "71 seats and the end row");
+
+int32_t g_row = -1;
+
+// The composer's state.
+uint16_t g_picture[SitComposer::WIDTH * SitComposer::HEIGHT];
+std::vector<int32_t> g_fold; // four tables of WIDTH x HEIGHT source indexes
+int32_t g_facing = 4;
+bool g_mirror = false;
+int32_t g_viewX = 0, g_viewY = 0;
+
+constexpr int32_t kFacingBits[8] = {1, 0, 2, 0, 4, 0, 8, 0};
+
+int32_t seatYOffset(int32_t row, int32_t facing) {
+    if (row < 0) return 0;
+    return (facing == 2 || facing == 4) ? kSeats[row].eastSouthY : kSeats[row].northWestY;
+}
+
+// Does item e qualify as a seat of the mobile (given the row rule)?
+bool qualifies(CDrawItem* e, CMobile* m, int32_t& row, bool& usable) {
+    usable = false;
+    if (std::abs(e->z - m->z) > 1 || e->x != m->x || e->y != m->y || !e->IsObj() || e->IsMobile()) return false;
+    const int32_t r = FindSeatRow(static_cast<CObj*>(e)->graphic);
+    if (r < 0) return false;
+    row = r;
+    usable = !((kSeats[r].mask & 0x10) && m->standing == 0);
+    return true;
+}
+
+CDrawItem* findSeatItem(CMobile* m) {
+    for (CDrawItem* e = DrawMapThingie::table[m->y & 63][m->x & 63]; e; e = e->nextDraw) {
+        int32_t row = -1;
+        bool usable = false;
+        if (qualifies(e, m, row, usable) && usable) return e;
+    }
+    return nullptr;
+}
+
+uint16_t composeColour(uint16_t c, uint32_t hue) {
+    const int32_t e = int32_t(hue & 0x3FFF);
+    if (e == 0) return c;
+    if (hue & 0x8000) return ((c & 0x3FF) == (c >> 5)) ? HueManager::GetHueColor(e - 1, c >> 10) : c;
+    return HueManager::GetHueColor(int32_t(hue) - 1, c >> GraphicManager::redShift);
+}
+
+const int8_t* seatedLayerOrder(CMobile* m) {
+    static constexpr int8_t alt[5][25] = {
+        {25, 5, 4, 3, 24, 19, 13, 8, 9, 14, 15, 7, 23, 17, 22, 12, 10, 11, 16, 18, 1, 2, 21, 20, 6},
+        {25, 5, 4, 3, 24, 19, 13, 8, 9, 14, 15, 7, 23, 17, 22, 12, 10, 11, 16, 18, 1, 21, 20, 2, 6},
+        {25, 20, 5, 4, 3, 24, 19, 13, 8, 9, 14, 15, 7, 23, 17, 22, 12, 10, 11, 16, 18, 6, 1, 2, 21},
+        {25, 5, 4, 3, 24, 19, 13, 8, 9, 14, 15, 7, 23, 17, 22, 12, 10, 11, 16, 18, 1, 21, 20, 6, 2},
+        {25, 5, 4, 3, 24, 19, 13, 8, 9, 14, 15, 7, 23, 17, 22, 12, 10, 11, 16, 18, 1, 2, 21, 20, 6},
+    };
+    const int32_t d = m->direction & 7;
+    if (m->IsPlayer() || ItemAnimation(m->layers[13]) == 538 || ItemAnimation(m->layers[19]) == 528)
+        return LayerOrder(d);
+    static constexpr int8_t rowOf[8] = {0, 1, 1, 2, 3, 3, 4, 4};
+    return alt[rowOf[d]];
+}
+
+// Hue rules of the seated drawing; -1 when the mobile is not drawn.
+bool seatedHue(CMobile* m, int32_t& forced, bool& ghostsDiffer) {
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    const bool hidden = (m->statusFlags & 0x80) != 0;
+    forced = -1;
+    ghostsDiffer = false;
+    if (m->IsPlayer()) {
+        if (hidden) forced = HIDDEN_HUE;
+        return true;
+    }
+    if (hidden && (!player || player->graphic != 987)) return false;
+    int32_t f = hidden ? HIDDEN_HUE : -1;
+    if (mobileDrawHooks.mobileUnderMouse() == m) f = NotorietyHueOf(m);
+    if (mobileDrawHooks.isMarked(m->serial)) f = MARKED_HUE;
+    if (mobileDrawHooks.helpQueueMobile() == m->serial) f = f == MARKED_HUE ? HELP_QUEUE_MARKED_HUE : HELP_QUEUE_HUE;
+    forced = f;
+    ghostsDiffer = CObjectManager::PlayerIsGhost() != m->HasBody402or403();
+    return true;
+}
+
+bool fetchPose(int32_t animation, int32_t facing, Frame& f, uint32_t* count, Lookup* result = nullptr) {
+    AnimChoice c;
+    c.index = PoseRecordIndex(animation, facing);
+    c.frame = 0;
+    const Lookup got = FetchFrame(c, f, count);
+    if (result) *result = got;
+    return got == Lookup::Found;
+}
+
+// Composes the seated picture of a mobile with its target origin; false when the body has
+// no pose frame.
+bool compose(CMobile* m, int32_t ox, int32_t oy) {
+    int32_t forced;
+    bool ghostsDiffer;
+    if (!seatedHue(m, forced, ghostsDiffer)) return false;
+    const int32_t facing = GetSeatFacing(m->direction);
+    const Anchor a = AnchorOf(m);
+    m->drawBaseLine = a.base;
+    Frame f;
+    uint32_t count = 0;
+    Lookup got;
+    fetchPose(m->graphic, facing, f, &count, &got);
+    if (got != Lookup::Missing && got != Lookup::Bad) m->anim.frameCount = int32_t(count);
+    if (got == Lookup::Empty) m->screenRect = ScreenRect{a.x, a.y, a.x, a.y};
+    if (got != Lookup::Found) return false;
+    uint32_t bodyHue = forced >= 0 ? uint32_t(forced) : m->hue;
+    if (ghostsDiffer) bodyHue = GHOST_HUE;
+    SitComposer::Begin(facing, facing == 0 || facing == 2, a.x - ox - SitComposer::ANCHOR_X,
+                       a.y - oy - SitComposer::ANCHOR_Y);
+    SitComposer::AddFrame(bodyHue, f);
+    CDynamicObj* robe = m->layers[22];
+    const bool hideHair = robe && robe->graphic == ROBE_HIDING_HAIR;
+    const int8_t* order = seatedLayerOrder(m);
+    for (int32_t pos = 1; pos < 25; ++pos) {
+        const int32_t l = order[pos];
+        if (l == 21) continue;
+        CDynamicObj* item = m->layers[l];
+        if (!item || IsLayerCovered(l, m->layers) || (hideHair && IsHairItem(item))) continue;
+        int32_t an = ItemAnimation(item);
+        if (an < 400 || an >= 1000) continue;
+        if (an == 538 && m->graphic == 401) an = 986;
+        Frame lf;
+        if (!fetchPose(an, facing, lf, nullptr)) continue;
+        uint32_t h = forced >= 0 ? uint32_t(forced) : item->hue;
+        if (ghostsDiffer) h = GHOST_HUE;
+        else if (forced < 0 && (ItemTileFlags(item->DisplayedGraphic()) & TileFlag::PARTIAL_HUE))
+            h |= AnimFrames::HUE_PARTIAL;
+        SitComposer::AddFrame(h, lf);
+    }
+    return true;
+}
+
+} // namespace
+
+const SeatRow* SeatTable() { return kSeats; }
+
+int32_t FindSeatRow(int32_t graphic) {
+    for (int32_t i = 0; kSeats[i].graphic != 0; ++i)
+        if (kSeats[i].graphic == graphic && kSeats[i].mask != 0) return i;
+    return -1;
+}
+
+int32_t CurrentSeatRow() { return g_row; }
+
+bool FindSeatUnderMobile(CMobile* m) {
+    if (!m || !m->inList || m->graphic < 400 || m->graphic > 999 || m->HasBody402or403()) return false;
+    if (m->stepFramesLeft != 0 || m->IsMounted()) return false;
+    if (m->IsPlayer() && static_cast<CPlayerMobile*>(m)->playerStepShown) return false;
+    for (CDrawItem* e = DrawMapThingie::table[m->y & 63][m->x & 63]; e; e = e->nextDraw) {
+        int32_t row = -1;
+        bool usable = false;
+        if (!qualifies(e, m, row, usable)) continue;
+        g_row = row;
+        if (usable) return true;
+    }
+    return false;
+}
+
+int32_t GetSeatFacingForRow(int32_t facing, int32_t row) {
+    const int32_t d = facing & 7;
+    const int32_t mask = row >= 0 ? kSeats[row].mask : 0;
+    static constexpr int32_t tries[7] = {0, 1, -1, 2, -2, 3, -3};
+    for (int32_t t : tries) {
+        const int32_t f = (d + t + 8) & 7;
+        if (kFacingBits[f] & mask) return f;
+    }
+    return (d + 4) & 7;
+}
+
+int32_t GetSeatFacing(int32_t facing) { return GetSeatFacingForRow(facing, g_row); }
+
+int32_t PoseRecordIndex(int32_t animation, int32_t facing) {
+    const int32_t g = AnimFrames::DirectionGroup(facing);
+    return 175 * animation - 35000 + g + ((facing == 2 || facing == 4) ? 20 : 125);
+}
+
+void InitSeatTables() {
+    using namespace SitComposer;
+    if (!g_fold.empty()) return;
+    g_fold.assign(size_t(4) * WIDTH * HEIGHT, 0);
+    for (int32_t t = 0; t < 4; ++t) {
+        for (int32_t r = 0; r < HEIGHT; ++r) {
+            const int32_t j = r - 56;
+            for (int32_t c = 0; c < WIDTH; ++c) {
+                int32_t sr, sc;
+                switch (t) {
+                case 0:
+                    sr = r - 26;
+                    sc = c - 3;
+                    break;
+                case 3:
+                    sr = r - 26;
+                    sc = c + 3;
+                    break;
+                default: {
+                    const int32_t sign = t == 1 ? -1 : 1;
+                    if (r < 56) {
+                        sr = r - 12;
+                        sc = c;
+                    } else if (r < 72) {
+                        sr = r - 12 + (j >> 2);
+                        sc = c + sign * (j >> 1);
+                    } else {
+                        sr = r - 8;
+                        sc = c + sign * 8;
+                    }
+                }
+                }
+                sc = std::clamp(sc, 0, WIDTH - 1);
+                if (sr > HEIGHT - 1) sr = HEIGHT - 1;
+                g_fold[size_t(t) * WIDTH * HEIGHT + size_t(r) * WIDTH + c] = sr < 0 ? 0 : sr * WIDTH + sc;
+            }
+        }
+    }
+}
+
+namespace SitComposer {
+
+void Begin(int32_t facing, bool mirror, int32_t viewX, int32_t viewY) {
+    InitSeatTables();
+    g_facing = facing & 6;
+    g_mirror = mirror;
+    g_viewX = viewX;
+    g_viewY = viewY;
+    std::memset(g_picture, 0, sizeof g_picture);
+}
+
+void AddFrame(uint32_t hue, const Frame& frame) {
+    AnimFrames::RunReader reader(frame);
+    AnimFrames::Run run;
+    while (reader.Next(run)) {
+        if (run.yOffset > 47) break;
+        if (run.yOffset < -ANCHOR_Y) continue;
+        uint16_t* row = g_picture + size_t(run.yOffset + ANCHOR_Y) * WIDTH;
+        const int32_t start = g_mirror ? ANCHOR_X - run.xOffset - run.count : ANCHOR_X + run.xOffset;
+        for (int32_t i = 0; i < run.count; ++i) {
+            const int32_t c = start + i;
+            if (c > WIDTH - 1) break;
+            if (c < 0) continue;
+            const uint8_t b = run.bytes[g_mirror ? run.count - 1 - i : i];
+            row[c] = composeColour(AnimFrames::PaletteColour(frame, b), hue);
+        }
+    }
+}
+
+void Present(const Surface& target) {
+    if (!target.pixels || target.clip.empty()) return;
+    const int32_t* fold = g_fold.data() + size_t(g_facing / 2) * WIDTH * HEIGHT;
+    const int32_t vy = g_viewY + seatYOffset(g_row, g_facing);
+    const ScreenRect& clip = target.clip;
+    const int32_t r0 = std::max(0, clip.top - vy), r1 = std::min(HEIGHT, clip.bottom - vy);
+    const int32_t c0 = std::max(0, clip.left - g_viewX), c1 = std::min(WIDTH, clip.right - g_viewX);
+    for (int32_t r = r0; r < r1; ++r) {
+        uint16_t* dst = target.row(vy + r) + g_viewX;
+        const int32_t* src = fold + size_t(r) * WIDTH;
+        for (int32_t c = c0; c < c1; ++c)
+            if (const uint16_t p = g_picture[src[c]]) dst[c] = p;
+    }
+}
+
+uint16_t PixelAt(int32_t x, int32_t y) {
+    InitSeatTables();
+    const int32_t vx = x - g_viewX, vy = y - g_viewY - seatYOffset(g_row, g_facing);
+    if (vx < 0 || vx >= WIDTH || vy < 0 || vy >= HEIGHT) return 0;
+    return g_picture[g_fold[size_t(g_facing / 2) * WIDTH * HEIGHT + size_t(vy) * WIDTH + vx]];
+}
+
+const uint16_t* Picture() { return g_picture; }
+
+int32_t FoldSource(int32_t facing, int32_t row, int32_t column) {
+    InitSeatTables();
+    return g_fold[size_t((facing & 6) / 2) * WIDTH * HEIGHT + size_t(row) * WIDTH + column];
+}
+
+} // namespace SitComposer
+
+} // namespace Seats
+
+using namespace Seats;
+
+void CMobile::DrawSeated(const Surface& target, int32_t ox, int32_t oy) {
+    if (!compose(this, ox, oy)) return;
+    SitComposer::Present(target);
+    const int32_t facing = g_facing;
+    const int32_t front = g_row >= 0 ? kSeats[g_row].frontWidth : 0;
+    if ((facing != 0 && facing != 6) || front == 0) return;
+    CDrawItem* seat = findSeatItem(this);
+    if (!seat) return;
+    const ScreenRect& s = seat->screenRect;
+    ScreenRect r = target.clip;
+    if (facing == 0) r.right = s.right - (s.right - s.left) / 2 + front - ox;
+    else r.left = s.left + (s.right - s.left) / 2 - front - ox;
+    const Surface narrowed = ClippedSurface(target, r);
+    if (!narrowed.clip.empty()) seat->Draw(narrowed, ox, oy);
+}
+
+void CMobile::UpdateSeatedBounds() {
+    const int32_t facing = GetSeatFacing(direction);
+    const Anchor a = AnchorOf(this);
+    drawBaseLine = a.base;
+    if (!IsPlayer() && (statusFlags & 0x80)) {
+        CPlayerMobile* player = CObjectManager::GetPlayer();
+        if (!player || player->graphic != 987) {
+            screenRect = ScreenRect{a.x, a.y, a.x, a.y};
+            return;
+        }
+    }
+    const bool mirror = facing == 0 || facing == 2;
+    Frame f;
+    uint32_t count = 0;
+    Lookup got;
+    fetchPose(graphic, facing, f, &count, &got);
+    if (got != Lookup::Missing && got != Lookup::Bad) anim.frameCount = int32_t(count);
+    if (got == Lookup::Beyond) return;
+    if (got != Lookup::Found) {
+        screenRect = ScreenRect{a.x, a.y, a.x, a.y};
+        return;
+    }
+    cellShift = 0;
+    ScreenRect r = FrameRect(f, mirror, a.x, a.y, false);
+    for (int32_t l = 1; l <= 25; ++l) {
+        if (l == 21 || !layers[l]) continue;
+        const int32_t an = ItemAnimation(layers[l]);
+        if (an < 400 || an >= 1000) continue;
+        Frame lf;
+        if (!fetchPose(an, facing, lf, nullptr)) continue;
+        const ScreenRect lr = FrameRect(lf, mirror, a.x, a.y, false);
+        r.left = std::min(r.left, lr.left);
+        r.top = std::min(r.top, lr.top);
+        r.right = std::max(r.right, lr.right);
+        r.bottom = std::max(r.bottom, lr.bottom);
+    }
+    r.left -= 16;
+    r.top -= 16;
+    r.right += 16;
+    r.bottom += 32;
+    screenRect = r;
+}
+
+bool CMobile::HitTestSeated(int32_t px, int32_t py) {
+    // Composed with the view's origin, the picture's pixel of a world-screen point is
+    // looked up through the same origin.
+    if (!compose(this, ViewOffset.x, ViewOffset.y)) return false;
+    return SitComposer::PixelAt(px - ViewOffset.x, py - ViewOffset.y) != 0;
+}

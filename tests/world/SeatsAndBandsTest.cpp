@@ -1,0 +1,251 @@
+// Tall pictures cut into bands drawn from the cells in front, and humans composed sitting
+// on seats.
+#include "ObjectWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "render/BackBuffer.h"
+#include "render/DrawManager.h"
+#include "support/datagen/AnimWriter.h"
+#include "support/datagen/RenderData.h"
+#include "support/datagen/WorldArt.h"
+#include "world/CBigMobComponent.h"
+#include "world/MobileDraw.h"
+#include "world/SeatedMobiles.h"
+
+using namespace kvtest;
+
+namespace {
+
+constexpr uint8_t BODY = 20;
+constexpr uint16_t BODY_COLOUR = 0x7C00; // red, so that hue 0 keeps it
+
+struct SeatWorld : ObjectWorld {
+    AnimFilesWriter anims;
+    ArtFilesWriter art;
+    SeatWorld() {
+        DrawManager::ScrollCells(100, 100);
+        ViewOffset.x = 22 * 6144 - 320;
+        ViewOffset.y = 22 * 200 - 240;
+        for (int32_t g : {2895, 3315, 4634, 1113, 6001}) tiles.item(g) = {0, 1, 0, 0, 0, 0, 0, 5, "seat"};
+        tiles.item(1400) = {0, 1, 0, 0, 0, 0, 0, 0, "floor"};
+        reload();
+    }
+    // A record whose one frame is a solid block: `height` rows above the anchor and
+    // `below` rows under it, `width` wide and centred.
+    static Bytes block(int32_t width, int32_t height, int32_t below, uint8_t index = BODY) {
+        AnimRecordSpec r;
+        r.palette[BODY] = BODY_COLOUR;
+        r.palette[21] = 0x03E0;
+        AnimFrameSpec f;
+        f.width = width;
+        f.height = height + below;
+        f.centreX = int16_t(width / 2);
+        f.centreY = int16_t(-below);
+        f.pixels.assign(size_t(f.width) * f.height, index);
+        r.frames = {f};
+        return makeAnimRecord(r);
+    }
+    void open() {
+        anims.write(dir().path());
+        art.write(dir().file("artidx.mul"), dir().file("art.mul"));
+        openData();
+        makePlayer(90, 90, 0);
+    }
+    CMobile* at(uint32_t serial, int32_t body, int32_t px, int32_t py, int32_t pz = 0) {
+        CMobile* m = new CMobile(serial, body, 0);
+        m->standing = 1;
+        m->direction = 3;
+        m->drawnHeight = pz;
+        m->PlaceAt(px, py, pz);
+        return m;
+    }
+    std::vector<CBigMobComponent*> bands(CContainerObj* owner) {
+        std::vector<CBigMobComponent*> v;
+        for (CBigMobComponent* b = owner->bigMobComponents; b; b = b->nextMobComp) v.insert(v.begin(), b);
+        return v;
+    }
+};
+
+bool listedIn(CDrawItem* item, int32_t cx, int32_t cy) {
+    for (CDrawItem* e = DrawMapThingie::table[cy & 63][cx & 63]; e; e = e->nextDraw)
+        if (e == item) return true;
+    return false;
+}
+
+TEST(Bands, CutBelowTheBaseLine) {
+    SeatWorld w;
+    // Standing records (action 2) of creatures 300..302 in direction group 0.
+    const int32_t below[] = {0, 1, 100};
+    for (int32_t i = 0; i < 3; ++i) w.anims.addRecord(AnimFilesWriter::recordIndex(300 + i, 2, 0), SeatWorld::block(20, 40, below[i]));
+    w.open();
+    struct Case {
+        int32_t body;
+        std::vector<int32_t> rows;
+    } cases[] = {{300, {}}, {301, {1}}, {302, {44, 44, 12}}};
+    uint32_t serial = 0x10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        CMobile* m = w.at(++serial, c.body, 100, 100);
+        std::vector<CBigMobComponent*> bands = w.bands(m);
+        ASSERT_EQ(bands.size(), c.rows.size());
+        for (size_t n = 0; n < bands.size(); ++n) {
+            EXPECT_EQ(bands[n]->bandBottom - bands[n]->bandTop, c.rows[n]);
+            EXPECT_EQ(bands[n]->bandTop, m->drawBaseLine + 44 * int32_t(n));
+            EXPECT_TRUE(listedIn(bands[n], 100 + int32_t(n) + 1, 100 + int32_t(n) + 1));
+            EXPECT_EQ(bands[n]->IsHidden(), m->IsHidden());
+        }
+        // Listed again: one set of bands.
+        m->AddToDrawList();
+        m->AddToDrawList();
+        EXPECT_EQ(w.bands(m).size(), c.rows.size());
+        m->RemoveFromDrawList();
+        EXPECT_EQ(m->bigMobComponents, nullptr);
+        EXPECT_TRUE(m->IsHidden());
+        m->AddToDrawList();
+        m->Release(); // its bands go with it
+    }
+}
+
+TEST(Bands, TheTallCreatureShowsOverTheFloorInFront) {
+    SeatWorld w;
+    w.anims.addRecord(AnimFilesWriter::recordIndex(302, 2, 0), SeatWorld::block(20, 40, 100));
+    w.art.addItem(1400, makeArtImage(44, 44, std::vector<uint16_t>(44 * 44, 0x001F)));
+    w.open();
+    CMobile* m = w.at(0x30, 302, 100, 100);
+    for (int32_t n = 1; n <= 3; ++n) w.item(0x40000100u + uint32_t(n), 1400, 100 + n, 100 + n, 0);
+    w.fill(0);
+    w.drawAll();
+    int32_t ax, ay;
+    m->GetAnchor(ax, ay);
+    // Rows below the feet, in each band: the creature, not the floor of those cells.
+    for (int32_t dy : {5, 50, 95})
+        EXPECT_EQ(w.pixel(ax - ViewOffset.x, ay + dy - ViewOffset.y), BODY_COLOUR) << dy;
+    // A body of 400 or above gets no bands and is drawn below its base line as it is.
+    EXPECT_EQ(w.bands(m).size(), 3u);
+}
+
+TEST(Seats, SeatedFacing) {
+    struct Case {
+        int32_t graphic, facing, seated;
+    } cases[] = {{2895, 1, 4}, {2895, 4, 4}, {4634, 4, 0}, {4634, 2, 0}, {1113, 2, 4},
+                 {1113, 6, 0}, {6001, 6, 6}, {6001, 7, 0}, {3315, 4, 6}, {2602, 5, 6}};
+    for (const Case& c : cases) {
+        const int32_t row = Seats::FindSeatRow(c.graphic);
+        ASSERT_GE(row, 0) << c.graphic;
+        EXPECT_EQ(Seats::GetSeatFacingForRow(c.facing, row), c.seated) << c.graphic << " facing " << c.facing;
+    }
+    EXPECT_EQ(Seats::FindSeatRow(1234), -1);
+    // Fold tables: north and west shift the picture 26 rows down and 3 columns; east and
+    // south bend the legs from row 56, clamped at the edges; rows above the source are pixel 0.
+    struct Fold {
+        int32_t facing, row, column, source;
+    } folds[] = {{0, 30, 10, 4 * 64 + 7}, {6, 30, 10, 4 * 64 + 13}, {2, 60, 20, 49 * 64 + 18}, {4, 60, 20, 49 * 64 + 22},
+                 {2, 100, 2, 92 * 64}, {4, 127, 60, 119 * 64 + 63}, {2, 10, 5, 0}, {0, 0, 0, 0}};
+    for (const Fold& f : folds)
+        EXPECT_EQ(Seats::SitComposer::FoldSource(f.facing, f.row, f.column), f.source) << f.facing << "," << f.row;
+}
+
+TEST(Seats, WhoSitsWhere) {
+    SeatWorld w;
+    w.open();
+    struct Case {
+        const char* name;
+        int32_t seat, seatZ, mobileZ, body, standing;
+        bool mounted;
+        bool seated;
+    } cases[] = {
+        {"on a chair", 2895, 0, 0, 400, 1, false, true},
+        {"one above", 2895, 0, 1, 400, 1, false, true},
+        {"one below", 2895, 1, 0, 400, 1, false, true},
+        {"two above", 2895, 0, 2, 400, 1, false, false},
+        {"walking onto a standing-only seat", 3315, 0, 0, 400, 0, false, false},
+        {"standing on a standing-only seat", 3315, 0, 0, 400, 1, false, true},
+        {"mounted", 2895, 0, 0, 400, 1, true, false},
+        {"a ghost", 2895, 0, 0, 402, 1, false, false},
+        {"body 1000", 2895, 0, 0, 1000, 1, false, false},
+        {"a creature", 2895, 0, 0, 300, 1, false, false},
+    };
+    uint32_t serial = 0x50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDynamicObj* seat = w.item(0x40000000u | ++serial, c.seat, 100, 100, c.seatZ);
+        CMobile* m = new CMobile(++serial, c.body, 0);
+        m->standing = c.standing;
+        if (c.mounted) CMobile::Equip(CObjectManager::MakeObject(0x40000000u | ++serial, 3701, 0), m, 25);
+        m->PlaceAt(100, 100, c.mobileZ);
+        EXPECT_EQ(Seats::FindSeatUnderMobile(m), c.seated);
+        m->Release();
+        seat->Release();
+    }
+}
+
+TEST(Seats, ComposedPictureKeepsTheBackgroundAndTheBenchFront) {
+    SeatWorld w;
+    // The pose records: standing (facings 2, 4) and mounted (facings 0, 6) of body 400.
+    for (int32_t f : {0, 2, 4, 6}) w.anims.addRecord(Seats::PoseRecordIndex(400, f), SeatWorld::block(16, 50, 0));
+    std::vector<uint16_t> bench(44 * 30, 0x03E0);
+    w.art.addItem(4634, makeArtImage(44, 30, bench));
+    w.art.addItem(2895, makeArtImage(20, 30, std::vector<uint16_t>(20 * 30, 0x03E0)));
+    w.open();
+    // A chair: where the picture is 0 the background stays.
+    CDynamicObj* chair = w.item(0x40000201u, 2895, 100, 100, 0);
+    CMobile* m = w.at(0x202, 400, 100, 100);
+    ASSERT_TRUE(Seats::FindSeatUnderMobile(m));
+    w.fill(0x1111);
+    m->DrawSeated(w.surface(), ViewOffset.x, ViewOffset.y);
+    int32_t body = 0, changed = 0;
+    for (uint16_t p : w.pixels()) {
+        body += p == BODY_COLOUR;
+        changed += p != 0x1111;
+    }
+    EXPECT_GT(body, 16 * 30);
+    EXPECT_EQ(changed, body); // nothing but the body's own pixels was written
+    // The seated rectangle holds the drawing.
+    m->UpdateSeatedBounds();
+    const ScreenRect r = m->screenRect;
+    for (int32_t y = 0; y < w.height(); ++y)
+        for (int32_t x = 0; x < w.width(); ++x)
+            if (w.pixel(x, y) != 0x1111) {
+                ASSERT_GE(x + ViewOffset.x, r.left);
+                ASSERT_LT(x + ViewOffset.x, r.right);
+                ASSERT_GE(y + ViewOffset.y, r.top);
+                ASSERT_LT(y + ViewOffset.y, r.bottom);
+            }
+    // Hit tests answer from the same picture.
+    int32_t ax, ay;
+    m->GetAnchor(ax, ay);
+    EXPECT_TRUE(m->HitTestSeated(ax, ay - 20));
+    EXPECT_FALSE(m->HitTestSeated(ax + 40, ay - 20));
+    m->Release();
+    chair->Release();
+
+    // The bench 4634, facing north: its left part up to 3 pixels right of its centre is
+    // drawn again over the sitter, inside the clip.
+    CDynamicObj* b = w.item(0x40000203u, 4634, 100, 100, 0);
+    CMobile* n = w.at(0x204, 400, 100, 100);
+    n->direction = 0;
+    ASSERT_TRUE(Seats::FindSeatUnderMobile(n));
+    EXPECT_EQ(Seats::GetSeatFacing(0), 0);
+    w.fill(0x1111);
+    Surface s = w.surface();
+    s.clip.bottom = 270;
+    n->DrawSeated(s, ViewOffset.x, ViewOffset.y);
+    const ScreenRect& br = b->screenRect;
+    const int32_t edge = br.right - (br.right - br.left) / 2 + 3 - ViewOffset.x;
+    int32_t benchLeft = 0, bodyRight = 0, below = 0;
+    for (int32_t y = 0; y < w.height(); ++y)
+        for (int32_t x = 0; x < w.width(); ++x) {
+            const uint16_t p = w.pixel(x, y);
+            if (y >= 270 && p != 0x1111) ++below;
+            if (x < edge && p == 0x03E0) ++benchLeft;
+            if (x >= edge && p == 0x03E0) ++bodyRight;
+        }
+    EXPECT_GT(benchLeft, 0);
+    EXPECT_EQ(bodyRight, 0);
+    EXPECT_EQ(below, 0);
+}
+
+} // namespace
