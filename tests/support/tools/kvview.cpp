@@ -1,9 +1,12 @@
 // Draws the world of an install folder as the client would show it and saves a BMP:
-//   kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain] [mobiles]
+//   kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain] [mobiles] [effects]
 // X, Y, Z: the player's cell; LIGHT: the global light level (0 day .. 31 darkest);
-// "mobiles" places the demo's mobiles scene around the player's cell. The
-// world is started as the program starts it and drawn through the real map, draw pass and
-// light pass, with the game view placed as it follows the player.
+// "mobiles" places the demo's mobiles scene around the player's cell; "effects" the demo's
+// effects (fireballs in the render modes 0 to 7, hued plain and blended ones, arrows in
+// eight directions, lightning, explosions), the animated banner a few ticks on and the
+// circle of transparency about the player. The world is started as the program starts it
+// and drawn through the real map, draw pass and light pass, with the game view placed as
+// it follows the player.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -27,10 +30,50 @@
 #include "world/MapManager.h"
 #include "world/PlayerView.h"
 #include "world/thelightthingie.h"
+#include "world/animedit.h"
+#include "render/CircleTrans.h"
+#include "ui/CMissileGump.h"
+
+namespace {
+
+// The effects scene around the player at (x, y, z).
+void placeEffects(int x, int y, int z, int w, int h) {
+    using namespace kvtest::DemoGraphic;
+    auto at = [&](int dx, int dy, int dz = 0) {
+        return EffectPoint{int16_t(x + dx), int16_t(y + dy), int16_t(z + dz)};
+    };
+    auto link = [](CMissileGump* e) { CGump::Link(e, nullptr); };
+    // The render modes 0 .. 7 of an unhued fireball, in a row across the view above the
+    // player, then a hued one plain and blended.
+    for (int mode = 0; mode < 8; ++mode)
+        link(new CMissileGump(at(mode - 5, -mode - 1), nullptr, FIREBALL + 4, 10, 50, 0, 0, 0, mode));
+    link(new CMissileGump(at(4, -4), nullptr, FIREBALL + 4, 10, 50, 0, 0, 38, 0));
+    link(new CMissileGump(at(5, -3), nullptr, FIREBALL + 4, 10, 50, 0, 0, 38, 2));
+    // Arrows in flight in eight directions around a point south-west of the player.
+    static const int dirs[8][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}};
+    for (const auto& d : dirs) {
+        auto* e = new CMissileGump(ARROW, at(-3 + d[0], 4 + d[1]), nullptr, at(-3 + 9 * d[0], 4 + 9 * d[1]), nullptr, 0,
+                                   0, 0, 0, 0);
+        link(e);
+    }
+    // Lightning to the south-east, and the last frames of the two explosions beside it.
+    link(new CMissileGump(at(5, 3), nullptr, 0, 0));
+    link(new CMissileGump(at(6, 1), nullptr, EXPLOSION + 3, 10, 50, 0, 0, 0, 0));
+    link(new CMissileGump(at(7, 2), nullptr, MOBILE_EXPLOSION + 3, 10, 50, 0, 0, 0, 2));
+    // The banner a few world ticks on.
+    for (int t = 0; t < 5; ++t) animCrap::Update();
+    // The circle about the player.
+    UseCircleTrans = 1;
+    CircleTrans::Init(w, h);
+    CircleTrans::SetRadius(80);
+    CircleTrans::SetCenter(w / 2, h / 2 - 5);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 7) {
-        std::fprintf(stderr, "usage: kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain] [mobiles]\n");
+        std::fprintf(stderr, "usage: kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain] [mobiles] [effects]\n");
         return 2;
     }
     std::string folder = kvtest::fromStartFolder(argv[1]);
@@ -38,7 +81,7 @@ int main(int argc, char** argv) {
     const int x = std::atoi(argv[2]), y = std::atoi(argv[3]), z = std::atoi(argv[4]), light = std::atoi(argv[5]);
     const std::string out = kvtest::fromStartFolder(argv[6]);
     int w = 640, h = 480;
-    bool plain = false, mobiles = false;
+    bool plain = false, mobiles = false, effects = false;
     int first = 7;
     if (argc >= 9 && std::isdigit(static_cast<unsigned char>(argv[7][0]))) {
         w = std::atoi(argv[7]);
@@ -49,6 +92,7 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         plain = plain || a == "plain";
         mobiles = mobiles || a == "mobiles";
+        effects = effects || a == "effects";
     }
     if (!((w == 640 && h == 480) || (w == 800 && h == 600))) {
         std::fprintf(stderr, "kvview: the view is 640 x 480 or 800 x 600\n");
@@ -80,6 +124,7 @@ int main(int argc, char** argv) {
     if (mobiles) kvtest::placeDemoMobiles(x, y, z);
     DrawManager::UpdateRoofCutoff();
     thelightthingie::SetGlobalLightLevel(light);
+    if (effects) placeEffects(x, y, z, w, h);
     RedrawAll();
     RenderDirtyAreas();
 
