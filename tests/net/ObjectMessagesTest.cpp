@@ -582,4 +582,32 @@ TEST(SmallWorldMessages, MarksCombatantMapAndDrag) {
     AppState::inWorld = false;
 }
 
+TEST(HostileMessages, AreDroppedLeavingTheWorldAsItWas) {
+    MessageWorld w;
+    CContainerObj* chest = w.container(msg::script::CHEST);
+    CObjectManager::AddItemToContainer(0x40000021, G::COIN, 0, 5, 10, 10, msg::script::CHEST, 0);
+    CDynamicObj* corpse = w.item(msg::script::CORPSE, 8198);
+    ReportLog log;
+    for (const Bytes& m : msg::script::hostile(PLAYER, 100, 100)) w.send(m);
+    // The cut world item made nothing; the miscounted contents released nothing.
+    EXPECT_EQ(CObjectManager::FindObject(0x40000001), nullptr);
+    ASSERT_NE(chest->firstContent, nullptr);
+    EXPECT_EQ(chest->firstContent, CObjectManager::FindObject(0x40000021));
+    // The mobile with the cut equipment list stands, unequipped; nothing went on the player.
+    CDynamicObj* cutMobile = CObjectManager::FindObject(0x199);
+    ASSERT_NE(cutMobile, nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000199), nullptr);
+    for (CDynamicObj* slot : w.player->layers) EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(w.player->parent, nullptr);
+    EXPECT_EQ(CObjectManager::GetPlayer(), w.player);
+    // The corpse took its first layers only, up to 26.
+    auto* c = static_cast<CCorpse*>(corpse);
+    EXPECT_EQ(c->Equipment(1), 0x40000300u);
+    EXPECT_EQ(c->Equipment(26), 0x40000300u + 25);
+    EXPECT_TRUE(w.calls.spellbooks.empty());
+    EXPECT_TRUE(log.sawPart("HandleWorldItem"));
+    EXPECT_TRUE(log.sawPart("HandleContainerContents"));
+    EXPECT_TRUE(log.sawPart("terminator"));
+}
+
 } // namespace

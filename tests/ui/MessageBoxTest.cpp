@@ -255,6 +255,13 @@ TEST_F(Picker, DoubleClickTargetsAMobileAndAsksItsName) {
     kvtest::Bytes m;
     ASSERT_TRUE(receive(m, 3000));
     EXPECT_EQ(m, (kvtest::Bytes{0x98, 0x00, 0x07, 0x00, 0x00, 0x12, 0x34}));
+    // The server's reply names the mobile, once, within the text's 183 characters.
+    ASSERT_EQ(NameRequestPicker(), picker);
+    ApplyNameReply(std::string(300, 'N').c_str());
+    EXPECT_EQ(std::string(picker->text), std::string(183, 'N'));
+    EXPECT_EQ(NameRequestPicker(), nullptr);
+    ApplyNameReply("Other");
+    EXPECT_EQ(picker->TextLength(), 183);
 }
 
 TEST_F(Picker, AnythingElseIsNotAMobile) {
@@ -277,6 +284,7 @@ TEST_F(Picker, APickerClosedWhilePendingIsForgotten) {
     owner->Destroy(1);
     input.pump();
     EXPECT_EQ(PendingPlayerPicker(), nullptr);
+    ApplyNameReply("Nobody"); // no picker waits: ignored
     pickMobile();
     EXPECT_EQ(lines.back(), "Not a mobile.");
 }

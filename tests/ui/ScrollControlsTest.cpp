@@ -29,6 +29,8 @@ using kvtest::ControlOwner;
 using kvtest::FONT_W;
 using kvtest::linked;
 
+constexpr int32_t ODD_ART = 9001; // 21 x 20
+
 class ScrollControls : public ::testing::Test {
 protected:
     void SetUp() override { AppState::inWorld = true; }
@@ -37,7 +39,7 @@ protected:
         LoginState::Reset();
     }
     kvtest::InputDriver input;
-    kvtest::ControlData data;
+    kvtest::ControlData data{[](kvtest::GumpArtWriter& w) { w.addReadable(ODD_ART, 21, 20); }};
     ControlOwner* owner = linked<ControlOwner>(nullptr, 0, 0, 400, 300);
 };
 
@@ -59,9 +61,17 @@ TEST_F(ScrollControls, CheckBoxFlipsAndTellsItsOwner) {
     EXPECT_EQ(owner->count("changed"), 2);
     // The label, right of the art: in its row, ink in hue 0.
     EXPECT_EQ(box->frames[0]->at(20 + 4, 10), kvtest::FONT_INK);
-    // 41-pixel label width made even.
-    CToggleControlGump odd(0, 0, 2151, 2153, 1, 0, "", 0, 0, 0);
-    EXPECT_EQ(odd.width, 24);
+    // An odd sum is made even: 21 + 42 + 4 = 67 becomes 68; no label: 20 + 0 + 4.
+    const struct {
+        int32_t art;
+        const char* label;
+        int32_t width;
+    } sizes[] = {{ODD_ART, "Label 7", 68}, {2151, "", 24}, {ODD_ART, "", 26}};
+    for (const auto& c : sizes) {
+        CToggleControlGump t(0, 0, c.art, c.art, 1, 0, c.label, 0, 0, 0);
+        EXPECT_EQ(t.width, c.width) << c.art << " \"" << c.label << '"';
+        EXPECT_EQ(t.frames[0]->width, c.width);
+    }
 }
 
 TEST_F(ScrollControls, DisabledCheckBoxShowsHoverButNeitherFlipsNorTells) {

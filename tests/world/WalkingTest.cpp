@@ -4,7 +4,11 @@
 #include "support/datagen/RenderData.h"
 #include "support/datagen/WalkingFixture.h"
 
+#include "core/AppState.h"
 #include "core/Settings.h"
+#include "platform/Window.h"
+#include "ui/CGumpManager.h"
+#include "ui/CInputWindow.h"
 #include "platform/System.h"
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
@@ -545,6 +549,53 @@ TEST(WalkQueue, AFallOf22OrMoreSaysOuch) {
         EXPECT_LE(sounds[0], 344);
         EXPECT_EQ(texts, std::vector<std::string>{"ouch!"});
     }
+}
+
+TEST(WalkQueue, TheNavigationKeysOfTheInputLineWalk) {
+    struct Case {
+        const char* what;
+        uint32_t key;
+        bool inWorld;
+        const char* typed;
+        int32_t handled;
+        int sent;            // requests on the wire
+        uint8_t direction;   // of the first
+    } cases[] = {
+        {"right", plat::VK_RIGHT, true, "", 1, 1, 2},
+        {"home", plat::VK_HOME, true, "", 1, 1, 7},
+        {"page down", plat::VK_NEXT, true, "", 1, 1, 3},
+        {"a letter", 'A', true, "", 0, 0, 0},
+        {"outside the world", plat::VK_UP, false, "", 1, 0, 0},
+        {"while a line is typed", plat::VK_UP, true, "hi", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        WalkWorld w;
+        const bool savedInWorld = AppState::inWorld;
+        AppState::inWorld = c.inWorld;
+        CInputWindow line;
+        for (const char* t = c.typed; *t; ++t) line.OnChar(uint8_t(*t));
+        EXPECT_EQ(line.OnKeyDown(c.key, 0), c.handled) << c.what;
+        AppState::inWorld = savedInWorld;
+        ASSERT_EQ(int(g_sent.size()), c.sent) << c.what;
+        if (c.sent) {
+            EXPECT_EQ(g_sent[0].direction, c.direction) << c.what;
+        }
+    }
+    // A held key (the repeat flag) asks for the next step only once the last one was walked.
+    WalkWorld w;
+    w.player->direction = 2;
+    AppState::inWorld = true;
+    CInputWindow line;
+    line.OnKeyDown(plat::VK_RIGHT, 0);
+    line.OnKeyDown(plat::VK_RIGHT, 0x40000000);
+    EXPECT_EQ(g_sent.size(), 1u);
+    w.walkAll();
+    line.OnKeyDown(plat::VK_RIGHT, 0x40000000);
+    EXPECT_EQ(g_sent.size(), 2u);
+    // Without the flag each press asks at once.
+    line.OnKeyDown(plat::VK_RIGHT, 0);
+    EXPECT_EQ(g_sent.size(), 3u);
+    AppState::inWorld = false;
 }
 
 TEST(WalkKeys, SlotsFillAndEmptyLowestFirst) {

@@ -135,6 +135,8 @@ bool LoginShard::serveOne(LoginWorld& world, LoginTranscript& out, int timeoutMs
         out.gameMessages.push_back(m);
         if (m[0] == 0xBF && m.size() >= 5 && m[3] == 0 && m[4] == 11) break;
     }
+    if (!world.greeting.empty() && !expect(game.sendMessages(world.greeting), out, "the greeting could not be sent"))
+        return false;
     return true;
 }
 

@@ -41,6 +41,9 @@ void put32(Bytes& out, uint32_t v);
 
 // A fixed-width text field: the text cut to `width` bytes, zero-padded.
 void putText(Bytes& out, const std::string& text, size_t width);
+// Big-endian 16- and 32-bit fields (the low bits of v).
+void put16(Bytes& out, uint32_t v);
+void put32(Bytes& out, uint32_t v);
 
 // 0x82 / 0x85 with a reason.
 Bytes loginRefused(uint8_t reason);

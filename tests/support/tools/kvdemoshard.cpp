@@ -15,6 +15,7 @@
 #include "platform/Net.h"
 #include "support/datagen/DemoMap.h"
 #include "support/testshard/LoginShard.h"
+#include "support/testshard/TalkMessages.h"
 #include "support/testshard/WorldMessages.h"
 
 #include <cstdio>
@@ -61,6 +62,21 @@ int main() {
     world.placement.z = static_cast<int16_t>(spot->z);
     world.placement.direction = 4;
     world.lightLevel = 0;
+    // The player is greeted with a system line, a numbered message and its status.
+    namespace sm = kvtest::shardmsg;
+    sm::SpeechFields system;
+    system.type = 1;
+    sm::SpeechFields welcome = system;
+    welcome.type = 0;
+    welcome.name = "System";
+    sm::StatusFields status;
+    status.serial = world.placement.serial;
+    status.name = "Aldric";
+    status.firstBar = status.secondBar = 50;
+    status.extended = true;
+    status.strength = 50, status.dexterity = 40, status.intelligence = 30, status.gold = 100;
+    world.greeting = {sm::asciiSpeech(system, "Welcome to the demo world."),
+                      sm::localizedMessage(welcome, 1000000, u"Aldric"), sm::mobileStatus(status)};
 
     for (;;) {
         kvtest::LoginTranscript t;

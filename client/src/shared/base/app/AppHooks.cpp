@@ -8,12 +8,15 @@
 #include "app/StartGumps.h"
 #include "app/TimerGate.h"
 #include "app/UiHooksSetup.h"
+#include "app/WordLists.h"
 #include "media/MediaHooks.h"
 #include "core/AppState.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/IngameHooks.h"
 #include "ingame/PartyList.h"
+#include "ingame/ServerWindows.h"
 #include "ingame/Speech.h"
+#include "ingame/StatusMessages.h"
 #include "media/IntroMovie.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
@@ -30,6 +33,7 @@
 #include "net/PingServers.h"
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
+#include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CMissileGump.h"
 #include "ui/CSequence.h"
@@ -43,7 +47,9 @@
 #include "world/MapManager.h"
 #include "world/Movement.h"
 #include "world/MultiPreview.h"
+#include "world/PathManager.h"
 #include "world/Walking.h"
+#include "world/Season.h"
 #include "world/WorldHooks.h"
 #include "world/AnimationList.h"
 #include "world/animedit.h"
@@ -122,6 +128,7 @@ void fillNetHooks() {
     PacketManager::SetHandler(0xB3, HandleChatText);
     PacketManager::SetHandler(0xB5, HandleOpenChat);
     PacketManager::SetHandler(0xC3, HandleGMQueueEntry);
+    InstallIngameMessageHandlers();
     PacketManager::InstallEffectHandlers();
 }
 
@@ -161,6 +168,17 @@ void fillIngameHooks() {
     h.reportSpeechQueued = CApp::ReportSpeechQueued;
     h.queueSpeech = [](const char* text, int value, int mode) { CApp::QueueSpeech(text, value, mode); };
     h.queueSpeech16 = [](const char16_t* text, int value, int mode) { CApp::QueueSpeech(text, value, mode); };
+    h.isIgnored = CApp::IsIgnored;
+    h.setGameClock = CApp::SetGameClock;
+    h.numberedMessage = [](int32_t number, const char16_t* arguments) {
+        CUnicodeString text = LanguageManager::getMessage(number);
+        if (arguments && arguments[0]) LanguageManager::formatMessage(text, arguments, number);
+        return text;
+    };
+    h.userLanguageCode = LanguageManager::getUserLanguageCodeString;
+    // The help mail of the extended command goes to the messenger's composer.
+    serverWindows.composeMail = ComposeMessengerMail;
+    serverWindows.startPathfinding = StartPathfinding;
 }
 
 // A client message of the world on the current connection.
@@ -208,10 +226,9 @@ void fillWorldHooks() {
         hue = CApp::speechHue;
         font = 3;
     };
-    h.mapFacet = [] {
-        const ShardConnection* c = ShardConnections::FindBySocket(g_currentSocket);
-        return c ? int32_t(c->facet) : 0;
-    };
+    // The game connection's facet is the current one (the extended command sets it); a
+    // connection's record keeps it only while that connection is not the game's.
+    h.mapFacet = [] { return CurrentFacet; };
 }
 
 // The world tick's party test; what the object messages need of the windows that exist.
@@ -223,6 +240,7 @@ void fillObjectMessageHooks() {
     movementHooks.updateStepPosition = [](CMobile* mobile) { mobile->UpdateStepPosition(); };
     ObjectMessageHooks& h = objectMessageHooks;
     h.closeAllButPartyChat = CGumpManager::CloseAllButPartyChat;
+    h.closeModalGump = [] { CloseGumpCallback(CGumpManager::modalGump); };
     h.hasStatusBar = [](CDynamicObj* mobile) { return CGumpManager::FindGumpForObject(mobile, 0, 0, nullptr, 1) != nullptr; };
     h.playSong = [](int32_t song) { MusicManager::PlaySong(song, 1, 1); };
     h.requestPeace = [] { CApp::RequestWarMode(0); };

@@ -29,6 +29,7 @@
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
 #include "world/Movement.h"
+#include "world/Season.h"
 #include "world/Walking.h"
 #include "world/objects.h"
 
@@ -470,6 +471,8 @@ void ResetWorld() {
     CObjectManager::RemoveAllButPlayer();
     MapManager::Reset();
     ResetWalkState();
+    CurrentFacet = 0;
+    Season = 1;
 }
 
 void LoadPlayerFile() {

@@ -31,6 +31,7 @@
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/Macros.h"
+#include "ui/SkillNames.h"
 
 #include <cstdio>
 #include <cstring>
@@ -307,6 +308,7 @@ void LinkLoginServices() {
     h.saveProfile = [](const HardwareProfile& p) { SaveHardwareProfile(p); };
     h.timeZoneHours = [] { return static_cast<int32_t>(GetTimeZoneHours()); };
     h.userLanguageCode = LanguageManager::getUserLanguageCodeString;
+    h.clearSkillGumpFlag = [] { SetSkillGumpFlag(false); };
     h.useCharacterHues = useCharacterHues;
     h.selectConnection = SelectConnection;
     h.resetWorld = ResetWorld;

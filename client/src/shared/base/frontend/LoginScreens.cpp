@@ -50,6 +50,13 @@ void OpenWaitingGump(LoginScreen, const char* text) {
     g_waitingShown = true;
 }
 
+void OpenClosingWaitingGump(LoginScreen, const char* text) {
+    CloseWaitingGump();
+    // The "Closing..." variant: its button returns to the main menu.
+    CGumpManager::waitingGump = CGumpManager::OpenWaitingGump(text, nullptr, 0, 1);
+    g_waitingShown = true;
+}
+
 void CloseWaitingGump() {
     if (CGump* box = CGumpManager::waitingGump) box->Destroy(1);
     CGumpManager::waitingGump = nullptr;
@@ -77,6 +84,7 @@ void FillLoginHooks(LoginHooks& h) {
     h.setAccountScreenVisible = SetAccountScreenVisible;
     h.openWaitingGump = OpenWaitingGump;
     h.closeWaitingGump = CloseWaitingGump;
+    h.openClosingWaitingGump = OpenClosingWaitingGump;
     h.openShardChoice = OpenShardChoice;
     h.addShard = AddShard;
     h.showShardChoice = ShowShardChoice;

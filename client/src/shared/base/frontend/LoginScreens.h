@@ -43,6 +43,8 @@ bool AccountScreenExists();
 void SetAccountScreenVisible(bool visible);
 
 void OpenWaitingGump(LoginScreen owner, const char* text);
+// The same in its "Closing..." variant: its button returns to the main menu.
+void OpenClosingWaitingGump(LoginScreen owner, const char* text);
 void CloseWaitingGump();
 bool WaitingGumpShown();
 

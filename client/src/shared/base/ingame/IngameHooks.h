@@ -1,8 +1,11 @@
-// What the in-game windows ask of the application object: its speech throttle. The
-// composition root (app) fills the table at start-up; until then speech is never throttled
-// and nothing is queued.
+// What the in-game windows ask of the application object: its speech throttle, the ignore
+// list, the game clock and the language tables. The composition root (app) fills the
+// table at start-up; until then speech is never throttled and nothing is queued, nobody is
+// ignored, the clock is not set and numbered messages have no text.
 #pragma once
 #include <cstdint>
+
+#include "core/CUnicodeString.h"
 
 struct IngameHooks {
     // CApp::SpeechAllowed, CApp::AddSpeechCost, CApp::ReportSpeechQueued and the two
@@ -12,6 +15,16 @@ struct IngameHooks {
     void (*reportSpeechQueued)() = [] {};
     void (*queueSpeech)(const char* text, int value, int mode) = [](const char*, int, int) {};
     void (*queueSpeech16)(const char16_t* text, int value, int mode) = [](const char16_t*, int, int) {};
+    // CApp::IsIgnored (serial).
+    bool (*isIgnored)(uint32_t serial) = [](uint32_t) { return false; };
+    // CApp::SetGameClock (hours, minutes, seconds).
+    void (*setGameClock)(int hour, int minute, int second) = [](int, int, int) {};
+    // The text of a numbered message with its arguments substituted when there are any
+    // (LanguageManager::getMessage and formatMessage).
+    CUnicodeString (*numberedMessage)(int32_t number, const char16_t* arguments) =
+        [](int32_t, const char16_t*) { return CUnicodeString(); };
+    // The user's three-letter language code.
+    const char* (*userLanguageCode)() = [] { return ""; };
 };
 
 // The table in force.

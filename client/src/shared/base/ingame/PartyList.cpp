@@ -5,12 +5,18 @@
 namespace PartyList {
 
 Member members[MEMBER_COUNT];
+uint32_t invitingLeader = 0;
+uint8_t invitationPending = 0;
+uint8_t mayLootMe = 0;
+uint8_t playerIsLeader = 0;
 
-bool IsMember(uint32_t serial) {
-    if (serial == 0) return false;
-    for (const auto& m : members)
-        if (m.serial == serial) return true;
-    return false;
+bool IsMember(uint32_t serial) { return FindMember(serial) >= 0; }
+
+int32_t FindMember(uint32_t serial) {
+    if (serial == 0) return -1;
+    for (int32_t i = 0; i < MEMBER_COUNT; ++i)
+        if (members[i].serial == serial) return i;
+    return -1;
 }
 
 void Clear() { std::memset(members, 0, sizeof members); }

@@ -36,6 +36,15 @@ struct LoginHooks {
     void (*newCharacter)() = [] {};
     // The character creation and start-city screens, closed at the login confirmation.
     void (*closeCreationScreens)() = [] {};
+    // The front-end dialogs a login error closes: the pending dialog and the profession,
+    // character-creation, shard-choice and start-city screens.
+    void (*closeFrontEndDialogs)() = [] {};
+    // The waiting gump in its "Closing..." variant (its second flag set): its button returns
+    // to the main menu.
+    void (*openClosingWaitingGump)(LoginScreen owner, const char* text) = [](LoginScreen, const char*) {};
+    // The selected character leaves the character list; the selection moves one up (not
+    // below the first).
+    void (*removeSelectedCharacter)() = [] {};
 
     // --- application services ----------------------------------------------------------
     void (*setWindowTitle)(const char* text) = [](const char*) {};

@@ -2,11 +2,11 @@
 
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
+#include "net/ObjectMessageHooks.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
 #include "world/Walking.h"
-#include "world/WorldHooks.h"
 #include "world/objects.h"
 
 namespace PacketManager {
@@ -15,7 +15,6 @@ namespace {
 constexpr int32_t PLAYER_UPDATE_LENGTH = 19;
 constexpr int32_t WALK_REFUSED_LENGTH = 8;
 constexpr int32_t WALK_ACCEPTED_LENGTH = 3;
-constexpr int32_t BANK_LAYER = 29;
 
 bool lengthOk(const uint8_t* message, int32_t length, int32_t expected, const char* who) {
     if (message && length >= expected) return true;
@@ -43,7 +42,7 @@ void HandlePlayerUpdate(const uint8_t* message, int32_t length) {
         KVReport::verbose("PacketManager::HandlePlayerUpdate: 0x%08x is not the player\n", serial);
         return;
     }
-    if (CDynamicObj* bank = player->layers[BANK_LAYER]; bank && bank->attachedGump) worldHooks.closeGump(bank->attachedGump);
+    objectMessageHooks.closeBackpackGump();
     ClearWalkBlocked();
     MapManager::SetCenter(x, y, z, area);
     player->RemoveFromDrawList();
@@ -55,8 +54,10 @@ void HandlePlayerUpdate(const uint8_t* message, int32_t length) {
     player->UpdateStepPosition();
     player->AddToDrawList();
     player->hue = NormalizeHue(hue);
+    const bool statusChanged = player->statusFlags != status;
     player->statusFlags = status;
     HandleWalkDeny(-1, -1, -1, -1);
+    if (statusChanged) objectMessageHooks.redrawPlayerStatusBars();
     ClearWalkResyncSent();
 }
 

@@ -22,6 +22,7 @@ namespace {
 constexpr int32_t CARET_HUE = 902;
 constexpr int32_t FIELD_ART = 3000;
 CInputControlGump* g_pendingPicker = nullptr;
+CInputControlGump* g_nameRequest = nullptr;
 
 bool isNameChar(int32_t c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' ' || c == '\'' ||
@@ -39,6 +40,15 @@ void stars(char* out, int32_t length) {
 } // namespace
 
 CInputControlGump* PendingPlayerPicker() { return g_pendingPicker; }
+CInputControlGump* NameRequestPicker() { return g_nameRequest; }
+
+void ApplyNameReply(const char* name) {
+    CInputControlGump* picker = g_nameRequest;
+    g_nameRequest = nullptr;
+    if (!picker || !ValidGump(picker, __LINE__)) return;
+    picker->SetText(name);
+    picker->Redraw();
+}
 
 CInputControlGump::CInputControlGump(FromArt, int32_t cx, int32_t cy, int32_t normalArt, int32_t roArt,
                                      int32_t controlMode, int32_t maximum, int32_t textFont, int32_t textHue,
@@ -95,6 +105,7 @@ CInputControlGump::~CInputControlGump() {
 void CInputControlGump::Close() {
     if (!IsAlive()) return;
     if (g_pendingPicker == this) g_pendingPicker = nullptr;
+    if (g_nameRequest == this) g_nameRequest = nullptr;
     CGump::Close();
 }
 
@@ -440,7 +451,7 @@ void PlayerPickerTarget(CObj* picked) {
             uint8_t buffer[16];
             MessageWriter message(buffer);
             BuildNameRequestPacket(message, serial);
-            g_currentSocket->SendPacket(message);
+            if (g_currentSocket->SendPacket(message)) g_nameRequest = picker;
         }
     } else {
         uiHooks.showSystemMessage(0, 3, "Not a mobile.");

@@ -137,6 +137,11 @@ void ExpireFirstClick(int32_t* clickState, uint32_t firstClickTime, int32_t mous
 
 // The player picker waiting for its target, or null.
 CInputControlGump* PendingPlayerPicker();
+// The picker whose name request (0x98) awaits the server's reply, or null.
+CInputControlGump* NameRequestPicker();
+// The server's name reply: the waiting picker's text becomes the name (cut to what the
+// text holds) and it redraws; no picker waits any more. Nothing without one.
+void ApplyNameReply(const char* name);
 // The picker's target handler: a mobile fills the pending picker (its serial, "(mobile)")
 // and asks the server for its name; anything else shows "Not a mobile.".
 void PlayerPickerTarget(CObj* picked);

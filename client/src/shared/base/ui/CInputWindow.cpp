@@ -2,6 +2,10 @@
 
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
+#include "core/AppState.h"
+#include "platform/Window.h"
+#include "ui/CGumpManager.h"
+#include "world/Walking.h"
 
 #include <cstring>
 
@@ -19,7 +23,28 @@ void CInputWindow::OnChar(uint16_t character) {
     else if (character == 8 && !m_text.empty()) m_text.pop_back();
 }
 
-int32_t CInputWindow::OnKeyDown(uint32_t, int64_t) { return 0; }
+namespace {
+constexpr uint32_t VK_F4 = plat::VK_F1 + 3;
+} // namespace
+
+int32_t CInputWindow::OnKeyDown(uint32_t virtualKey, int64_t keyFlags) {
+    if (plat::isKeyDown(plat::VK_MENU) && (virtualKey == VK_F4 || virtualKey == plat::VK_TAB)) return 0;
+    // Outside the world, under a modal gump and while a line is being typed the keys do
+    // nothing here.
+    if (!AppState::inWorld || CGumpManager::modalGump || !m_text.empty()) return 1;
+    // The navigation keys walk one step, clockwise from screen-up.
+    static const struct {
+        uint32_t key;
+        int32_t direction;
+    } kWalkKeys[] = {{plat::VK_UP, 0},  {plat::VK_PRIOR, 1}, {plat::VK_RIGHT, 2}, {plat::VK_NEXT, 3},
+                     {plat::VK_DOWN, 4}, {plat::VK_END, 5},   {plat::VK_LEFT, 6},  {plat::VK_HOME, 7}};
+    for (const auto& k : kWalkKeys)
+        if (k.key == virtualKey) {
+            RequestKeyStep(k.direction + 1, uint32_t(keyFlags));
+            return 1;
+        }
+    return 0;
+}
 
 void CInputWindow::SendPromptReply(int32_t code, const char* text) {
     if (!text) text = "";

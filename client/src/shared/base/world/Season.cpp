@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 int32_t Season = 1;
+int32_t CurrentFacet = 0;
 
 namespace {
 

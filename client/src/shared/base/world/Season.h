@@ -11,6 +11,8 @@ constexpr int32_t SEASON_LAND_TABLE_SIZE = 16384;
 
 // The current season 0..4; 1 at start and after each world reset.
 extern int32_t Season;
+// The current map facet (0 = the first), told by the server; 0 after each world reset.
+extern int32_t CurrentFacet;
 
 // Builds the four land tables (one per season 0..3); the first land lookup does it.
 void BuildSeasonLandTables();

@@ -1,0 +1,136 @@
+#include "ingame/ServerSpeech.h"
+
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
+#include "core/Settings.h"
+#include "ingame/IngameHooks.h"
+#include "ingame/ServerWindows.h"
+#include "ingame/WireText.h"
+#include "render/GraphicManager.h"
+#include "ui/CGumpManager.h"
+#include "world/CObjectManager.h"
+#include "world/objects.h"
+
+#include <cstdio>
+#include <string>
+
+namespace PacketManager {
+
+namespace {
+
+constexpr uint32_t NO_SPEAKER = 0xFFFFFFFFu;
+constexpr size_t SPEECH_HEADER = 44;    // 0x1C: the fields before the text
+constexpr size_t LOCALIZED_HEADER = 48; // 0xC1: the fields before the arguments
+constexpr size_t NAME_FIELD = 30;
+
+// The speech fields both messages share, from offset 3.
+struct Speaker {
+    uint32_t serial = 0;
+    uint16_t graphic = 0;
+    uint8_t type = 0;
+    uint16_t hue = 0;
+    uint16_t font = 0;
+};
+
+Speaker readSpeaker(ByteReader& r) {
+    Speaker s;
+    r.seek(3);
+    s.serial = r.u32be();
+    s.graphic = r.u16be();
+    s.type = r.u8();
+    s.hue = r.u16be();
+    s.font = r.u16be();
+    return s;
+}
+
+void systemLine(uint16_t hue, uint16_t font, const char* text) { serverWindows.showSystemMessage(hue, font, text); }
+
+} // namespace
+
+void HandleAsciiSpeech(const uint8_t* message, int32_t length) {
+    if (!message || length < static_cast<int32_t>(SPEECH_HEADER)) {
+        KVReport::error("PacketManager::HandleAsciiSpeech: message of %d bytes is shorter than its fields, dropped\n",
+                        length);
+        return;
+    }
+    ByteReader r(message, static_cast<size_t>(length));
+    const Speaker s = readSpeaker(r);
+    char name[NAME_FIELD + 1];
+    r.fixedString(name, sizeof name, NAME_FIELD);
+    // The text runs to its terminator or to the end of the message.
+    const std::string text = WireText::Narrow(message + SPEECH_HEADER, static_cast<size_t>(length) - SPEECH_HEADER);
+    DisplayAsciiSpeech(s.serial, s.graphic, s.type, s.hue, s.font, name, text.c_str());
+}
+
+void DisplayAsciiSpeech(uint32_t serial, uint16_t, uint8_t type, uint16_t hue, uint16_t font, const char* name,
+                        const char* text) {
+    if (!name || !text || !text[0]) return;
+    if (GraphicManager::getDeathFadeCounter() != 0) return;
+    // The filter works on a copy: the caller's text (often the received message) stays.
+    std::string shown(text);
+    if (ObscenityFilter) serverWindows.filterObscenity(shown.data());
+    if (type == 5 || type >= 11) return;
+
+    if (type == 1) {
+        // The prefix and the name are kept; a long text is cut to fit the line.
+        char line[SYSTEM_SPEECH_BUFFER];
+        if (serial == NO_SPEAKER)
+            std::snprintf(line, sizeof line, "[System]: %s", shown.c_str());
+        else
+            std::snprintf(line, sizeof line, "%s: %s", name, shown.c_str());
+        systemLine(hue, font, line);
+        return;
+    }
+
+    CDynamicObj* speaker = (type == 6 && serial == NO_SPEAKER) ? nullptr : CObjectManager::FindObject(serial);
+    if (!speaker) {
+        systemLine(hue, font, shown.c_str());
+        return;
+    }
+    if (ingameHooks.isIgnored(speaker->serial)) return;
+
+    SetJournalSpeaker(type == 6 ? 3 : 2, name);
+    switch (type) {
+    case 6: // a label, inside the container or paperdoll that shows the item
+        speaker->AddOverheadText(shown.c_str(), hue, font, FindGumpHoldingItem(speaker), 0);
+        break;
+    case 7:
+        speaker->SetOverheadText(shown.c_str(), hue, font, nullptr);
+        break;
+    case 10:
+        speaker->AddOverheadText(shown.c_str(), hue, font, nullptr, 1);
+        break;
+    default:
+        speaker->AddOverheadText(shown.c_str(), hue, font, nullptr, 0);
+        break;
+    }
+}
+
+void HandleLocalizedMessage(const uint8_t* message, int32_t length) {
+    if (!message || length < static_cast<int32_t>(LOCALIZED_HEADER)) {
+        KVReport::error("PacketManager::HandleLocalizedMessage: message of %d bytes is shorter than its fields, "
+                        "dropped\n", length);
+        return;
+    }
+    ByteReader r(message, static_cast<size_t>(length));
+    const Speaker s = readSpeaker(r);
+    const uint32_t number = r.u32be();
+    char name[NAME_FIELD + 1];
+    r.fixedString(name, sizeof name, NAME_FIELD);
+    const std::u16string arguments =
+        WireText::WideBigEndian(message + LOCALIZED_HEADER, static_cast<size_t>(length) - LOCALIZED_HEADER);
+
+    CUnicodeString found = ingameHooks.numberedMessage(static_cast<int32_t>(number),
+                                                       arguments.empty() ? nullptr : arguments.c_str());
+    char16_t text[LOCALIZED_TEXT_BUFFER];
+    int32_t n = 0;
+    if (const char16_t* t = found.GetText())
+        for (; n < LOCALIZED_TEXT_BUFFER - 1 && t[n]; ++n) text[n] = t[n];
+    text[n] = 0;
+
+    const char* language = ingameHooks.userLanguageCode();
+    serverWindows.displayUnicodeSpeech(s.serial, s.graphic, s.type, s.hue, s.font, language ? language : "", name,
+                                       text);
+}
+
+} // namespace PacketManager

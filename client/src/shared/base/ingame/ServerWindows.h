@@ -1,0 +1,100 @@
+// What the server-message handlers of the in-game layer hand to the windows and services
+// that show them: Unicode speech and system lines, the journal's speaker, status and
+// target bars, shop windows, the skill window, the party windows, the path search and the
+// messenger's mail. Every entry starts as a safe do-nothing (answering null or nothing), so
+// the handlers run before those windows exist; the code that builds a window fills its
+// entries, and tests put recording fakes in.
+#pragma once
+#include <cstdint>
+
+class CGump;
+class CObj;
+struct StatusRecord;
+
+struct ServerWindowHooks {
+    // --- speech ---------------------------------------------------------------------------
+    // ShowSystemMessage (hue, font, text): a system line at the bottom of the game view.
+    void (*showSystemMessage)(int32_t hue, int32_t font, const char* text);
+    // DisplayUnicodeSpeech: Unicode speech shown by its type.
+    // Until the speech windows exist, the line is logged.
+    void (*displayUnicodeSpeech)(uint32_t serial, uint16_t graphic, uint8_t type, uint16_t hue, uint16_t font,
+                                 const char* language, const char* name, const char16_t* text);
+    // CUnicodeBarkGump: a text over the speaker, or a system line when there is none.
+    void (*unicodeBark)(CObj* speaker, const char16_t* text, int32_t hue, int32_t font, const char* language,
+                        int32_t flags) = [](CObj*, const char16_t*, int32_t, int32_t, const char*, int32_t) {};
+    // FilterObscenity: overwrites the obscene words of a text (the handler's own copy).
+    void (*filterObscenity)(char* text) = [](char*) {};
+
+    // --- status and target bars, shops ----------------------------------------------------
+    // Every open status bar of the mobile takes the status record, starts renaming when
+    // asked, and redraws (CStatusGump::Update).
+    // Until the status bars exist, the record is logged.
+    void (*updateStatusBars)(CObj* mobile, const StatusRecord& record, bool rename);
+    // Every open target bar that shows the serial takes the two values.
+    void (*setTargetBarValues)(uint32_t serial, uint16_t hits, uint16_t maxHits) = [](uint32_t, uint16_t, uint16_t) {};
+    // Every open target bar closes.
+    void (*closeTargetBars)() = [] {};
+    // Every open shop window takes the player's money and redraws its bill.
+    void (*setShopMoney)(uint16_t money) = [](uint16_t) {};
+    // Every open shop window of the vendor empties its bill and redraws (a purchase went
+    // through), or closes (it was refused).
+    void (*clearShopBills)(uint32_t vendor) = [](uint32_t) {};
+    void (*closeShopWindows)(uint32_t vendor) = [](uint32_t) {};
+
+    // --- skills -----------------------------------------------------------------------------
+    // ReportSkillChange: tells the player about a skill's new value before it is stored.
+    void (*reportSkillChange)(int32_t index, uint16_t value) = [](int32_t, uint16_t) {};
+    // The skill window: open?, brought to the front (restored, kept on screen) or made at
+    // (100, 100); one skill's values; all rows redrawn.
+    bool (*skillGumpOpen)() = [] { return false; };
+    void (*showSkillGump)() = [] {};
+    void (*setSkillGumpValue)(int32_t index, uint16_t value, uint16_t base, uint8_t lock) =
+        [](int32_t, uint16_t, uint16_t, uint8_t) {};
+    void (*rebuildSkillGump)() = [] {};
+    // A separate skill window at (100, 100) that shows its own values (all 50 cleared), its
+    // values, and its rebuild.
+    void (*openSeparateSkillGump)() = [] {};
+    void (*setSeparateSkillValue)(int32_t index, uint16_t value, uint16_t base, uint8_t lock) =
+        [](int32_t, uint16_t, uint16_t, uint8_t) {};
+    void (*rebuildSeparateSkillGump)() = [] {};
+
+    // --- the party --------------------------------------------------------------------------
+    // The open status bar of a mobile, or null.
+    CGump* (*findStatusBar)(CObj* mobile) = [](CObj*) -> CGump* { return nullptr; };
+    // CStatusGump::AddPartyButtons on an open bar.
+    void (*addPartyButtons)(CGump* bar) = [](CGump*) {};
+    // A party status bar for the mobile at (x, y).
+    void (*openPartyStatusBar)(CObj* mobile, int32_t x, int32_t y) = [](CObj*, int32_t, int32_t) {};
+    // The size of a party status bar.
+    void (*partyStatusBarSize)(int32_t* width, int32_t* height) = [](int32_t* w, int32_t* h) { *w = *h = 0; };
+    // Closes the open status bar of the serial's mobile, if any.
+    void (*closeStatusBar)(uint32_t serial) = [](uint32_t) {};
+    // The open party window shows (true) or removes its kick and add-member buttons.
+    void (*partyLeaderButtons)(bool show) = [](bool) {};
+    // PartyChatGump::AddLine when the party chat window is open.
+    void (*partyChatLine)(const char16_t* line) = [](const char16_t*) {};
+
+    // --- the world and the messenger ----------------------------------------------------
+    // StartPathfinding (x, y, z).
+    void (*startPathfinding)(int32_t x, int32_t y, int32_t z) = [](int32_t, int32_t, int32_t) {};
+    // ComposeMessengerMail: a mail with "To:", "From:" and "Subject:" headers sent on the
+    // messenger connection.
+    void (*composeMail)(const char16_t* address, const char16_t* name, const char16_t* subject, const char16_t* body,
+                        const char16_t* heading, const char16_t* sender) =
+        [](const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*) {};
+
+    ServerWindowHooks();
+};
+
+// The table in force.
+extern ServerWindowHooks serverWindows;
+
+// The language code that the next text over an object carries (three letters).
+extern char TextLanguageCode[4];
+void SetTextLanguageCode(const char* code);
+
+// How the next bark goes into the journal: kind 2 with the speaker's name, kind 3 without;
+// and that speaker's name.
+extern int32_t JournalKind;
+extern char JournalSpeakerName[32];
+void SetJournalSpeaker(int32_t kind, const char* name);

@@ -1,0 +1,87 @@
+// Writes the seeds of fuzz_net_receive into a folder: for every server message of speech,
+// status, skills, login errors, the extended command and the party, one stream in the
+// login phase (plain) and one in the game phase (compressed), well formed or cut short.
+//   fuzz_net_receive_seeds FOLDER
+#include "support/RunFolder.h"
+#include "support/TempDir.h"
+#include "support/testshard/ShardMessages.h"
+#include "support/testshard/TalkMessages.h"
+#include "support/testshard/TestShard.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace sm = kvtest::shardmsg;
+using kvtest::Bytes;
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: fuzz_net_receive_seeds FOLDER\n");
+        return 2;
+    }
+    const std::string folder = kvtest::fromStartFolder(argv[1]) + "/";
+    sm::SpeechFields system;
+    system.type = 1;
+    sm::SpeechFields said = system;
+    said.serial = 0x1234;
+    said.type = 0;
+    said.name = "Aldric";
+    sm::StatusFields status;
+    status.serial = 0x1234;
+    status.name = "Aldric";
+    status.extended = true;
+    status.strength = 50;
+    const uint32_t keys[5] = {1, 2, 3, 4, 5};
+    const std::vector<Bytes> messages = {
+        sm::asciiSpeech(system, "Welcome."),
+        sm::asciiSpeech(said, "open end", false),
+        sm::localizedMessage(said, 1000000, u"Aldric"),
+        sm::mobileStatus(status),
+        sm::follow(0x1234, 0x5678),
+        sm::attackGranted(0x5678),
+        sm::attackEnded(),
+        sm::pathfind(100, 200, 0),
+        sm::skillList(0, {{1, 100, 90, 0}, {51, 1, 1, 1}}),
+        sm::oneSkill({49, 10, 10, 1}),
+        sm::skillNames({{0, "Alchemy"}, {1, "Anatomy", 200}}, 300),
+        sm::buyResult(0x5678, 0),
+        sm::personalLight(0x1234, 5),
+        sm::errorCode(4),
+        kvtest::fixedMessage(0x57),
+        sm::timeOfDay(12, 30, 0),
+        kvtest::fixedMessage(0x3E),
+        kvtest::variableMessage(0x3F, Bytes(20, 1)),
+        kvtest::fixedMessage(0x40),
+        kvtest::variableMessage(0x41, Bytes(12, 3)),
+        kvtest::variableMessage(0x42, Bytes(12, 4)),
+        kvtest::fixedMessage(0x43),
+        kvtest::fixedMessage(0x44),
+        kvtest::fixedMessage(0x45),
+        kvtest::variableMessage(0x92, Bytes(8, 2)),
+        kvtest::variableMessage(0x94, Bytes(8, 5)),
+        sm::walkKeys(keys),
+        sm::addWalkKey(9),
+        sm::helpMail("a@b", "Staff", "Subject", "Body"),
+        sm::closeGump(1, 2),
+        sm::facet(1),
+        sm::extended(99, {1, 2, 3}),
+        sm::partyRoster({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 255),
+        sm::partyRemoval(2, {1, 3}, 200),
+        sm::partyText(4, 1, u"hello", false),
+        sm::partyInvitation(1),
+    };
+    int written = 0;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        Bytes plain{0}, game{1};
+        plain.insert(plain.end(), messages[i].begin(), messages[i].end());
+        const Bytes packed = kvtest::huffmanCompress(messages[i]);
+        game.insert(game.end(), packed.begin(), packed.end());
+        const std::string name = folder + "talk" + std::to_string(i);
+        if (!kvtest::writeFile(name + "-login", std::string(plain.begin(), plain.end())) ||
+            !kvtest::writeFile(name + "-game", std::string(game.begin(), game.end())))
+            return 1;
+        written += 2;
+    }
+    return written > 0 ? 0 : 1;
+}

@@ -1,0 +1,95 @@
+// The view follows the player's step in the demo town: frames drawn at every tick of a step
+// east show the land moving by the step's pixel offset and, once the step is done, by one
+// cell. The frames are kept as BMP files in the test's folder (and, when KV_SHOTS names a
+// folder, copied there for a person to look at).
+#include "support/HookScope.h"
+#include "support/WorldScene.h"
+#include "support/datagen/DemoMap.h"
+
+#include "render/BackBuffer.h"
+#include "world/CMobile.h"
+#include "world/MapManager.h"
+#include "world/TileData.h"
+#include "world/Walking.h"
+#include "world/WorldHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> g_sequences;
+
+struct TownWalk : kvtest::WorldScene {
+    kvtest::HookScope<WorldHooks> hookScope{worldHooks};
+    kvtest::TestPlayer* player = nullptr;
+    TownWalk() {
+        g_sequences.clear();
+        worldHooks.hasConnection = [] { return true; };
+        worldHooks.sendWalkRequest = [](uint8_t, uint8_t s, uint32_t) { g_sequences.push_back(s); };
+        kvtest::writeWorldDemoFiles(dir().path());
+        openData();
+        TileData::LoadFile(dir().file("tiledata.mul").c_str());
+        player = makePlayer(64, 64, 0);
+        player->direction = 2;
+        MapManager::SetCenter(64, 64, 0, 0);
+        ResetWalkState();
+        player->UpdateStepPosition();
+    }
+    ~TownWalk() { ResetWalkState(); }
+    // The whole view drawn afresh, kept under `name`.
+    std::vector<uint16_t> frame(const std::string& name) {
+        ResetBackBufferStart();
+        fill(0);
+        drawAll();
+        const std::string path = dir().file(name);
+        saveBmp(path);
+        if (const char* shots = std::getenv("KV_SHOTS"))
+            std::filesystem::copy_file(path, std::string(shots) + "/" + name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        return pixels();
+    }
+};
+
+// How many pixels of the middle of the view moved by (dx, dy) between two frames.
+int moved(const std::vector<uint16_t>& before, const std::vector<uint16_t>& after, int w, int dx, int dy) {
+    int same = 0;
+    for (int y = 140; y < 340; y += 3)
+        for (int x = 160; x < 480; x += 3)
+            same += before[size_t(y) * w + x] == after[size_t(y - dy) * w + (x - dx)];
+    return same;
+}
+
+TEST(WalkFrames, AStepEastMovesTheDrawnLandOneCell) {
+    TownWalk t;
+    const int w = t.width();
+    const std::vector<uint16_t> start = t.frame("walk-0.bmp");
+    ASSERT_TRUE(SendWalkRequest(3, 0, 1));
+    HandleWalkAck(g_sequences.at(0));
+    EXPECT_EQ(MapManager::GetCenterX(), 65);
+    std::vector<std::vector<uint16_t>> frames;
+    for (int tick = 1; GetWalkState().length > 0; ++tick) {
+        ASSERT_LT(tick, 10);
+        UpdateWalking();
+        frames.push_back(t.frame("walk-" + std::to_string(tick) + ".bmp"));
+    }
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(t.player->x, 65);
+    const int samples = (200 / 3 + 1) * (320 / 3 + 1);
+    // Mid-step the land has moved by the step's pixel offset (22 t / 4 each way), at the end
+    // by one cell: 22 pixels left and up.
+    const int offsets[4] = {5, 11, 16, 22};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GT(moved(start, frames[size_t(i)], w, offsets[i], offsets[i]), samples * 9 / 10) << i;
+        // (A whole cell maps the land's pattern onto itself: only the part steps differ.)
+        if (i < 3) {
+            EXPECT_LT(moved(start, frames[size_t(i)], w, 0, 0), samples * 9 / 10) << i;
+        }
+    }
+}
+
+} // namespace
