@@ -139,7 +139,14 @@ void fillEffectHooks() {
         if (m && m->IsMobile()) CMissileGump::ForgetMobile(static_cast<CMobile*>(m));
     };
     worldHooks.deleteAllEffects = CMissileGump::DeleteAll;
-    worldHooks.scrollEffects = CMissileGump::ScrollAll;
+    // The view moved by (dx, dy): the effects move by the opposite in the view, keeping their
+    // place in the world (after whatever else follows the view).
+    static void (*followsView)(int32_t, int32_t) = nullptr;
+    followsView = worldHooks.viewMoved;
+    worldHooks.viewMoved = [](int32_t dx, int32_t dy) {
+        if (followsView) followsView(dx, dy);
+        CMissileGump::ScrollAll(-dx, -dy);
+    };
     movementHooks.advanceAnimatedArt = animCrap::Update;
     // Actions are recorded into a sequence being recorded, and the end of an action a
     // sequence started lets that sequence go on.

@@ -76,9 +76,6 @@ struct WorldHooks {
     void (*forgetMobile)(CDynamicObj* mobile) = [](CDynamicObj*) {};
     // The map centre moved to a new place: every effect in the world ends.
     void (*deleteAllEffects)() = [] {};
-    // The player's walking moved the ViewOffset by minus (dx, dy): the effects move by
-    // (dx, dy) in the view, keeping their place in the world.
-    void (*scrollEffects)(int32_t dx, int32_t dy) = [](int32_t, int32_t) {};
 
     // --- the application ---
     // Starts a prompt (CApp::StartPrompt): its name, type and number.
