@@ -186,7 +186,8 @@ TEST_F(LoginEndToEnd, DemoServerProgramServesOneClientAfterAnother) {
     ASSERT_TRUE(plat::netBind(probe, 0x7F000001, 0));
     uint16_t port = plat::netLocalPort(probe);
     plat::netClose(probe);
-    kvtest::Subprocess demo(exe, ".", {"DEMO_LOGIN_PORT=" + std::to_string(port)});
+    // The client here takes another address for its own: the relay goes to the game listener.
+    kvtest::Subprocess demo(exe, ".", {"DEMO_LOGIN_PORT=" + std::to_string(port), "DEMO_RELAY=game"});
     ASSERT_TRUE(demo.started());
     auto start = std::chrono::steady_clock::now();
     while (demo.stderrText().find("listening") == std::string::npos) {

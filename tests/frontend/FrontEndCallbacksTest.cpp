@@ -105,8 +105,9 @@ TEST_F(FrontEndCallbacks, ReturnToMainMenuLogsOutEveryConnectionAndStartsAfresh)
     ASSERT_NE(g_messengerSocket, nullptr);
     ASSERT_NE(FrontEnd::mainMenuGump, nullptr);
     EXPECT_EQ(CGumpManager::topGump, FrontEnd::mainMenuGump);
+    // The new main menu sizes the window too.
     EXPECT_EQ(g_calls, (std::vector<std::string>{"resetWorld", "title:", "size:640x480", "clearBackBuffer",
-                                                 "clearParty"}));
+                                                 "size:640x480", "clearParty"}));
 }
 
 TEST_F(FrontEndCallbacks, LoginCompleteWaitsForTheErrorBox) {

@@ -590,6 +590,8 @@ TEST_F(ClientSockTest, ReconnectTriesAtOnceThenEvery13thCall) {
     reconnectTo(shard);
     netHooks.verifyAccount = [] { ++g_seen->verifyAccount; };
     netHooks.openConnectionLostGump = [] { ++g_seen->connectionLostGump; };
+    // No box of the front end is up (a test before may have left one).
+    netHooks.waitingGumpShown = [] { return false; };
 
     std::vector<int> reconnectsAfter;
     for (int call = 1; call <= 27; ++call) {

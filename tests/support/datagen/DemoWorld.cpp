@@ -8,6 +8,7 @@
 #include "support/datagen/RenderData.h"
 #include "support/datagen/LanguageFiles.h"
 #include "support/datagen/MpegWriter.h"
+#include "support/datagen/MultiFiles.h"
 #include "support/datagen/QmWriter.h"
 #include "support/datagen/SoundFiles.h"
 
@@ -26,6 +27,7 @@ bool writeDemoInstall(const std::string& folder) {
     ok = ok && writeWorldDemoFiles(folder);
     ok = ok && writeDemoAnimFiles(folder);
     ok = ok && writeGumpDemoFiles(folder);
+    ok = ok && writeMultiDemoFiles(folder);
     ok = writeDemoLanguageSet(folder) && ok;
     ok = ok && writeDemoSounds(folder);
     ok = ok && writeDemoIntro(folder);

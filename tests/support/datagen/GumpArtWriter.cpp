@@ -211,6 +211,11 @@ bool writeGumpDemoFiles(const std::string& folder) {
         }
         gumps.add(20000 + i, w, h, px);
     }
+    // The snowflake arts of the weather: 6001 must exist for snow; a flake's look is the
+    // top-left 3 x 3 of 6000.
+    const uint16_t w = 0x7fff, b = rgb555(22, 26, 31);
+    gumps.add(6000, 3, 3, {b, w, b, w, w, w, b, w, b});
+    gumps.add(6001, 3, 3, {0, w, 0, w, b, w, 0, w, 0});
     return gumps.write(folder);
 }
 

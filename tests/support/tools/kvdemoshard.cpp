@@ -9,8 +9,9 @@
 // deleted one is answered with the updated list (0x86). The player is placed at the demo
 // place DEMO_SPOT (a name of the demo map, "town" by default) with light and time of day,
 // then login complete. DEMO_RELAY=same relays on the login connection (to the client's
-// own address) instead of to the game listener. Once in the world the shard fills it around
-// the player (the "populate" script: items, a chest with contents, a corpse, mobiles with
+// own address), DEMO_RELAY=game to the game listener; unset (auto), the relay goes where a
+// client on this machine will follow it. Once in the world the shard fills it around the
+// player (the "populate" script: items, a chest with contents, a corpse, mobiles with
 // equipment). Clients are served one after another.
 #include "platform/Net.h"
 #include "support/datagen/DemoMap.h"
@@ -49,9 +50,15 @@ int main() {
 
     kvtest::LoginWorld world;
     world.accounts = {{"demo", "demo"}, {"guest", "guest"}};
-    world.sameSocket = std::strcmp(env("DEMO_RELAY", "game"), "same") == 0;
+    // A client on this machine takes the game listener's address (127.0.0.1) for its own
+    // when its host name resolves to it, and then stays on the login connection: "auto"
+    // relays on the same connection exactly then.
+    const char* relay = env("DEMO_RELAY", "auto");
     uint32_t own = 0x7F000001;
-    if (world.sameSocket && plat::netLocalIPv4(own)) world.clientAddress = own;
+    const bool ownKnown = plat::netLocalIPv4(own);
+    world.sameSocket = std::strcmp(relay, "same") == 0 ||
+                       (std::strcmp(relay, "auto") == 0 && ownKnown && own == shard.game().address());
+    if (world.sameSocket && ownKnown) world.clientAddress = own;
     const char* spotName = env("DEMO_SPOT", "town");
     const kvtest::DemoSpot* spot = &kvtest::DEMO_SPOTS[0];
     for (int i = 0; i < kvtest::DEMO_SPOT_COUNT; ++i)

@@ -5,16 +5,25 @@
 //   --fullscreen  present full screen (desktop size, logical 640 x 480, 5-6-5 surface)
 //   --hold MS     keep presenting for MS milliseconds (to look at the window)
 //   --scroll      walk a few steps first, so that the ring's start offset is not 0
+//   --weather rain|snow TICKS
+//                 the weather message for rain (type 0) or snow (type 2) with 70
+//                 particles, then TICKS world ticks of the weather before the frame
 #include "app/AppHooks.h"
+#include "ingame/WeatherManager.h"
 #include "platform/PresentTarget.h"
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
 #include "support/Bmp16.h"
+#include "support/DataCache.h"
 #include "support/RunFolder.h"
+#include "support/TempDir.h"
+#include "support/datagen/DataFiles.h"
+#include "support/datagen/GumpArtWriter.h"
 #include "support/render/DemoScene.h"
 #include "support/render/RenderTestEnv.h"
+#include "ui/CGumpManager.h"
 
 #include <chrono>
 #include <cstdio>
@@ -39,17 +48,23 @@ bool writeArgbBmp(const std::string& path, const std::vector<uint32_t>& argb, in
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvframe OUT.bmp [--sdl] [--fullscreen] [--hold MS] [--scroll]\n");
+        std::fprintf(stderr, "usage: kvframe OUT.bmp [--sdl] [--fullscreen] [--hold MS] [--scroll] "
+                             "[--weather rain|snow TICKS]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
     bool sdl = false, fullScreen = false, scroll = false;
-    int holdMs = 0;
+    int holdMs = 0, weatherType = -1, weatherTicks = 0;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--sdl")) sdl = true;
         else if (!std::strcmp(argv[i], "--fullscreen")) fullScreen = true;
         else if (!std::strcmp(argv[i], "--scroll")) scroll = true;
         else if (!std::strcmp(argv[i], "--hold") && i + 1 < argc) holdMs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--weather") && i + 2 < argc) {
+            weatherType = !std::strcmp(argv[i + 1], "snow") ? 2 : 0;
+            weatherTicks = std::atoi(argv[i + 2]);
+            i += 2;
+        }
     }
 
     kvtest::resetRenderState();
@@ -74,6 +89,17 @@ int main(int argc, char** argv) {
 
     kvtest::DemoScene scene;
     kvtest::buildDemoScene(scene);
+    // The weather's particles are gumps; a snowflake needs the snow arts of the demo's gump
+    // art, read from a private folder.
+    kvtest::TempDir weatherData;
+    if (weatherType >= 0) {
+        kvtest::writeGumpDemoFiles(weatherData.path());
+        kvtest::writeMissingDataFiles(weatherData.path());
+        kvtest::mapDataFolder(weatherData.path());
+        WeatherManager::startup();
+        WeatherManager::SetWeather(weatherType, 70, 0);
+        for (int t = 0; t < weatherTicks; ++t) WeatherManager::Update();
+    }
     GraphicManager::drawFrame();
     if (scroll) kvtest::scrollDemoView(12);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs);
@@ -91,6 +117,11 @@ int main(int argc, char** argv) {
     } else {
         ok = kvtest::writeBmp16(out, memory.frame().data(), memory.width(), memory.height(), memory.width(),
                                 memory.format() == plat::Pixel16::RGB565);
+    }
+    if (weatherType >= 0) {
+        WeatherManager::shutdown();
+        CGumpManager::FreeClosedGumps();
+        kvtest::closeDataFolder();
     }
     ReleaseDirectDraw();
     Display::SetPresentTarget(nullptr);

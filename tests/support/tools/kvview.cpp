@@ -1,5 +1,6 @@
 // Draws the world of an install folder as the client would show it and saves a BMP:
-//   kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain] [mobiles] [effects]
+//   kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain] [mobiles] [effects] [--multi ID X Y Z]
+//          [--ghost ID CX CY]
 // X, Y, Z: the player's cell; LIGHT: the global light level (0 day .. 31 darkest);
 // "mobiles" places the demo's mobiles scene around the player's cell; "effects" the demo's
 // effects (fireballs in the render modes 0 to 7, hued plain and blended ones, arrows in
@@ -7,6 +8,9 @@
 // circle of transparency about the player. The world is started as the program starts it
 // and drawn through the real map, draw pass and light pass, with the game view placed as
 // it follows the player.
+//   --multi ID X Y Z  a multi item standing at X Y Z, placed as the server's item message
+//                     places it (its components through UpdateMultiObject)
+//   --ghost ID CX CY  the placement preview of multi ID with the pointer over cell CX CY
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +32,7 @@
 #include "world/CObjectManager.h"
 #include "world/DrawPass.h"
 #include "world/MapManager.h"
+#include "world/MultiPreview.h"
 #include "world/PlayerView.h"
 #include "world/thelightthingie.h"
 #include "world/animedit.h"
@@ -72,8 +77,24 @@ void placeEffects(int x, int y, int z, int w, int h) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The options first; what is left are the positional arguments.
+    std::vector<char*> args;
+    int multi[4] = {-1, 0, 0, 0}, ghost[3] = {-1, 0, 0};
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--multi" && i + 4 < argc) {
+            for (int k = 0; k < 4; ++k) multi[k] = std::atoi(argv[++i]);
+        } else if (a == "--ghost" && i + 3 < argc) {
+            for (int k = 0; k < 3; ++k) ghost[k] = std::atoi(argv[++i]);
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    argc = int(args.size());
+    argv = args.data();
     if (argc < 7) {
-        std::fprintf(stderr, "usage: kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain] [mobiles] [effects]\n");
+        std::fprintf(stderr, "usage: kvview FOLDER X Y Z LIGHT OUT.bmp [WIDTH HEIGHT] [plain] [mobiles] [effects] "
+                             "[--multi ID X Y Z] [--ghost ID CX CY]\n");
         return 2;
     }
     std::string folder = kvtest::fromStartFolder(argv[1]);
@@ -122,16 +143,25 @@ int main(int argc, char** argv) {
     ViewOffset = PlayerViewOffset(x, y, z);
     MapManager::SetCenter(x, y, z, 0);
     if (mobiles) kvtest::placeDemoMobiles(x, y, z);
+    if (multi[0] >= 0)
+        CObjectManager::HandleMove(0x40000f00, 0x4000 + multi[0], 0, 1, multi[1], multi[2], multi[3], 0, 0, 0);
     DrawManager::UpdateRoofCutoff();
     thelightthingie::SetGlobalLightLevel(light);
     if (effects) placeEffects(x, y, z, w, h);
     RedrawAll();
+    // The ghosts stand in the world for this one frame; the frame takes them out again.
+    MultiPreview::Create();
+    if (ghost[0] >= 0) {
+        if (!MultiPreview::LoadMulti(ghost[0], 0, 0, 0)) std::fprintf(stderr, "kvview: multi %d has no record\n", ghost[0]);
+        MultiPreview::Place(ghost[1], ghost[2]);
+    }
     RenderDirtyAreas();
+    MultiPreview::Shutdown();
 
     const bool ok = kvtest::writeBackBufferBmp(out);
     if (!ok) std::fprintf(stderr, "kvview: cannot write %s\n", out.c_str());
     CObjectManager::RemoveAllButPlayer();
-    player->RemoveFromWorld();
+    if (!player->notInWorld) player->RemoveFromWorld();
     CObjectManager::SetPlayer(nullptr);
     return ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "app/StartGumps.h"
 #include "app/TimerGate.h"
 #include "app/UiHooksSetup.h"
+#include "app/WorldStateMessages.h"
 #include "app/WordLists.h"
 #include "media/MediaHooks.h"
 #include "core/AppState.h"
@@ -71,7 +72,8 @@ void placeMultiPreview() {
     if (gameView && CGumpManager::GetGumpAt(hx, hy, nullptr, 0) == gameView) {
         int32_t mx = -1, my = -1;
         MouseManager::GetMapPointAt(hx, hy, mx, my);
-        MultiPreview::Place(mx, my);
+        // No cell under the pointer: no ghosts this frame.
+        if (mx >= 0 && my >= 0) MultiPreview::Place(mx, my);
     }
 }
 
@@ -128,6 +130,7 @@ void fillNetHooks() {
     PacketManager::SetHandler(0xB3, HandleChatText);
     PacketManager::SetHandler(0xB5, HandleOpenChat);
     PacketManager::SetHandler(0xC3, HandleGMQueueEntry);
+    WorldStateMessages::Install();
     InstallIngameMessageHandlers();
     PacketManager::InstallEffectHandlers();
 }
@@ -175,6 +178,11 @@ void fillIngameHooks() {
     h.reportSpeechQueued = CApp::ReportSpeechQueued;
     h.queueSpeech = [](const char* text, int value, int mode) { CApp::QueueSpeech(text, value, mode); };
     h.queueSpeech16 = [](const char16_t* text, int value, int mode) { CApp::QueueSpeech(text, value, mode); };
+    h.playSound = [](int32_t id) { SoundManager::PlaySound(id, 0, 0, 0, 0, 0); };
+    h.playSoundAt = [](int32_t id, int32_t x, int32_t y, int32_t) {
+        SoundManager::PlaySoundAt(id, MapPoint{x, y}, 1.0f, 0, 0, 0);
+    };
+    // Lightning at a point is a moving effect; until those exist the storm is heard only.
     h.isIgnored = CApp::IsIgnored;
     h.setGameClock = CApp::SetGameClock;
     h.numberedMessage = [](int32_t number, const char16_t* arguments) {

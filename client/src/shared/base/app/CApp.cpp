@@ -12,6 +12,7 @@
 #include "ingame/CInputGump.h"
 #include "ingame/CMapGump.h"
 #include "ingame/Speech.h"
+#include "ingame/WeatherManager.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
 #include "messenger/WebPageHistory.h"
@@ -260,6 +261,7 @@ void Update(int noDraw) {
         SoundManager::Service();
         UpdateWalking();
         CObjectManager::UpdateMovement();
+        WeatherManager::Update();
         UpdateMacros();
         if (macroDelay > 0) --macroDelay;
         if (!noDraw) GraphicManager::drawFrame();

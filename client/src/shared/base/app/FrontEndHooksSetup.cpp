@@ -6,11 +6,13 @@
 #include "app/config.h"
 #include "app/multcli.h"
 #include "frontend/FrontEndHooks.h"
+#include "frontend/LoginScreens.h"
 #include "ingame/PartyList.h"
 #include "ingame/Speech.h"
 #include "media/IntroMovie.h"
 #include "platform/System.h"
 #include "render/Display.h"
+#include "ui/UiHooks.h"
 
 namespace {
 
@@ -59,4 +61,5 @@ void InstallFrontEndHooks() {
     h.openWebPage = OpenWebPage;
     h.clearParty = PartyList::Clear;
     h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
+    FrontEnd::FillUiHooks(uiHooks);
 }

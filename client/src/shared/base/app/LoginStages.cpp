@@ -21,12 +21,14 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
+#include "world/PlayerView.h"
 #include "world/Season.h"
 #include "world/objects.h"
 #include "ingame/Speech.h"
 #include "net/NetHooks.h"
 #include "net/ShardConnection.h"
 #include "render/BackBuffer.h"
+#include "world/DrawPass.h"
 #include "app/StartGumps.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
@@ -290,8 +292,14 @@ void showGameView() {
     if (CGump* view = StartGumps::gameView()) view->visible = 1;
 }
 
+// The view takes the player's place (the walking moves it from there), then everything is
+// drawn anew.
 void restoreWindow() {
     CGumpManager::CreateTextDC();
+    if (CDynamicObj* player = CObjectManager::GetPlayer()) {
+        ViewOffset = PlayerViewOffset(player->x, player->y, player->z);
+        DrawManager::UpdateRoofCutoff();
+    }
     RedrawAll();
 }
 

@@ -34,6 +34,10 @@
 #include "world/PathManager.h"
 #include "world/CVersionManager.h"
 #include "world/MapManager.h"
+#include "world/MultiComponents.h"
+#include "world/MultiPreview.h"
+#include "world/RegionManager.h"
+#include "ingame/WeatherManager.h"
 #include "world/TileData.h"
 #include "world/animedit.h"
 #include "world/thelightthingie.h"
@@ -579,6 +583,9 @@ const StartupStep kStartupSteps[] = {
     {"path search", PathManager::startup, PathManager::shutdown, false},
     {"animated art", animCrap::Load, nullptr, true},
     {"circle of transparency", StartCircleTrans, nullptr, true},
+    {"multis", MzodoDanager::startup, nullptr, false},
+    {"regions", RegionManager::startup, RegionManager::shutdown, false},
+    {"weather", WeatherManager::startup, WeatherManager::shutdown, false},
     {"light", thelightthingie::startup, thelightthingie::shutdown, true},
     {"light tables", InitLightTables, nullptr, true},
     // 27-29: refusals that end the process at once. At exit the cursor timer stops before
@@ -598,6 +605,8 @@ const StartupStep kStartupSteps[] = {
          CloseInstanceMapping();
      },
      false},
+    // 31: the placement preview, before the word lists.
+    {"placement preview", MultiPreview::Create, nullptr, false},
     {"word lists", CApp::LoadWordLists, nullptr, false},
     // 33: a desktop no larger than the game view leaves no room to resize the window.
     {"window resizing",
@@ -694,6 +703,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
     ShardConnections::DeleteAll(); // every connection, the current one included
     delete netInfo;
     TextManager::CloseJournalFile();
+    MultiPreview::Shutdown();
     delete g_messengerSocket;
     g_messengerSocket = nullptr;
     Display::SetPresentTarget(nullptr);

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Net.h"
+#include "ui/CDumbGump.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/UiHooks.h"
@@ -94,7 +95,11 @@ void ReturnToMainMenu(CGump*) {
 
 void QuitToMainMenuCallback(CGump*) { ReturnToMainMenu(nullptr); }
 
-void FinishLoginCallback(CGump*) { FrontEnd::FinishLogin(); }
+void FinishLoginCallback(CGump* box) {
+    // As the box's button: the box goes (its hidden gump shown again), then the login ends.
+    if (box && box->IsAlive() && box->IsWaitingGump()) WaitingGumpButtonCallback(box);
+    FrontEnd::FinishLogin();
+}
 
 void FinishLoginWhenReady() {
     // A box of the error handler that is still up gets this step as its button.

@@ -1,10 +1,22 @@
 #include "frontend/LoginScreens.h"
 
+#include "core/KVReport.h"
+#include "frontend/CLoginGump.h"
 #include "frontend/CMainMenuGump.h"
+#include "frontend/CShardChoiceGump.h"
 #include "frontend/FrontEndCallbacks.h"
+#include "frontend/FrontEndHooks.h"
+#include "ui/CButtonGump.h"
+#include "net/CClientSock.h"
+#include "net/LoginHooks.h"
 #include "net/LoginHandshake.h"
+#include "ui/CDumbGump.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
+#include "ui/CScrollChoiceGump.h"
+#include "ui/UiHooks.h"
+
+#include <cstring>
 
 namespace FrontEnd {
 
@@ -17,7 +29,47 @@ CGump* characterListGump = nullptr;
 CGump* professionGump = nullptr;
 CGump* creationGump = nullptr;
 CGump* startCityGump = nullptr;
-CGump* errorBoxGump = nullptr;
+int32_t currentShardId = 0;
+int32_t currentCharacterIndex = 0;
+char currentCharacterPassword[30] = {};
+
+namespace {
+
+// The plain shard list of the older combined message, while it is open.
+CScrollChoiceGump* g_plainList = nullptr;
+
+bool alive(CGump* g) { return g && g->IsAlive(); }
+bool linked(CGump* g) { return g->parent || CGumpManager::topGump == g || g->prevSibling || g->nextSibling; }
+
+CGump* screenOf(LoginScreen owner) {
+    switch (owner) {
+    case LoginScreen::Account: return alive(acctLoginGump) ? acctLoginGump : nullptr;
+    case LoginScreen::CharacterList: return alive(characterListGump) ? characterListGump : nullptr;
+    case LoginScreen::StartCity: return alive(startCityGump) ? startCityGump : nullptr;
+    case LoginScreen::None: break;
+    }
+    return nullptr;
+}
+
+// Progress texts ("Connecting... ", "Verifying Account... ") end in an ellipsis.
+bool isProgressText(const char* text) {
+    size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return n >= 3 && std::strncmp(text + n - 3, "...", 3) == 0;
+}
+
+CLoginGump* characterList() { return alive(characterListGump) ? static_cast<CLoginGump*>(characterListGump) : nullptr; }
+CShardChoiceGump* shardChoice() {
+    return alive(shardChoiceGump) ? static_cast<CShardChoiceGump*>(shardChoiceGump) : nullptr;
+}
+CScrollChoiceGump* plainList() { return alive(g_plainList) ? g_plainList : nullptr; }
+
+void closeScreen(CGump*& screen) {
+    if (alive(screen)) screen->Destroy(1);
+    screen = nullptr;
+}
+
+} // namespace
 
 void CreateMainMenu() {
     auto* menu = new CMainMenuGump();
@@ -26,58 +78,162 @@ void CreateMainMenu() {
 }
 
 void ReplaceMainMenu() {
-    if (mainMenuGump) mainMenuGump->Destroy(1);
-    mainMenuGump = nullptr;
+    closeScreen(mainMenuGump);
     CreateMainMenu();
 }
 
-void FinishLogin() { LoginHandshake::FinishLogin(); }
-
-bool DeferToErrorBox(void (*)(CGump*)) { return errorBoxGump && errorBoxGump->IsAlive(); }
-
 namespace {
-bool g_waitingShown = false;
+void (*g_deferredFinish)(CGump*) = nullptr;
 } // namespace
 
-bool AccountScreenExists() { return false; }
-void SetAccountScreenVisible(bool) {}
+bool DeferToErrorBox(void (*finish)(CGump*)) {
+    if (!alive(CGumpManager::errorBoxGump) || !CGumpManager::errorBoxGump->IsWaitingGump()) return false;
+    for (CGump* child = CGumpManager::errorBoxGump->firstChild; child; child = child->nextSibling)
+        if (child->IsButton()) static_cast<CButtonGump*>(child)->callback = finish;
+    // Enter, and any other way the box closes, finishes as well (CheckDeferredLogin).
+    g_deferredFinish = finish;
+    return true;
+}
 
-void OpenWaitingGump(LoginScreen, const char* text) {
+void CheckDeferredLogin() {
+    if (!g_deferredFinish || alive(CGumpManager::errorBoxGump)) return;
+    void (*finish)(CGump*) = g_deferredFinish;
+    g_deferredFinish = nullptr;
+    finish(nullptr);
+}
+
+void FinishLogin() {
+    g_deferredFinish = nullptr;
+    LoginHandshake::FinishLogin();
+}
+
+void OpenProgressBox(CGump* hidden, const char* text, bool hideButton) {
     CloseWaitingGump();
-    // The owner screens do not exist yet: the gump opens on its own.
-    // The manager's waiting-gump role is cleared when the box closes, however it closes.
-    CGumpManager::waitingGump = CGumpManager::OpenWaitingGump(text, nullptr, 0, 0);
-    g_waitingShown = true;
+    auto* box = new CWaitingGump(-1, -1, text, hidden, 1, 1, 0);
+    if (hideButton && box->firstChild) box->firstChild->visible = 0;
+    CGump::Link(box, nullptr);
+    CGumpManager::waitingGump = box;
+}
+
+void OpenMessageBox(CGump* hidden, const char* text) {
+    CloseWaitingGump();
+    CGumpManager::waitingGump = CGumpManager::OpenWaitingGump(text, hidden, std::strlen(text) > 40 ? 1 : 0, 0);
+}
+
+void OpenProfessionChoice() {
+    // The character creation screens are not part of this program yet.
+    KVReport::message("FrontEnd::OpenProfessionChoice: character creation is not available\n");
+    OpenMessageBox(characterList(), "Character creation is not available yet.");
+}
+
+bool AccountScreenExists() { return alive(acctLoginGump); }
+void SetAccountScreenVisible(bool visible) {
+    if (alive(acctLoginGump)) acctLoginGump->visible = visible ? 1 : 0;
+}
+
+void OpenWaitingGump(LoginScreen owner, const char* text) {
+    if (!text) text = "";
+    if (isProgressText(text)) OpenProgressBox(screenOf(owner), text);
+    else OpenMessageBox(screenOf(owner), text);
 }
 
 void OpenClosingWaitingGump(LoginScreen, const char* text) {
     CloseWaitingGump();
     // The "Closing..." variant: its button returns to the main menu.
     CGumpManager::waitingGump = CGumpManager::OpenWaitingGump(text, nullptr, 0, 1);
-    g_waitingShown = true;
 }
 
 void CloseWaitingGump() {
     if (CGump* box = CGumpManager::waitingGump) box->Destroy(1);
     CGumpManager::waitingGump = nullptr;
-    g_waitingShown = false;
 }
 
-bool WaitingGumpShown() { return g_waitingShown; }
+bool WaitingGumpShown() { return alive(CGumpManager::waitingGump); }
 
-void OpenShardChoice(const char*) {}
-void AddShard(int32_t, const char*, int32_t) {}
-void ShowShardChoice() {}
-void SetShardChoiceVisible(bool) {}
+void OpenShardChoice(const char* note) {
+    if (!note) {
+        // A list replaced by a new one (a reconnect) ends quietly: neither the connection
+        // the new list came on is closed nor a "Connecting... " box opened.
+        if (CShardChoiceGump* old = shardChoice())
+            if (CScrollChoiceGump* l = old->GetList(); l && l->IsAlive()) l->hasSortRow = 0;
+        closeScreen(shardChoiceGump);
+        shardChoiceGump = new CShardChoiceGump();
+        return;
+    }
+    if (CScrollChoiceGump* old = plainList()) old->Destroy(1);
+    g_plainList = new CScrollChoiceGump(mainMenuGump, 3500, 100, 100, 440, 300, nullptr, 0, 0, note);
+}
 
-bool CharacterListExists() { return false; }
-void CreateCharacterList() {}
-void AddCharacter(const char*, const char*, int32_t) {}
-void RemoveCharacter(int32_t) {}
-void ShowCharacterList() {}
-void DeleteCharacterList() {}
-void NewCharacter() {}
-void CloseCreationScreens() {}
+void AddShard(int32_t id, const char* text, int32_t flag) {
+    CScrollChoiceGump* list = shardChoice() ? shardChoice()->GetList() : plainList();
+    if (list) list->AddItem(id, text, flag);
+}
+
+void ShowShardChoice() {
+    if (CShardChoiceGump* g = shardChoice()) {
+        if (g->GetList()) g->GetList()->Refresh();
+        CGump::Link(g, nullptr);
+        AddFrontEndButtons(g);
+        return;
+    }
+    if (CScrollChoiceGump* list = plainList()) {
+        list->Refresh();
+        CGump::Link(list, nullptr);
+        CGumpManager::modalGump = list;
+    }
+}
+
+void SetShardChoiceVisible(bool visible) {
+    if (CShardChoiceGump* g = shardChoice()) g->visible = visible ? 1 : 0;
+}
+
+void PickShard(CGump* list, int32_t id) {
+    CShardChoiceGump* g = shardChoice();
+    if (g && list == g->GetList()) {
+        CShardChoiceGump::ChooseShard(g, id);
+        return;
+    }
+    // The plain list of the combined message closes itself after its pick, so that a held
+    // button picks once.
+    CScrollChoiceGump* plain = plainList();
+    if (!plain || list != plain) return;
+    CShardChoiceGump::ChooseShard(nullptr, id);
+    plain->Destroy(1);
+    g_plainList = nullptr;
+}
+
+bool CharacterListExists() { return characterList() != nullptr; }
+
+void CreateCharacterList() {
+    closeScreen(characterListGump);
+    characterListGump = new CLoginGump();
+}
+
+void AddCharacter(const char* name, const char* password, int32_t slot) {
+    if (CLoginGump* l = characterList()) l->AddCharacter(name, password, slot);
+}
+
+void RemoveCharacter(int32_t slot) {
+    if (CLoginGump* l = characterList()) l->RemoveCharacter(slot);
+}
+
+void ShowCharacterList() {
+    CLoginGump* l = characterList();
+    if (!l) return;
+    if (!linked(l)) CGump::Link(l, nullptr);
+    l->visible = 1;
+    CGumpManager::SetFocusGump(l);
+}
+
+void DeleteCharacterList() { closeScreen(characterListGump); }
+
+void NewCharacter() { NewCharacterCallback(characterList()); }
+
+void CloseCreationScreens() {
+    closeScreen(professionGump);
+    closeScreen(creationGump);
+    closeScreen(startCityGump);
+}
 
 void FillLoginHooks(LoginHooks& h) {
     h.accountScreenExists = AccountScreenExists;
@@ -98,6 +254,20 @@ void FillLoginHooks(LoginHooks& h) {
     h.newCharacter = NewCharacter;
     h.closeCreationScreens = CloseCreationScreens;
     h.deferLoginComplete = [] { return DeferToErrorBox(FinishLoginCallback); };
+    // The desktop of saved windows is not restored yet: entering the world closes the
+    // screens of the front end.
+    h.restoreDesktop = [] { CGumpManager::CloseTransientGumps(); };
+}
+
+void FillUiHooks(UiHooks& h) {
+    h.returnToMainMenu = [] { ReturnToMainMenu(nullptr); };
+    h.chooseShard = [](CGump* list, int32_t id, const char*) { PickShard(list, id); };
+    h.shardListAbandoned = [] {
+        if (!alive(mainMenuGump)) CreateMainMenu();
+        if (g_currentSocket) g_currentSocket->Close();
+        g_reconnectWanted = false;
+        frontEndHooks.setWindowTitle("");
+    };
 }
 
 } // namespace FrontEnd

@@ -11,6 +11,7 @@
 #include "net/LoginHooks.h"
 
 class CGump;
+struct UiHooks;
 
 namespace FrontEnd {
 
@@ -27,17 +28,33 @@ extern CGump* professionGump;
 extern CGump* creationGump;
 extern CGump* startCityGump;
 
+// The chosen shard's id and the played character's index and password.
+extern int32_t currentShardId;
+extern int32_t currentCharacterIndex;
+extern char currentCharacterPassword[30];
+
 // A new main menu (with its account panel), stored and linked on top.
 void CreateMainMenu();
 // Closes the main menu when there is one and makes a new one.
 void ReplaceMainMenu();
 // The enter-world routine of the login handshake.
 void FinishLogin();
-// With the error handler's message box open, that box's button gets `finish` and true is
-// returned; false when no such box is open.
+// With the error handler's message box (CGumpManager::errorBoxGump) open, the login's
+// end waits for it: `finish` runs when the box is dismissed (its button, Enter, or its
+// closing), and true is returned; false when no such box is open.
 bool DeferToErrorBox(void (*finish)(CGump*));
-// The error handler's message box (0x53) while it is open.
-extern CGump* errorBoxGump;
+// Runs a waiting `finish` once its box is gone (the main menu's update tick).
+void CheckDeferredLogin();
+
+// The current waiting gump: a progress box (busy, large, taking every click) or a message
+// box (modal), either showing `hidden` again when dismissed.
+void OpenProgressBox(CGump* hidden, const char* text, bool hideButton = false);
+void OpenMessageBox(CGump* hidden, const char* text);
+// The new-character road (the profession choice).
+void OpenProfessionChoice();
+// The shard list's pick: a shard of the shard choice's list, or of the plain list of the
+// older combined message, which then closes.
+void PickShard(CGump* list, int32_t id);
 
 bool AccountScreenExists();
 void SetAccountScreenVisible(bool visible);
@@ -64,5 +81,8 @@ void CloseCreationScreens();
 
 // Puts these entry points into the table.
 void FillLoginHooks(LoginHooks& hooks);
+// The controls' calls into the front end (the shard list's pick and abandon, the return
+// to the main menu).
+void FillUiHooks(UiHooks& hooks);
 
 } // namespace FrontEnd

@@ -1,7 +1,8 @@
 // What the in-game windows ask of the application object: its speech throttle, the ignore
 // list, the game clock and the language tables. The composition root (app) fills the
 // table at start-up; until then speech is never throttled and nothing is queued, nobody is
-// ignored, the clock is not set and numbered messages have no text.
+// ignored, the clock is not set and numbered messages have no text; the weather's sounds
+// and lightning come through it too.
 #pragma once
 #include <cstdint>
 
@@ -15,6 +16,12 @@ struct IngameHooks {
     void (*reportSpeechQueued)() = [] {};
     void (*queueSpeech)(const char* text, int value, int mode) = [](const char*, int, int) {};
     void (*queueSpeech16)(const char16_t* text, int value, int mode) = [](const char16_t*, int, int) {};
+    // The weather's sounds and lightning: SoundManager::PlaySound (id, every other argument
+    // 0), SoundManager::PlaySoundAt (id, map point, volume scale 1.0) and a lightning
+    // effect at a map point. Until filled: silence, no lightning.
+    void (*playSound)(int32_t id) = [](int32_t) {};
+    void (*playSoundAt)(int32_t id, int32_t x, int32_t y, int32_t z) = [](int32_t, int32_t, int32_t, int32_t) {};
+    void (*lightningAt)(int32_t x, int32_t y, int32_t z) = [](int32_t, int32_t, int32_t) {};
     // CApp::IsIgnored (serial).
     bool (*isIgnored)(uint32_t serial) = [](uint32_t) { return false; };
     // CApp::SetGameClock (hours, minutes, seconds).

@@ -4,6 +4,7 @@
 #include "core/KVReport.h"
 #include "net/CClientSock.h"
 #include "net/PacketCodec.h"
+#include "world/MultiPreview.h"
 
 #include <cstring>
 
@@ -485,4 +486,7 @@ void SendTargetCancel() {
     if (g_currentSocket) g_currentSocket->SendPacket(message);
     netHooks.clearTargetCursor();
     TargetCursorFlag = 0;
+    // A cancelled placement leaves no ghosts following the pointer.
+    MultiPreview::Clear();
+    MultiPreview::SetPlacing(0);
 }

@@ -48,6 +48,7 @@ CGump* fightingGump = nullptr;
 CGump* skillsGump = nullptr;
 CGump* partyChatGump = nullptr;
 CGump* waitingGump = nullptr;
+CGump* errorBoxGump = nullptr;
 CGump* optionsGump = nullptr;
 
 namespace {
@@ -197,7 +198,8 @@ int32_t PendingFreeCount() { return int32_t(g_closed.size()); }
 void ForgetRoles(CGump* gump) {
     CGump** roles[] = {&modalGump,         &helpTextGump, &toolTipGump,   &lastToolTipGump, &radarGump,
                        &pointerGump,       &gmChatGump,   &webPageGump,   &messengerListGump,
-                       &fightingGump,      &skillsGump,   &partyChatGump, &waitingGump,     &optionsGump};
+                       &fightingGump,      &skillsGump,   &partyChatGump, &waitingGump,     &optionsGump,
+                       &errorBoxGump};
     for (CGump** role : roles)
         if (*role == gump) *role = nullptr;
 }
@@ -207,7 +209,7 @@ void startup() {
     topGump = bottomGump = modalGump = focusGump = mouseonGump = helpTextGump = nullptr;
     toolTipGump = lastToolTipGump = updateLoopNext = closeLoopNext = nullptr;
     radarGump = pointerGump = gmChatGump = webPageGump = messengerListGump = nullptr;
-    fightingGump = skillsGump = partyChatGump = waitingGump = optionsGump = nullptr;
+    fightingGump = skillsGump = partyChatGump = waitingGump = optionsGump = errorBoxGump = nullptr;
     cascadeX = cascadeY = 16;
     backBufferNotReady = 1;
     g_saved.clear();

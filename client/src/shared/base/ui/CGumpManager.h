@@ -50,6 +50,9 @@ extern CGump* skillsGump;
 extern CGump* partyChatGump;
 extern CGump* waitingGump;
 extern CGump* optionsGump;
+// The message box of the server's error message while it is open (the login's end waits
+// for it to be dismissed).
+extern CGump* errorBoxGump;
 
 void startup();
 void shutdown();

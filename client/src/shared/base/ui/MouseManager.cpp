@@ -20,6 +20,8 @@
 #include "render/Display.h"
 #include "render/GraphicManager.h"
 #include "render/SkipDrawHandler.h"
+#include "world/DrawPass.h"
+#include "world/LandTile.h"
 #include "world/objects.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
@@ -436,9 +438,17 @@ void GetCursorSize(int32_t& width, int32_t& height) {
     height = g_shownH;
 }
 
-void GetMapPointAt(int32_t, int32_t, int32_t& mapX, int32_t& mapY) {
+void GetMapPointAt(int32_t x, int32_t y, int32_t& mapX, int32_t& mapY) {
     mapX = -1;
     mapY = -1;
+    int32_t ox = 0, oy = 0;
+    uiHooks.playAreaOffset(&ox, &oy);
+    const int32_t vx = x - ox, vy = y - oy;
+    CDrawItem* item = DrawManager::PickObject(vx, vy, true);
+    if (!item) item = DrawManager::PickLandTile(vx, vy);
+    if (!item) return;
+    mapX = item->x;
+    mapY = item->y;
 }
 
 // --- events ---

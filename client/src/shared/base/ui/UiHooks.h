@@ -73,6 +73,9 @@ struct UiHooks {
     void (*optionsScrollThumb)(CGump* options, int32_t position, int32_t length, CGump* bar) =
         [](CGump*, int32_t, int32_t, CGump*) {};
 
+    // A hue window opened by the options window closed: the hue picked, or -1 when cancelled.
+    void (*optionsColorPicked)(int32_t hue) = [](int32_t) {};
+
     // --- the world under the pointer ---
     // The play-area offset of the game view in the window (added for gumps placed on it).
     void (*playAreaOffset)(int32_t* x, int32_t* y) = [](int32_t* x, int32_t* y) { *x = *y = 0; };

@@ -1,17 +1,61 @@
-// The multi-placement preview as the frame sees it: while a multi is being placed, the
-// composition root's frame hooks (app/AppHooks.cpp) put its ghost components into the draw
-// lists at the map point under the pointer before the world is drawn and take them out
-// after.
+// The placement preview: while the server asks where to place a multi (a house, a boat) or
+// a group of objects, the game view shows the whole thing see-through under the pointer
+// until the player clicks. The module keeps the component list; every drawn frame the
+// render step (the composition root's frame hooks, app/AppHooks.cpp) creates one ghost per
+// component at the map cell under the pointer, draws the world with them and deletes them
+// again, so the ghosts follow the pointer without any tracking of its last position.
 #pragma once
 #include <cstdint>
 
 namespace MultiPreview {
 
-// True while the preview holds a component list (a multi is being placed).
+// One component: offsets from the pointer's cell, the item graphic and, for object lists,
+// the record's second value (low 16 bits; 0 for multis). A ghost stands at the ground
+// height of its own cell, whatever its dz.
+struct Component {
+    int16_t dx = 0;
+    int16_t dy = 0;
+    int16_t dz = 0;
+    uint16_t art = 0;
+    uint16_t extra = 0;
+};
+
+// One record of an object-list target as its message carries it (decoded by the handler).
+struct ObjListEntry {
+    uint32_t art = 0;
+    uint32_t second = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;
+};
+
+// The instance (start-up): placing flag 0, no list. Shutdown frees the list (exit).
+void Create();
+void Shutdown();
+
+// Reads multi `multi` (every entry, whatever its flags) into a new component list, each
+// offset less the given one; placing flag 1. 0, with the old list kept, when the record
+// is missing.
+int32_t LoadMulti(int32_t multi, int32_t xOffset, int32_t yOffset, int32_t zOffset);
+// The same from `count` decoded records (each value taken as its low 16 bits). A negative
+// count or a null array gives an empty list.
+int32_t LoadObjList(int32_t count, const ObjListEntry* records, int32_t xOffset, int32_t yOffset, int32_t zOffset);
+// Frees the component list (the placing click and a cancelled target).
+void Clear();
+
+// True while the preview holds a component list.
 bool HasComponentList();
-// Puts the ghost components into the draw lists at map cell (x, y).
+// The placing flag: 1 from loading until the game view takes the click.
+int32_t IsPlacing();
+void SetPlacing(int32_t placing);
+// The list held (for checks): its count and entries.
+int32_t ComponentCount();
+const Component* Components();
+
+// Creates the ghosts at map cell (x, y); a cell outside the map (no cell under the
+// pointer is -1, -1) gives none.
 void Place(int32_t x, int32_t y);
-// Takes the ghost components out of the draw lists again.
+// Deletes every ghost.
 void RemoveGhosts();
 
 } // namespace MultiPreview

@@ -333,7 +333,7 @@ void CDynamicObj::SetStatusFlags(CDynamicObj* obj, uint8_t flags) {
 }
 
 bool CDynamicObj::EnsureMultiComponents(int32_t multi) {
-    if (!multiComponents) multiComponents = MzodoDanager::LoadMulti(multi);
+    if (!multiComponents) MzodoDanager::LoadMulti(multi, this);
     return multiComponents != nullptr;
 }
 

@@ -1,0 +1,127 @@
+// The placement-target and weather messages, from the bytes the server sends: decoded and
+// handed on, or dropped with an error when they are short or their count does not fit.
+#include "app/CApp.h"
+#include "app/WorldStateMessages.h"
+#include "core/Settings.h"
+#include "ingame/WeatherManager.h"
+#include "net/ClientMessages.h"
+#include "net/PacketManager.h"
+#include "support/DataCache.h"
+#include "support/InstallFolder.h"
+#include "support/ReportLog.h"
+#include "support/datagen/MultiFiles.h"
+#include "support/testshard/PlacementMessages.h"
+#include "support/ui/TestGumps.h"
+#include "world/MultiPreview.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+using namespace kvtest;
+namespace msg = kvtest::shardmsg;
+
+void dispatch(const Bytes& m) {
+    PacketHandler h = PacketManager::GetHandler(m[0]);
+    ASSERT_NE(h, nullptr);
+    h(m.data(), int32_t(m.size()));
+}
+
+struct Messages {
+    InstallFolder folder;
+    ReportLog log;
+    Messages() {
+        resetGumps();
+        // Another test may have put the message table back to its built-in handlers.
+        WorldStateMessages::Install();
+        EXPECT_TRUE(writeMultiFiles(folder.path(), {{7, {{1, 0, 0, 0, 0}, {1001, 2, 3, 4, 1}, {1002, -1, 0, 0, 0}}}}));
+        openDataFolder(folder.path());
+        MultiPreview::Create();
+        WeatherManager::startup();
+        CApp::ClearTargetCursor();
+    }
+    ~Messages() {
+        WeatherManager::shutdown();
+        MultiPreview::Shutdown();
+        CApp::ClearTargetCursor();
+        closeDataFolder();
+        resetGumps();
+        ResetSettingsToStartValues();
+    }
+};
+
+TEST(WorldStateMessages, WeatherIsHandedOnAndShortMessagesAreDropped) {
+    Messages m;
+    dispatch(Bytes{0x65, 0x00, 0x02});
+    EXPECT_TRUE(m.log.sawPrefix("WorldStateMessages::HandleWeather: short message dropped"));
+    EXPECT_EQ(WeatherManager::Kind(), WeatherManager::KIND_NONE);
+    dispatch(msg::weather(0, 40, -10));
+    EXPECT_EQ(WeatherManager::Kind(), WeatherManager::KIND_RAIN);
+    EXPECT_EQ(WeatherManager::TargetCount(), 40);
+}
+
+TEST(WorldStateMessages, MultiPlacementStartsTheTargetWithThePreview) {
+    Messages m;
+    dispatch(msg::multiPlacement(0x01020304, 7, 1, 1, 2));
+    EXPECT_TRUE(CApp::targeting);
+    EXPECT_EQ(TargetCursorId, 0x01020304u);
+    ASSERT_TRUE(MultiPreview::HasComponentList());
+    ASSERT_EQ(MultiPreview::ComponentCount(), 3);
+    EXPECT_EQ(MultiPreview::Components()[1].art, 1001);
+    EXPECT_EQ(MultiPreview::Components()[1].dx, 1);
+    EXPECT_EQ(MultiPreview::Components()[1].dy, 2);
+    EXPECT_EQ(MultiPreview::Components()[1].dz, 2);
+    // A cancel clears the preview with the cursor.
+    SendTargetCancel();
+    EXPECT_FALSE(CApp::targeting);
+    EXPECT_FALSE(MultiPreview::HasComponentList());
+    // A short message changes nothing.
+    Bytes cut = msg::multiPlacement(5, 7, 0, 0, 0);
+    cut.resize(20);
+    dispatch(cut);
+    EXPECT_FALSE(CApp::targeting);
+    EXPECT_FALSE(MultiPreview::HasComponentList());
+}
+
+TEST(WorldStateMessages, ObjectListsAreDecodedWithTheirCount) {
+    struct Case {
+        uint16_t declared;
+        std::vector<msg::ObjListComponent> components;
+        bool taken;
+    };
+    const Case cases[] = {
+        {3, {{1001, 9, 11, 21, 0}, {1002, 0, 10, 20, 5}, {0x4001, 0x8000, 9, 0xffff, 0xfffe}}, true},
+        {0, {}, true},
+        {3, {{1001, 9, 11, 21, 0}, {1002, 0, 10, 20, 5}}, false},   // one short
+        {0xffff, {{1001, 9, 11, 21, 0}}, false},                   // a count far beyond the message
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declared);
+        Messages m;
+        dispatch(msg::objectListTarget(0xAABBCCDD, 10, 20, -2, c.declared, c.components));
+        EXPECT_EQ(CApp::targeting, c.taken);
+        EXPECT_EQ(MultiPreview::HasComponentList(), c.taken);
+        if (!c.taken) {
+            EXPECT_TRUE(m.log.sawPrefix("WorldStateMessages::HandleObjListTarget: a message of"));
+            continue;
+        }
+        EXPECT_EQ(TargetCursorId, 0xAABBCCDDu);
+        ASSERT_EQ(MultiPreview::ComponentCount(), int32_t(c.components.size()));
+        if (c.components.empty()) continue;
+        const MultiPreview::Component* p = MultiPreview::Components();
+        EXPECT_EQ(p[0].art, 1001);
+        EXPECT_EQ(p[0].extra, 9);
+        EXPECT_EQ(p[0].dx, 1);
+        EXPECT_EQ(p[0].dy, 1);
+        EXPECT_EQ(p[0].dz, 2);
+        EXPECT_EQ(p[2].art, 0x4001);
+        EXPECT_EQ(p[2].dx, -1);
+        EXPECT_EQ(p[2].dy, -21);
+        EXPECT_EQ(p[2].dz, 0);
+    }
+}
+
+} // namespace

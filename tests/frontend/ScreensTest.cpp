@@ -1,0 +1,431 @@
+// The screens of the front end in the gump tree, with the controls they are made of: the
+// account panel's password saving, focus and arrow, the front-end buttons, the shard
+// choice's default and picks, the character list's slots and questions, the yes/no
+// question, and the login end that waits for an error box.
+#include "core/Settings.h"
+#include "frontend/CLoginGump.h"
+#include "frontend/CMainMenuGump.h"
+#include "frontend/CShardChoiceGump.h"
+#include "frontend/CYesNoGump.h"
+#include "frontend/FrontEndCallbacks.h"
+#include "frontend/FrontEndHooks.h"
+#include "frontend/LoginScreens.h"
+#include "net/CClientSock.h"
+#include "net/LoginHandshake.h"
+#include "net/LoginHooks.h"
+#include "net/LoginState.h"
+#include "net/ShardConnection.h"
+#include "render/FontManager.h"
+#include "render/GraphicManager.h"
+#include "support/HookScope.h"
+#include "support/datagen/FontFiles.h"
+#include "support/datagen/FrontEndArt.h"
+#include "support/datagen/GumpArtWriter.h"
+#include "support/render/RenderTestEnv.h"
+#include "support/testshard/ShardMessages.h"
+#include "support/testshard/TestShard.h"
+#include "support/ui/TestGumps.h"
+#include "support/ui/UiData.h"
+#include "ui/CButtonGump.h"
+#include "ui/CDumbGump.h"
+#include "ui/CGumpManager.h"
+#include "ui/CInputControlGump.h"
+#include "ui/CScrollChoiceGump.h"
+#include "ui/CToggleControlGump.h"
+#include "ui/UiHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvtest::Bytes;
+
+std::vector<std::string> g_saved;
+std::vector<std::string> g_calls;
+
+kvtest::GumpArtWriter frontEndArt() {
+    kvtest::GumpArtWriter w;
+    kvtest::addControlArts(w);
+    kvtest::addFrontEndArts(w);
+    w.addNinePiece(5054, {10, 30});
+    w.addNinePiece(3500, {16, 32});
+    return w;
+}
+
+class Screens : public ::testing::Test {
+protected:
+    kvtest::HookScope<FrontEndHooks> frontEnd{frontEndHooks};
+    kvtest::HookScope<LoginHooks> login{loginHooks};
+    kvtest::HookScope<UiHooks> ui{uiHooks};
+    kvtest::UiDataFolder data{frontEndArt(), false};
+
+    void SetUp() override {
+        kvtest::resetRenderState();
+        kvtest::resetGumps();
+        FrontEnd::FillLoginHooks(loginHooks);
+        FrontEnd::FillUiHooks(uiHooks);
+        const Bytes fonts = kvtest::demoFontsFile().bytes();
+        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+        FontManager::SetColorModes();
+        g_saved.clear();
+        g_calls.clear();
+        frontEndHooks.saveSetting = [](FrontEndSetting which, const char* value, bool global) {
+            static const char* names[] = {"AcctID",      "AcctPassword", "RememberAcctPW", "NumPassTries",
+                                          "GlobalQueue", "LastServerID", "PlayerName",     "DefaultChar"};
+            g_saved.push_back(std::string(global ? "global " : "") + names[int(which)] + "=" + value);
+        };
+        frontEndHooks.encodeSavedText = [](char* text) {
+            for (char* p = text; *p; ++p) *p = char(*p + 1);
+        };
+        frontEndHooks.connectToLoginServer = [] { return g_calls.push_back("connect"), 1; };
+        frontEndHooks.verifyAccount = [](const char* a, const char* p, uint8_t) {
+            g_calls.push_back(std::string("verify ") + a + " " + p);
+        };
+        frontEndHooks.enterWorld = [](const char* name, const char* password, int32_t index) {
+            g_calls.push_back(std::string("enter ") + name + " " + password + " " + std::to_string(index));
+        };
+        RememberAcctPW = 0;
+        passwordSavingLocked = 0;
+        AcctID[0] = AcctPassword[0] = '\0';
+        LastServerID = 0;
+        DefaultChar = 0;
+        g_currentSocket = ShardConnections::Create();
+    }
+    void TearDown() override {
+        kvtest::resetGumps();
+        FrontEnd::mainMenuGump = FrontEnd::acctLoginGump = FrontEnd::shardChoiceGump = nullptr;
+        FrontEnd::characterListGump = nullptr;
+        FontManager::FreeFonts();
+        ShardConnections::DeleteAll();
+        g_currentSocket = nullptr;
+        LoginState::Reset();
+        RememberAcctPW = 0;
+        passwordSavingLocked = 0;
+        GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
+    }
+
+    static CAcctLoginGump* panel() { return static_cast<CAcctLoginGump*>(FrontEnd::acctLoginGump); }
+    static CLoginGump* list() { return static_cast<CLoginGump*>(FrontEnd::characterListGump); }
+    static CShardChoiceGump* shards() { return static_cast<CShardChoiceGump*>(FrontEnd::shardChoiceGump); }
+    // The children of a gump in the order they were added.
+    template <class Pred> static std::vector<CGump*> children(CGump* g, Pred pred) {
+        std::vector<CGump*> out;
+        for (CGump* c = g->lastChild; c; c = c->prevSibling)
+            if (pred(c)) out.push_back(c);
+        return out;
+    }
+    static CInputControlGump* labelWithText(CGump* g, const char* text) {
+        for (CGump* c : children(g, [](CGump* c) { return c->IsInputControl() != 0; }))
+            if (std::string(static_cast<CInputControlGump*>(c)->text) == text) return static_cast<CInputControlGump*>(c);
+        return nullptr;
+    }
+    static void typeInto(CInputControlGump* field, const char* text) {
+        field->SetText(text);
+        field->Redraw();
+    }
+    static std::string waitingText() {
+        auto* box = static_cast<CWaitingGump*>(CGumpManager::waitingGump);
+        return box && box->IsAlive() ? box->text : "";
+    }
+};
+
+TEST_F(Screens, PasswordSavingFollowsTheSettingAndTheToggle) {
+    const struct {
+        const char* name;
+        uint8_t remember;
+        bool switchOff;
+        int32_t labelHue;
+        bool locked;
+        std::vector<std::string> onOpen;
+        std::vector<std::string> onLogin;
+    } cases[] = {
+        {"setting off", 0, false, 995, true,
+         {"global RememberAcctPW=no", "global AcctPassword=", "global NumPassTries=-1"},
+         {"GlobalQueue=off", "AcctID=me", "RememberAcctPW=no", "AcctPassword="}},
+        {"setting on", 1, false, 902, false, {}, {"GlobalQueue=off", "AcctID=me", "RememberAcctPW=yes", "AcctPassword=qx"}},
+        {"toggled off", 1, true, 902, false, {}, {"GlobalQueue=off", "AcctID=me", "RememberAcctPW=no", "AcctPassword="}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_saved.clear();
+        RememberAcctPW = c.remember;
+        FrontEnd::CreateMainMenu();
+        ASSERT_NE(panel(), nullptr);
+        EXPECT_EQ(g_saved, c.onOpen);
+        CInputControlGump* label = labelWithText(panel(), "Save Password");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->hue, c.labelHue);
+        CToggleControlGump* toggle = panel()->savePasswordToggle;
+        EXPECT_EQ(toggle->isOn, c.locked ? 0 : 1);
+        // A click flips a usable toggle and changes nothing on a locked one.
+        toggle->OnLButtonDown(2, 2);
+        toggle->OnLButtonUp(2, 2);
+        EXPECT_EQ(toggle->isOn, c.locked ? 0 : 0);
+        if (!c.switchOff && !c.locked) {
+            toggle->OnLButtonDown(2, 2);
+            toggle->OnLButtonUp(2, 2);
+        }
+        typeInto(panel()->accountField, "me");
+        typeInto(panel()->passwordField, "pw");
+        g_saved.clear();
+        AcctLoginCallback(panel());
+        EXPECT_EQ(g_saved, c.onLogin);
+        EXPECT_EQ(RememberAcctPW, c.onLogin[2] == "RememberAcctPW=yes" ? 1 : 0);
+        kvtest::resetGumps();
+    }
+    // After a login that switched saving off, the next panel shows it locked.
+    RememberAcctPW = 0;
+    FrontEnd::CreateMainMenu();
+    EXPECT_TRUE(panel()->savePasswordToggle->disabled);
+}
+
+TEST_F(Screens, TabAlternatesFromThePasswordAndTheArrowFlashesWithBothFields) {
+    FrontEnd::CreateMainMenu();
+    CAcctLoginGump* p = panel();
+    EXPECT_EQ(CGumpManager::focusGump, p->passwordField);
+    p->OnChildTab(p->passwordField);
+    EXPECT_EQ(CGumpManager::focusGump, p->accountField);
+    EXPECT_TRUE(p->accountField->active);
+    EXPECT_FALSE(p->passwordField->active);
+    p->OnChildTab(p->accountField);
+    EXPECT_EQ(CGumpManager::focusGump, p->passwordField);
+    EXPECT_TRUE(p->passwordField->active);
+
+    const struct {
+        const char* account;
+        const char* password;
+        int32_t flash;
+    } cases[] = {{"", "", 0}, {"a", "", 0}, {"", "b", 0}, {"a", "b", 5541}, {"a", "", 0}};
+    for (const auto& c : cases) {
+        typeInto(p->accountField, c.account);
+        typeInto(p->passwordField, c.password);
+        FrontEnd::mainMenuGump->Update();
+        EXPECT_EQ(p->loginButton->flashArt, c.flash) << c.account << "/" << c.password;
+    }
+}
+
+TEST_F(Screens, MenuHasSixFrontEndButtonsAndThePanelSeven) {
+    FrontEnd::CreateMainMenu();
+    auto arts = [](CGump* g) {
+        std::vector<int32_t> out;
+        for (CGump* b : children(g, [](CGump* c) { return c->IsButton() != 0; }))
+            if (b->gumpArt >= 5507 && b->gumpArt <= 5527) out.push_back(b->gumpArt);
+        return out;
+    };
+    EXPECT_EQ(arts(FrontEnd::mainMenuGump), (std::vector<int32_t>{5516, 5519, 5513, 5522, 5525, 5507}));
+    EXPECT_EQ(arts(panel()), (std::vector<int32_t>{5516, 5519, 5513, 5522, 5525, 5510, 5507}));
+    auto* tool = static_cast<CButtonGump*>(children(panel(), [](CGump* c) { return c->gumpArt == 5516; })[0]);
+    EXPECT_TRUE(tool->disabled);
+    EXPECT_EQ(tool->x, 14);
+    EXPECT_EQ(tool->y, 268);
+}
+
+// A server list as the 0xA8 handler stores it.
+void setServers(const std::vector<kvtest::shardmsg::Server>& servers) {
+    Bytes m = kvtest::shardmsg::serverList(7, servers);
+    LoginHandshake::HandleServerList(m.data(), int32_t(m.size()));
+}
+
+TEST_F(Screens, ShardDefaultIsTheLastChosenWhenListedWithAName) {
+    const struct {
+        const char* name;
+        int32_t lastServerId;
+        int32_t expected;
+        const char* label;
+    } cases[] = {{"listed", 3, 3, "Gamma"}, {"absent", 9, 1, "Alpha"}, {"unnamed", 2, 1, "Alpha"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LastServerID = c.lastServerId;
+        setServers({{1, "Alpha", 10, 0, 1}, {2, "", 10, 0, 2}, {3, "Gamma", 10, 0, 3}});
+        ASSERT_NE(shards(), nullptr);
+        EXPECT_EQ(shards()->defaultShardId, c.expected);
+        EXPECT_EQ(shards()->selectedShardId, c.expected);
+        EXPECT_NE(labelWithText(shards(), c.label), nullptr);
+        EXPECT_EQ(shards()->GetList()->itemCount, 3);
+        EXPECT_STREQ(shards()->GetList()->itemTexts[1], "Unknown Server");
+        kvtest::resetGumps();
+    }
+}
+
+TEST_F(Screens, ShardPicksSendOneChoiceAndGreyedIdsAreNegated) {
+    kvtest::TestShard server;
+    ASSERT_TRUE(g_currentSocket->Connect(server.address(), server.port()));
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(server.readSeed());
+    setServers({{1, "Alpha", 10, 0, 1}, {0x00FE, "Greyed", 10, 0, 2}});
+    CScrollChoiceGump* list = shards()->GetList();
+    ASSERT_EQ(list->itemCount, 2);
+    EXPECT_EQ(list->itemIds[1], 2);
+    EXPECT_EQ(list->itemHues[1], 995);
+    // A held press on the greyed entry: one 0xA0 with id 2, however long it is held.
+    const int32_t x = list->listLeft + 4, y = list->listTop + list->RowHeight() + 1;
+    list->OnLButtonDown(x, y);
+    for (int i = 0; i < 8 && list->IsAlive(); ++i) list->OnHoverTick();
+    EXPECT_FALSE(list->IsAlive());
+    EXPECT_EQ(shards(), nullptr);
+    g_currentSocket->FlushAll();
+    Bytes m;
+    // The system profile (0xA4) goes first when none was saved yet.
+    do {
+        ASSERT_TRUE(server.receiveMessage(m));
+    } while (!m.empty() && m[0] == 0xA4);
+    EXPECT_EQ(m, (Bytes{0xA0, 0x00, 0x02}));
+    EXPECT_TRUE(server.quietFor(100));
+    EXPECT_EQ(LastServerID, 2);
+    EXPECT_EQ(g_saved.back(), "LastServerID=2");
+    EXPECT_STREQ(ServerName, "Greyed");
+    EXPECT_EQ(waitingText(), "Connecting... ");
+}
+
+TEST_F(Screens, AHundredAndOneShardsListAHundred) {
+    std::vector<kvtest::shardmsg::Server> many;
+    for (int i = 0; i < 101; ++i) many.push_back({uint16_t(i + 1), "S" + std::to_string(i), 0, 0, 1});
+    setServers(many);
+    ASSERT_NE(shards(), nullptr);
+    EXPECT_EQ(shards()->GetList()->itemCount, 100);
+}
+
+TEST_F(Screens, CharacterSlotsFollowTheServerPositions) {
+    loginHooks.createCharacterList();
+    CLoginGump* l = list();
+    ASSERT_NE(l, nullptr);
+    loginHooks.addCharacter("Aldric", "", 0);
+    loginHooks.addCharacter("Cora", "", 2);
+    loginHooks.showCharacterList();
+    EXPECT_EQ(l->characterCount, 2);
+    EXPECT_EQ(l->slotCharacter[1], 2);
+    // Playing slot 1 plays index 2 and saves slot 1.
+    l->OnChildClicked(l->nameFields[1]);
+    EXPECT_EQ(l->selectedSlot, 1);
+    PlayCharacterCallback(l);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"enter Cora  2"}));
+    EXPECT_EQ(g_saved, (std::vector<std::string>{"PlayerName=Cora", "DefaultChar=1", "global PlayerName=Cora",
+                                                 "global DefaultChar=1"}));
+    EXPECT_FALSE(l->visible);
+
+    // Removing the middle of three moves the third up.
+    kvtest::resetGumps();
+    loginHooks.createCharacterList();
+    l = list();
+    for (int i = 0; i < 3; ++i) loginHooks.addCharacter(("C" + std::to_string(i)).c_str(), "", i);
+    loginHooks.removeCharacter(1);
+    EXPECT_EQ(l->characterCount, 2);
+    EXPECT_STREQ(l->nameFields[1]->text, "C2");
+    EXPECT_EQ(l->slotCharacter[1], 2);
+    EXPECT_STREQ(l->nameFields[2]->text, "");
+    EXPECT_EQ(l->slotCharacter[2], -1);
+    EXPECT_EQ(l->nameFields[2]->tooltipId, 100023);
+    // A sixth character has no slot.
+    for (int i = 3; i < 8; ++i) loginHooks.addCharacter(("C" + std::to_string(i)).c_str(), "", i);
+    EXPECT_EQ(l->characterCount, 5);
+    NewCharacterCallback(l);
+    EXPECT_EQ(waitingText(), "You already have 5 characters.");
+}
+
+TEST_F(Screens, DoubleClicksPlayAFilledSlotAndCreateOnAnEmptyOne) {
+    loginHooks.createCharacterList();
+    CLoginGump* l = list();
+    loginHooks.addCharacter("Aldric", "", 0);
+    loginHooks.showCharacterList();
+    l->OnChildDoubleClicked(l->nameFields[3]);
+    EXPECT_EQ(l->selectedSlot, 3);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(waitingText(), "Character creation is not available yet.");
+    l->OnChildDoubleClicked(l->nameFields[0]);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"enter Aldric  0"}));
+}
+
+TEST_F(Screens, ACharacterWithAPasswordIsAskedForIt) {
+    LoginState::CopyText(LoginState::characters[0].name, 30, "Brenna");
+    LoginState::CopyText(LoginState::characters[0].password, 30, "rose");
+    loginHooks.createCharacterList();
+    CLoginGump* l = list();
+    loginHooks.addCharacter("Brenna", "rose", 0);
+    loginHooks.showCharacterList();
+    PlayCharacterCallback(l);
+    EXPECT_TRUE(g_calls.empty());
+    ASSERT_NE(CGumpManager::topGump, nullptr);
+    EXPECT_STREQ(CGumpManager::topGump->label, "PlayChar gump");
+    auto* dialog = static_cast<CPlayCharGump*>(CGumpManager::topGump);
+    EXPECT_EQ(CGumpManager::focusGump, dialog->passwordField);
+    EXPECT_FALSE(l->visible);
+    typeInto(dialog->passwordField, "rose");
+    dialog->OnChildEnter(dialog->passwordField);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"enter Brenna rose 0"}));
+    EXPECT_FALSE(dialog->IsAlive());
+    EXPECT_FALSE(l->visible);
+    EXPECT_STREQ(FrontEnd::currentCharacterPassword, "rose");
+}
+
+TEST_F(Screens, YesNoQuestionIsCentredCutAndAnswersOnlyByItsButtons) {
+    for (auto [w, h] : {std::pair{640, 480}, std::pair{800, 600}}) {
+        GraphicManager::setGameplayWindowPixelWidthAndHeight(w, h);
+        auto* q = new CYesNoGump("Quit         Kelvarn Online?", CloseGumpCallback, CloseGumpCallback, 0);
+        CGump::Link(q, nullptr);
+        EXPECT_EQ(q->x, w / 2 - 90);
+        EXPECT_EQ(q->y, h / 2 - 55);
+        q->Destroy(1);
+    }
+    GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
+    // Many lines of text: nothing of it below y 63.
+    auto* q = new CYesNoGump("one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+                             "fifteen sixteen seventeen eighteen nineteen twenty",
+                             CloseGumpCallback, CloseGumpCallback, 0);
+    CGump::Link(q, nullptr);
+    const std::vector<uint16_t> art = kvtest::readableGumpPixels(2070, 180, 110);
+    const FrameBitmap& face = *q->frames[0];
+    int changedAbove = 0, changedBelow = 0;
+    for (int y = 30; y < 75; ++y)
+        for (int x = 33; x < 148; ++x)
+            if (face.at(x, y) != art[size_t(y) * 180 + size_t(x)]) (y < 63 ? changedAbove : changedBelow)++;
+    EXPECT_GT(changedAbove, 0);
+    EXPECT_EQ(changedBelow, 0);
+    EXPECT_EQ(CGumpManager::modalGump, q);
+    q->OnChildEnter(nullptr);
+    q->OnChildEscape(nullptr);
+    q->OnRButtonUp(5, 5);
+    EXPECT_TRUE(q->IsAlive());
+    q->noButton->callback(q);
+    EXPECT_FALSE(q->IsAlive());
+    EXPECT_EQ(CGumpManager::modalGump, nullptr);
+}
+
+TEST_F(Screens, LoginCompleteWaitsForTheErrorBox) {
+    static int finished;
+    finished = 0;
+    loginHooks.loadCharacterSettings = [] { ++finished; };
+    for (bool byEnter : {false, true}) {
+        SCOPED_TRACE(byEnter ? "Enter" : "button");
+        // Entering the world closes the front end: each round starts at a new main menu.
+        if (!FrontEnd::mainMenuGump) FrontEnd::CreateMainMenu();
+        finished = 0;
+        CGumpManager::errorBoxGump = CGumpManager::OpenWaitingGump("Error!", nullptr, 0, 0);
+        const uint8_t complete[] = {0x55};
+        LoginHandshake::HandleLoginComplete(complete, 1);
+        {
+            CGumpManager::DispatchScope step;
+            FrontEnd::mainMenuGump->Update();
+        }
+        EXPECT_EQ(finished, 0);
+        CGump* box = CGumpManager::errorBoxGump;
+        if (byEnter) {
+            box->OnKey(13);
+        } else {
+            auto* button = static_cast<CButtonGump*>(box->firstChild);
+            button->callback(box);
+        }
+        EXPECT_EQ(CGumpManager::errorBoxGump, nullptr);
+        if (FrontEnd::mainMenuGump) {
+            CGumpManager::DispatchScope step; // as the gump manager's update runs it
+            FrontEnd::mainMenuGump->Update();
+        }
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(FrontEnd::mainMenuGump, nullptr);
+    }
+}
+
+} // namespace
