@@ -1,4 +1,6 @@
 #include "support/datagen/SoundFiles.h"
+
+#include "media/MusicManager.h"
 #include "support/datagen/ByteAppend.h"
 
 #include <algorithm>
@@ -143,20 +145,9 @@ bool writeDemoSounds(const std::string& folder) {
 
     // Songs: every name of the song table, each a short tune of its own (a pentatonic walk
     // from a seed), the combat songs quick and low, the death song slow.
-    static const char* const kSongs[49] = {
-        "oldkel01.mid", "create1.mid",  "dragflit.mid", "oldkel02.mid", "oldkel03.mid", "oldkel04.mid",
-        "oldkel05.mid", "oldkel06.mid", "stones2.mid",  "halvena1.mid", "halvena2.mid", "tarnhol.mid",
-        "pirsto.mid",   "qncastle.mid", "vestoma.mid",  "telvoran.mid", "gasku.mid",    "urvik.mid",
-        "orivaska.mid", "quenmarl.mid", "wendlefe.mid", "corvale.mid",  "ostrel.mid",   "vosk.mid",
-        "bry.mid",      "cave01.mid",   "dungeon9.mid", "forest_a.mid", "intown01.mid", "jungle_a.mid",
-        "mountn_a.mid", "plains_a.mid", "sailing.mid",  "swamp_a.mid",  "tavern01.mid", "tavern02.mid",
-        "tavern03.mid", "tavern04.mid", "combat1.mid",  "combat2.mid",  "combat3.mid",  "approach.mid",
-        "death.mid",    "victory.mid",  "zrcastle.mid", "rasquo.mid",   "dungeon2.mid", "lusk.mid",
-        "dunreath.mid",
-    };
     static const int32_t kPrograms[] = {0, 46, 24, 73, 48, 11, 68, 42};
     static const int32_t kScale[] = {0, 2, 4, 7, 9, 12, 14, 16};
-    for (int32_t index = 0; index < 49; ++index) {
+    for (int32_t index = 0; index < MusicManager::SONG_COUNT; ++index) {
         const bool combat = index >= 38 && index <= 40, death = index == 42;
         uint32_t seed = uint32_t(index) * 2654435761u + 12345u;
         std::vector<MidiNote> notes;
@@ -170,7 +161,7 @@ bool writeDemoSounds(const std::string& folder) {
         }
         notes.push_back({base, combat ? 480 : 960});
         const int32_t program = combat ? 30 : death ? 19 : kPrograms[index % 8];
-        if (!writeBytes(folder + "music/" + kSongs[index], midiFile(notes, program))) return false;
+        if (!writeBytes(folder + "music/" + MusicManager::SongTable[index], midiFile(notes, program))) return false;
     }
     return true;
 }
