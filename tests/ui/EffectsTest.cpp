@@ -4,6 +4,7 @@
 // test; nothing waits on real time.
 #include "core/AppState.h"
 #include "render/BackBuffer.h"
+#include "support/HookScope.h"
 #include "support/ReportLog.h"
 #include "support/datagen/RenderData.h"
 #include "support/render/TestArt.h"
@@ -15,6 +16,7 @@
 #include "ui/EffectMessages.h"
 #include "ui/UiHooks.h"
 #include "world/ObjectWorld.h"
+#include "world/WorldHooks.h"
 #include "world/animedit.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +35,13 @@ constexpr int32_t BOLT = 3950;
 constexpr EffectPoint HOME{100, 100, 0};
 
 std::vector<int32_t> g_sounds;
+std::vector<std::vector<int32_t>> g_soundsAt; // sound, x, y, z
+std::vector<int32_t> g_ambient;
 
 class Effects : public ::testing::Test {
 protected:
+    kvtest::HookScope<UiHooks> uiScope{uiHooks};
+    kvtest::HookScope<WorldHooks> worldScope{worldHooks};
     kvtest::ObjectWorld world;
     kvtest::ArtStore art;
 
@@ -45,6 +51,8 @@ protected:
         animCrap::Reset();
         ViewOffset = {0, 0};
         g_sounds.clear();
+        g_soundsAt.clear();
+        g_ambient.clear();
         world.tiles.item(FLAME).layer = 5;
         world.tiles.item(ONE).layer = 1;
         world.tiles.item(WHIRL).layer = 7;
@@ -62,7 +70,11 @@ protected:
         worldHooks.forgetMobile = [](CDynamicObj* m) {
             if (m && m->IsMobile()) CMissileGump::ForgetMobile(static_cast<CMobile*>(m));
         };
-        uiHooks.playSoundAt = [](int32_t sound, int32_t, int32_t, int32_t) { g_sounds.push_back(sound); };
+        uiHooks.playSoundAt = [](int32_t sound, int32_t x, int32_t y, int32_t z) {
+            g_sounds.push_back(sound);
+            g_soundsAt.push_back({sound, x, y, z});
+        };
+        uiHooks.setAmbient = [](int32_t sound) { g_ambient.push_back(sound); };
     }
     void TearDown() override {
         CSequence::ResetRecording();
@@ -548,6 +560,56 @@ TEST_F(Effects, MessagesDecodeAndDropShortOnes) {
     EXPECT_FALSE(CSequence::Recording());
 }
 
+// 0x54: mode 0 sets the ambient sound; other modes play the sound at its point, or a
+// sequence being recorded takes it in and plays it on replay; ids above 654 do nothing.
+TEST_F(Effects, SoundMessage) {
+    namespace msg_ = kvtest::shardmsg;
+    auto send = [](const kvtest::Bytes& m, int32_t length = -1) {
+        PacketManager::HandlePlaySound(m.data(), length < 0 ? int32_t(m.size()) : length);
+    };
+    struct Case {
+        uint8_t mode;
+        uint16_t sound;
+        std::vector<std::vector<int32_t>> played;
+        std::vector<int32_t> ambient;
+    } cases[] = {
+        {1, 77, {{77, 1500, 1400, -5}}, {}},
+        {2, 654, {{654, 1500, 1400, -5}}, {}},
+        {1, 655, {}, {}},
+        {0, 21, {}, {21}},
+        {0, 900, {}, {900}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.sound);
+        g_soundsAt.clear();
+        g_ambient.clear();
+        send(msg_::playSound(c.mode, c.sound, 1500, 1400, -5));
+        EXPECT_EQ(g_soundsAt, c.played);
+        EXPECT_EQ(g_ambient, c.ambient);
+    }
+    // A short message is dropped with an error.
+    g_soundsAt.clear();
+    g_ambient.clear();
+    kvtest::ReportLog log;
+    send(msg_::playSound(1, 77, 1, 1, 1), 11);
+    EXPECT_TRUE(g_soundsAt.empty());
+    EXPECT_EQ(log.count("KVReport::error: "), 1);
+    // Recorded between two effects: silent now, played when the first effect ends; an
+    // ambient sound is never recorded.
+    CSequence::HandleCount(0);
+    CreateEffect(fixedAt(HOME, FLAME, 2));
+    send(msg_::playSound(1, 88, 101, 102, 3));
+    send(msg_::playSound(0, 22, 0, 0, 0));
+    CreateEffect(fixedAt(HOME, ONE, 2));
+    CSequence::HandleCount(1);
+    EXPECT_TRUE(g_soundsAt.empty());
+    EXPECT_EQ(g_ambient, (std::vector<int32_t>{22}));
+    tick();
+    tick();
+    EXPECT_EQ(g_soundsAt, (std::vector<std::vector<int32_t>>{{88, 101, 102, 3}}));
+    EXPECT_EQ(arts(), (std::vector<int32_t>{ONE}));
+}
+
 // ---- animated art in the world ----
 
 TEST_F(Effects, AnimatedArtTicks) {
@@ -625,7 +687,7 @@ protected:
     }
 };
 
-TEST_F(EffectsOnTheWire, TheFourMessages) {
+TEST_F(EffectsOnTheWire, TheFiveMessages) {
     namespace msg = kvtest::shardmsg;
     CMobile* m = world.mobile(0x900, 400, 106, 100);
     CDynamicObj* item = world.item(0x40000901, 3700, 105, 100);
@@ -637,6 +699,9 @@ TEST_F(EffectsOnTheWire, TheFourMessages) {
                         [] { return !effects().empty(); }));
     EXPECT_EQ(effects()[0]->targetMobile, m);
     EXPECT_EQ(effects()[0]->drawPart->x, 95);
+    // 0x54 plays at its point.
+    ASSERT_TRUE(deliver(msg::playSound(1, 50, 103, 104, 2), [] { return !g_soundsAt.empty(); }));
+    EXPECT_EQ(g_soundsAt, (std::vector<std::vector<int32_t>>{{50, 103, 104, 2}}));
     // Type 4 makes nothing, and neither does a sequence being recorded until it is closed.
     kvtest::resetGumps();
     ASSERT_TRUE(deliver(msg::graphicEffect(effect(4, m->serial, m->serial, ARROW, {}, {}, 0, 0)), [] { return true; }));

@@ -191,4 +191,14 @@ Bytes mobileAnimation(uint32_t serial, uint16_t action, uint16_t frames, uint16_
 
 Bytes effectSequence(uint8_t count) { return fixedMessage(0x7B, Bytes{count}); }
 
+Bytes playSound(uint8_t mode, uint16_t sound, int16_t x, int16_t y, int16_t z) {
+    Bytes b{mode};
+    put16(b, sound);
+    put16(b, 0);
+    put16(b, uint16_t(x));
+    put16(b, uint16_t(y));
+    put16(b, uint16_t(z));
+    return fixedMessage(0x54, b);
+}
+
 } // namespace kvtest::shardmsg

@@ -112,5 +112,7 @@ Bytes mobileAnimation(uint32_t serial, uint16_t action, uint16_t frames, uint16_
                       uint8_t pingPong, uint8_t delay);
 // 0x7B: 0 starts recording a sequence, 1..255 plays it that many times.
 Bytes effectSequence(uint8_t count);
+// 0x54: a sound at a map point (mode 0: the looping ambient sound).
+Bytes playSound(uint8_t mode, uint16_t sound, int16_t x, int16_t y, int16_t z);
 
 } // namespace kvtest::shardmsg

@@ -158,6 +158,7 @@ void fillEffectHooks() {
     uiHooks.playSoundAt = [](int32_t sound, int32_t x, int32_t y, int32_t) {
         SoundManager::PlaySoundAt(sound, MapPoint{x, y}, 1.0f, 0, 0, 0);
     };
+    uiHooks.setAmbient = SoundManager::SetAmbient;
 }
 
 void fillInputWindowHooks() { inputWindowHooks.userLanguageCode = LanguageManager::getUserLanguageCodeString; }

@@ -5,6 +5,7 @@
 #include "net/PacketManager.h"
 #include "ui/CMissileGump.h"
 #include "ui/CSequence.h"
+#include "ui/UiHooks.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 
@@ -93,11 +94,34 @@ void HandleSequence(const uint8_t* message, int32_t length) {
     CSequence::HandleCount(count);
 }
 
+void HandlePlaySound(const uint8_t* message, int32_t length) {
+    // Sounds above this id do not exist.
+    constexpr int32_t LAST_SOUND = 654;
+    ByteReader r(message, length > 0 ? size_t(length) : 0);
+    r.skip(1);
+    const uint8_t mode = r.u8();
+    const int32_t sound = r.u16be();
+    r.skip(2);
+    const int32_t x = r.u16be(), y = r.u16be(), z = r.s16be();
+    if (!r.ok()) {
+        KVReport::error("PacketManager::HandlePlaySound: short message of %d bytes dropped.\n", length);
+        return;
+    }
+    if (mode == 0) {
+        uiHooks.setAmbient(sound);
+        return;
+    }
+    if (sound > LAST_SOUND) return;
+    if (CSequence::RecordSound(sound, x, y, z)) return;
+    uiHooks.playSoundAt(sound, x, y, z);
+}
+
 void InstallEffectHandlers() {
     SetHandler(0x6E, HandleMobileAnimation);
     SetHandler(0x70, HandleGraphicEffect);
     SetHandler(0xC0, HandleHuedEffect);
     SetHandler(0x7B, HandleSequence);
+    SetHandler(0x54, HandlePlaySound);
 }
 
 } // namespace PacketManager

@@ -86,10 +86,12 @@ struct UiHooks {
     // The server-made object drawn at a point of the game view (view coordinates), or null.
     CObj* (*objectAt)(int32_t x, int32_t y) = [](int32_t, int32_t) -> CObj* { return nullptr; };
 
-    // --- effect sequences ---
-    // A recorded sound is played at a map point (full volume scale, once, no pitch change,
-    // no duplicate of a sound already playing).
+    // --- sounds of the world and effect sequences ---
+    // A sound (from the server or a sequence's replay) is played at a map point (full volume
+    // scale, once, no pitch change, no duplicate of a sound already playing).
     void (*playSoundAt)(int32_t sound, int32_t x, int32_t y, int32_t z) = [](int32_t, int32_t, int32_t, int32_t) {};
+    // Makes a sound the looping ambient sound.
+    void (*setAmbient)(int32_t sound) = [](int32_t) {};
 };
 
 extern UiHooks uiHooks;
