@@ -1,11 +1,15 @@
 // Random server streams through Huffman decoding, framing, the pause and dispatch to the
 // handlers that exist, the login exchange's among them (its connects stubbed: nothing
 // leaves the machine). The first byte picks the phase; the rest is cut into receives by
-// the byte values that follow a 0xFF marker.
+// the byte values that follow a 0xFF marker. The effect handlers are installed too.
 #include "core/KVReport.h"
 #include "net/CClientSock.h"
 #include "net/LoginHandshake.h"
 #include "net/ShardConnection.h"
+#include "ui/CGumpManager.h"
+#include "ui/CMissileGump.h"
+#include "ui/CSequence.h"
+#include "ui/EffectMessages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A relay in the stream connects nowhere; odd ports count as a success, so that
         // both the attach failure and the new connection are reached.
         LoginHandshake::SetConnector([](CClientSock&, uint32_t, uint16_t port) { return (port & 1) != 0; });
+        // The effect messages reach their handlers (effects, sequences) as well.
+        PacketManager::InstallEffectHandlers();
         return true;
     }();
     (void)quiet;
@@ -52,5 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every connection goes with the input, those the handlers made (relays, a failed
     // attach's replacement) included.
     ShardConnections::DeleteAll();
+    // The effects and the sequence recording of this input go with it too.
+    CMissileGump::DeleteAll();
+    CSequence::ResetRecording();
+    CGumpManager::FreeClosedGumps();
     return 0;
 }

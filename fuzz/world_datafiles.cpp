@@ -1,6 +1,6 @@
 // Feeds arbitrary index, data and verdata.mul files to the record readers (through the
 // mapped files, and through the hard-disk cache when the first byte says so), and arbitrary
-// bytes to the tile-data reader: nothing may be read outside a file or a record.
+// bytes to the tile-data and animation-data readers: nothing may be read outside a file or a record.
 #include "core/Settings.h"
 #include "support/FuzzRun.h"
 #include "support/InstallFolder.h"
@@ -9,6 +9,7 @@
 #include "world/CDHDCache.h"
 #include "world/CVersionManager.h"
 #include "world/TileData.h"
+#include "world/animedit.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -90,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int32_t f : {31, 33})
         ForEachVersionPatch(f, [&](int32_t, const uint8_t* p, int32_t n) { s += sum(p, n); });
+    // The animation data: the data bytes as animdata.mul, then the verdata groups.
+    animCrap::LoadFromBytes(items, dataLength);
+    animCrap::ApplyPatches();
     CDHDCache::shutdown();
 
     TileData::LoadFromBytes(items, dataLength);
