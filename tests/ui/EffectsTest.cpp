@@ -189,6 +189,48 @@ TEST_F(Effects, FlightAnglesAndFixedDirection) {
     EXPECT_EQ(d.bottom - d.top, 10);
 }
 
+// Effect art faces -x: turned by the direction of flight less a half turn, its head leads
+// in every direction the view shows.
+TEST_F(Effects, TheHeadOfAFlightLeads) {
+    constexpr uint16_t HEAD = 0x7c00, SHAFT = 0x03e0, GROUND = 0x0421;
+    // 16 x 3: the head in the two left columns, the shaft to the right.
+    std::vector<uint16_t> px(16 * 3, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 16; ++x) px[size_t(y * 16 + x)] = x < 2 ? HEAD : SHAFT;
+    art.put(BOLT + 0x4000, kvtest::makeArtImage(16, 3, px));
+    ViewOffset = {22 * (100 - 100 + 6144) - 320, 22 * 200 - 240};
+    struct Case {
+        EffectPoint to;
+        int dx, dy; // the view direction of the flight
+    } cases[] = {
+        {{110, 90, 0}, 1, 0}, {{90, 110, 0}, -1, 0}, {{100, 100, -50}, 0, 1}, {{100, 100, 50}, 0, -1},
+        {{110, 100, 0}, 1, 1}, {{90, 100, 0}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.to.x << "," << c.to.y << "," << c.to.z);
+        kvtest::resetGumps();
+        EffectArgs a = moving(HOME, c.to, 0, nullptr, nullptr, BOLT);
+        a.from.z = 20; // off the ground, clear of the land of the cells in front
+        ASSERT_NE(CreateEffect(a), nullptr);
+        world.fill(GROUND);
+        world.drawAll();
+        // The head's centre lies ahead of the shaft's along the flight.
+        double hx = 0, hy = 0, sx = 0, sy = 0;
+        int heads = 0, shafts = 0;
+        for (int32_t y = 0; y < world.height(); ++y)
+            for (int32_t x = 0; x < world.width(); ++x) {
+                const uint16_t p = world.pixel(x, y);
+                if (p == HEAD) hx += x, hy += y, ++heads;
+                if (p == SHAFT) sx += x, sy += y, ++shafts;
+            }
+        ASSERT_GT(heads, 0);
+        ASSERT_GT(shafts, 0);
+        const double ahead = (hx / heads - sx / shafts) * c.dx + (hy / heads - sy / shafts) * c.dy;
+        EXPECT_GT(ahead, 3.0);
+    }
+    ViewOffset = {0, 0};
+}
+
 // Flights to a mobile: every speed arrives (two wrap to 0 in 8 bits and fly at 2), a moving
 // target is followed, a still one is not re-aimed, and a mobile aiming at itself ends at once.
 TEST_F(Effects, FlightsToAMobile) {

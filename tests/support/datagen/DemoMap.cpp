@@ -151,16 +151,17 @@ struct House {
     int x0, y0, x1, y1; // cells inside x0..x1, y0..y1
 };
 
-// An arrow along +x: a shaft, a head at the right and feathers at the left.
+// An arrow along -x, the way effect art faces (a flight turns its art by the direction of
+// flight less a half turn): a shaft, the head at the left and feathers at the right.
 Bytes arrowArt() {
     const int w = 40, h = 9;
     std::vector<uint16_t> px(size_t(w * h), 0);
     for (int x = 2; x < w - 2; ++x) px[size_t(4 * w + x)] = rgb555(22, 16, 8);
     for (int d = 0; d < 5; ++d)
-        for (int y = 4 - d; y <= 4 + d; ++y) px[size_t(y * w + w - 1 - d)] = rgb555(28, 28, 30);
+        for (int y = 4 - d; y <= 4 + d; ++y) px[size_t(y * w + d)] = rgb555(28, 28, 30);
     for (int x = 0; x < 6; ++x) {
-        px[size_t((2 + x / 3) * w + x)] = rgb555(30, 4, 4);
-        px[size_t((6 - x / 3) * w + x)] = rgb555(30, 4, 4);
+        px[size_t((2 + x / 3) * w + w - 1 - x)] = rgb555(30, 4, 4);
+        px[size_t((6 - x / 3) * w + w - 1 - x)] = rgb555(30, 4, 4);
     }
     return makeArtImage(w, h, px);
 }

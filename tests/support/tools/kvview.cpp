@@ -41,30 +41,33 @@
 
 namespace {
 
-// The effects scene around the player at (x, y, z).
+// The effects scene around the player at (x, y, z), on open ground beside the house the demo
+// player stands in. The effects float at about a mobile's middle (z + 8), as the server's
+// effects between mobiles do: at ground height the land of the cells in front, drawn
+// after them, covers their lower corners.
 void placeEffects(int x, int y, int z, int w, int h) {
     using namespace kvtest::DemoGraphic;
-    auto at = [&](int dx, int dy, int dz = 0) {
-        return EffectPoint{int16_t(x + dx), int16_t(y + dy), int16_t(z + dz)};
-    };
+    auto at = [&](int dx, int dy) { return EffectPoint{int16_t(x + dx), int16_t(y + dy), int16_t(z + 8)}; };
     auto link = [](CMissileGump* e) { CGump::Link(e, nullptr); };
-    // The render modes 0 .. 7 of an unhued fireball, in a row across the view above the
-    // player, then a hued one plain and blended.
-    for (int mode = 0; mode < 8; ++mode)
-        link(new CMissileGump(at(mode - 5, -mode - 1), nullptr, FIREBALL + 4, 10, 50, 0, 0, 0, mode));
-    link(new CMissileGump(at(4, -4), nullptr, FIREBALL + 4, 10, 50, 0, 0, 38, 0));
-    link(new CMissileGump(at(5, -3), nullptr, FIREBALL + 4, 10, 50, 0, 0, 38, 2));
-    // Arrows in flight in eight directions around a point south-west of the player.
-    static const int dirs[8][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}};
-    for (const auto& d : dirs) {
-        auto* e = new CMissileGump(ARROW, at(-3 + d[0], 4 + d[1]), nullptr, at(-3 + 9 * d[0], 4 + 9 * d[1]), nullptr, 0,
-                                   0, 0, 0, 0);
-        link(e);
+    // The render modes 0 .. 7 of an unhued fireball, left to right in a row below the house
+    // (over grass and road).
+    for (int mode = 0; mode < 8; ++mode) {
+        const int k = 2 * mode - 9; // the column: dx - dy; the row: dx + dy = 7
+        link(new CMissileGump(at((7 + k) / 2, (7 - k) / 2), nullptr, FIREBALL + 4, 10, 50, 0, 0, 0, mode));
     }
-    // Lightning to the south-east, and the last frames of the two explosions beside it.
-    link(new CMissileGump(at(5, 3), nullptr, 0, 0));
-    link(new CMissileGump(at(6, 1), nullptr, EXPLOSION + 3, 10, 50, 0, 0, 0, 0));
-    link(new CMissileGump(at(7, 2), nullptr, MOBILE_EXPLOSION + 3, 10, 50, 0, 0, 0, 2));
+    // A column right of the house, top to bottom: the last frames of the two explosions,
+    // then a hued fireball plain and blended.
+    link(new CMissileGump(at(3, -7), nullptr, EXPLOSION + 3, 10, 50, 0, 0, 0, 0));
+    link(new CMissileGump(at(4, -6), nullptr, MOBILE_EXPLOSION + 3, 10, 50, 0, 0, 0, 2));
+    link(new CMissileGump(at(5, -5), nullptr, FIREBALL + 4, 10, 50, 0, 0, 38, 0));
+    link(new CMissileGump(at(6, -4), nullptr, FIREBALL + 4, 10, 50, 0, 0, 38, 2));
+    // Arrows flying out in eight directions from a point left of the house.
+    static const int dirs[8][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}};
+    for (const auto& d : dirs)
+        link(new CMissileGump(ARROW, at(-3 + d[0], 4 + d[1]), nullptr, at(-3 + 9 * d[0], 4 + 9 * d[1]), nullptr, 0, 0, 0,
+                              0, 0));
+    // Lightning in the grass at the left.
+    link(new CMissileGump(at(-6, 7), nullptr, 0, 0));
     // The banner a few world ticks on.
     for (int t = 0; t < 5; ++t) animCrap::Update();
     // The circle about the player.
