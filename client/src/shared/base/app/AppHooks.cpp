@@ -10,6 +10,7 @@
 #include "app/TimerGate.h"
 #include "app/UiHooksSetup.h"
 #include "app/WorldStateMessages.h"
+#include "app/WindowHooksSetup.h"
 #include "app/WordLists.h"
 #include "media/MediaHooks.h"
 #include "core/AppState.h"
@@ -327,6 +328,7 @@ void install() {
     fillObjectMessageHooks();
     fillEffectHooks();
     InstallGumpHooks();
+    InstallWindowHooks();
 }
 
 } // namespace AppHooks
