@@ -141,7 +141,11 @@ void fillNetHooks() {
 // Effects end with the mobiles they are on or fly at, and with a new map centre; recorded
 // sounds play at their map point.
 void fillEffectHooks() {
+    // (After whatever else forgets a going mobile: the game view's highlight.)
+    static void (*forgetsMobile)(CDynamicObj*) = nullptr;
+    forgetsMobile = worldHooks.forgetMobile;
     worldHooks.forgetMobile = [](CDynamicObj* m) {
+        if (forgetsMobile) forgetsMobile(m);
         if (m && m->IsMobile()) CMissileGump::ForgetMobile(static_cast<CMobile*>(m));
     };
     worldHooks.deleteAllEffects = CMissileGump::DeleteAll;
