@@ -305,7 +305,7 @@ char16_t* HTMLDocument::ParseBody(char16_t* p, uint32_t style, int32_t colour, i
                     const char16_t* v = skipToValue(a + 4);
                     int32_t size = 4;
                     if (startsWith(v, "BIG")) size = 7;
-                    else if (startsWith(v, "SMALL")) size = 1;
+                    else if (startsWith(v, "small")) size = 1;
                     else if (*v >= '0' && *v <= '9') size = UnicodeAtoi(v);
                     s &= ~(HTMLStyle::SMALL | HTMLStyle::BIG);
                     if (size >= 1 && size <= 3) s |= HTMLStyle::SMALL;
@@ -323,8 +323,8 @@ char16_t* HTMLDocument::ParseBody(char16_t* p, uint32_t style, int32_t colour, i
             open(u"STRONG", (style | HTMLStyle::STRONG) & ~HTMLStyle::EM, false);
         } else if (canOpen && startsWith(tag, "CENTER")) {
             open(u"CENTER", (style | HTMLStyle::CENTER) & ~HTMLStyle::RIGHT, true);
-        } else if (canOpen && startsWith(tag, "SMALL")) {
-            open(u"SMALL", (style | HTMLStyle::SMALL) & ~HTMLStyle::BIG, false);
+        } else if (canOpen && startsWith(tag, "small")) {
+            open(u"small", (style | HTMLStyle::SMALL) & ~HTMLStyle::BIG, false);
         } else if (canOpen && startsWith(tag, "BIG")) {
             open(u"BIG", (style | HTMLStyle::BIG) & ~HTMLStyle::SMALL, false);
         } else if (canOpen && startsWith(tag, "DIV")) {
