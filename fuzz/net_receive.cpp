@@ -2,7 +2,9 @@
 // handlers that exist, the login exchange's, the in-game layer's and the effects' among
 // them (its connects stubbed: nothing leaves the machine). The first byte picks the phase;
 // the rest is cut into receives by the byte values that follow a 0xFF marker.
+#include "app/WorldStateMessages.h"
 #include "core/KVReport.h"
+#include "ingame/WindowMessages.h"
 #include "ingame/StatusMessages.h"
 #include "net/CClientSock.h"
 #include "net/LoginHandshake.h"
@@ -29,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         loginHooks.characterListExists = [] { return true; };
         // The effect messages reach their handlers (effects, sequences, sounds) as well.
         PacketManager::InstallEffectHandlers();
+        // The target, world-state and object-window messages.
+        WorldStateMessages::Install();
+        InstallWindowMessageHandlers();
         return true;
     }();
     (void)quiet;

@@ -6,6 +6,7 @@
 #include "app/multcli.h"
 #include "ingame/GenericGump.h"
 #include "ingame/GumpMessages.h"
+#include "ingame/WindowMessages.h"
 #include "ingame/IngameHooks.h"
 #include "ui/UiHooks.h"
 
@@ -54,4 +55,5 @@ void InstallGumpHooks() {
     uiHooks.endEditing = endEditing;
     uiHooks.closeGenericByServer = closeGenericByServer;
     InstallGumpMessageHandlers();
+    InstallWindowMessageHandlers();
 }

@@ -512,6 +512,7 @@ void BuildMapBlockReportPacket(MessageWriter& m, uint32_t value, uint16_t value1
 
 uint32_t TargetCursorId = 0;
 uint8_t TargetCursorFlag = 0;
+uint8_t TargetType = 0;
 
 void SendTargetCancel() {
     uint8_t buffer[19];
@@ -520,6 +521,7 @@ void SendTargetCancel() {
     if (g_currentSocket) g_currentSocket->SendPacket(message);
     netHooks.clearTargetCursor();
     TargetCursorFlag = 0;
+    netHooks.forgetPlayerPick();
     // A cancelled placement leaves no ghosts following the pointer.
     MultiPreview::Clear();
     MultiPreview::SetPlacing(0);

@@ -210,6 +210,9 @@ void BuildMapBlockReportPacket(MessageWriter& message, uint32_t value, uint16_t 
 // target reply or the cancel.
 extern uint32_t TargetCursorId;
 extern uint8_t TargetCursorFlag;
+// The target type of that request (0 object, 1 ground; 3 cancels a request).
+extern uint8_t TargetType;
 // Answers the target request that the player cancelled: 0x6C with kind 0, serial 0, x and
-// y 0xFFFF, z 0 and graphic 0; then the target cursor ends and its flag is cleared.
+// y 0xFFFF, z 0 and graphic 0; then the target cursor ends, its flag is cleared and an
+// input field waiting for a player pick is forgotten.
 void SendTargetCancel();

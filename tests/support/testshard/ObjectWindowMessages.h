@@ -1,0 +1,45 @@
+// The server's messages that open or feed the windows of objects, built from their formats
+// by the test shard: map pins (0x56), secure trade (0x6F), buy lists (0x74), signs (0x8B),
+// dye requests (0x95) and sell lists (0x9E). Counts and lengths can be given apart from the
+// entries, for the hostile cases.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/testshard/ShardMessages.h"
+
+namespace kvtest::shardmsg {
+
+// 0x56.
+Bytes mapPin(uint32_t map, uint8_t action, uint8_t pin, uint16_t x, uint16_t y);
+// 0x6F: the name is written (with its zero) when the flag is set.
+Bytes secureTrade(uint8_t action, uint32_t serial, uint32_t first, uint32_t second, const std::string& name = "",
+                  bool nameFlag = false);
+
+// 0x74: the count `declared` (-1: the entries'), per entry the price, the length byte
+// (-1: the name's length plus its zero) and that many bytes: the name and a zero, cut or
+// padded with zeros.
+struct BuyEntry {
+    uint32_t price = 0;
+    std::string name;
+    int lengthField = -1;
+};
+Bytes buyList(uint32_t container, const std::vector<BuyEntry>& entries, int declared = -1);
+
+// 0x8B: the texts' length fields are theirs unless given.
+Bytes sign(uint32_t serial, uint16_t art, const std::string& first, const std::string& second, int firstLength = -1,
+           int secondLength = -1);
+// 0x95.
+Bytes dyeRequest(uint32_t tub, uint16_t value, uint16_t graphic);
+
+// 0x9E.
+struct SellEntry {
+    uint32_t serial = 0;
+    uint16_t graphic = 0, hue = 0, amount = 0, price = 0;
+    std::string name;
+    int lengthField = -1;
+};
+Bytes sellList(uint32_t vendor, const std::vector<SellEntry>& entries, int declared = -1);
+
+} // namespace kvtest::shardmsg
