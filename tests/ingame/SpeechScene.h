@@ -8,9 +8,11 @@
 #include "ingame/ServerWindows.h"
 #include "ingame/TextManager.h"
 #include "render/FontManager.h"
+#include "render/hue.h"
 #include "render/UnicodeFont.h"
 #include "support/HookScope.h"
 #include "support/datagen/FontFiles.h"
+#include "support/datagen/RenderData.h"
 #include "support/render/RenderTestEnv.h"
 #include "support/ui/TestGumps.h"
 #include "ui/UiHooks.h"
@@ -52,7 +54,7 @@ protected:
     HookScope<ServerWindowHooks> windowScope{serverWindows};
     HookScope<UiHooks> uiScope{uiHooks};
     HookScope<BarkHooks> barkScope{barkHooks};
-    Bytes fontBytes, unifontBytes;
+    Bytes fontBytes, unifontBytes, hueBytes;
     std::vector<std::u16string> words{u"darn", u"@", u"", u"aa", u"@@"};
     std::vector<char16_t> wordSlots;
 
@@ -63,6 +65,12 @@ protected:
         for (int slot = 0; slot < 4; ++slot) fonts.set(slot, fixedWidthFont(GLYPH_W, 15, INK));
         fontBytes = fonts.bytes();
         FontManager::LoadFontsFromBytes(fontBytes.data(), fontBytes.size());
+        // Ramps for the hues the tests draw in: 2 (entry 1) and the highlight 53 (entry 52).
+        HuesFile hues;
+        hues.setRamp(1, rgb555(8, 14, 31), "blue");
+        hues.setRamp(52, rgb555(31, 26, 6), "gold");
+        hueBytes = hues.bytes();
+        HueManager::LoadFromBytes(hueBytes.data(), hueBytes.size());
         UnicodeFontsReset();
         unifontBytes = demoUnifont(0).bytes();
         UnicodeUseFontData(0, unifontBytes.data(), unifontBytes.size());
