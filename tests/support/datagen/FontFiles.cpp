@@ -1,4 +1,5 @@
 #include "support/datagen/FontFiles.h"
+#include "render/UnicodeFont.h"
 #include "support/datagen/ByteAppend.h"
 #include "support/datagen/GlyphTable.h"
 #include "support/datagen/MulWriter.h"
@@ -200,6 +201,16 @@ UnifontFile demoUnifont(int n) {
     return f;
 }
 
+UnifontFile blockUnifont(int width, int height, const std::u16string& extra) {
+    UnifontFile f;
+    UnicodeGlyph g;
+    g.yOffset = 2;
+    for (int y = 0; y < height; ++y) g.rows.push_back(std::string(size_t(width), '#'));
+    for (char16_t c = 0x21; c <= 0x7E; ++c) f.set(c, g);
+    for (char16_t c : extra) f.set(c, g);
+    return f;
+}
+
 std::string unifontFileName(int n) {
     if (n == 0) return "unifont.mul";
     char name[32];
@@ -212,5 +223,16 @@ bool writeFontDemoFiles(const std::string& folder) {
     for (int n = 0; n < 3; ++n) ok = demoUnifont(n).write(folder + unifontFileName(n)) && ok;
     return ok;
 }
+
+DemoUnicodeFontsInUse::DemoUnicodeFontsInUse() {
+    UnicodeFontsReset();
+    for (int i = 0; i < 3; ++i) {
+        m_bytes[i] = demoUnifont(i).bytes();
+        UnicodeUseFontData(i, m_bytes[i].data(), m_bytes[i].size());
+    }
+    UnicodeSetFont(0);
+}
+
+DemoUnicodeFontsInUse::~DemoUnicodeFontsInUse() { UnicodeFontsReset(); }
 
 } // namespace kvtest

@@ -3,6 +3,7 @@
 
 #include "app/CApp.h"
 #include "app/FrontEndHooksSetup.h"
+#include "app/GumpHooksSetup.h"
 #include "app/LanguageManager.h"
 #include "app/LoginStages.h"
 #include "app/StartGumps.h"
@@ -305,6 +306,7 @@ void install() {
     fillWorldHooks();
     fillBarkHooks();
     fillObjectMessageHooks();
+    InstallGumpHooks();
 }
 
 } // namespace AppHooks
