@@ -2,10 +2,12 @@
 // line, covered and solid drawing, the hover highlight, "You see: " labels, following, the
 // outline of Unicode barks, items in closed containers and barks going with their speaker.
 #include "platform/Clock.h"
+#include "platform/Pointer.h"
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
 #include "render/hue.h"
 #include "ui/CGumpManager.h"
+#include "ingame/CMapGump.h"
 #include "world/CContainerObj.h"
 
 #include "SpeechScene.h"
@@ -198,6 +200,43 @@ TEST_F(Barks, HoverHighlightsTheBarkOfAMobileOnly) {
     EXPECT_EQ(ink(b), INK);
     other->OnMouseOver(1, 1);
     EXPECT_EQ(ink(other), INK);
+}
+
+TEST_F(Barks, ASingleClickUnderATargetCursorPicksTheSpeakerAfterTheDoubleClickTime) {
+    kvtest::HookScope<MapGumpHooks> mapScope{mapGumpHooks};
+    static std::vector<CDrawItem*> s_picked;
+    s_picked.clear();
+    mapGumpHooks.targetReady = [] { return true; };
+    mapGumpHooks.targetPicked = [](CDrawItem* pick) { s_picked.push_back(pick); };
+    NotorietyQuery = 0;
+    CMobile* bob = mobileAt(BOB, {300, 200, 340, 260});
+    CBarkGump* b = CBarkGump::Make(bob, "hey", 0, 3, nullptr, 0);
+    CBarkGump* sys = ShowSystemMessage(0, 3, "sys");
+    const struct {
+        CBarkGump* bark;
+        int32_t moveX;
+        size_t picks;
+    } cases[] = {{b, 0, 1}, {b, 4, 1}, {b, 5, 0}, {sys, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.moveX));
+        s_picked.clear();
+        c.bark->OnLButtonDown(2, 2);
+        c.bark->OnMouseDrag(2 + c.moveX, 2);
+        c.bark->OnLButtonUp(2 + c.moveX, 2);
+        plat::advanceFakeClock(plat::doubleClickTime());
+        c.bark->OnHoverTick();
+        EXPECT_TRUE(s_picked.empty()); // not yet: a second press may follow
+        plat::advanceFakeClock(1);
+        c.bark->OnHoverTick();
+        EXPECT_EQ(s_picked.size(), c.picks);
+        if (c.picks) {
+            EXPECT_EQ(s_picked[0], static_cast<CDrawItem*>(bob));
+        }
+    }
+    // A right click closes the bark.
+    b->OnRButtonUp(1, 1);
+    EXPECT_FALSE(b->IsAlive());
+    EXPECT_EQ(bob->overheadTexts, nullptr);
 }
 
 TEST_F(Barks, YouSeeLabelsOfItemsStandWhereThePlayerPressed) {

@@ -162,7 +162,7 @@ void fillInputWindowHooks() {
         return PartyList::invitationPending != 0;
     };
     h.clearPartyInvitation = [] { PartyList::invitationPending = 0; };
-    h.noteToSelf = [](const char* text) { new CBarkGump(nullptr, text, 0, 3, nullptr, 0); };
+    h.noteToSelf = [](const char* text) { CBarkGump::Make(nullptr, text, 0, 3, nullptr, 0); };
     h.connectToShard = [](const char* name) { CApp::OpenShardConnection(name); };
     h.closeChosenConnection = CApp::CloseChosenConnection;
     h.selectConnection = [] { CApp::SelectConnection(-1); };

@@ -3,7 +3,10 @@
 #include "core/AppState.h"
 #include "core/KVReport.h"
 #include "core/Settings.h"
+#include "ingame/CMapGump.h"
 #include "ingame/IngameHooks.h"
+#include "net/ClientMessages.h"
+#include "net/NetHooks.h"
 #include "ingame/TextManager.h"
 #include "platform/Clock.h"
 #include "platform/Pointer.h"
@@ -110,6 +113,23 @@ ScreenRect screenRectOf(CGump* g) {
     int32_t x = 0, y = 0;
     CGump::GumpToScreenCoords(g, &x, &y);
     return ScreenRect{x, y, x + g->width, y + g->height};
+}
+
+// A single click on the bark of a mobile or corpse under a target cursor: the game view's
+// rule for the speaker (the criminal question first under NotorietyQuery).
+void targetSpeaker(CObj* s) {
+    if (!s || !mapGumpHooks.targetReady()) return;
+    if (NotorietyQuery && s->IsMobile()) {
+        auto* mobile = static_cast<CMobile*>(s);
+        const int32_t check = TargetCursorFlag;
+        if ((check == 1 && !mobile->IsNotInnocent()) || (check == 2 && !mobile->IsProtected())) {
+            TargetCursorFlag = 0;
+            netHooks.clearTargetCursor();
+            CMapGump::AskCriminalAction(mobile->serial);
+            return;
+        }
+    }
+    mapGumpHooks.targetPicked(s);
 }
 
 const char* userLanguage() {
@@ -364,7 +384,7 @@ void CBarkGump::OnLButtonUp(int32_t, int32_t) {
     const bool doubleClick = clickState == 2;
     if (doubleClick) clickState = 0;
     MouseManager::ReleaseCaptureOf(this);
-    if (doubleClick && !clickMoved && IsClickable()) barkHooks.doubleClick(s);
+    if (doubleClick && !clickMoved && IsClickable()) CMapGump::HandleDoubleClick(s);
 }
 
 void CBarkGump::OnHoverTick() {
@@ -372,7 +392,7 @@ void CBarkGump::OnHoverTick() {
     if (uint32_t(plat::getTickCount() - clickDownTick) <= plat::doubleClickTime()) return;
     clickState = 0;
     if (clickMoved || clickHeld) return;
-    if (IsClickable()) barkHooks.targetSpeaker(speaker());
+    if (IsClickable()) targetSpeaker(speaker());
 }
 
 void CBarkGump::OnRButtonUp(int32_t, int32_t) {

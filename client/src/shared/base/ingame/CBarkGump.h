@@ -17,15 +17,10 @@
 
 class CObj;
 
-// What barks ask of the game view and the window (filled by app; tests set fakes).
+// What barks ask of the window (filled by app; tests set fakes).
 struct BarkHooks {
     // The main window's client size (the limits of a bark inside a container or paperdoll).
     void (*windowSize)(int32_t* width, int32_t* height);
-    // The game view's double-click action on the speaker.
-    void (*doubleClick)(CObj* speaker) = [](CObj*) {};
-    // A single click on the bark of a mobile or corpse under a target cursor: the game
-    // view's targeting rule with the speaker. False when no target cursor is up.
-    bool (*targetSpeaker)(CObj* speaker) = [](CObj*) { return false; };
     BarkHooks();
 };
 extern BarkHooks barkHooks;
