@@ -10,6 +10,7 @@
 #include "app/TimerGate.h"
 #include "app/UiHooksSetup.h"
 #include "app/WorldStateMessages.h"
+#include "app/WindowHooksSetup.h"
 #include "app/WordLists.h"
 #include "app/multcli.h"
 #include "media/MediaHooks.h"
@@ -340,6 +341,7 @@ void install() {
     fillBarkHooks();
     fillObjectMessageHooks();
     InstallGumpHooks();
+    InstallWindowHooks();
 }
 
 } // namespace AppHooks
