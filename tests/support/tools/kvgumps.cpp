@@ -1,13 +1,12 @@
 // Draws the synthetic demo scene under synthetic windows through the real frame and gump
 // pass and saves what was presented as a BMP, for a person to look at:
-//   kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|barks] [--html FILE]
+//   kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls] [--html FILE]
 //   --scroll      walk a few steps first, so that the ring's start offset is not 0 and the
 //                 gump pass works in pieces
 //   --cursor X Y  show the software cursor with its hot spot at (X, Y)
 //   --scene controls  every control in each of its faces and states instead of the windows
-//   --scene barks     speech over heads instead of the windows: a stack of three barks over
-//                     one speaker (the newest hovered), two speakers whose barks overlap (the
-//                     lower one blended), Unicode barks with their outline, and system lines
+//   --scene choices   the pop-up lists, caption panels, edit lists and UTF-16 fields
+//   --scene bars      the amount, fighting-style, target-bar and pointer-arrow windows
 //   --html FILE   the HTML text of FILE (UTF-8) in a framed, scrolling HTML box (and a
 //                 borderless one) instead of the windows
 // The windows: a gump-art window with nested children (a frame window with a child of its
@@ -17,35 +16,29 @@
 #include "app/AppHooks.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
-#include "ingame/CBarkGump.h"
-#include "ingame/TextManager.h"
 #include "platform/Pointer.h"
 #include "platform/PresentTarget.h"
 #include "render/BackBuffer.h"
 #include "render/Display.h"
-#include "render/FontManager.h"
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
-#include "render/UnicodeFont.h"
 #include "support/Bmp16.h"
 #include "support/DataCache.h"
 #include "support/RunFolder.h"
 #include "support/TempDir.h"
 #include "support/datagen/CursorArt.h"
-#include "support/datagen/FontFiles.h"
 #include "support/datagen/GumpArtWriter.h"
 #include "support/datagen/WorldArt.h"
 #include "support/render/DemoScene.h"
 #include "support/render/RenderTestEnv.h"
 #include "support/ui/ControlsScene.h"
+#include "support/ui/WindowScenes.h"
 #include "support/ui/TestGumps.h"
 #include "render/UnicodeFont.h"
 #include "support/datagen/FontFiles.h"
 #include "ui/CGumpManager.h"
 #include "ui/HTMLBox.h"
 #include "ui/MouseManager.h"
-#include "world/CMobile.h"
-#include "world/CObjectManager.h"
 
 #include <fstream>
 #include <sstream>
@@ -115,47 +108,19 @@ bool addHtmlWindows(const std::string& path) {
     return true;
 }
 
-// Speech over the demo world, its speakers placed at view points (the barks stand over the
-// middle of their top edge); the Unicode fonts are the demo's, loaded by main.
-void addBarks(kvtest::Bytes& fonts) {
-    fonts = kvtest::demoFontsFile().bytes();
-    FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
-    BarkFontNumber = 0;
-    uint32_t serial = 0x2000;
-    auto speaker = [&](int32_t x, int32_t y) {
-        auto* m = new CMobile(serial++, 400, 0);
-        m->screenRect = ScreenRect{x - 20 + ViewOffset.x, y + ViewOffset.y, x + 20 + ViewOffset.x, y + 60 + ViewOffset.y};
-        return m;
-    };
-    CMobile* talker = speaker(160, 330);
-    CBarkGump::Make(talker, "Good morning, traveller!", 0x59, 3, nullptr, 0);
-    CBarkGump::Make(talker, "Have you seen the ferry? It should have come in before noon.", 0x59, 3, nullptr, 0);
-    CBarkGump* newest = CBarkGump::Make(talker, "It left an hour ago.", 0x59, 3, nullptr, 0);
-    if (newest) newest->OnMouseOver(0, 0);
-    CBarkGump::Make(speaker(400, 260), "Fresh bread, two coins a loaf!", 0x35, 3, nullptr, 0);
-    CBarkGump::Make(speaker(440, 262), "Make way!", 0x26, 3, nullptr, 0);
-    CUnicodeBarkGump::Make(speaker(530, 140), u"Gr\u00fc\u00df dich, Fremder!", 0x3B, 3, "DEU", nullptr);
-    ShowSystemMessage(0x3B2, 3, "Welcome to Caldreth.");
-    ShowSystemMessage(88, 3, "Your skill in Tailoring has increased by 0.1%.  It is now 50.1%.");
-    ShowUnicodeSystemMessage(0x22, 3, u"A Unicode system line.", nullptr);
-}
-
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|barks] [--html FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars] [--html FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
-    bool scroll = false, cursor = false, controls = false, barks = false;
+    bool scroll = false, cursor = false;
+    std::string sceneName;
     std::string html;
     int32_t cx = 0, cy = 0;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--scroll")) scroll = true;
-        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) {
-            ++i;
-            controls = !std::strcmp(argv[i], "controls");
-            barks = !std::strcmp(argv[i], "barks");
-        }
+        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) sceneName = argv[++i];
         else if (!std::strcmp(argv[i], "--html") && i + 1 < argc) html = kvtest::fromStartFolder(argv[++i]);
         else if (!std::strcmp(argv[i], "--cursor") && i + 2 < argc) {
             cursor = true;
@@ -187,7 +152,7 @@ int main(int argc, char** argv) {
     GraphicManager::drawFrame();
     if (scroll) kvtest::scrollDemoView(12);
 
-    // The demo's Unicode fonts for the HTML text and the barks.
+    // The demo's Unicode fonts for the HTML text.
     kvtest::Bytes unifonts[3];
     for (int n = 0; n < 3; ++n) {
         unifonts[n] = kvtest::demoUnifont(n).bytes();
@@ -195,17 +160,16 @@ int main(int argc, char** argv) {
     }
     UnicodeSetSpaceWidth(4);
 
-    kvtest::Bytes fonts;
     if (!html.empty()) {
         if (!addHtmlWindows(html)) {
             std::fprintf(stderr, "kvgumps: cannot read %s\n", html.c_str());
             return 1;
         }
-    } else if (controls) {
+    } else if (sceneName == "controls" || sceneName == "choices" || sceneName == "bars") {
         kvtest::loadControlsSceneLook();
-        kvtest::buildControlsScene();
-    } else if (barks) {
-        addBarks(fonts);
+        if (sceneName == "controls") kvtest::buildControlsScene();
+        else if (sceneName == "choices") kvtest::buildChoicesScene();
+        else kvtest::buildBarsScene();
     } else {
         addWindows();
     }
@@ -222,7 +186,6 @@ int main(int argc, char** argv) {
     const bool ok = kvtest::writeBmp16(out, memory.frame().data(), memory.width(), memory.height(), memory.width(),
                                        memory.format() == plat::Pixel16::RGB565);
     kvtest::resetGumps();
-    CObjectManager::RemoveAllButPlayer();
     Display::SetPresentTarget(nullptr);
     kvtest::closeDataFolder();
     if (!ok) std::fprintf(stderr, "kvgumps: cannot write %s\n", out.c_str());
