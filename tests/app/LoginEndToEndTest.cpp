@@ -15,22 +15,25 @@
 #include "net/ShardConnection.h"
 #include "platform/Clock.h"
 #include "platform/Net.h"
-#include "support/Subprocess.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
+#include "render/UnicodeFont.h"
 #include "render/hue.h"
 #include "support/DataCache.h"
 #include "support/RunFolder.h"
+#include "support/Subprocess.h"
 #include "support/WorldScene.h"
 #include "support/datagen/DemoWorld.h"
+#include "support/datagen/FontFiles.h"
+#include "support/testshard/LoginShard.h"
 #include "support/testshard/WorldMessages.h"
+#include "ui/CGumpManager.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/MapManager.h"
 #include "world/Movement.h"
 #include "world/PlayerView.h"
-#include "support/testshard/LoginShard.h"
-#include "world/MapManager.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +63,10 @@ void autoPlay() {
 class LoginEndToEnd : public ::testing::Test {
 protected:
     LoginHooks savedHooks = loginHooks;
+    // The demo shard's welcome is a Unicode system line, drawn in the demo's Unicode font.
+    kvtest::Bytes unifont = kvtest::demoUnifont(0).bytes();
     void SetUp() override {
+        UnicodeUseFontData(0, unifont.data(), unifont.size());
         plat::setFakeSleep(true);
         CClientSock::SetLocalAddressLookup([](uint32_t& a) { return a = CLIENT_ADDRESS, true; });
         ProtocolSettings s = ProtocolConstants::get();
@@ -86,6 +92,9 @@ protected:
         CClientSock::SetLocalAddressLookup(nullptr);
         ProtocolConstants::reset();
         plat::setFakeSleep(false);
+        CGumpManager::CloseAllGumps();
+        CGumpManager::FreeClosedGumps();
+        UnicodeFontsReset();
     }
 
     // The shard speaks the short re-key interval; its world relays to the client's own

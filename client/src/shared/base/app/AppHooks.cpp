@@ -12,6 +12,7 @@
 #include "app/WorldStateMessages.h"
 #include "app/WindowHooksSetup.h"
 #include "app/WordLists.h"
+#include "app/multcli.h"
 #include "media/MediaHooks.h"
 #include "core/AppState.h"
 #include "ingame/CBarkGump.h"
@@ -45,6 +46,7 @@
 #include "ui/UiHooks.h"
 #include "ui/CInputWindow.h"
 #include "ui/MouseManager.h"
+#include "ui/UiHooks.h"
 #include "world/CDHDCache.h"
 #include "world/CMobile.h"
 #include "world/DrawPass.h"
@@ -60,6 +62,8 @@
 #include "world/CMobile.h"
 #include "world/objects.h"
 #include "world/thelightthingie.h"
+
+#include <algorithm>
 
 namespace AppHooks {
 
@@ -86,7 +90,8 @@ void removeMultiPreviewGhosts() {
 
 // "You are dead." as a bark of the top-level gumps, over the middle of the game view.
 void showDeathText(int32_t viewWidth, int32_t viewHeight) {
-    auto* bark = new CBarkGump(nullptr, "You are dead.", 0, 3, nullptr, 0);
+    CBarkGump* bark = CBarkGump::Make(nullptr, "You are dead.", 0, 3, nullptr, 0);
+    if (!bark) return;
     bark->x = viewWidth / 2 - bark->width / 2;
     bark->y = viewHeight / 2 - bark->height / 2;
 }
@@ -196,7 +201,7 @@ void fillInputWindowHooks() {
         return PartyList::invitationPending != 0;
     };
     h.clearPartyInvitation = [] { PartyList::invitationPending = 0; };
-    h.noteToSelf = [](const char* text) { new CBarkGump(nullptr, text, 0, 3, nullptr, 0); };
+    h.noteToSelf = [](const char* text) { CBarkGump::Make(nullptr, text, 0, 3, nullptr, 0); };
     h.connectToShard = [](const char* name) { CApp::OpenShardConnection(name); };
     h.closeChosenConnection = CApp::CloseChosenConnection;
     h.selectConnection = [] { CApp::SelectConnection(-1); };
@@ -231,6 +236,13 @@ void fillIngameHooks() {
         return text;
     };
     h.userLanguageCode = LanguageManager::getUserLanguageCodeString;
+    h.speechStyle = [] { return SpeechStyle{CApp::speechHue, CApp::speechFont, CApp::emoteHue, CApp::emoteFont}; };
+    h.obsceneWords = [](int32_t* count, int32_t* stride) -> const char16_t* {
+        CApp::WordLists& lists = CApp::GetWordLists();
+        *count = std::clamp<int32_t>(lists.obsceneCount, 0, CApp::MAX_OBSCENE_WORDS);
+        *stride = CApp::OBSCENE_WORD_LENGTH;
+        return &lists.obscene[0][0];
+    };
     // The help mail of the extended command goes to the messenger's composer.
     serverWindows.composeMail = ComposeMessengerMail;
     serverWindows.startPathfinding = StartPathfinding;
@@ -239,11 +251,46 @@ void fillIngameHooks() {
 // A client message of the world on the current connection.
 template <size_t N, class Build> void sendWorldMessage(Build build) { SendOnCurrentSocket<N>(build); }
 
-// The bark carries no journal kind of its own yet: the journal takes every bark as it is
-// set, and the one given back to a re-sent object is made all the same.
 COverheadText* makeBark(CObj* speaker, const char* text, int32_t hue, int32_t font, CGump* holder, int32_t userValue,
-                        BarkJournal) {
-    return new CBarkGump(speaker, text, hue, font, holder, userValue);
+                        BarkJournal journal) {
+    return CBarkGump::Make(speaker, text, hue, font, holder, userValue, journal);
+}
+
+CBarkGump* barkOf(CGump* g) { return g && g->IsBark() ? static_cast<CBarkGump*>(g) : nullptr; }
+
+// The speaker's stack follows it and is fitted into the view again.
+void followSpeaker(CObj* speaker) {
+    if (!speaker) return;
+    for (COverheadText* t = speaker->overheadTexts; t; t = t->older())
+        CBarkGump::FollowSpeaker(CBarkGump::FromText(t));
+    CBarkGump::ArrangeStack(CBarkGump::FromText(speaker->overheadTexts));
+}
+
+// The speech barks: what the gump framework, the walking and the movement ask of them.
+void fillBarkHooks() {
+    barkHooks.windowSize = [](int32_t* w, int32_t* h) {
+        *w = clientWidth;
+        *h = clientHeight;
+    };
+    uiHooks.barkAttachedGump = [](CGump* g) -> CGump* {
+        CBarkGump* b = barkOf(g);
+        return b ? b->HolderGump() : nullptr;
+    };
+    uiHooks.barkSpeaker = [](CGump* g) -> CObj* {
+        CBarkGump* b = barkOf(g);
+        return b ? b->speaker() : nullptr;
+    };
+    uiHooks.barkExpired = [](CGump* g, uint32_t now) {
+        CBarkGump* b = barkOf(g);
+        return b && b->Expired(now);
+    };
+    uiHooks.barkFollowSpeaker = [](CGump* g) {
+        CBarkGump* b = barkOf(g);
+        CBarkGump::FollowSpeaker(b);
+        CBarkGump::ArrangeStack(b);
+    };
+    movementHooks.followSpeaker = followSpeaker;
+    worldHooks.placeOverheadTexts = CGumpManager::UpdateBarkPositions;
 }
 
 // The in-game windows the other entries serve do not exist yet: those keep their defaults,
@@ -329,6 +376,7 @@ void install() {
     fillMediaHooks();
     fillIntroMovieHooks();
     fillWorldHooks();
+    fillBarkHooks();
     fillObjectMessageHooks();
     fillEffectHooks();
     InstallGumpHooks();
