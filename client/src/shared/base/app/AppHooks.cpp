@@ -242,7 +242,7 @@ void fillObjectMessageHooks() {
     ObjectMessageHooks& h = objectMessageHooks;
     h.closeAllButPartyChat = CGumpManager::CloseAllButPartyChat;
     h.closeModalGump = [] { CloseGumpCallback(CGumpManager::modalGump); };
-    h.hasStatusBar = [](CDynamicObj* mobile) { return CGumpManager::FindGumpForObject(mobile, 0, 0, nullptr, 1) != nullptr; };
+    h.hasStatusBar = [](CDynamicObj* mobile) { return FindStatusBar(mobile) != nullptr; };
     h.playSong = [](int32_t song) { MusicManager::PlaySong(song, 1, 1); };
     h.requestPeace = [] { CApp::RequestWarMode(0); };
 }

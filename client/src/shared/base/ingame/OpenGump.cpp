@@ -39,7 +39,7 @@ CGump* refused(int32_t kind, const char* needs) {
 CGump* OpenGump(CObj* object, int32_t kind, CGump* parent, int32_t asContainer, int32_t wantStatus) {
     // 1. An open gump of the object is raised.
     if (object) {
-        if (CGump* open = FindGumpForObject(object, kind == 10, kind == 48, nullptr, wantStatus)) {
+        if (CGump* open = FindGumpForObject(object, kind == 10, kind == 48, topGump, wantStatus)) {
             CGump::BringToFront(open, 0);
             return open;
         }
