@@ -24,7 +24,10 @@
 #include "support/ui/InputDriver.h"
 #include "support/ui/PlayerWindowData.h"
 #include "ui/CDumbGump.h"
+#include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
+#include "ui/CThumbGump.h"
+#include "ui/CInputControlGump.h"
 #include "ui/CResizeGump.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
@@ -37,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -441,7 +446,9 @@ TEST_F(PlayerWindows, TheDragPictureFollowsAmountArtStacksAndGumpArtItems) {
         EXPECT_EQ(drag->height, c.h);
         EXPECT_EQ(px(drag, 0, 1, 1), c.colour);
         EXPECT_EQ(px(drag, 0, c.w - 1, c.h - 1), c.lowerRight);
-        if (c.w == 25) EXPECT_EQ(px(drag, 0, 22, 2), 0); // the corner the second copy leaves
+        if (c.w == 25) {
+            EXPECT_EQ(px(drag, 0, 22, 2), 0); // the corner the second copy leaves
+        }
         EXPECT_EQ(MouseManager::GetCapture(), drag);
         EXPECT_EQ(drag->x + c.w / 2, 300);
         drag->Destroy(1);
@@ -476,7 +483,9 @@ TEST_F(PlayerWindows, GroundDropsNeedReachSightAndAFreeSurface) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         int32_t z = -99;
         EXPECT_EQ(GroundDropAt(c.x, c.y, c.onLand, &z), c.allowed);
-        if (c.allowed) EXPECT_EQ(z, c.z);
+        if (c.allowed) {
+            EXPECT_EQ(z, c.z);
+        }
     }
 }
 
@@ -526,6 +535,573 @@ TEST_F(PlayerWindows, GameViewDropsGoToMobilesInReachAndRefusalsKeepTheDrag) {
     kvtest::disconnectClient(shard);
     view = nullptr;
     under = nullptr;
+}
+
+// --- paperdolls -----------------------------------------------------------------------------
+
+TEST_F(PlayerWindows, LayerHidingRules) {
+    CMobile* m = mobile();
+    struct Case {
+        int32_t wornLayer, wornGraphic; // what is worn besides (0: nothing)
+        int32_t layer;
+        bool hidden;
+    } cases[] = {
+        {0, 0, 13, false},         {22, PW::HELM, 13, true}, {22, PW::HELM, 19, true},
+        {22, PW::HELM, 11, false}, {22, 8270, 11, true},     {24, PW::SHIRT, 3, true},
+        {24, PW::SHIRT, 4, true},  {24, PW::SHIRT, 5, false}, {0, 0, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wornLayer << "/" << c.layer);
+        CDynamicObj* o = c.wornLayer ? wear(m, c.wornGraphic, c.wornLayer) : nullptr;
+        EXPECT_EQ(IsLayerHidden(c.layer, m->layers), c.hidden);
+        if (o) o->Release();
+    }
+    EXPECT_FALSE(IsLayerHidden(13, nullptr));
+}
+
+TEST_F(PlayerWindows, PaperdollDrawsLayersByBodyAndHitsThe50000Arts) {
+    struct Case {
+        int32_t body;
+        bool shirtShown;
+        int32_t shirtArt; // the art drawn for the shirt
+    } cases[] = {{400, true, 50100}, {401, true, 60100}, {987, true, 50100}, {200, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        CMobile* m = mobile(101, 101, c.body);
+        wear(m, PW::SHIRT, 5);
+        CDynamicObj* pack = wear(m, PW::BAG, 21);
+        auto* doll = new CPaperdollGump(10, 10, nullptr, m, "Somebody", 0);
+        CGump::Link(doll, nullptr);
+        doll->Render();
+        // The shirt covers (8 + 30, 19 + 60) to (8 + 70, 19 + 100) of the frame.
+        const uint16_t at = px(doll, 0, 8 + 50, 19 + 80);
+        if (c.shirtShown) {
+            EXPECT_EQ(at, data.artPixel(c.shirtArt, 50, 80));
+        } else {
+            EXPECT_NE(at, data.artPixel(50100, 50, 80));
+        }
+        // The backpack shows on every body.
+        EXPECT_EQ(px(doll, 0, 8 + 10, 19 + 110), data.artPixel(50102, 10, 110));
+        // The hit test walks the 50000 arts (the female art is not asked), the pack only when asked.
+        EXPECT_EQ(doll->LayerAt(8 + 50, 19 + 80, false), 5);
+        EXPECT_EQ(doll->LayerAt(8 + 10, 19 + 110, false), -1);
+        EXPECT_EQ(doll->LayerAt(8 + 10, 19 + 110, true), 21);
+        EXPECT_EQ(doll->LayerAt(7, 19 + 80, true), -1);
+        EXPECT_EQ(doll->ItemIn(21), pack);
+        doll->Destroy(1);
+        m->Release();
+    }
+}
+
+TEST_F(PlayerWindows, PaperdollTitleKeepsItsZeroAndTheMessageOpensOrRaises) {
+    CMobile* m = mobile();
+    Bytes msg(66, 0);
+    msg[0] = 0x88;
+    for (int i = 0; i < 4; ++i) msg[1 + i] = uint8_t(m->serial >> (24 - 8 * i));
+    for (int i = 0; i < 60; ++i) msg[5 + i] = 'a' + (i % 26); // no terminating zero
+    HandlePaperdollMessage(msg.data(), int32_t(msg.size()));
+    CGump* g = CGumpManager::FindGumpForObject(m, 1, 0, CGumpManager::topGump, 0);
+    ASSERT_NE(g, nullptr);
+    auto* doll = static_cast<CPaperdollGump*>(g);
+    EXPECT_EQ(std::strlen(doll->title), 59u);
+    EXPECT_EQ(doll->x, W - 262);
+    // Again, minimised: restored and raised, no second paperdoll.
+    CGump::Minimize(doll);
+    kvtest::linked<kvtest::TestGump>(nullptr, 0, 0, 10, 10, 0x1111);
+    HandlePaperdollMessage(msg.data(), int32_t(msg.size()));
+    EXPECT_EQ(CGumpManager::topGump, doll);
+    EXPECT_EQ(doll->minimized, 0);
+    // Short messages and unknown serials are dropped.
+    HandlePaperdollMessage(msg.data(), 65);
+    msg[4] ^= 0x55;
+    HandlePaperdollMessage(msg.data(), int32_t(msg.size()));
+    int32_t dolls = 0;
+    for (CGump* t = CGumpManager::topGump; t; t = t->nextSibling) dolls += t->IsPaperdoll();
+    EXPECT_EQ(dolls, 1);
+}
+
+TEST_F(PlayerWindows, OnlyTheLivingPlayerPicksOffItsOwnPaperdoll) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    CMobile* other = mobile();
+    wear(other, PW::SHIRT, 5);
+    auto* otherDoll = new CPaperdollGump(0, 0, nullptr, other, "", 0);
+    CGump::Link(otherDoll, nullptr);
+    // Another mobile's shirt stays where it is.
+    input.press(8 + 50, 19 + 80);
+    input.move(8 + 60, 19 + 80);
+    input.run(40);
+    input.release(8 + 60, 19 + 80);
+    EXPECT_FALSE(CObjectManager::holding);
+    EXPECT_NE(other->layers[5], nullptr);
+    otherDoll->Destroy(1);
+    // A ghost's double click on its own item: the words, nothing sent.
+    CDynamicObj* shirt = wear(player, PW::SHIRT, 5);
+    auto* own = new CPaperdollGump(0, 0, nullptr, player, "", 0);
+    CGump::Link(own, nullptr);
+    player->graphic = 402;
+    input.run(700);
+    input.click(8 + 50, 19 + 80);
+    input.click(8 + 50, 19 + 80);
+    input.run(40);
+    EXPECT_NE(player->overheadTexts, nullptr);
+    EXPECT_TRUE(drain(shard).empty());
+    // Alive: the press and a move pick the shirt up.
+    player->graphic = 400;
+    input.run(700);
+    input.press(8 + 50, 19 + 80);
+    input.move(8 + 60, 19 + 80);
+    input.run(40);
+    EXPECT_TRUE(CObjectManager::holding);
+    EXPECT_EQ(player->layers[5], nullptr);
+    ASSERT_NE(CurrentDragGump(), nullptr);
+    EXPECT_EQ(CurrentDragGump()->sourcePaperdoll, own);
+    const std::vector<Bytes> got = drain(shard);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back()[0], 0x07);
+    EXPECT_EQ(be(got.back(), 1, 4), shirt->serial);
+    (void)shirt;
+    kvtest::disconnectClient(shard);
+}
+
+TEST_F(PlayerWindows, AShirtHeldOverThePaperdollPreviewsAndIsWornOnRelease) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    CDynamicObj* pack = wear(player, PW::BAG, 21);
+    auto* doll = new CPaperdollGump(100, 0, nullptr, player, "", 0);
+    CGump::Link(doll, nullptr);
+    input.move(500, 400);
+    hold(PW::SHIRT);
+    auto* drag = new CDragGump();
+    // Over the paperdoll with no shirt on: the preview in layer 5, drawn translucent.
+    input.move(100 + 8 + 50, 19 + 80);
+    input.run(40);
+    EXPECT_EQ(drag->previewPaperdoll, doll);
+    EXPECT_EQ(doll->pressedLayer, 5);
+    doll->Render();
+    const uint16_t previewed = px(doll, 0, 8 + 50, 19 + 80);
+    EXPECT_NE(previewed, 0);
+    // Off it: the preview ends.
+    input.move(600, 500);
+    input.run(40);
+    EXPECT_EQ(drag->previewPaperdoll, nullptr);
+    EXPECT_EQ(doll->pressedLayer, -1);
+    // A held item's tile layer outside 1..25 never previews.
+    hold(PW::HAIR);
+    TileData::Item(PW::HAIR)->layer = 200;
+    drag->Destroy(1);
+    drag = new CDragGump();
+    input.move(100 + 8 + 50, 19 + 80);
+    input.run(40);
+    EXPECT_EQ(drag->previewPaperdoll, nullptr);
+    drag->Destroy(1);
+    // The shirt released on the body: the wear request with the tile layer and the wearer;
+    // a loaf released on the backpack goes into it.
+    const std::pair<int32_t, std::pair<int32_t, int32_t>> drops[] = {{PW::SHIRT, {100 + 8 + 50, 19 + 80}},
+                                                                     {PW::LOAF, {100 + 8 + 10, 19 + 110}}};
+    for (const auto& [graphic, at] : drops) {
+        hold(graphic);
+        new CDragGump();
+        input.move(at.first, at.second);
+        input.run(40);
+        input.release(at.first, at.second);
+        EXPECT_EQ(CurrentDragGump(), nullptr);
+    }
+    const std::vector<Bytes> got = drain(shard);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0][0], 0x13);
+    EXPECT_EQ(be(got[0], 1, 4), 0x40000999u);
+    EXPECT_EQ(got[0][5], 5);
+    EXPECT_EQ(be(got[0], 6, 4), player->serial);
+    EXPECT_EQ(got[1][0], 0x08);
+    EXPECT_EQ(be(got[1], 10, 4), pack->serial);
+    kvtest::disconnectClient(shard);
+}
+
+TEST_F(PlayerWindows, SerialsGoOutWithoutTheDyingBit) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    SendUseOn(0x80001234u);
+    SendDropItem(0x40000001u, -1, -1, 0, 0x80001234u);
+    SendEquipItem(0x40000001u, 5, 0x80001234u);
+    SendMobileQuery(4, 0x80001234u);
+    SendSingleClickOn(0xC0000001u);
+    const std::vector<Bytes> got = drain(shard);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(be(got[0], 1, 4), 0x1234u);
+    EXPECT_EQ(be(got[1], 10, 4), 0x1234u);
+    EXPECT_EQ(be(got[2], 6, 4), 0x1234u);
+    EXPECT_EQ(be(got[3], 6, 4), 0x1234u);
+    EXPECT_EQ(be(got[4], 1, 4), 0x40000001u);
+    kvtest::disconnectClient(shard);
+}
+
+// --- status bars ---------------------------------------------------------------------------------
+
+StatusRecord record(uint16_t hits, uint16_t maxHits) {
+    StatusRecord r{};
+    std::strcpy(r.name, "Someone");
+    r.firstBar = hits;
+    r.secondBar = maxHits;
+    return r;
+}
+
+TEST_F(PlayerWindows, BarFillFollowsValueAndMaximum) {
+    struct Case {
+        uint16_t hits, maxHits;
+        int32_t filled; // pixels of the 109
+    } cases[] = {{5, 10, 54}, {10, 10, 109}, {0, 10, 0}, {20, 10, 109}, {3, 0, 109}, {1, 3, 36}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hits << "/" << c.maxHits);
+        CMobile* m = mobile();
+        auto* bar = new CStatusGump(m, true);
+        CGump::Link(bar, nullptr);
+        bar->SetRecord(record(c.hits, c.maxHits));
+        bar->Update();
+        // Another mobile's bar: hits at y 38 from x 34.
+        const uint16_t fill = data.artPixel(2054, 50, 5), empty = data.artPixel(2053, 50, 5);
+        for (int32_t x : {0, c.filled - 1, c.filled, 108}) {
+            if (x < 0 || x > 108) continue;
+            const uint16_t want = x < c.filled ? data.artPixel(2054, x, 5) : data.artPixel(2053, x, 5);
+            EXPECT_EQ(px(bar, 2, 34 + x, 38 + 5), want) << x;
+        }
+        (void)fill;
+        (void)empty;
+        bar->Destroy(1);
+        m->Release();
+    }
+}
+
+TEST_F(PlayerWindows, SmallBarsSnapDockMoveAndCloseTogether) {
+    CMobile* ma = mobile();
+    CMobile* mb = mobile();
+    CMobile* mc = mobile();
+    auto make = [](CMobile* m, int32_t x, int32_t y) {
+        auto* bar = new CStatusGump(m, true);
+        bar->x = x;
+        bar->y = y;
+        CGump::Link(bar, nullptr);
+        return bar;
+    };
+    CStatusGump* a = make(ma, 100, 100);
+    CStatusGump* b = make(mb, 400, 300);
+    CStatusGump* c = make(mc, 400, 400);
+    const int32_t w = a->SmallWidth(), h = a->SmallHeight();
+    ASSERT_EQ(w, 160);
+    // b dragged to just right of a, a little lower: it lands at a's right edge, a's y.
+    input.press(b->x + 5, b->y + 5);
+    input.move(b->x + 5 + (100 + w - 30 - 400), b->y + 5 + (110 - 300));
+    input.run(40);
+    EXPECT_EQ(b->snapTarget, a);
+    EXPECT_EQ(b->x, 100 + w);
+    EXPECT_EQ(b->y, 100);
+    input.release(b->x + 5, b->y + 5);
+    EXPECT_EQ(a->rightNeighbour, b);
+    EXPECT_EQ(b->leftNeighbour, a);
+    EXPECT_EQ(b->dockHead, a);
+    EXPECT_EQ(b->snapTarget, nullptr);
+    // c below a.
+    input.run(700);
+    input.press(c->x + 5, c->y + 5);
+    input.move(c->x + 5 + (100 - 400), c->y + 5 + (100 + h - 10 - 400));
+    input.run(40);
+    input.release(c->x + 5, c->y + 5);
+    EXPECT_EQ(a->bottomNeighbour, c);
+    EXPECT_EQ(c->dockHead, a);
+    int32_t l = 0, r = 0, t = 0, bo = 0;
+    EXPECT_TRUE(StatusDockBounds(b, &l, &r, &t, &bo));
+    EXPECT_EQ(l, 100);
+    EXPECT_EQ(r, 100 + w);
+    EXPECT_EQ(bo, 100 + h);
+    // Moving one moves the group.
+    input.run(700);
+    input.press(a->x + 5, a->y + 5);
+    input.move(a->x + 25, a->y + 15);
+    input.run(40);
+    input.release(a->x + 5, a->y + 5);
+    EXPECT_EQ(b->x, a->x + w);
+    EXPECT_EQ(c->y, a->y + h);
+    // Alt held on the release: only that bar leaves.
+    input.run(700);
+    plat::setKeyDown(0x12, true);
+    input.press(c->x + 5, c->y + 5);
+    input.release(c->x + 5, c->y + 5);
+    plat::setKeyDown(0x12, false);
+    EXPECT_EQ(c->dockHead, nullptr);
+    EXPECT_EQ(a->bottomNeighbour, nullptr);
+    EXPECT_EQ(b->dockHead, a);
+    // c docks again; one right click closes all three.
+    c->x = a->x;
+    c->y = a->y + h;
+    c->snapTarget = a;
+    c->snapSide = CStatusGump::BELOW;
+    c->OnLButtonUp(0, 0);
+    ASSERT_EQ(c->dockHead, a);
+    input.run(700);
+    input.click(b->x + 5, b->y + 5, true);
+    EXPECT_FALSE(kvtest::isTopLevel(a));
+    EXPECT_FALSE(kvtest::isTopLevel(b));
+    EXPECT_FALSE(kvtest::isTopLevel(c));
+}
+
+TEST_F(PlayerWindows, AClosingBarLeavesNoBarPointingAtIt) {
+    CMobile* ma = mobile();
+    CMobile* mb = mobile();
+    auto* a = new CStatusGump(ma, true);
+    CGump::Link(a, nullptr);
+    auto* b = new CStatusGump(mb, true);
+    CGump::Link(b, nullptr);
+    a->x = 100, a->y = 100;
+    b->x = 120, b->y = 110;
+    // b is being dragged onto a when a goes (the eleventh-bar reuse can close any bar).
+    b->snapTarget = a;
+    b->snapSide = CStatusGump::RIGHT;
+    a->Destroy(1);
+    EXPECT_EQ(b->snapTarget, nullptr);
+    b->OnLButtonUp(0, 0);
+    EXPECT_EQ(b->leftNeighbour, nullptr);
+    EXPECT_EQ(b->dockHead, nullptr);
+    // Docked, then the head goes: the other forgets the whole group.
+    auto* c = new CStatusGump(ma, true);
+    CGump::Link(c, nullptr);
+    b->snapTarget = c;
+    b->snapSide = CStatusGump::RIGHT;
+    b->OnLButtonUp(0, 0);
+    ASSERT_EQ(b->dockHead, c);
+    c->Destroy(1);
+    EXPECT_EQ(b->dockHead, nullptr);
+    EXPECT_EQ(b->leftNeighbour, nullptr);
+    EXPECT_FALSE(StatusDockBounds(b, nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST_F(PlayerWindows, TheEleventhOtherBarReusesTheLastSlot) {
+    static std::vector<std::string> lines;
+    lines.clear();
+    uiHooks.showSystemMessage = [](int32_t, int32_t, const char* text) { lines.push_back(text); };
+    std::vector<CStatusGump*> bars;
+    for (int i = 0; i < 10; ++i) {
+        auto* bar = new CStatusGump(mobile(), true);
+        CGump::Link(bar, nullptr);
+        bars.push_back(bar);
+    }
+    EXPECT_EQ(CStatusGump::otherStatusBars[9], bars[9]);
+    EXPECT_TRUE(lines.empty());
+    auto* eleventh = new CStatusGump(mobile(), true);
+    CGump::Link(eleventh, nullptr);
+    EXPECT_FALSE(bars[9]->IsAlive());
+    EXPECT_EQ(CStatusGump::otherStatusBars[9], eleventh);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "You have too many non-party status bars open, reusing old status bar for new one.");
+    // The player's own bar takes no slot.
+    auto* own = new CStatusGump(player, false);
+    CGump::Link(own, nullptr);
+    for (CStatusGump* s : CStatusGump::otherStatusBars) EXPECT_NE(s, own);
+}
+
+TEST_F(PlayerWindows, RenameIsCheckedBeforeItIsSent) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    static bool refuse = false;
+    playerWindowHooks.isInvalidName = [](const char*) { return refuse; };
+    CMobile* pet = mobile();
+    auto* bar = new CStatusGump(pet, true);
+    CGump::Link(bar, nullptr);
+    UpdateStatusBars(pet, record(5, 5), true);
+    ASSERT_NE(bar->nameEdit, nullptr);
+    EXPECT_STREQ(bar->nameEdit->text, "Someone");
+    refuse = true;
+    bar->OnChildEnter(bar->nameEdit);
+    ASSERT_NE(CGumpManager::topGump, nullptr);
+    EXPECT_TRUE(CGumpManager::topGump->IsWaitingGump());
+    EXPECT_TRUE(drain(shard).empty());
+    refuse = false;
+    bar->nameEdit->SetText("Rex");
+    bar->OnChildEnter(bar->nameEdit);
+    const std::vector<Bytes> got = drain(shard);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0][0], 0x75);
+    EXPECT_EQ(be(got[0], 1, 4), pet->serial);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[0].data() + 5)), "Rex");
+    kvtest::disconnectClient(shard);
+}
+
+// --- the journal window -----------------------------------------------------------------------------
+
+struct FakeJournal {
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> l;
+        return l;
+    }
+    static void install() {
+        journalView.count = [] { return int32_t(lines().size()); };
+        journalView.entry = [](int32_t i, const char** text, const char16_t** text16, int32_t* hue) {
+            if (i < 0 || size_t(i) >= lines().size()) return false;
+            *text = lines()[size_t(i)].c_str();
+            *text16 = nullptr;
+            *hue = 0;
+            return true;
+        };
+    }
+};
+
+TEST_F(PlayerWindows, JournalScrollsToItsEndPinsAndStopsAtTheLastRow) {
+    kvtest::HookScope<JournalView> js{journalView};
+    FakeJournal::install();
+    auto& lines = FakeJournal::lines();
+    lines.clear();
+    // Art 2080 300 wide: a window 304 wide, textRight 255.
+    auto* j = new CTextGump(0, 0);
+    CGump::Link(j, nullptr);
+    EXPECT_EQ(j->width, 304);
+    EXPECT_EQ(j->textRight, 255);
+    EXPECT_EQ(j->height, 300);
+    EXPECT_EQ(j->textBottom, 222);
+    EXPECT_EQ(j->firstShown, -1);
+    // Few lines: shown from the top.
+    lines = {"one", "two"};
+    j->LineAdded();
+    EXPECT_EQ(j->firstShown, 0);
+    EXPECT_EQ(j->firstShownOffset, 0);
+    // Many lines (10 pixels each): the newest line's last row 4 above textBottom.
+    for (int i = 0; i < 40; ++i) lines.push_back("line " + std::to_string(i));
+    j->LineAdded();
+    int32_t y = j->textTop - j->firstShownOffset;
+    for (int32_t i = j->firstShown; i < int32_t(lines.size()); ++i) y += j->EntryHeight(i);
+    EXPECT_EQ(y - 1, j->textBottom - 4);
+    // Pinned: a new line leaves the view; unpinning jumps to the end.
+    const int32_t before = j->firstShown;
+    JournalLineUpCallback(j);
+    EXPECT_TRUE(j->Pinned());
+    lines.push_back("newest");
+    j->LineAdded();
+    EXPECT_LE(j->firstShown, before);
+    j->pinToggle->currentFrame = 0;
+    JournalPinCallback(j);
+    y = j->textTop - j->firstShownOffset;
+    for (int32_t i = j->firstShown; i < int32_t(lines.size()); ++i) y += j->EntryHeight(i);
+    EXPECT_EQ(y - 1, j->textBottom - 4);
+    // Line down held at the newest entry stops at its last row.
+    j->firstShown = int32_t(lines.size()) - 1;
+    j->firstShownOffset = 0;
+    for (int i = 0; i < 10; ++i) JournalLineDownCallback(j);
+    EXPECT_EQ(j->firstShown, int32_t(lines.size()) - 1);
+    EXPECT_EQ(j->firstShownOffset, j->EntryHeight(j->firstShown) - 1);
+    // The thumb's walk over entries of no height stops at the newest one.
+    lines.assign(5, "");
+    j->OnScrollThumbMoved(50, 100, j->thumb);
+    EXPECT_EQ(j->firstShown, 4);
+    // The oldest entry dropped: the window follows.
+    lines = {"a", "b", "c"};
+    j->firstShown = 2;
+    lines.erase(lines.begin());
+    j->OldestDropped();
+    EXPECT_EQ(j->firstShown, 1);
+}
+
+// --- resizing -----------------------------------------------------------------------------------
+
+TEST_F(PlayerWindows, TheResizeOutlineKeepsItsLimits) {
+    auto* window = kvtest::linked<kvtest::TestGump>(nullptr, 50, 100, 201, 300, 0x2222);
+    window->dragX = 100;
+    window->dragY = 250;
+    StartResizeCallback(window);
+    auto* outline = static_cast<CResizeGump*>(CGumpManager::topGump);
+    ASSERT_STREQ(outline->label, "resize gump");
+    EXPECT_EQ(outline->minWidth, 202);
+    EXPECT_EQ(outline->maxWidth, 202);
+    EXPECT_EQ(outline->minHeight, 220);
+    EXPECT_EQ(outline->maxHeight, H - 100 - 20);
+    EXPECT_EQ(MouseManager::GetCapture(), outline);
+    struct Case {
+        int32_t x, y, w, h;
+    } cases[] = {{10, 10, 202, 220}, {301, 1000, 202, 480}, {151, 300, 202, 300}};
+    for (const Case& c : cases) {
+        outline->SetCorner(c.x, c.y);
+        EXPECT_EQ(outline->curWidth, c.w);
+        EXPECT_EQ(outline->curHeight, c.h);
+        EXPECT_EQ(outline->curWidth % 2, 0);
+    }
+    outline->OnLButtonUp(0, 0);
+    EXPECT_FALSE(outline->IsAlive());
+    // Near the bottom there is less room than the minimum: the minimum holds, nothing below 1.
+    window->y = 500;
+    StartResizeCallback(window);
+    outline = static_cast<CResizeGump*>(CGumpManager::topGump);
+    EXPECT_EQ(outline->maxHeight, 220);
+    outline->SetCorner(-50, -50);
+    EXPECT_EQ(outline->curHeight, 220);
+    auto* tiny = new CResizeGump(0, 0, -5, -5, -5, -5, -9, -9, nullptr, 0);
+    CGump::Link(tiny, nullptr);
+    EXPECT_GE(tiny->curWidth, 1);
+    EXPECT_GE(tiny->curHeight, 1);
+    tiny->Destroy(1);
+    // The window closes mid-resize (close-all leaves the outline, not its window): the
+    // outline ends with it and the release resizes nothing.
+    window->y = 100;
+    StartResizeCallback(window);
+    outline = static_cast<CResizeGump*>(CGumpManager::topGump);
+    CGumpManager::CloseAllGumps();
+    EXPECT_FALSE(kvtest::isTopLevel(window));
+    EXPECT_FALSE(kvtest::isTopLevel(outline));
+    input.click(300, 300);
+    input.run(40);
+}
+
+TEST_F(PlayerWindows, TheJournalTakesANewHeight) {
+    kvtest::HookScope<JournalView> js{journalView};
+    FakeJournal::install();
+    FakeJournal::lines().assign(50, "entry");
+    auto* j = new CTextGump(0, 0);
+    CGump::Link(j, nullptr);
+    const int32_t thumbX = j->thumb->x, pinY = j->pinToggle->y, trackEnd = j->thumb->maxY;
+    j->Resize(300, 400, 0);
+    EXPECT_EQ(j->width, 304);
+    EXPECT_EQ(j->height, 400);
+    EXPECT_EQ(j->textBottom, 322);
+    EXPECT_EQ(j->thumb->x, thumbX);
+    EXPECT_EQ(j->pinToggle->y, pinY + 100);
+    EXPECT_EQ(j->thumb->maxY, trackEnd + 100);
+}
+
+// --- the tooltip ----------------------------------------------------------------------------------
+
+TEST_F(PlayerWindows, TooltipWidthGrowsInStepsOf16PastItsHeight) {
+    const char16_t* texts[] = {u"word", u"a longer tooltip text that wraps over more than one line", u"x"};
+    for (const char16_t* text : texts) {
+        int32_t tw = 0, th = 0, wrap = 0;
+        const int32_t old = UnicodeGetFont();
+        UnicodeSetFont(ToolTipFont);
+        ToolTipGump::Layout(text, &tw, &th, &wrap);
+        int32_t start = 0;
+        for (const char16_t* p = text; *p; ++p) start = std::max(start, UnicodeWordWidth(p));
+        UnicodeSetFont(old);
+        EXPECT_EQ((wrap - std::max(start, 1)) % 16, 0);
+        EXPECT_GT(wrap * 10, th * 16);
+        auto* tip = static_cast<ToolTipGump*>(MakeToolTipGump(0, 0, text));
+        EXPECT_EQ(tip->width, tw + 2 + 8);
+        EXPECT_EQ(tip->height, th + 2 + 8);
+        // Corners of the frame art; no pixel of the inner area is 0.
+        EXPECT_EQ(px(tip, 0, 0, 0), data.artPixel(3000, 0, 0));
+        for (int32_t y = 4; y < 4 + tip->innerHeight; ++y)
+            for (int32_t x = 4; x < 4 + tip->innerWidth; ++x) ASSERT_NE(px(tip, 0, x, y), 0) << x << "," << y;
+        tip->OnMouseLeave();
+        EXPECT_FALSE(tip->IsAlive());
+    }
+}
+
+void wrongTooltipArt(kvtest::GumpArtWriter& w) {
+    kvtest::addPlayerWindowArts(w);
+    w.addReadable(3001, 200, 4);
+}
+
+TEST(PlayerWindowsDeathTest, WrongSizedTooltipArtEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto makeTip = [] {
+        kvtest::InputDriver input{W, H};
+        kvtest::ControlData data{wrongTooltipArt};
+        MakeToolTipGump(0, 0, u"tip");
+    };
+    EXPECT_EXIT(makeTip(), testing::ExitedWithCode(1), "Gump Tooltip art is wrong size!");
 }
 
 } // namespace
