@@ -1,10 +1,12 @@
 // Random server streams through Huffman decoding, framing, the pause and dispatch to the
-// handlers that exist, the login exchange's among them (its connects stubbed: nothing
-// leaves the machine). The first byte picks the phase; the rest is cut into receives by
+// handlers that exist, the login exchange's and the in-game layer's among them (its
+// connects stubbed: nothing leaves the machine). The first byte picks the phase; the rest is cut into receives by
 // the byte values that follow a 0xFF marker.
 #include "core/KVReport.h"
+#include "ingame/StatusMessages.h"
 #include "net/CClientSock.h"
 #include "net/LoginHandshake.h"
+#include "net/LoginHooks.h"
 #include "net/ShardConnection.h"
 
 #include <cstddef>
@@ -17,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A relay in the stream connects nowhere; odd ports count as a success, so that
         // both the attach failure and the new connection are reached.
         LoginHandshake::SetConnector([](CClientSock&, uint32_t, uint16_t port) { return (port & 1) != 0; });
+        InstallIngameMessageHandlers();
+        // A missing character without the character list ends the program (error code 1):
+        // the list counts as open, so that the stream goes on.
+        loginHooks.characterListExists = [] { return true; };
         return true;
     }();
     (void)quiet;

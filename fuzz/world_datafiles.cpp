@@ -1,6 +1,8 @@
 // Feeds arbitrary index, data and verdata.mul files to the record readers (through the
-// mapped files, and through the hard-disk cache when the first byte says so), and arbitrary
-// bytes to the tile-data reader: nothing may be read outside a file or a record.
+// mapped files, and through the hard-disk cache when the first byte says so), to the multi
+// readers (the component lists and the placement preview), arbitrary bytes to the
+// tile-data reader and as regions.mul to the region table: nothing may be read outside a
+// file or a record.
 #include "core/Settings.h"
 #include "support/FuzzRun.h"
 #include "support/InstallFolder.h"
@@ -8,12 +10,18 @@
 #include "support/datagen/RenderData.h"
 #include "world/CDHDCache.h"
 #include "world/CVersionManager.h"
+#include "world/MultiComponents.h"
+#include "world/MultiPreview.h"
+#include "world/RegionManager.h"
 #include "world/TileData.h"
+#include "world/obj_mem.h"
+#include "world/objects.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 std::string g_files; // the data files: the hard-disk install, or the CD's "client/" folder
@@ -68,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kvtest::writeBytes(g_files + "art.mul", part(items, dataLength));
     kvtest::writeBytes(g_files + "map0.mul", part(items, dataLength));
     kvtest::writeBytes(g_files + "verdata.mul", part(verdata, verdataLength));
+    kvtest::writeBytes(g_files + "multi.idx", part(index, indexLength));
+    kvtest::writeBytes(g_files + "multi.mul", part(items, dataLength));
+    kvtest::writeBytes(g_files + "regions.mul", part(items, dataLength));
 
     ResetSettingsToStartValues();
     UseVerData = (flags & 2) ? 0 : 1;
@@ -88,9 +99,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s += sum(CDHDCache::GetRecord(3, r), 12);
         s += sum(CDHDCache::GetRecord(0, r), 196);
     }
+    // Multi records: as component lists of an object, and as the placement preview's list.
+    std::vector<MultiRecordEntry> entries;
+    MultiPreview::Create();
+    for (int32_t r = -1; r < records && r < 40; ++r) {
+        if (ReadMultiRecord(r, entries)) s += entries.back().graphic;
+        MultiPreview::LoadMulti(r, 1, 2, 3);
+    }
+    // Components are made singly and kept in the static pool once released, so the pool
+    // only grows: one record's list now and then.
+    if (flags & 4) {
+        CDynamicObj* o = NewDynamicObj(0x40000001u, 1, 0);
+        if (MzodoDanager::LoadMulti(0, o)) s += uint32_t(MzodoDanager::LargestComponentDistance(o->multiComponents));
+        o->Release();
+    }
+    MultiPreview::Shutdown();
     for (int32_t f : {31, 33})
         ForEachVersionPatch(f, [&](int32_t, const uint8_t* p, int32_t n) { s += sum(p, n); });
     CDHDCache::shutdown();
+
+    RegionManager::startup();
+    for (int32_t n = 0; n < RegionManager::MAX_REGIONS; ++n)
+        if (const RegionRecord* region = RegionManager::GetRegion(n)) s += region->values[0] + uint8_t(region->name[0]);
+    RegionManager::shutdown();
 
     TileData::LoadFromBytes(items, dataLength);
     TileData::ApplyVerdataGroup(int32_t(flags) * 5, items, dataLength);

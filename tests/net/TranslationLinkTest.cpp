@@ -1,5 +1,6 @@
 // The translation-server link against the fake server: the request bytes, the reply stream
 // cut any way, connecting without blocking, a lost link, the server program's life.
+#include "support/BuildPaths.h"
 #include "net/LanguageTranslationServer.h"
 #include "platform/Clock.h"
 #include "support/FakeTranslationServer.h"

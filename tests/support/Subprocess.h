@@ -1,6 +1,8 @@
 // Runs a program as a child process with extra environment variables and a working
 // folder, its standard error kept in a file. Every wait is bounded.
 #pragma once
+#include "support/BuildPaths.h"
+
 #include <string>
 #include <vector>
 

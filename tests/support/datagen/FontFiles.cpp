@@ -200,6 +200,16 @@ UnifontFile demoUnifont(int n) {
     return f;
 }
 
+UnifontFile blockUnifont(int width, int height, const std::u16string& extra) {
+    UnifontFile f;
+    UnicodeGlyph g;
+    g.yOffset = 2;
+    for (int y = 0; y < height; ++y) g.rows.push_back(std::string(size_t(width), '#'));
+    for (char16_t c = 0x21; c <= 0x7E; ++c) f.set(c, g);
+    for (char16_t c : extra) f.set(c, g);
+    return f;
+}
+
 std::string unifontFileName(int n) {
     if (n == 0) return "unifont.mul";
     char name[32];

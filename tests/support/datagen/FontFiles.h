@@ -123,6 +123,11 @@ constexpr int UNIFONT_BASELINE_ROW = 13;
 // shows which font drew it.
 UnifontFile demoUnifont(int n);
 
+// A Unicode font whose printable ASCII characters (0x21..0x7E) are all solid blocks of
+// width x height from row 2 of the line (advance width + 1), so that text positions are
+// exact; `extra` units get the same block.
+UnifontFile blockUnifont(int width, int height, const std::u16string& extra = u"");
+
 // File name of Unicode font n: "unifont.mul", "unifont1.mul", "unifont2.mul".
 std::string unifontFileName(int n);
 

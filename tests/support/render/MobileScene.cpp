@@ -46,7 +46,7 @@ void placeDemoMobiles(int32_t cx, int32_t cy, int32_t z) {
     int32_t x, y;
     // Row 1: every facing; the odd ones in a robe with a torch, the even ones with an axe.
     for (int32_t f = 0; f < 8; ++f) {
-        cell(-3, f - 4, x, y);
+        cell(-6, f - 4, x, y);
         CMobile* m = human(x, y, z, f);
         if (f & 1) {
             wear(m, ROBE, 22, 0x21);
@@ -57,32 +57,32 @@ void placeDemoMobiles(int32_t cx, int32_t cy, int32_t z) {
     }
     // Row 2: mounted, hidden, a ghost, seated on the chair (facing east) and on the bench
     // (facing north), the female body in a robe.
-    cell(0, -4, x, y);
+    cell(-3, -4, x, y);
     CMobile* rider = human(x, y, z, 4);
     wear(rider, HORSE, CMobile::MOUNT_LAYER);
-    cell(0, -3, x, y);
+    cell(-3, -3, x, y);
     CMobile* hidden = human(x, y, z, 3);
     CDynamicObj::SetStatusFlags(hidden, 0x80);
-    cell(0, -2, x, y);
+    cell(-3, -2, x, y);
     human(x, y, z, 4, GHOST, false);
-    cell(0, 0, x, y);
+    cell(-3, 0, x, y);
     CObjectManager::MakeObject(0x40000000u | ++g_serial, CHAIR, 0)->PlaceAt(x, y, z);
     human(x, y, z, 2);
-    cell(0, 2, x, y);
+    cell(-3, 2, x, y);
     CObjectManager::MakeObject(0x40000000u | ++g_serial, BENCH, 0)->PlaceAt(x, y, z);
     human(x, y, z, 0);
-    cell(0, 3, x, y);
+    cell(-3, 3, x, y);
     CMobile* woman = human(x, y, z, 5, HUMAN_FEMALE);
     wear(woman, ROBE, 22, 0x2a);
     // Row 3: the tall creature before a wall, and a dressed corpse.
-    cell(3, -3, x, y);
+    cell(0, -3, x, y);
     CObjectManager::MakeObject(0x40000000u | ++g_serial, DemoGraphic::WALL_X, 0)->PlaceAt(x - 1, y - 1, z);
     CMobile* tall = new CMobile(++g_serial, TALL, 0);
     tall->standing = 1;
     tall->direction = 3;
     tall->drawnHeight = z;
     tall->PlaceAt(x, y, z);
-    cell(3, 1, x, y);
+    cell(0, 1, x, y);
     CDynamicObj* c = CObjectManager::MakeObject(0x40000000u | ++g_serial, CORPSE, 0);
     c->amount = HUMAN;
     c->direction = 3;

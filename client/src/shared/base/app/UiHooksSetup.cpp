@@ -3,11 +3,13 @@
 #include "app/CApp.h"
 #include "app/LanguageManager.h"
 #include "app/StartGumps.h"
+#include "app/WebBrowser.h"
 #include "app/multcli.h"
 #include "frontend/FrontEndCallbacks.h"
 #include "ingame/Speech.h"
 #include "world/CObjectManager.h"
 #include "LanguageSection.h"
+#include "core/KVReport.h"
 #include "ui/UiHooks.h"
 #include "world/DrawPass.h"
 #include "world/objects.h"
@@ -61,5 +63,14 @@ void InstallUiHooks() {
         if (!text) return false;
         out->Set(*text);
         return true;
+    };
+    uiHooks.openWebLink = [](const char* url) {
+        // Full screen is left only for an address the browser will be given.
+        if (!url || !IsOpenableWebAddress(url)) {
+            KVReport::error("HTMLBox::OnLButtonUp: refused to open the link target in the web browser.\n");
+            return false;
+        }
+        LeaveFullScreen();
+        return OpenWebPage(url) != 0;
     };
 }

@@ -305,6 +305,9 @@ void CGump::RequestHelpAt(int32_t, int32_t) {}
 int32_t CGump::OnKey(int32_t) { return 0; }
 void CGump::OnReserved() {}
 void CGump::OnChildChanged(CGump*) {}
+void CGump::OnChildPicked(const char16_t* value, CGump*) {
+    if (parent && ValidGump(parent, __LINE__)) parent->OnChildPicked(value, this);
+}
 void CGump::OnChildTab(CGump*) {}
 void CGump::OnChildEnter(CGump*) {}
 void CGump::OnChildEscape(CGump*) {}

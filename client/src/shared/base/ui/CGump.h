@@ -142,6 +142,29 @@ public:
     virtual int32_t IsSkillStateButton() { return 0; }
     virtual int32_t IsAcctLoginGump() { return 0; }
 
+    // --- slots 94 to 101: what the parts of the chat family's windows (text boxes, scroll
+    // bars, dialogs, menus) report to the gump that holds them ---
+    // A child reports a pick (a text box in pick mode: the picked line's text). The default
+    // passes (value, this) on to the parent.
+    virtual void OnChildPicked(const char16_t* value, CGump* child);
+    // A child text box changed its scroll state; `boxId` tells which box.
+    virtual void OnTextScrolled(int32_t scrollOffset, int32_t maxOffset, int32_t boxId) {
+        (void)scrollOffset, (void)maxOffset, (void)boxId;
+    }
+    // Enter in a child text box being edited; nonzero makes the box start a new input line.
+    virtual int32_t OnTextEntered(const char16_t* text, CGump* child) { return (void)text, (void)child, 1; }
+    // A child scroll bar's thumb was dragged to position out of range.
+    virtual void OnThumbMoved(int32_t position, int32_t range, CGump* bar) { (void)position, (void)range, (void)bar; }
+    // A child scroll bar's arrow fired: 0 up, 1 down.
+    virtual void OnScrollArrow(int32_t direction, CGump* bar) { (void)direction, (void)bar; }
+    virtual void OnDialogCancelled(CGump* dialog) { (void)dialog; }
+    // `second` is null for a dialog of one field.
+    virtual void OnDialogAccepted(CGump* dialog, const char16_t* first, const char16_t* second) {
+        (void)dialog, (void)first, (void)second;
+    }
+    // The gump was the keyboard-focus gump and lost the focus (asked of chat widgets).
+    virtual void OnFocusLost() {}
+
     // A button's minimised-state value: a button child is hit only while it equals its
     // parent's `minimized` (buttons answer their own; others are never asked).
     virtual int32_t MinimizedState() { return 0; }

@@ -322,6 +322,8 @@ void ReleaseFocusGump() {
                          former->IsBookGump() || former->IsBBMsgGump() || former->IsSkillGump() ||
                          former->IsEditList() || former->IsUnicodeEditList();
     if (editing) uiHooks.endEditing(former);
+    // The chat family's text boxes drop their caret.
+    if (former->IsChatWidget()) former->OnFocusLost();
     // A text field shows its caret only while it has the focus.
     if (former->IsInputControl()) static_cast<CInputControlGump*>(former)->Redraw();
     if (AppState::inWorld && inputWindow) inputWindow->UpdatePrompt();

@@ -51,6 +51,10 @@ void OptScrollBar::Layout(int32_t bx, int32_t by, int32_t h) {
             DrawGumpArtClipped(CopySpan, TRACK_MIDDLE, run, 0, int32_t(ty), s);
     }
     DrawGumpArt(CopySpan, TRACK_BOTTOM, 0, height - botH, s);
+    PlaceArrowsAndThumb();
+}
+
+void OptScrollBar::PlaceArrowsAndThumb() {
     if (downButton) downButton->y = height - downButton->height;
     if (thumb) thumb->Destroy(1);
     const int32_t upH = upButton ? upButton->height : 0, downH = downButton ? downButton->height : 0;

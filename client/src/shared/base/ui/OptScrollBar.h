@@ -34,6 +34,9 @@ public:
 
 protected:
     void Close() override;
+    // The down arrow at the bar's bottom and a new thumb between the arrows (after the bar
+    // got its height).
+    void PlaceArrowsAndThumb();
 };
 
 // Places the thumb of a scroll bar of this layout at position out of count (0 counts as 1).

@@ -76,6 +76,13 @@ struct UiHooks {
     // A hue window opened by the options window closed: the hue picked, or -1 when cancelled.
     void (*optionsColorPicked)(int32_t hue) = [](int32_t) {};
 
+    // --- links of the HTML text boxes ---
+    // Opens a web address in the user's browser: only a well-formed http or https address is
+    // opened, and the game leaves full screen first; false when refused or not started.
+    bool (*openWebLink)(const char* url) = [](const char*) { return false; };
+    // Sends a command with a text on the messenger connection (an internal link's target).
+    void (*sendMessengerCommand)(int32_t command, const char16_t* text) = [](int32_t, const char16_t*) {};
+
     // --- the world under the pointer ---
     // The play-area offset of the game view in the window (added for gumps placed on it).
     void (*playAreaOffset)(int32_t* x, int32_t* y) = [](int32_t* x, int32_t* y) { *x = *y = 0; };
