@@ -22,6 +22,7 @@
 #include "net/ShardConnection.h"
 #include "render/GraphicManager.h"
 #include "support/HookScope.h"
+#include "support/MessageDelivery.h"
 #include "support/ReportCapture.h"
 #include "support/ShardClient.h"
 #include "support/datagen/LanguageFiles.h"
@@ -214,18 +215,7 @@ protected:
 
     // Hands a message to the handler of its id, in a buffer of exactly its length, as the
     // dispatcher does (length field in host order), and checks it is left as it was.
-    void deliver(const Bytes& message) {
-        ASSERT_FALSE(message.empty());
-        std::unique_ptr<uint8_t[]> buffer(new uint8_t[message.size()]);
-        std::copy(message.begin(), message.end(), buffer.get());
-        if (MessageIsVariable(message[0]) && message.size() >= 3)
-            PacketSetHostLength(buffer.get(), static_cast<uint16_t>(message.size()));
-        const Bytes before(buffer.get(), buffer.get() + message.size());
-        PacketHandler handler = PacketManager::GetHandler(message[0]);
-        ASSERT_NE(handler, nullptr) << std::hex << int(message[0]);
-        handler(buffer.get(), static_cast<int32_t>(message.size()));
-        EXPECT_EQ(Bytes(buffer.get(), buffer.get() + message.size()), before) << "message changed";
-    }
+    void deliver(const Bytes& message) { kvtest::deliverToHandler(message); }
     // A message cut to `size` bytes (its length field then says `size`).
     static Bytes cut(Bytes m, size_t size) {
         m.resize(size);

@@ -18,6 +18,15 @@ CClientSock* connectClient(TestShard& shard) {
     return sock;
 }
 
+CClientSock* connectGameClient(TestShard& shard) {
+    CClientSock* sock = connectClient(shard);
+    if (!sock) return nullptr;
+    sock->SetGamePhase(true);
+    sock->SetLoginKeystreamSuppressed(true);
+    shard.setGamePhase(true);
+    return sock;
+}
+
 void disconnectClient(TestShard& shard) {
     shard.setPump(nullptr);
     ShardConnections::DeleteAll();

@@ -1,4 +1,5 @@
 #include "support/datagen/FontFiles.h"
+#include "render/UnicodeFont.h"
 #include "support/datagen/ByteAppend.h"
 #include "support/datagen/GlyphTable.h"
 #include "support/datagen/MulWriter.h"
@@ -222,5 +223,16 @@ bool writeFontDemoFiles(const std::string& folder) {
     for (int n = 0; n < 3; ++n) ok = demoUnifont(n).write(folder + unifontFileName(n)) && ok;
     return ok;
 }
+
+DemoUnicodeFontsInUse::DemoUnicodeFontsInUse() {
+    UnicodeFontsReset();
+    for (int i = 0; i < 3; ++i) {
+        m_bytes[i] = demoUnifont(i).bytes();
+        UnicodeUseFontData(i, m_bytes[i].data(), m_bytes[i].size());
+    }
+    UnicodeSetFont(0);
+}
+
+DemoUnicodeFontsInUse::~DemoUnicodeFontsInUse() { UnicodeFontsReset(); }
 
 } // namespace kvtest

@@ -134,4 +134,17 @@ std::string unifontFileName(int n);
 // Writes fonts.mul and the three Unicode fonts of the demo into `folder` (ending in '/').
 bool writeFontDemoFiles(const std::string& folder);
 
+// While it lives, the three demo Unicode fonts stand in for their files (font 0 selected);
+// at its end the fonts are reset.
+class DemoUnicodeFontsInUse {
+public:
+    DemoUnicodeFontsInUse();
+    ~DemoUnicodeFontsInUse();
+    DemoUnicodeFontsInUse(const DemoUnicodeFontsInUse&) = delete;
+    DemoUnicodeFontsInUse& operator=(const DemoUnicodeFontsInUse&) = delete;
+
+private:
+    Bytes m_bytes[3];
+};
+
 } // namespace kvtest

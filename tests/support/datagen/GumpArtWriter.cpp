@@ -177,8 +177,24 @@ void addControlArts(GumpArtWriter& w) {
     w.addNinePiece(3000, {4, 8}, true);
 }
 
+void addListArts(GumpArtWriter& w) {
+    const struct {
+        int32_t id;
+        int width, height;
+    } arts[] = {
+        {2485, 100, 10}, {2486, 80, 6}, {2487, 80, 5}, {2488, 80, 7}, {2489, 100, 8}, // the list frame
+        {2490, 100, 10}, {2494, 100, 8},                                              // no middle pieces
+        {5109, 6, 14},   {5110, 6, 14},                                               // the highlight masks
+        {2435, 10, 8},   {2436, 10, 8},  {2438, 8, 8},                                // scroll arrows
+        {2425, 170, 130}, {2426, 170, 130}, {5031, 16, 16},                           // the 8-bit edit list
+        {2430, 170, 100}, {2431, 170, 100},                                           // the UTF-16 edit list
+    };
+    for (const auto& a : arts) w.addReadable(a.id, a.width, a.height);
+}
+
 bool writeGumpDemoFiles(const std::string& folder) {
     GumpArtWriter gumps;
+    addListArts(gumps);
     // The controls' arts, then the nine-piece backgrounds and frames of the windows, each
     // family in sizes of its own.
     addControlArts(gumps);
@@ -196,6 +212,9 @@ bool writeGumpDemoFiles(const std::string& folder) {
         {2070, 200, 120}, {5000, 320, 240}, {5500, 64, 32}, {5536, 64, 32},
     };
     for (const auto& s : singles) gumps.addReadable(s.id, s.w, s.h);
+    // Container windows, each large enough for its item area.
+    const int containers[][3] = {{9, 140, 200}, {60, 200, 180}, {62, 160, 160}, {2330, 282, 230}, {2350, 282, 210}};
+    for (const auto& c : containers) gumps.addReadable(c[0], c[1], c[2]);
     // A picture with a transparent hole, for colour-keyed hit tests.
     gumps.addReadable(2000, 90, 90, true);
     addFrontEndArts(gumps);

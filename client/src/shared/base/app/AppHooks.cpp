@@ -6,6 +6,7 @@
 
 #include "app/CApp.h"
 #include "app/FrontEndHooksSetup.h"
+#include "app/GumpHooksSetup.h"
 #include "app/LanguageManager.h"
 #include "app/LoginStages.h"
 #include "app/StartGumps.h"
@@ -459,6 +460,7 @@ void install() {
     fillWorldHooks();
     fillObjectMessageHooks();
     fillPlayerWindowHooks();
+    InstallGumpHooks();
 }
 
 } // namespace AppHooks

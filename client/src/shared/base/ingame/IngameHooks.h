@@ -32,6 +32,17 @@ struct IngameHooks {
         [](int32_t, const char16_t*) { return CUnicodeString(); };
     // The user's three-letter language code.
     const char* (*userLanguageCode)() = [] { return ""; };
+    // The name of the user's language (e.g. "English"), LanguageManager started first.
+    const char* (*languageName)() = [] { return ""; };
+    // The web-browser service: whether an address may be opened (IsOpenableWebAddress),
+    // opening it (OpenWebPage) and leaving full screen first (LeaveFullScreen, which does
+    // nothing in a window). Until filled nothing is opened.
+    bool (*isOpenableWebAddress)(const char* url) = [](const char*) { return false; };
+    int (*openWebPage)(const char* url) = [](const char*) { return 0; };
+    void (*leaveFullScreen)() = [] {};
+    // Writes a tip's number as LastTip (notice false) or a notice's as CurrentVer
+    // (saveConfigDirective, the decimal text).
+    void (*saveTipNumber)(bool notice, int32_t number) = [](bool, int32_t) {};
 };
 
 // The table in force.

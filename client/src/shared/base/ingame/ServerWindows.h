@@ -6,6 +6,8 @@
 // entries, and tests put recording fakes in.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CGump;
 class CObj;
@@ -82,6 +84,25 @@ struct ServerWindowHooks {
     void (*composeMail)(const char16_t* address, const char16_t* name, const char16_t* subject, const char16_t* body,
                         const char16_t* heading, const char16_t* sender) =
         [](const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*) {};
+
+    // --- names, tips, text entry, help and pointers ---------------------------------------
+    // CTipsGump (x, y, lines, tip?): the tips window with the lines (each at most 80
+    // characters), with its "Don't show again" box for a tip; placed beside the game view
+    // afterwards when asked.
+    void (*openTips)(int32_t x, int32_t y, const std::vector<std::string>& lines, bool isTip, bool besideGameView) =
+        [](int32_t, int32_t, const std::vector<std::string>&, bool, bool) {};
+    // CStringQueryGump (serial, parent id, title, cancel allowed, style, limit, description),
+    // linked on top.
+    void (*openTextEntry)(uint32_t serial, uint16_t parentId, const std::string& title, uint8_t cancelAllowed,
+                          uint8_t style, uint32_t limit, const std::string& description) =
+        [](uint32_t, uint16_t, const std::string&, uint8_t, uint8_t, uint32_t, const std::string&) {};
+    // OpenAttackTargetGump (mobile): the attack-target bar, replacing the previous one.
+    void (*openAttackTargetGump)(CObj* mobile) = [](CObj*) {};
+    // CObjectHelpGump (x, y, 160, 100, text), linked on top; null when none is made.
+    CGump* (*openObjectHelp)(int32_t x, int32_t y, int32_t width, int32_t height, const char16_t* text) =
+        [](int32_t, int32_t, int32_t, int32_t, const char16_t*) -> CGump* { return nullptr; };
+    // CGumpManager::ShowPointerGump (x, y, flag): shows, moves or hides the pointer arrow.
+    void (*showPointerGump)(int32_t x, int32_t y, int32_t flag) = [](int32_t, int32_t, int32_t) {};
 
     ServerWindowHooks();
 };

@@ -6,6 +6,7 @@
 #include "net/PacketCodec.h"
 #include "world/MultiPreview.h"
 
+#include <algorithm>
 #include <cstring>
 
 const char CLIENT_VERSION[] = "2.0.2a";
@@ -427,6 +428,39 @@ void BuildTextEntryReplyPacket(MessageWriter& m, uint32_t serial, uint16_t gumpI
     size_t n = PacketTextRoom(m, text, 3, 0xFFFE, "BuildTextEntryReplyPacket");
     PacketAddShort(m, static_cast<uint16_t>(n + 1));
     addText(m, text, n);
+}
+
+int BuildGumpReplyPacket(MessageWriter& m, uint32_t serial, uint32_t gumpId, uint32_t button,
+                         const uint32_t* switches, size_t switchCount, const GumpReplyEntry* entries,
+                         size_t entryCount) {
+    PacketInit(m, 0xB1);
+    PacketAddLong(m, serial);
+    PacketAddLong(m, gumpId);
+    PacketAddLong(m, button);
+    if (!switches) switchCount = 0;
+    if (!entries) entryCount = 0;
+    // The entry count follows the switches.
+    switchCount = entriesThatFit(m, switchCount, 4, 8, "BuildGumpReplyPacket (switches)");
+    PacketAddLong(m, static_cast<uint32_t>(switchCount));
+    for (size_t i = 0; i < switchCount; ++i) PacketAddLong(m, switches[i]);
+    size_t room = usable(m) > m.length() + 4 ? usable(m) - m.length() - 4 : 0;
+    size_t fitting = 0;
+    for (; fitting < entryCount; ++fitting) {
+        const size_t units = entries[fitting].text ? std::min<size_t>(entries[fitting].units, 0xFFFF) : 0;
+        if (4 + 2 * units > room) break;
+        room -= 4 + 2 * units;
+    }
+    if (fitting < entryCount)
+        KVReport::warning("BuildGumpReplyPacket: %zu text entries cut to %zu.\n", entryCount, fitting);
+    PacketAddLong(m, static_cast<uint32_t>(fitting));
+    for (size_t i = 0; i < fitting; ++i) {
+        const GumpReplyEntry& e = entries[i];
+        const size_t units = e.text ? std::min<size_t>(e.units, 0xFFFF) : 0;
+        PacketAddShort(m, e.id);
+        PacketAddShort(m, static_cast<uint16_t>(units));
+        for (size_t u = 0; u < units; ++u) PacketAddShort(m, static_cast<uint16_t>(e.text[u]));
+    }
+    return PacketGetLength(m);
 }
 
 void BuildObjectHelpRequestPacket(MessageWriter& m, uint32_t serial, uint8_t languageFlag, const char* code) {

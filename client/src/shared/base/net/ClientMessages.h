@@ -178,6 +178,18 @@ void BuildTipRequestPacket(MessageWriter& message, uint16_t tip, uint8_t flag);
 // 0xAC text entry reply: flag 0 = cancelled; the text and its terminator, cut to the buffer.
 void BuildTextEntryReplyPacket(MessageWriter& message, uint32_t serial, uint16_t gumpId, uint8_t flag,
                                const char* text);
+// 0xB1 server gump reply: the gump's serial and id, the button (0 = closed), the switch ids
+// and the text entries (id, character count, UTF-16 big-endian units). The counts are those
+// written: switches and then entries that do not fit the writer (at most the 16-bit
+// message length) are left out and reported. Returns the message length.
+struct GumpReplyEntry {
+    uint16_t id = 0;
+    const char16_t* text = nullptr;
+    size_t units = 0;
+};
+int BuildGumpReplyPacket(MessageWriter& message, uint32_t serial, uint32_t gumpId, uint32_t button,
+                         const uint32_t* switches, size_t switchCount, const GumpReplyEntry* entries,
+                         size_t entryCount);
 // 0xB6 object help request (9 bytes).
 void BuildObjectHelpRequestPacket(MessageWriter& message, uint32_t serial, uint8_t languageFlag, const char* code);
 // 0xBB (9 bytes): the serial twice.

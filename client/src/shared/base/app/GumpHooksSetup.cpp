@@ -1,0 +1,57 @@
+#include "app/GumpHooksSetup.h"
+
+#include "app/LanguageManager.h"
+#include "app/WebBrowser.h"
+#include "app/config.h"
+#include "app/multcli.h"
+#include "ingame/GenericGump.h"
+#include "ingame/GumpMessages.h"
+#include "ingame/IngameHooks.h"
+#include "ui/UiHooks.h"
+
+#include <cstdio>
+
+namespace {
+
+// The entry that was in the table before (other kinds of editing gumps).
+void (*g_previousEndEditing)(CGump*) = nullptr;
+
+void endEditing(CGump* former) {
+    if (former && former->IsGenericGump()) {
+        if (auto* generic = dynamic_cast<GenericGump*>(former)) generic->EndTextEntry();
+        return;
+    }
+    if (g_previousEndEditing) g_previousEndEditing(former);
+}
+
+void closeGenericByServer(CGump* gump, int32_t gumpId, int32_t button) {
+    if (auto* generic = dynamic_cast<GenericGump*>(gump)) generic->CloseByServer(static_cast<uint32_t>(gumpId), button);
+}
+
+const char* languageName() {
+    if (!LanguageManager::isStarted()) LanguageManager::startup();
+    const LanguageCode* code = LanguageManager::getUserLanguageCode();
+    if (!code) code = LanguageManager::getDefaultLanguageCode();
+    return code ? code->name.c_str() : "";
+}
+
+void saveTipNumber(bool notice, int32_t number) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", number);
+    saveConfigDirective(notice ? CFG_CurrentVer : CFG_LastTip, text);
+}
+
+} // namespace
+
+void InstallGumpHooks() {
+    IngameHooks& h = ingameHooks;
+    h.languageName = languageName;
+    h.isOpenableWebAddress = IsOpenableWebAddress;
+    h.openWebPage = OpenWebPage;
+    h.leaveFullScreen = LeaveFullScreen;
+    h.saveTipNumber = saveTipNumber;
+    if (uiHooks.endEditing != endEditing) g_previousEndEditing = uiHooks.endEditing;
+    uiHooks.endEditing = endEditing;
+    uiHooks.closeGenericByServer = closeGenericByServer;
+    InstallGumpMessageHandlers();
+}
