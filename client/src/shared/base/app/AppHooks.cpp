@@ -27,12 +27,14 @@
 #include "ingame/ServerWindows.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/CContainerGump.h"
+#include "ingame/CMapGump.h"
 #include "ingame/CDragGump.h"
 #include "ingame/CPaperdollGump.h"
 #include "ingame/CStatusGump.h"
 #include "ingame/CTextGump.h"
 #include "ingame/OpenGump.h"
 #include "ingame/PlayerWindows.h"
+#include "ingame/CInputGump.h"
 #include "ingame/IngameHooks.h"
 #include "ingame/PartyList.h"
 #include "ingame/ServerWindows.h"
@@ -147,7 +149,39 @@ void fillNetHooks() {
     InstallIngameMessageHandlers();
 }
 
-void fillInputWindowHooks() { inputWindowHooks.userLanguageCode = LanguageManager::getUserLanguageCodeString; }
+// The typed line: its gump, the speech senders, the player's styles, the party and the
+// staff's connection commands.
+void fillInputWindowHooks() {
+    InputWindowHooks& h = inputWindowHooks;
+    h.userLanguageCode = LanguageManager::getUserLanguageCodeString;
+    h.showLine = ShowInputLine;
+    h.say = [](const char* text, int32_t hue, int32_t type) { SendSpeechAuto(text, hue, type); };
+    h.sayUnicode = [](const char16_t* text, int32_t hue, int32_t type) { SayUnicode(text, hue, type); };
+    h.speechStyle = [](int32_t* hue, int32_t* font) {
+        *hue = CApp::speechHue;
+        *font = CApp::speechFont;
+    };
+    h.emoteStyle = [](int32_t* hue, int32_t* font) {
+        *hue = CApp::emoteHue;
+        *font = CApp::emoteFont;
+    };
+    h.partyMember = [](int32_t index, uint32_t* serial, const char** name) {
+        if (index < 0 || index >= PartyList::MEMBER_COUNT || !PartyList::members[index].serial) return false;
+        *serial = PartyList::members[index].serial;
+        *name = PartyList::members[index].name;
+        return true;
+    };
+    h.partyInvitation = [](uint32_t* leader, uint8_t* mayLootMe) {
+        *leader = PartyList::invitingLeader;
+        *mayLootMe = PartyList::mayLootMe;
+        return PartyList::invitationPending != 0;
+    };
+    h.clearPartyInvitation = [] { PartyList::invitationPending = 0; };
+    h.noteToSelf = [](const char* text) { new CBarkGump(nullptr, text, 0, 3, nullptr, 0); };
+    h.connectToShard = [](const char* name) { CApp::OpenShardConnection(name); };
+    h.closeChosenConnection = CApp::CloseChosenConnection;
+    h.selectConnection = [] { CApp::SelectConnection(-1); };
+}
 
 void fillTranslationHooks() {
     translationHooks.languageId = LanguageManager::getLanguageId;
@@ -327,6 +361,14 @@ bool targetObject(CObj* obj) {
     return true;
 }
 
+// What the game view's own table forgets of an object, kept when the windows add theirs.
+void (*g_viewForgetsObject)(CDynamicObj* obj) = nullptr;
+
+void forgetInViewAndWindows(CDynamicObj* obj) {
+    if (g_viewForgetsObject) g_viewForgetsObject(obj);
+    forgetObject(obj);
+}
+
 void fillPlayerWindowHooks() {
     PlayerWindowHooks& p = playerWindowHooks;
     p.targetObject = targetObject;
@@ -336,7 +378,18 @@ void fillPlayerWindowHooks() {
     p.targetCursorUp = [] { return CApp::targeting; };
     p.playSound = [](int32_t id) { SoundManager::PlaySound(id, 0, 0, 0, 0, 0); };
     p.isInvalidName = CApp::IsInvalidName;
-    p.doubleClickMobile = [](CObj* mobile) { CObjectManager::UseObject(mobile); };
+    p.doubleClickMobile = CMapGump::HandleDoubleClick;
+    // A mobile dragged out of the game view: its open bar, else a new small one, follows the
+    // pointer with the button held.
+    mapGumpHooks.statusBarFor = [](CMobile* mobile) -> CGump* {
+        CStatusGump* bar = FindStatusBar(mobile);
+        if (!bar) {
+            bar = new CStatusGump(mobile, true);
+            CGump::Link(bar, nullptr);
+        }
+        bar->leftHeld = 1;
+        return bar;
+    };
     p.fatalBox = [](const char* text, const char* caption) { ShowErrorBox(text, caption, true); };
 
     ObjectMessageHooks& o = objectMessageHooks;
@@ -375,7 +428,8 @@ void fillPlayerWindowHooks() {
         });
     };
     w.detachGumps = detachGumps;
-    w.forgetObject = forgetObject;
+    if (w.forgetObject != forgetInViewAndWindows) g_viewForgetsObject = w.forgetObject;
+    w.forgetObject = forgetInViewAndWindows;
     w.closeGumpsShowing = [](CDynamicObj* obj) {
         std::vector<CGump*> showing;
         for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {

@@ -9,7 +9,6 @@
 #include "core/KVReport.h"
 #include "core/Settings.h"
 #include "app/config.h"
-#include "ingame/CInputGump.h"
 #include "ingame/CMapGump.h"
 #include "ingame/Speech.h"
 #include "ingame/WeatherManager.h"
@@ -410,6 +409,8 @@ void RequestWarMode(int state) {
     warModeRequest = state;
     BuildWarModePacket(message, static_cast<uint8_t>(state), warModeBytes);
     send(message);
+    // The mobile under the pointer loses its war-mode highlight.
+    if (mapGump) mapGump->ClearHighlightedMobile();
 }
 
 void SetWarMode(int state) {
@@ -485,8 +486,7 @@ void LoadPlayerFile() {
 }
 
 void RedrawInputLine() {
-    if (!FrameCounter) return;
-    CInputGump::Redraw(inputWindow ? inputWindow->Text().c_str() : "", speechHue, speechFont);
+    if (FrameCounter && AppState::inWorld && inputWindow) inputWindow->UpdatePrompt();
 }
 
 } // namespace CApp
