@@ -5,6 +5,8 @@
 //                 gump pass works in pieces
 //   --cursor X Y  show the software cursor with its hot spot at (X, Y)
 //   --scene controls  every control in each of its faces and states instead of the windows
+//   --scene choices   the pop-up lists, caption panels, edit lists and UTF-16 fields
+//   --scene bars      the amount, fighting-style, target-bar and pointer-arrow windows
 //   --scene player    the player's own windows: an open chest with its items, the player's
 //                 paperdoll, three docked status bars, the journal and a tooltip
 //   --html FILE   the HTML text of FILE (UTF-8) in a framed, scrolling HTML box (and a
@@ -32,6 +34,7 @@
 #include "support/render/DemoScene.h"
 #include "support/render/RenderTestEnv.h"
 #include "support/ui/ControlsScene.h"
+#include "support/ui/WindowScenes.h"
 #include "support/ui/TestGumps.h"
 #include "ingame/CContainerGump.h"
 #include "ingame/CPaperdollGump.h"
@@ -209,18 +212,19 @@ bool addHtmlWindows(const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls] [--html FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars] [--html FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
-    bool scroll = false, cursor = false, controls = false;
+    bool scroll = false, cursor = false;
+    std::string sceneName;
     std::string html;
     int32_t cx = 0, cy = 0;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--scroll")) scroll = true;
         else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "player"))
             return playerScene(out);
-        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) controls = !std::strcmp(argv[++i], "controls");
+        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) sceneName = argv[++i];
         else if (!std::strcmp(argv[i], "--html") && i + 1 < argc) html = kvtest::fromStartFolder(argv[++i]);
         else if (!std::strcmp(argv[i], "--cursor") && i + 2 < argc) {
             cursor = true;
@@ -265,9 +269,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kvgumps: cannot read %s\n", html.c_str());
             return 1;
         }
-    } else if (controls) {
+    } else if (sceneName == "controls" || sceneName == "choices" || sceneName == "bars") {
         kvtest::loadControlsSceneLook();
-        kvtest::buildControlsScene();
+        if (sceneName == "controls") kvtest::buildControlsScene();
+        else if (sceneName == "choices") kvtest::buildChoicesScene();
+        else kvtest::buildBarsScene();
     } else {
         addWindows();
     }

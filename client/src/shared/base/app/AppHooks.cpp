@@ -13,6 +13,7 @@
 #include "app/TimerGate.h"
 #include "app/UiHooksSetup.h"
 #include "app/WorldStateMessages.h"
+#include "app/WindowHooksSetup.h"
 #include "app/WordLists.h"
 #include "ui/UiHooks.h"
 #include "world/CContainerObj.h"
@@ -361,11 +362,29 @@ bool targetObject(CObj* obj) {
     return true;
 }
 
-// What the game view's own table forgets of an object, kept when the windows add theirs.
-void (*g_viewForgetsObject)(CDynamicObj* obj) = nullptr;
+// What the other windows (the game view, the amount window) forget of an object, kept when
+// the player's windows add theirs.
+void (*g_otherForgets[4])(CDynamicObj* obj) = {};
+
+void forgetInViewAndWindows(CDynamicObj* obj);
+
+// Keeps the forget entry set since the last call and puts the shared one back.
+void keepOtherForgets() {
+    void (*current)(CDynamicObj*) = worldHooks.forgetObject;
+    if (current == forgetInViewAndWindows || !current) return;
+    for (auto& slot : g_otherForgets) {
+        if (slot == current) break;
+        if (!slot) {
+            slot = current;
+            break;
+        }
+    }
+    worldHooks.forgetObject = forgetInViewAndWindows;
+}
 
 void forgetInViewAndWindows(CDynamicObj* obj) {
-    if (g_viewForgetsObject) g_viewForgetsObject(obj);
+    for (auto* other : g_otherForgets)
+        if (other) other(obj);
     forgetObject(obj);
 }
 
@@ -428,8 +447,7 @@ void fillPlayerWindowHooks() {
         });
     };
     w.detachGumps = detachGumps;
-    if (w.forgetObject != forgetInViewAndWindows) g_viewForgetsObject = w.forgetObject;
-    w.forgetObject = forgetInViewAndWindows;
+    keepOtherForgets();
     w.closeGumpsShowing = [](CDynamicObj* obj) {
         std::vector<CGump*> showing;
         for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
@@ -515,6 +533,8 @@ void install() {
     fillObjectMessageHooks();
     fillPlayerWindowHooks();
     InstallGumpHooks();
+    InstallWindowHooks();
+    keepOtherForgets();
 }
 
 } // namespace AppHooks
