@@ -1,13 +1,17 @@
 // Random server streams through Huffman decoding, framing, the pause and dispatch to the
-// handlers that exist, the login exchange's and the in-game layer's among them (its
-// connects stubbed: nothing leaves the machine). The first byte picks the phase; the rest is cut into receives by
-// the byte values that follow a 0xFF marker.
+// handlers that exist, the login exchange's, the in-game layer's and the effects' among
+// them (its connects stubbed: nothing leaves the machine). The first byte picks the phase;
+// the rest is cut into receives by the byte values that follow a 0xFF marker.
 #include "core/KVReport.h"
 #include "ingame/StatusMessages.h"
 #include "net/CClientSock.h"
 #include "net/LoginHandshake.h"
 #include "net/LoginHooks.h"
 #include "net/ShardConnection.h"
+#include "ui/CGumpManager.h"
+#include "ui/CMissileGump.h"
+#include "ui/CSequence.h"
+#include "ui/EffectMessages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A missing character without the character list ends the program (error code 1):
         // the list counts as open, so that the stream goes on.
         loginHooks.characterListExists = [] { return true; };
+        // The effect messages reach their handlers (effects, sequences, sounds) as well.
+        PacketManager::InstallEffectHandlers();
         return true;
     }();
     (void)quiet;
@@ -58,5 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every connection goes with the input, those the handlers made (relays, a failed
     // attach's replacement) included.
     ShardConnections::DeleteAll();
+    // The effects and the sequence recording of this input go with it too.
+    CMissileGump::DeleteAll();
+    CSequence::ResetRecording();
+    CGumpManager::FreeClosedGumps();
     return 0;
 }
