@@ -3,6 +3,7 @@
 #include "support/datagen/DataFiles.h"
 #include "support/datagen/DemoMobiles.h"
 #include "support/datagen/DemoMap.h"
+#include "support/datagen/SkillFiles.h"
 #include "support/datagen/FontFiles.h"
 #include "support/datagen/GumpArtWriter.h"
 #include "support/datagen/RenderData.h"
@@ -28,6 +29,7 @@ bool writeDemoInstall(const std::string& folder) {
     ok = ok && writeDemoAnimFiles(folder);
     ok = ok && writeGumpDemoFiles(folder);
     ok = ok && writeMultiDemoFiles(folder);
+    ok = ok && writeSkillDemoFiles(folder);
     ok = writeDemoLanguageSet(folder) && ok;
     ok = ok && writeDemoSounds(folder);
     ok = ok && writeDemoIntro(folder);

@@ -177,8 +177,24 @@ void addControlArts(GumpArtWriter& w) {
     w.addNinePiece(3000, {4, 8}, true);
 }
 
+void addListArts(GumpArtWriter& w) {
+    const struct {
+        int32_t id;
+        int width, height;
+    } arts[] = {
+        {2485, 100, 10}, {2486, 80, 6}, {2487, 80, 5}, {2488, 80, 7}, {2489, 100, 8}, // the list frame
+        {2490, 100, 10}, {2494, 100, 8},                                              // no middle pieces
+        {5109, 6, 14},   {5110, 6, 14},                                               // the highlight masks
+        {2435, 10, 8},   {2436, 10, 8},  {2438, 8, 8},                                // scroll arrows
+        {2425, 170, 130}, {2426, 170, 130}, {5031, 16, 16},                           // the 8-bit edit list
+        {2430, 170, 100}, {2431, 170, 100},                                           // the UTF-16 edit list
+    };
+    for (const auto& a : arts) w.addReadable(a.id, a.width, a.height);
+}
+
 bool writeGumpDemoFiles(const std::string& folder) {
     GumpArtWriter gumps;
+    addListArts(gumps);
     // The controls' arts, then the nine-piece backgrounds and frames of the windows, each
     // family in sizes of its own.
     addControlArts(gumps);

@@ -101,6 +101,14 @@ std::vector<BadGumpRecord> addBadGumpRecords(GumpArtWriter& writer, int32_t firs
 // 40, ornaments) and the field background 3000-3018 (corners 4, edges 8, ornaments).
 void addControlArts(GumpArtWriter& writer);
 
+// The arts of the pop-up lists and edit lists: the list frame 2485 (top 100 x 10, middle
+// pieces 2486-2488 of 80 wide and 6, 5 and 7 high, bottom 2489 100 x 8), a frame 2490 whose
+// middle pieces are missing (bottom 2494), the highlight masks 5109/5110 (6 x 14), the
+// arrows 2435/2436 (10 x 8) and 2438 (8 x 8), the 8-bit edit list's background 2425 with its
+// lines 2426 (170 x 130) and the step art 5031 (16 x 16), and the UTF-16 edit list's
+// background 2431 with its lines 2430 (170 x 100).
+void addListArts(GumpArtWriter& writer);
+
 // The demo install folder's gump art: the nine-piece families and single arts that the
 // windows use, all readable.
 bool writeGumpDemoFiles(const std::string& folder);

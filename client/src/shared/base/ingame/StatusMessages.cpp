@@ -164,21 +164,20 @@ void readSkillNames(ByteReader& r) {
     if (!r.ok()) return;
     if (count > SKILL_COUNT)
         KVReport::error("PacketManager::HandleSkills: %u skill names announced, %d kept\n", count, SKILL_COUNT);
+    int32_t filled = 0;
     for (int32_t i = 0; i < count && i < SKILL_COUNT; ++i) {
         const uint8_t flag = r.u8();
         const uint8_t n = r.u8();
-        if (!r.has(n)) {
+        if (!r.ok() || !r.has(n)) {
             KVReport::error("PacketManager::HandleSkills: skill name %d runs past the message, list ended\n", i);
-            return;
+            break;
         }
-        const uint8_t* text = r.current();
+        Skills::SetName(i, flag, r.current(), n);
         r.skip(n);
-        size_t kept = 0;
-        while (kept < n && kept < SKILL_NAME_SIZE - 1 && text[kept]) ++kept;
-        std::memcpy(Skills::names[i], text, kept);
-        Skills::names[i][kept] = 0;
-        Skills::flags[i] = flag;
+        filled = i + 1;
     }
+    // The names read so far count, and the alphabetical order follows them.
+    if (filled > 0) Skills::SetCount(std::max(filled, Skills::count));
 }
 
 void readOneSkill(ByteReader& r) {

@@ -13,6 +13,7 @@
 #include "world/objects.h"
 #include "ui/CDumbGump.h"
 #include "ui/CGumpManager.h"
+#include "ui/GumpRef.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
 
@@ -119,6 +120,7 @@ void CGump::Close() {
     if (CGumpManager::mouseonGump == this) CGumpManager::mouseonGump = nullptr;
     if (CGumpManager::focusGump == this) CGumpManager::ReleaseFocusGump();
     CGumpManager::ForgetRoles(this);
+    GumpRef::ForgetGump(this);
     // 4. Waiting gumps that refer to it.
     for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
         if (g != this && g->IsAlive() && g->IsWaitingGump()) ForgetWaitingReference(g, this);

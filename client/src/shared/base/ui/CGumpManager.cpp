@@ -16,7 +16,9 @@
 #include "world/objects.h"
 #include "ui/CDumbGump.h"
 #include "ui/CGump.h"
+#include "ui/CEditListGump.h"
 #include "ui/CInputControlGump.h"
+#include "ui/CUnicodeInputControlGump.h"
 #include "ui/CInputWindow.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
@@ -323,6 +325,9 @@ void ReleaseFocusGump() {
     if (former->IsChatWidget()) former->OnFocusLost();
     // A text field shows its caret only while it has the focus.
     if (former->IsInputControl()) static_cast<CInputControlGump*>(former)->Redraw();
+    if (former->IsUnicodeInputControl()) static_cast<CUnicodeInputControlGump*>(former)->Redraw();
+    // An edit list that loses the focus ends its selection.
+    if (former->IsEditList() || former->IsUnicodeEditList()) static_cast<EditListBase*>(former)->EndSelection();
     if (AppState::inWorld && inputWindow) inputWindow->UpdatePrompt();
 }
 

@@ -13,6 +13,7 @@
 #include "render/SkipDrawHandler.h"
 #include "world/objects.h"
 #include "ui/GumpCompose.h"
+#include "ui/InputControlSteps.h"
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
@@ -129,17 +130,7 @@ int32_t CInputControlGump::textHue() { return hue; }
 
 bool CInputControlGump::hoverChangesFace() { return hoverArt != 0; }
 
-void CInputControlGump::drawBackground(FrameBitmap& face) {
-    int32_t art = gumpArt;
-    if (active && activeArt) art = activeArt;
-    else if (hovering && hoverArt) art = hoverArt;
-    else if (text[0] == 0 && emptyArt) art = emptyArt;
-    else if (readOnly) art = readOnlyArt;
-    ClearSurface(face.surface());
-    if (plainBackground) return;
-    if (barBackground) DrawThreePieceBar(art, face);
-    else DrawGumpArt(CopySpanTransparent, art, 0, 0, face.surface());
-}
+void CInputControlGump::drawBackground(FrameBitmap& face) { InputControlSteps::DrawFaceBackground(*this, face); }
 
 void CInputControlGump::Redraw() {
     if (frames.empty() || !frames[0]) return;
@@ -182,12 +173,7 @@ void CInputControlGump::Redraw() {
         drawFrom(starText);
     } else if (centered) {
         drawCentred(width - 2 * lm);
-        if (!readOnly) {
-            const Surface all = face.surface();
-            if (gumpArt == 2445) DrawGumpArt(CopySpanTransparent, 2437, width - lm - 11, tm + 2, all);
-            else if (gumpArt == 2446) DrawGumpArt(CopySpanTransparent, 2437, width - lm - 15, tm + 2, all);
-            else DrawGumpArt(CopySpanTransparent, 5009, width - lm - 9, 1, all);
-        }
+        if (!readOnly) InputControlSteps::DrawDropDownArrow(*this, face);
     } else if (wrapped) {
         drawWrapped();
     } else {
@@ -247,64 +233,12 @@ void CInputControlGump::removeChar(bool before) {
 
 int32_t CInputControlGump::OnKey(int32_t key) {
     if (readOnly) return 0;
-    CGump* owner = parent;
-    const bool textMode = mode == TEXT || mode == PICK;
-    switch (key) {
-    case KEY_TAB:
-        if (owner) owner->OnChildTab(this);
-        return 1;
-    case KEY_ENTER:
-        if (owner) owner->OnChildEnter(this);
-        return 1;
-    case KEY_ESCAPE:
-        if (owner) owner->OnChildEscape(this);
-        return 1;
-    case KEY_HOME:
-        if (mode == TEXT && caret > 0) {
-            caret = firstShown = 0;
-            Redraw();
-        }
-        return 1;
-    case KEY_END: {
-        char digits[16];
-        const int32_t length = int32_t(std::strlen(shown(digits)));
-        if (caret < length) caret = length;
-        keepCaretVisible();
-        Redraw();
-        return 1;
-    }
-    case KEY_LEFT:
-        if (mode == TEXT && caret > 0) {
-            --caret;
-            scrollBack();
-            Redraw();
-        }
-        return 1;
-    case KEY_RIGHT:
-        if (mode == TEXT && caret < TextLength()) {
-            ++caret;
-            keepCaretVisible();
-            Redraw();
-        }
-        return 1;
-    case KEY_UP:
-    case KEY_DOWN:
-        return 1;
-    case KEY_BACKSPACE:
-    case KEY_DELETE:
-        if (textMode) {
-            removeChar(key == KEY_BACKSPACE);
-        } else if (value != 0) {
-            value /= 10;
-            if (caret > 1) --caret;
-        }
-        scrollBack();
-        Redraw();
-        notifyChanged();
-        return 1;
-    default:
-        break;
-    }
+    char digits[16];
+    const int32_t shownLength = int32_t(std::strlen(shown(digits)));
+    const int32_t step = InputControlSteps::NavigationKey(
+        *this, key, shownLength, [this](bool before) { removeChar(before); }, [this] { keepCaretVisible(); },
+        [this] { notifyChanged(); });
+    if (step >= 0) return step;
     // Characters: the 8-bit fonts have none above 255 (wide input is refused here).
     if (key < 32 || key > 255) return 0;
     if (mode == NUMBER) {
@@ -350,11 +284,7 @@ int32_t CInputControlGump::OnKey(int32_t key) {
 
 void CInputControlGump::OnLButtonDown(int32_t lx, int32_t ly) {
     CGump* owner = parent;
-    if (owner) {
-        CGump::BringToFront(owner, 0);
-        owner->OnChildClicked(this);
-        if (!IsAlive()) return;
-    }
+    if (!InputControlSteps::PressStarts(*this)) return;
     if (editable && !readOnly) {
         CGumpManager::ReleaseFocusGump();
         CGumpManager::SetFocusGump(this);
@@ -377,10 +307,7 @@ void CInputControlGump::OnLButtonDown(int32_t lx, int32_t ly) {
         owner->OnChildPick(this);
         if (!IsAlive()) return;
     }
-    mouseDown = 1;
-    CountPress(&clickState, &firstClickTime);
-    dragX = lx;
-    dragY = ly;
+    InputControlSteps::PressEnds(*this, lx, ly);
 }
 
 void CountPress(int32_t* clickState, uint32_t* firstClickTime) {

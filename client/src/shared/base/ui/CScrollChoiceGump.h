@@ -35,7 +35,7 @@ public:
     // Empties every text slot; the caller resets itemCount.
     void ClearItems();
     // Recomposes the whole face.
-    void Refresh();
+    virtual void Refresh();
     // Picks the item at a point of the list (nothing outside the item area or below the
     // last item).
     virtual void PickAt(int32_t x, int32_t y);

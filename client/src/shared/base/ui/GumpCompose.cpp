@@ -135,6 +135,30 @@ void DrawNinePieceFrame(int32_t x, int32_t y, int32_t width, int32_t height, int
     ninePiece(base, ScreenRect{x, y, int32_t(right), int32_t(bottom)}, bitmap.surface(), noOrnaments == 0);
 }
 
+void DrawVerticalFrame(int32_t art, int32_t middleCount, FrameBitmap& bitmap, int32_t top, int32_t bottomReserve,
+                       const ScreenRect& clip) {
+    const Surface s = ClippedSurface(bitmap.surface(), clip);
+    if (s.clip.empty()) return;
+    const Size head = artSize(art);
+    const Size foot = artSize(art + middleCount + 1);
+    auto centred = [&](int32_t w) { return w < head.w ? (head.w - w) / 2 : 0; };
+    DrawGumpArt(CopySpanTransparent, art, 0, top, s);
+    const int64_t end = int64_t(bitmap.height) - foot.h - bottomReserve;
+    const ScreenRect middle{0, top + head.h, bitmap.width, int32_t(std::max<int64_t>(end, top + head.h))};
+    int64_t y = int64_t(top) + head.h;
+    for (int32_t i = 0; y < end && middleCount > 0; i = (i + 1) % middleCount) {
+        const Size m = artSize(art + 1 + i);
+        if (m.h <= 0) break;
+        DrawGumpArtClipped(CopySpanTransparent, art + 1 + i, middle, centred(m.w), int32_t(y), s);
+        y += m.h;
+    }
+    DrawGumpArt(CopySpanTransparent, art + middleCount + 1, centred(foot.w), int32_t(end), s);
+}
+
+void DrawVerticalFrame(int32_t art, int32_t middleCount, FrameBitmap& bitmap, int32_t top, int32_t bottomReserve) {
+    DrawVerticalFrame(art, middleCount, bitmap, top, bottomReserve, ScreenRect{0, 0, bitmap.width, bitmap.height});
+}
+
 void DrawThreePieceBar(int32_t b, FrameBitmap& bitmap) {
     const Size left = artSize(b), middle = artSize(b + 1), right = artSize(b + 2);
     if (left.w <= 0 || middle.w <= 0 || right.w <= 0) return;

@@ -26,6 +26,15 @@ void DrawNinePieceFrame(int32_t x, int32_t y, int32_t width, int32_t height, int
                         int32_t noOrnaments);
 // A horizontal bar across the top of the bitmap: left cap, middles, right cap.
 void DrawThreePieceBar(int32_t base, FrameBitmap& bitmap);
+// A vertical frame over the whole height of the bitmap: the top piece `art` at (0, top);
+// below it the middle pieces art + 1 .. art + middleCount in turn, each centred when
+// narrower than the top piece, down to y = height - (height of the bottom piece) -
+// bottomReserve, the last one cut there; then the bottom piece art + middleCount + 1 at
+// that y (centred when narrower than the top piece). Everything is drawn only inside
+// `clip` (bitmap coordinates). A middle piece without height ends the walk.
+void DrawVerticalFrame(int32_t art, int32_t middleCount, FrameBitmap& bitmap, int32_t top, int32_t bottomReserve,
+                       const ScreenRect& clip);
+void DrawVerticalFrame(int32_t art, int32_t middleCount, FrameBitmap& bitmap, int32_t top, int32_t bottomReserve);
 // Lightens a strip of the bitmap `width` wide at (x, y), as high as the left mask: the
 // masks' opaque pixels at both ends, every pixel between them. Pixels outside the bitmap
 // are left alone.

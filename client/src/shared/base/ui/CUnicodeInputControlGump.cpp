@@ -1,0 +1,300 @@
+#include "ui/CUnicodeInputControlGump.h"
+
+#include <algorithm>
+
+#include "core/UnicodeStr.h"
+#include "render/FontManager.h"
+#include "render/SkipDrawHandler.h"
+#include "render/UnicodeFont.h"
+#include "render/hue.h"
+#include "ui/CGumpManager.h"
+#include "ui/CInputControlGump.h"
+#include "ui/GumpCompose.h"
+#include "ui/InputControlSteps.h"
+#include "ui/MouseManager.h"
+
+namespace {
+
+constexpr int32_t CARET_HUE = 902;
+constexpr char16_t CARET[] = u"_";
+
+bool isAlphanumeric(int32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+int32_t unitLength(const char16_t* s, int32_t limit) {
+    int32_t n = 0;
+    while (n < limit && s[n]) ++n;
+    return n;
+}
+
+// One "*" per unit of a text of `length` units.
+void stars(char16_t* out, int32_t length) {
+    std::fill(out, out + length, u'*');
+    out[length] = 0;
+}
+
+uint16_t hueColour(int32_t hue) { return HueManager::GetHueColor(hue, 1); }
+
+int32_t textWidth(const char16_t* s) {
+    int32_t w = 0;
+    UnicodeCalcInfo(s, &w, nullptr, nullptr);
+    return w;
+}
+
+} // namespace
+
+CUnicodeInputControlGump::CUnicodeInputControlGump(int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t controlMode,
+                                                   int32_t maximum, int32_t textFont, int32_t textHue,
+                                                   int32_t isEditable, int32_t isCentered, int32_t fixedWidth)
+    : CGump(cx, cy, nullptr, nullptr, 1, 0, 0) {
+    label = "InputControl gump";
+    gumpArt = 0;
+    width = std::max<int32_t>(int16_t(w), 0);
+    height = std::max<int32_t>(int16_t(h), 0);
+    stride = width;
+    plainBackground = 1;
+    barBackground = fixedWidth != 0;
+    mode = uint8_t(controlMode);
+    maxLength = std::min(maximum, MAX_LENGTH);
+    font = uint16_t(textFont);
+    hue = uint16_t(textHue);
+    editable = isEditable;
+    centered = isCentered;
+    frames[0] = std::make_unique<FrameBitmap>(width, height, width);
+    caret = mode == NUMBER ? 1 : 0;
+    Redraw();
+}
+
+CUnicodeInputControlGump::~CUnicodeInputControlGump() {
+    if (IsAlive()) Close();
+}
+
+void CUnicodeInputControlGump::SetText(const char16_t* newText) {
+    const int32_t n = newText ? unitLength(newText, MAX_LENGTH) : 0;
+    std::copy(newText, newText + n, text);
+    text[n] = 0;
+    caret = std::clamp(caret, 0, n);
+    firstShown = std::clamp(firstShown, 0, n);
+}
+
+int32_t CUnicodeInputControlGump::TextLength() const { return unitLength(text, MAX_LENGTH); }
+
+const char16_t* CUnicodeInputControlGump::shown(char16_t* digits) const {
+    if (mode == TEXT || mode == PICK) return text;
+    UnicodeItoa(value, digits, 10);
+    return digits;
+}
+
+void CUnicodeInputControlGump::Redraw() {
+    if (frames.empty() || !frames[0]) return;
+    FrameBitmap& face = *frames[0];
+    text[MAX_LENGTH] = 0;
+    char16_t digits[16];
+    const char16_t* s = shown(digits);
+    const int32_t length = unitLength(s, MAX_LENGTH);
+    caret = std::clamp(caret, 0, length);
+    firstShown = std::clamp(firstShown, 0, length);
+
+    InputControlSteps::DrawFaceBackground(*this, face);
+
+    const int32_t lm = leftMargin, tm = topMargin;
+    const Surface area = ClippedSurface(face.surface(), ScreenRect{lm, tm, width - lm, height - tm});
+    const uint16_t colour = hueColour(hue);
+    const bool focused = CGumpManager::focusGump == this;
+    const int32_t boxWidth = width - 2 * lm;
+    char16_t starText[TEXT_SIZE];
+    stars(starText, length);
+
+    auto drawFrom = [&](const char16_t* t) { UnicodeDrawString(area, t + firstShown, lm, tm, colour); };
+    auto drawWrapped = [&] { UnicodeDrawWrapped(area, boxWidth, s, lm, tm, colour, false); };
+    auto drawCentred = [&](int32_t room) {
+        const int32_t w = textWidth(s);
+        if (w < room) UnicodeDrawString(area, s, (width - w) / 2, tm, colour);
+        else FontManager::DrawUnicodeStringEllips(area, lm, tm + FontManager::CalcInfo(font, "Aq").baseline, font, hue, s);
+    };
+
+    if (mode != TEXT && mode != PICK) {
+        if (focused) drawFrom(s);
+        else if (centered) UnicodeDrawString(area, s, (width - textWidth(s)) / 2, tm, colour);
+        else UnicodeDrawString(area, s, lm, tm, colour);
+    } else if (focused) {
+        if (password) drawFrom(starText);
+        else if (wrapped) drawWrapped();
+        else drawFrom(s);
+    } else if (password) {
+        drawFrom(starText);
+    } else if (centered) {
+        drawCentred(width - 2 * lm);
+        if (!readOnly) InputControlSteps::DrawDropDownArrow(*this, face);
+    } else if (wrapped) {
+        drawWrapped();
+    } else {
+        drawFrom(s);
+    }
+
+    if (!focused) return;
+    int32_t cx = 0, cy = 0;
+    if (wrapped && mode != NUMBER && !password) {
+        UnicodeGetWrapPosXY(caret, s, boxWidth, &cx, &cy);
+    } else {
+        const char16_t* measured = password ? starText : s;
+        cx = UnicodeGetWidthN(caret - firstShown, measured + firstShown);
+    }
+    UnicodeDrawString(face.surface(), CARET, lm + cx, tm + cy + 2, hueColour(CARET_HUE));
+}
+
+void CUnicodeInputControlGump::Draw(const ScreenRect& rect) { DrawControlFrame(this, rect); }
+
+int32_t CUnicodeInputControlGump::HitTest(int32_t hx, int32_t hy) {
+    if (frames.empty() || !frames[0]) return 0;
+    return hx >= 0 && hy >= 0 && hx < frames[0]->width && hy < frames[0]->height;
+}
+
+void CUnicodeInputControlGump::KeepCaretVisible() {
+    if (fitToWidth) return;
+    char16_t digits[16];
+    const char16_t* s = shown(digits);
+    const int32_t length = unitLength(s, MAX_LENGTH);
+    // The units from firstShown that fit in width - 12.
+    int32_t n = 0;
+    for (int64_t w = 0; firstShown + n < length; ++n) {
+        w += UnicodeCharWidth(s[firstShown + n]);
+        if (w > width - 12) break;
+    }
+    if (caret < firstShown + n) return;
+    int64_t d = UnicodeGetWidthN(caret - (firstShown + n), s + firstShown + n);
+    while (d > 0 && firstShown < length - 1) {
+        d -= UnicodeCharWidth(s[firstShown]);
+        ++firstShown;
+    }
+}
+
+void CUnicodeInputControlGump::scrollBack() {
+    if (caret < firstShown) firstShown = std::max(firstShown - 8, 0);
+}
+
+void CUnicodeInputControlGump::notifyChanged() {
+    if (parent && ValidGump(parent, __LINE__)) parent->OnChildChanged(this);
+}
+
+void CUnicodeInputControlGump::removeUnit(bool before) {
+    const int32_t length = TextLength();
+    const int32_t at = before ? caret - 1 : caret;
+    if (length == 0 || at < 0 || at >= length) return;
+    std::copy(text + at + 1, text + length + 1, text + at);
+    if (before) --caret;
+}
+
+int32_t CUnicodeInputControlGump::OnKey(int32_t key) {
+    if (readOnly) return 0;
+    char16_t digits[16];
+    const int32_t shownLength = unitLength(shown(digits), MAX_LENGTH);
+    const int32_t step = InputControlSteps::NavigationKey(
+        *this, key, shownLength, [this](bool before) { removeUnit(before); }, [this] { KeepCaretVisible(); },
+        [this] { notifyChanged(); });
+    if (step >= 0) return step;
+    // Characters: one UTF-16 unit each (navigation keys are above 0xE000 and handled above).
+    if (key < 32 || key > 0xFFFF) return 0;
+    if (mode == NUMBER) {
+        if (key < '0' || key > '9') return 0;
+        const int64_t next = int64_t(value) * 10 + (key - '0');
+        if (next > maxLength) return 1;
+        value = int32_t(next);
+        ++caret;
+        KeepCaretVisible();
+        Redraw();
+        notifyChanged();
+        return 1;
+    }
+    if (!UnicodeHasGlyph(char16_t(key))) return 0;
+    if (alphanumericOnly && !isAlphanumeric(key)) return 1;
+    const int32_t length = TextLength();
+    if (length >= maxLength || length >= MAX_LENGTH) return 1;
+    caret = std::clamp(caret, 0, length);
+    std::copy_backward(text + caret, text + length + 1, text + length + 2);
+    text[caret] = char16_t(key);
+    ++caret;
+    KeepCaretVisible();
+    // A text that no longer fits its box (with room for the caret) loses the unit again;
+    // the owner is not told.
+    char16_t withCaret[TEXT_SIZE + 1];
+    std::copy(text, text + length + 1, withCaret);
+    withCaret[length + 1] = u'_';
+    withCaret[length + 2] = 0;
+    bool undo = false;
+    if (wrapped) {
+        int32_t h = 0;
+        UnicodeCalcWrapInfo(withCaret, width - 6, nullptr, &h, nullptr);
+        undo = h >= height;
+    } else if (fitToWidth) {
+        undo = textWidth(withCaret) >= width - 6;
+    }
+    if (undo) {
+        removeUnit(true);
+        scrollBack();
+        Redraw();
+        return 1;
+    }
+    Redraw();
+    notifyChanged();
+    return 1;
+}
+
+void CUnicodeInputControlGump::OnLButtonDown(int32_t lx, int32_t ly) {
+    CGump* owner = parent;
+    if (!InputControlSteps::PressStarts(*this)) return;
+    if (editable && !readOnly) {
+        CGumpManager::ReleaseFocusGump();
+        CGumpManager::SetFocusGump(this);
+        const int32_t length = TextLength();
+        const int32_t from = std::min(firstShown, length);
+        if (mode == NUMBER) {
+            char16_t digits[16];
+            caret = unitLength(shown(digits), 16);
+        } else if (password) {
+            char16_t starText[TEXT_SIZE];
+            stars(starText, length);
+            caret = firstShown + UnicodeCharIndexAtX(starText + from, lx - 1);
+        } else if (wrapped) {
+            caret = firstShown + UnicodeFitInBox(text + from, width - 6, lx - 1, ly);
+        } else {
+            caret = firstShown + UnicodeCharIndexAtX(text + from, lx - 1);
+        }
+        Redraw();
+    } else if (mode == PICK && !readOnly && owner) {
+        owner->OnChildPick(this);
+        if (!IsAlive()) return;
+    }
+    InputControlSteps::PressEnds(*this, lx, ly);
+}
+
+void CUnicodeInputControlGump::OnHoverTick() { ExpireFirstClick(&clickState, firstClickTime, mouseDown, &longPress); }
+
+void CUnicodeInputControlGump::OnLButtonUp(int32_t, int32_t) {
+    mouseDown = 0;
+    if (longPress) {
+        longPress = 0;
+        clickState = 0;
+    } else if (clickState == 2) {
+        clickState = 0;
+        if (parent) parent->OnChildDoubleClicked(this);
+    }
+    MouseManager::SetCapture(nullptr);
+}
+
+void CUnicodeInputControlGump::OnRButtonUp(int32_t lx, int32_t ly) {
+    MouseManager::SetCapture(nullptr);
+    if (parent) parent->OnRButtonUp(lx, ly);
+}
+
+void CUnicodeInputControlGump::OnMouseOver(int32_t, int32_t) {
+    MouseManager::SetCursor(MouseManager::CURSOR_DEFAULT);
+    if (hovering) return;
+    hovering = 1;
+    if (hoverArt) Redraw();
+}
+
+void CUnicodeInputControlGump::OnMouseLeave() {
+    if (!hovering) return;
+    hovering = 0;
+    if (hoverArt) Redraw();
+}

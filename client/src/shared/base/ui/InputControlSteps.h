@@ -1,0 +1,128 @@
+// The steps the 8-bit and the UTF-16 text controls share, written once for both: the
+// navigation and editing keys, and the end of a press. A control type F has the fields of
+// the text controls (parent, mode, caret, firstShown, value, clickState, mouseDown, dragX,
+// dragY, firstClickTime) and Redraw and TextLength.
+#pragma once
+#include <cstdint>
+
+#include "render/SkipDrawHandler.h"
+#include "ui/CGump.h"
+#include "ui/CInputControlGump.h"
+#include "ui/GumpCompose.h"
+
+namespace InputControlSteps {
+
+// Tab, Enter, Escape, Home, End, Left, Right, Up, Down, Backspace and Delete; -1 for any
+// other key. `shownLength` is the length of what the control shows (the digits of a number
+// field); `remove(before)` takes away the character before or after the caret, `keep()`
+// keeps the caret in view, `notify()` tells the owner of an edit.
+template <class F, class Remove, class Keep, class Notify>
+int32_t NavigationKey(F& f, int32_t key, int32_t shownLength, Remove remove, Keep keep, Notify notify) {
+    using K = CInputControlGump;
+    CGump* owner = f.parent;
+    const bool textMode = f.mode == K::TEXT || f.mode == K::PICK;
+    auto scrollBack = [&] {
+        if (f.caret < f.firstShown) f.firstShown = f.firstShown - 8 > 0 ? f.firstShown - 8 : 0;
+    };
+    switch (key) {
+    case K::KEY_TAB:
+        if (owner) owner->OnChildTab(&f);
+        return 1;
+    case K::KEY_ENTER:
+        if (owner) owner->OnChildEnter(&f);
+        return 1;
+    case K::KEY_ESCAPE:
+        if (owner) owner->OnChildEscape(&f);
+        return 1;
+    case K::KEY_HOME:
+        if (f.mode == K::TEXT && f.caret > 0) {
+            f.caret = f.firstShown = 0;
+            f.Redraw();
+        }
+        return 1;
+    case K::KEY_END:
+        if (f.caret < shownLength) f.caret = shownLength;
+        keep();
+        f.Redraw();
+        return 1;
+    case K::KEY_LEFT:
+        if (f.mode == K::TEXT && f.caret > 0) {
+            --f.caret;
+            scrollBack();
+            f.Redraw();
+        }
+        return 1;
+    case K::KEY_RIGHT:
+        if (f.mode == K::TEXT && f.caret < f.TextLength()) {
+            ++f.caret;
+            keep();
+            f.Redraw();
+        }
+        return 1;
+    case K::KEY_UP:
+    case K::KEY_DOWN:
+        return 1;
+    case K::KEY_BACKSPACE:
+    case K::KEY_DELETE:
+        if (textMode) {
+            remove(key == K::KEY_BACKSPACE);
+        } else if (f.value != 0) {
+            f.value /= 10;
+            if (f.caret > 1) --f.caret;
+        }
+        scrollBack();
+        f.Redraw();
+        notify();
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+// The start of a press: the owner comes to the front and hears of the click. False when
+// that closed the control.
+template <class F>
+bool PressStarts(F& f) {
+    if (CGump* owner = f.parent) {
+        CGump::BringToFront(owner, 0);
+        owner->OnChildClicked(&f);
+    }
+    return f.IsAlive();
+}
+
+// The end of a press: the button is down, the click counted, the point kept.
+template <class F>
+void PressEnds(F& f, int32_t x, int32_t y) {
+    f.mouseDown = 1;
+    CountPress(&f.clickState, &f.firstClickTime);
+    f.dragX = x;
+    f.dragY = y;
+}
+
+// The background of the face: the active, hover or empty art when the state has one, the
+// read-only art, else the normal art; cleared first, then nothing (plain), a three-piece
+// bar or the art.
+template <class F>
+void DrawFaceBackground(F& f, FrameBitmap& face) {
+    int32_t art = f.gumpArt;
+    if (f.active && f.activeArt) art = f.activeArt;
+    else if (f.hovering && f.hoverArt) art = f.hoverArt;
+    else if (f.text[0] == 0 && f.emptyArt) art = f.emptyArt;
+    else if (f.readOnly) art = f.readOnlyArt;
+    ClearSurface(face.surface());
+    if (f.plainBackground) return;
+    if (f.barBackground) DrawThreePieceBar(art, face);
+    else DrawGumpArt(CopySpanTransparent, art, 0, 0, face.surface());
+}
+
+// The drop-down arrow of a centred choice field, placed for its background art.
+template <class F>
+void DrawDropDownArrow(F& f, FrameBitmap& face) {
+    const int32_t lm = f.leftMargin, tm = f.topMargin;
+    const Surface all = face.surface();
+    if (f.gumpArt == 2445) DrawGumpArt(CopySpanTransparent, 2437, f.width - lm - 11, tm + 2, all);
+    else if (f.gumpArt == 2446) DrawGumpArt(CopySpanTransparent, 2437, f.width - lm - 15, tm + 2, all);
+    else DrawGumpArt(CopySpanTransparent, 5009, f.width - lm - 9, 1, all);
+}
+
+} // namespace InputControlSteps

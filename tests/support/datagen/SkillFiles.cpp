@@ -1,0 +1,40 @@
+#include "support/datagen/SkillFiles.h"
+
+namespace kvtest {
+
+Bytes skillRecordBytes(const SkillRecord& skill) {
+    Bytes b;
+    b.push_back(skill.flag);
+    b.insert(b.end(), skill.name.begin(), skill.name.end());
+    return b;
+}
+
+MulWriter skillFiles(const std::vector<SkillRecord>& skills) {
+    MulWriter w(int32_t(skills.size()));
+    for (size_t i = 0; i < skills.size(); ++i) w.add(int32_t(i), skillRecordBytes(skills[i]));
+    return w;
+}
+
+bool writeSkillFiles(const std::string& folder, const MulWriter& files) {
+    return files.write(folder + "skills.idx", folder + "skills.mul");
+}
+
+std::vector<SkillRecord> demoSkills() {
+    static const char* const names[] = {
+        "Weaving",      "Archery",      "Cartography", "Brewing",     "Lore",         "Fencing",
+        "Herding",      "Masonry",      "Tracking",    "Swordplay",   "Alchemy",      "Begging",
+        "Camping",      "Cooking",      "Dyeing",      "Evaluating",  "Fishing",      "Forensics",
+        "Healing",      "Hiding",       "Inscription", "Juggling",    "Lockpicking",  "Lumberjacking",
+        "Maceplay",     "Magery",       "Meditation",  "Mining",      "Musicianship", "Parrying",
+        "Peacemaking",  "Poisoning",    "Provocation", "Resistance",  "Snooping",     "Spirit Speak",
+        "Stealing",     "Tactics",      "Tailoring",   "Taming",      "Tasting",      "Tinkering",
+        "Veterinary",   "Wrestling",    "Anatomy",     "Blacksmithy", "Bowcraft",     "Carpentry",
+        "Discordance"};
+    std::vector<SkillRecord> skills;
+    for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) skills.push_back({uint8_t(i % 2), names[i]});
+    return skills;
+}
+
+bool writeSkillDemoFiles(const std::string& folder) { return writeSkillFiles(folder, skillFiles(demoSkills())); }
+
+} // namespace kvtest
