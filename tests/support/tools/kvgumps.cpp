@@ -5,6 +5,8 @@
 //                 gump pass works in pieces
 //   --cursor X Y  show the software cursor with its hot spot at (X, Y)
 //   --scene controls  every control in each of its faces and states instead of the windows
+//   --layout FILE a server-described gump instead of the windows: the file's first line is
+//                 the layout, each further line one of its texts
 // The windows: a gump-art window with nested children (a frame window with a child of its
 // own, a gump-art picture with a transparent hole), a hidden window, a colour-keyed window
 // with a hole, one that is not colour-keyed (its hole shows black), one partly off the
@@ -22,7 +24,9 @@
 #include "support/DataCache.h"
 #include "support/RunFolder.h"
 #include "support/TempDir.h"
+#include "ingame/GenericGump.h"
 #include "support/datagen/CursorArt.h"
+#include "support/datagen/FontFiles.h"
 #include "support/datagen/GumpArtWriter.h"
 #include "support/datagen/WorldArt.h"
 #include "support/render/DemoScene.h"
@@ -35,7 +39,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 using kvtest::linked;
 using kvtest::TestGump;
@@ -58,17 +64,32 @@ void addWindows() {
     CGump::Minimize(minimised);
 }
 
+// A server gump at (40, 40) from a layout file (the first line) and its texts (the other
+// lines, each byte one character).
+bool addLayoutGump(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string layout, line;
+    std::getline(in, layout);
+    std::vector<std::u16string> texts;
+    while (std::getline(in, line)) texts.emplace_back(line.begin(), line.end());
+    new GenericGump(40, 40, layout.data(), layout.size(), texts, 1, 1);
+    return true;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
     bool scroll = false, cursor = false, controls = false;
+    std::string layoutFile;
     int32_t cx = 0, cy = 0;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--scroll")) scroll = true;
         else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) controls = !std::strcmp(argv[++i], "controls");
+        else if (!std::strcmp(argv[i], "--layout") && i + 1 < argc) layoutFile = kvtest::fromStartFolder(argv[++i]);
         else if (!std::strcmp(argv[i], "--cursor") && i + 2 < argc) {
             cursor = true;
             cx = std::atoi(argv[++i]);
@@ -84,6 +105,7 @@ int main(int argc, char** argv) {
     // The demo folder's gump art and the cursor arts.
     kvtest::TempDir data;
     kvtest::writeGumpDemoFiles(data.path());
+    kvtest::writeFontDemoFiles(data.path());
     kvtest::ArtFilesWriter art;
     kvtest::addCursorArts(art);
     art.write(data.file("artidx.mul"), data.file("art.mul"));
@@ -102,6 +124,11 @@ int main(int argc, char** argv) {
     if (controls) {
         kvtest::loadControlsSceneLook();
         kvtest::buildControlsScene();
+    } else if (!layoutFile.empty()) {
+        if (!addLayoutGump(layoutFile)) {
+            std::fprintf(stderr, "kvgumps: cannot read %s\n", layoutFile.c_str());
+            return 1;
+        }
     } else {
         addWindows();
     }
