@@ -8,7 +8,10 @@
 #include "net/ClientMessages.h"
 #include "net/PacketManager.h"
 #include "render/BackBuffer.h"
+#include "render/FontManager.h"
+#include "support/HookScope.h"
 #include "support/ShardClient.h"
+#include "support/datagen/FontFiles.h"
 #include "support/testshard/TestShard.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
@@ -35,17 +38,27 @@ struct KeyGump : CGump {
     }
 };
 
+// The line takes characters in the world, in a font that has them; it is not shown.
 struct CAppTyping : ::testing::Test {
     CInputWindow line;
+    kvtest::HookScope<InputWindowHooks> lineHooks{inputWindowHooks};
+    bool savedInWorld = false;
     void SetUp() override {
         inputWindow = &line;
         CGumpManager::focusGump = nullptr;
         CApp::targeting = false;
+        inputWindowHooks.showLine = InputWindowHooks{}.showLine;
+        const kvtest::Bytes fonts = kvtest::demoFontsFile().bytes();
+        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+        savedInWorld = AppState::inWorld;
+        AppState::inWorld = true;
     }
     void TearDown() override {
         inputWindow = nullptr;
         CGumpManager::focusGump = nullptr;
         CApp::targeting = false;
+        AppState::inWorld = savedInWorld;
+        FontManager::FreeFonts();
     }
 };
 } // namespace

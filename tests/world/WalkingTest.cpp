@@ -1,4 +1,5 @@
 #include "support/HookScope.h"
+#include "support/ui/TestGumps.h"
 #include "support/ReportLog.h"
 #include "support/WorldScene.h"
 #include "support/datagen/RenderData.h"
@@ -6,7 +7,13 @@
 
 #include "core/AppState.h"
 #include "core/Settings.h"
+#include "ingame/CMapGump.h"
+#include "ui/MouseManager.h"
+#include "ui/UiHooks.h"
+#include "world/PathManager.h"
 #include "platform/Window.h"
+#include "render/FontManager.h"
+#include "support/datagen/FontFiles.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputWindow.h"
 #include "platform/System.h"
@@ -568,12 +575,18 @@ TEST(WalkQueue, TheNavigationKeysOfTheInputLineWalk) {
         {"outside the world", plat::VK_UP, false, "", 1, 0, 0},
         {"while a line is typed", plat::VK_UP, true, "hi", 1, 0, 0},
     };
+    // The line takes what is typed in a font that has the characters; it is not shown.
+    kvtest::HookScope<InputWindowHooks> lineHooks{inputWindowHooks};
+    inputWindowHooks.showLine = InputWindowHooks{}.showLine;
+    const kvtest::Bytes fonts = kvtest::demoFontsFile().bytes();
+    FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
     for (const Case& c : cases) {
         WalkWorld w;
         const bool savedInWorld = AppState::inWorld;
-        AppState::inWorld = c.inWorld;
+        AppState::inWorld = true;
         CInputWindow line;
         for (const char* t = c.typed; *t; ++t) line.OnChar(uint8_t(*t));
+        AppState::inWorld = c.inWorld;
         EXPECT_EQ(line.OnKeyDown(c.key, 0), c.handled) << c.what;
         AppState::inWorld = savedInWorld;
         ASSERT_EQ(int(g_sent.size()), c.sent) << c.what;
@@ -596,6 +609,7 @@ TEST(WalkQueue, TheNavigationKeysOfTheInputLineWalk) {
     line.OnKeyDown(plat::VK_RIGHT, 0);
     EXPECT_EQ(g_sent.size(), 3u);
     AppState::inWorld = false;
+    FontManager::FreeFonts();
 }
 
 TEST(WalkKeys, SlotsFillAndEmptyLowestFirst) {
@@ -613,3 +627,117 @@ TEST(WalkKeys, SlotsFillAndEmptyLowestFirst) {
 }
 
 } // namespace
+
+// ---- the game view's walking ----------------------------------------------------------
+
+namespace {
+
+CDrawItem* g_goal = nullptr;
+
+// The walking ground with the game view over it; the pointer's place decides walking or
+// running as the mouse manager reads it.
+struct ViewWalk : WalkWorld {
+    kvtest::HookScope<MapGumpHooks> mapScope{mapGumpHooks};
+    kvtest::HookScope<UiHooks> uiScope{uiHooks};
+    CMapGump* view = nullptr;
+    CObj goal;
+    ViewWalk() {
+        kvtest::resetGumps();
+        worldHooks.cursorNearCenter = MouseManager::IsCursorNearCenter;
+        g_goal = &goal;
+        mapGumpHooks.pick = [](int32_t, int32_t, bool) { return g_goal; };
+        view = new CMapGump();
+        AllowPathfind = 1;
+    }
+    ~ViewWalk() {
+        pathfinding.active = false;
+        PathManager::FreeLists();
+        kvtest::resetGumps();
+        g_goal = nullptr;
+    }
+    void pointAt(int32_t dx, int32_t dy) {
+        MouseManager::SetPosition(GraphicManager::getGameplayWindowPixelWidth() / 2 + dx,
+                                  GraphicManager::getGameplayWindowPixelHeight() / 2 + dy);
+    }
+};
+
+} // namespace
+
+TEST(ViewWalking, TheHeldRightButtonWalksNearTheCentreAndRunsFarFromItOneStepAtATime) {
+    ViewWalk w;
+    w.player->direction = 2;
+    w.pointAt(60, 0); // east, inside the ellipse
+    w.view->OnRButtonDown(380, 240);
+    w.view->OnHoverTick();
+    w.view->OnHoverTick();
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].direction, 2);
+    // The next step goes out only once the last one has been walked.
+    w.walkAll();
+    w.pointAt(300, 0); // far: running
+    w.view->OnHoverTick();
+    ASSERT_EQ(g_sent.size(), 2u);
+    EXPECT_EQ(g_sent[1].direction, 0x80 | 2);
+    // Released: no more steps.
+    w.view->OnRButtonUp(380, 240);
+    w.walkAll();
+    w.view->OnHoverTick();
+    EXPECT_EQ(g_sent.size(), 2u);
+}
+
+TEST(ViewWalking, ARightDoubleClickFindsAPathFromWhereTheQueuedStepsLeadAndWalksIt) {
+    ViewWalk w;
+    w.player->direction = 2;
+    // One step east already queued: the path starts one cell east.
+    ASSERT_TRUE(SendWalkRequest(3, 0, 1));
+    g_sent.clear();
+    w.walkAll();
+    w.goal.x = WalkingFixture::CX + 3, w.goal.y = WalkingFixture::CY, w.goal.z = 0;
+    w.view->OnRButtonDown(10, 10);
+    w.view->OnRButtonUp(10, 10);
+    w.view->OnRButtonDown(10, 10);
+    w.view->OnRButtonUp(10, 10);
+    ASSERT_TRUE(pathfinding.active);
+    EXPECT_EQ(pathfinding.start->x, WalkingFixture::CX + 1);
+    // Each world tick one step: the player faces east already, so every step moves.
+    for (int i = 0; i < 8 && pathfinding.active; ++i) {
+        CMapGump::StepAlongPath();
+        w.walkAll();
+    }
+    EXPECT_FALSE(pathfinding.active);
+    ASSERT_EQ(g_sent.size(), 2u);
+    for (const SentStep& s : g_sent) EXPECT_EQ(s.direction & 0x7f, 2);
+}
+
+TEST(ViewWalking, APathIsOnlySoughtWhenAllowedAndReportsAnUnreachableGoal) {
+    ViewWalk w;
+    std::vector<std::string> said;
+    static std::vector<std::string>* s_said = nullptr;
+    s_said = &said;
+    worldHooks.makeBark = [](CObj*, const char* text, int32_t, int32_t, CGump*, int32_t, BarkJournal) -> COverheadText* {
+        s_said->push_back(text);
+        return nullptr;
+    };
+    w.goal.x = 4000, w.goal.y = 4000;
+    AllowPathfind = 0;
+    w.view->PathfindToPoint(10, 10);
+    EXPECT_TRUE(said.empty());
+    AllowPathfind = 1;
+    w.view->PathfindToPoint(10, 10);
+    EXPECT_FALSE(pathfinding.active);
+    EXPECT_EQ(said, (std::vector<std::string>{"Can't get there"}));
+    EXPECT_EQ(PathManager::LiveNodes(), 0);
+    // A turn costs a step: facing north, a path east first turns, then walks.
+    w.goal.x = WalkingFixture::CX + 1, w.goal.y = WalkingFixture::CY;
+    w.view->PathfindToPoint(10, 10);
+    ASSERT_TRUE(pathfinding.active);
+    CMapGump::StepAlongPath();
+    w.walkAll();
+    CMapGump::StepAlongPath();
+    w.walkAll();
+    CMapGump::StepAlongPath();
+    EXPECT_FALSE(pathfinding.active);
+    ASSERT_EQ(g_sent.size(), 2u);
+    EXPECT_EQ(w.player->x, WalkingFixture::CX + 1);
+    s_said = nullptr;
+}

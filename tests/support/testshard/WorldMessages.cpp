@@ -260,6 +260,37 @@ std::vector<Bytes> populate(uint32_t player, uint16_t px, uint16_t py) {
     }
     out.push_back(equipItem(0x40000050, uint16_t(ITEM_SHIRT), 0, 5, player, 0));
     out.push_back(mapArea(0));
+    for (Bytes& b : neighbours(px, py)) out.push_back(std::move(b));
+    return out;
+}
+
+std::vector<Bytes> neighbours(uint16_t px, uint16_t py) {
+    using namespace DemoGraphic;
+    std::vector<Bytes> out;
+    Mobile m;
+    m.serial = NEIGHBOUR;
+    m.body = 400;
+    m.x = uint16_t(px + NEIGHBOUR_DX);
+    m.y = uint16_t(py + NEIGHBOUR_DY);
+    m.direction = 4;
+    m.notoriety = 1;
+    out.push_back(incomingMobile(m, {{0x40000063, uint16_t(ITEM_SHIRT), 5, false, 0}}));
+    WorldItem item;
+    item.serial = NEIGHBOUR_ITEM;
+    item.graphic = uint16_t(ITEM_CRATE);
+    item.x = uint16_t(px + NEIGHBOUR_ITEM_DX);
+    item.y = uint16_t(py + NEIGHBOUR_ITEM_DY);
+    out.push_back(worldItem(item));
+    for (uint32_t serial : {CORPSE_A, CORPSE_B}) {
+        WorldItem corpse;
+        corpse.serial = serial;
+        corpse.graphic = 8198;
+        corpse.x = uint16_t(px + CORPSES_DX);
+        corpse.y = uint16_t(py + CORPSES_DY);
+        corpse.hasAmount = true;
+        corpse.amount = 400;
+        out.push_back(worldItem(corpse));
+    }
     return out;
 }
 

@@ -112,9 +112,23 @@ constexpr uint32_t WALKER = 0x00000101;
 constexpr uint32_t RUNNER = 0x00000102;
 constexpr uint32_t JUMPER = 0x00000103;
 constexpr uint32_t QUEUER = 0x00000104;
+// The neighbours of the player (see neighbours()).
+constexpr uint32_t NEIGHBOUR = 0x00000105;
+constexpr uint32_t NEIGHBOUR_ITEM = 0x40000060;
+constexpr uint32_t CORPSE_A = 0x40000061;
+constexpr uint32_t CORPSE_B = 0x40000062;
+// Where they stand, as offsets from the player's cell: on screen the mobile is 44 pixels
+// right of the player, the item 44 pixels left, the two corpses 44 pixels below.
+constexpr int NEIGHBOUR_DX = 1, NEIGHBOUR_DY = -1;
+constexpr int NEIGHBOUR_ITEM_DX = -1, NEIGHBOUR_ITEM_DY = 1;
+constexpr int CORPSES_DX = 1, CORPSES_DY = 1;
 // Items of the demo world around the player, a chest with contents, a corpse with its
 // equipment, and mobiles with equipment.
+// Ends with neighbours().
 std::vector<Bytes> populate(uint32_t player, uint16_t px, uint16_t py);
+// Beside the player: a second mobile (an innocent, the one that answers the player's
+// speech), a movable item, and two corpses lying on one cell.
+std::vector<Bytes> neighbours(uint16_t px, uint16_t py);
 // Steps of the mobiles of "populate": a walk, a run, a two-cell jump and five queued moves.
 std::vector<Bytes> walkers(uint16_t px, uint16_t py);
 // Each pick-up refusal reason, 0 to 5.

@@ -14,6 +14,7 @@
 #include "media/MediaHooks.h"
 #include "core/AppState.h"
 #include "ingame/CBarkGump.h"
+#include "ingame/CInputGump.h"
 #include "ingame/IngameHooks.h"
 #include "ingame/PartyList.h"
 #include "ingame/ServerWindows.h"
@@ -128,7 +129,39 @@ void fillNetHooks() {
     InstallIngameMessageHandlers();
 }
 
-void fillInputWindowHooks() { inputWindowHooks.userLanguageCode = LanguageManager::getUserLanguageCodeString; }
+// The typed line: its gump, the speech senders, the player's styles, the party and the
+// staff's connection commands.
+void fillInputWindowHooks() {
+    InputWindowHooks& h = inputWindowHooks;
+    h.userLanguageCode = LanguageManager::getUserLanguageCodeString;
+    h.showLine = ShowInputLine;
+    h.say = [](const char* text, int32_t hue, int32_t type) { SendSpeechAuto(text, hue, type); };
+    h.sayUnicode = [](const char16_t* text, int32_t hue, int32_t type) { SayUnicode(text, hue, type); };
+    h.speechStyle = [](int32_t* hue, int32_t* font) {
+        *hue = CApp::speechHue;
+        *font = CApp::speechFont;
+    };
+    h.emoteStyle = [](int32_t* hue, int32_t* font) {
+        *hue = CApp::emoteHue;
+        *font = CApp::emoteFont;
+    };
+    h.partyMember = [](int32_t index, uint32_t* serial, const char** name) {
+        if (index < 0 || index >= PartyList::MEMBER_COUNT || !PartyList::members[index].serial) return false;
+        *serial = PartyList::members[index].serial;
+        *name = PartyList::members[index].name;
+        return true;
+    };
+    h.partyInvitation = [](uint32_t* leader, uint8_t* mayLootMe) {
+        *leader = PartyList::invitingLeader;
+        *mayLootMe = PartyList::mayLootMe;
+        return PartyList::invitationPending != 0;
+    };
+    h.clearPartyInvitation = [] { PartyList::invitationPending = 0; };
+    h.noteToSelf = [](const char* text) { new CBarkGump(nullptr, text, 0, 3, nullptr, 0); };
+    h.connectToShard = [](const char* name) { CApp::OpenShardConnection(name); };
+    h.closeChosenConnection = CApp::CloseChosenConnection;
+    h.selectConnection = [] { CApp::SelectConnection(-1); };
+}
 
 void fillTranslationHooks() {
     translationHooks.languageId = LanguageManager::getLanguageId;

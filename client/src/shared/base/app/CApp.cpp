@@ -9,7 +9,6 @@
 #include "core/KVReport.h"
 #include "core/Settings.h"
 #include "app/config.h"
-#include "ingame/CInputGump.h"
 #include "ingame/CMapGump.h"
 #include "ingame/Speech.h"
 #include "ingame/WeatherManager.h"
@@ -485,8 +484,7 @@ void LoadPlayerFile() {
 }
 
 void RedrawInputLine() {
-    if (!FrameCounter) return;
-    CInputGump::Redraw(inputWindow ? inputWindow->Text().c_str() : "", speechHue, speechFont);
+    if (FrameCounter && AppState::inWorld && inputWindow) inputWindow->UpdatePrompt();
 }
 
 } // namespace CApp

@@ -5,7 +5,11 @@
 #include "app/StartGumps.h"
 #include "app/WebBrowser.h"
 #include "app/multcli.h"
+#include "frontend/CYesNoGump.h"
 #include "frontend/FrontEndCallbacks.h"
+#include "ingame/CMapGump.h"
+#include "render/Display.h"
+#include "world/WorldHooks.h"
 #include "ingame/Speech.h"
 #include "world/CObjectManager.h"
 #include "LanguageSection.h"
@@ -31,9 +35,51 @@ LanguageSection* section(const char* name) {
     return LanguageManager::loadSection(name, LanguageManager::getUserLanguageCode(), name);
 }
 
+// A pick of the game view for whatever waits for the target cursor.
+void gameViewTargetPicked(CDrawItem* pick) {
+    if (!CApp::targetCallback) return;
+    PickedTarget target;
+    if (pick) {
+        target.isWorldObject = pick->IsObj() && pick->IsDynamic();
+        if (target.isWorldObject) target.serial = static_cast<CDynamicObj*>(pick)->serial;
+        target.x = pick->x;
+        target.y = pick->y;
+        target.z = pick->z;
+    }
+    CApp::targetCallback(pick ? &target : nullptr);
+}
+
+// The game view's questions, targeting and play area; an object that goes leaves its
+// highlights.
+void installMapGumpHooks() {
+    MapGumpHooks& h = mapGumpHooks;
+    h.targetReady = [] { return CApp::targeting && CApp::targetCallback != nullptr; };
+    h.targetPicked = gameViewTargetPicked;
+    h.askYesNo = [](const char* question, void (*yes)(CGump*), void (*no)(CGump*), uint32_t value) {
+        auto* q = new CYesNoGump(question, yes, no, int32_t(value));
+        CGump::Link(q, nullptr);
+    };
+    h.setPlayAreaOffset = [](int32_t x, int32_t y) {
+        viewOffsetX = x;
+        viewOffsetY = y;
+        Display::SetWindowViewOffsets(x, y);
+    };
+    h.windowSize = [](int32_t* w, int32_t* h) {
+        *w = clientWidth;
+        *h = clientHeight;
+    };
+    worldHooks.forgetObject = [](CDynamicObj* obj) {
+        if (mapGump) mapGump->ForgetObject(obj);
+    };
+    worldHooks.forgetMobile = [](CDynamicObj* mobile) {
+        if (mapGump) mapGump->ForgetObject(mobile);
+    };
+}
+
 } // namespace
 
 void InstallUiHooks() {
+    installMapGumpHooks();
     uiHooks.playAreaOffset = [](int32_t* x, int32_t* y) {
         *x = viewOffsetX;
         *y = viewOffsetY;

@@ -1,5 +1,141 @@
 #include "ingame/CInputGump.h"
 
-namespace CInputGump {
-void Redraw(const char*, int32_t, int32_t) {}
-} // namespace CInputGump
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+#include <string>
+
+#include "core/KVReport.h"
+#include "core/Settings.h"
+#include "platform/Clock.h"
+#include "render/FontManager.h"
+#include "render/GraphicManager.h"
+#include "render/UnicodeFont.h"
+#include "render/hue.h"
+#include "ui/CInputWindow.h"
+#include "ui/MouseManager.h"
+
+namespace {
+
+uint32_t g_lastRedrawTick = 0;
+
+constexpr uint16_t OUTLINE_COLOUR = 1;
+constexpr int32_t TEXT_SHADE = 30;
+
+// Every empty pixel beside a text pixel (in the eight directions) takes the outline colour.
+void outline(FrameBitmap& b, uint16_t colour) {
+    std::vector<uint16_t> source = b.pixels;
+    for (int32_t y = 0; y < b.height; ++y)
+        for (int32_t x = 0; x < b.width; ++x) {
+            if (source[size_t(y) * size_t(b.pitch) + size_t(x)]) continue;
+            bool edge = false;
+            for (int32_t dy = -1; dy <= 1 && !edge; ++dy)
+                for (int32_t dx = -1; dx <= 1 && !edge; ++dx) {
+                    const int32_t nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= b.width || ny >= b.height) continue;
+                    const uint16_t p = source[size_t(ny) * size_t(b.pitch) + size_t(nx)];
+                    edge = p != 0 && p != colour;
+                }
+            if (edge) b.pixels[size_t(y) * size_t(b.pitch) + size_t(x)] = colour;
+        }
+}
+
+} // namespace
+
+CInputGump::CInputGump(const char* text, const char16_t* wide, int32_t hue, int32_t font) {
+    label = "input gump";
+    SetFrameCount(1);
+    x = 0;
+    y = GraphicManager::getGameplayWindowPixelHeight();
+    Link(this, nullptr);
+    if (wide) RedrawUnicode(this, wide, hue);
+    else Redraw(this, text, hue, font);
+}
+
+void CInputGump::OnLButtonDown(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
+void CInputGump::OnLButtonUp(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
+void CInputGump::OnRButtonDown(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
+void CInputGump::OnRButtonUp(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
+
+void CInputGump::Close() {
+    if (inputWindow && inputWindow->lineGump == this) inputWindow->lineGump = nullptr;
+    CGump::Close();
+}
+
+size_t CInputGump::PixelBytes() const {
+    return frames.empty() || !frames[0] ? 0 : frames[0]->pixels.capacity() * sizeof(uint16_t) + 4;
+}
+
+FrameBitmap& CInputGump::Prepare(int32_t w, int32_t h, const char* who) {
+    width = w;
+    height = h;
+    stride = w;
+    x = 0;
+    y = GraphicManager::getGameplayWindowPixelHeight() - h;
+    if (frames.empty()) SetFrameCount(1);
+    if (!frames[0]) frames[0] = std::make_unique<FrameBitmap>();
+    FrameBitmap& b = *frames[0];
+    const size_t need = size_t(w) * size_t(h);
+    if (b.pixels.capacity() < need) {
+        b.pixels.reserve(need);
+        KVReport::verbose("%s: %d bytes of pixelFrameMemory at address %p\n", who, int(need * 2 + 4),
+                          static_cast<void*>(b.pixels.data()));
+    }
+    b.width = w;
+    b.height = h;
+    b.pitch = w;
+    b.pixels.assign(need, 0);
+    return b;
+}
+
+void CInputGump::Redraw(CInputGump* gump, const char* text, int32_t hue, int32_t font) {
+    if (!gump || !ValidGump(gump, __LINE__)) return;
+    BringToFront(gump, 1);
+    std::string shown = text ? text : "";
+    if (FrameCounter) {
+        const uint32_t now = plat::getTickCount();
+        const uint32_t elapsed = now - g_lastRedrawTick;
+        g_lastRedrawTick = now;
+        char fps[16];
+        std::snprintf(fps, sizeof fps, "%3d fps ", elapsed ? int(1000 / elapsed) : 0);
+        shown = fps + shown;
+    }
+    int32_t w = gump->width, h = gump->height, baseline = 0;
+    if (FontManager::IsFontLoaded(font)) {
+        const FontLineInfo info = FontManager::CalcInfo(font, shown.c_str());
+        w = std::max(info.width, 2);
+        h = std::max(info.height, 1);
+        baseline = info.baseline;
+    }
+    w = std::max(w, 2);
+    h = std::max(h, 1);
+    FrameBitmap& b = gump->Prepare(w, h, "CInputGump::Redraw");
+    FontManager::DrawString(b.surface(), 0, baseline, font, hue, shown.c_str());
+}
+
+void CInputGump::RedrawUnicode(CInputGump* gump, const char16_t* text, int32_t hue) {
+    if (!gump || !ValidGump(gump, __LINE__)) return;
+    BringToFront(gump, 1);
+    if (!text) text = u"";
+    const int32_t savedFont = UnicodeGetFont();
+    UnicodeSetFont(BarkFontNumber);
+    int32_t w = 0, h = 0, third = 0;
+    UnicodeCalcInfo(text, &w, &h, &third);
+    w = w > 0 ? w + 2 : 2;
+    h = std::max(h + 2, 1);
+    FrameBitmap& b = gump->Prepare(w, h, "CInputGump::RedrawUnicode");
+    uint16_t colour = HueManager::GetHueEntry(hue).colors[TEXT_SHADE];
+    if (GraphicManager::getUse565()) colour = Widen565(colour);
+    UnicodeDrawString(b.surface(), text, 1, 1, colour);
+    outline(b, OUTLINE_COLOUR);
+    UnicodeSetFont(savedFont);
+}
+
+CGump* ShowInputLine(CGump* line, const char* narrow, const char16_t* wide, int32_t hue, int32_t font) {
+    auto* gump = static_cast<CInputGump*>(line);
+    if (!gump || !ValidGump(gump, __LINE__) || !gump->IsInputGump()) return new CInputGump(narrow, wide, hue, font);
+    if (wide) CInputGump::RedrawUnicode(gump, wide, hue);
+    else CInputGump::Redraw(gump, narrow, hue, font);
+    return gump;
+}

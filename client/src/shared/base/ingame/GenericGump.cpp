@@ -11,6 +11,7 @@
 #include "render/UnicodeFont.h"
 #include "render/hue.h"
 #include "ui/CGumpManager.h"
+#include "ui/CInputWindow.h"
 #include "ui/GumpCompose.h"
 #include "ui/HTMLBox.h"
 #include "ui/MouseManager.h"
@@ -122,18 +123,6 @@ Arguments readArguments(const char* rest) {
 }
 
 } // namespace
-
-const char* NextLowerWord(const char* source, char* word, size_t size) {
-    if (size) word[0] = 0;
-    if (!source) return source;
-    while (*source == ' ') ++source;
-    size_t n = 0;
-    for (; *source && *source != ' '; ++source)
-        if (n + 1 < size) word[n++] = (*source >= 'A' && *source <= 'Z') ? char(*source - 'A' + 'a') : *source;
-    if (size) word[n] = 0;
-    if (*source == ' ') ++source;
-    return source;
-}
 
 // --- elements ---------------------------------------------------------------------------
 

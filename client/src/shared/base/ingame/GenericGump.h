@@ -211,7 +211,4 @@ private:
     int32_t m_pendingReply = -1;
 };
 
-// The layout's word reader: skips blanks, copies the next word up to a blank or the end
-// into `word` (at most size - 1 characters, always terminated) with A-Z lowered, and
-// returns the text after the word and one blank.
-const char* NextLowerWord(const char* source, char* word, size_t size);
+// The layout's word reader is the input line's NextLowerWord (ui/CInputWindow.h).

@@ -85,6 +85,8 @@ public:
     int DecodedLength() const { return m_decodedLength; }
     int BitPosition() const { return m_bitPosition; }
     int OutputLength() const { return m_outLength; }
+    // The pending output (OutputLength bytes), for tests that read what was queued.
+    const uint8_t* OutputData() const { return m_out; }
     int EncryptedCount() const { return m_encryptedCount; }
     const SocketCipher& Cipher() const { return *m_cipher; }
     const LoginKeystream& Keystream() const { return m_keystream; }

@@ -173,6 +173,8 @@ public:
     int32_t statusWords[3] = {-1, -1, -1};
     int32_t followFlag = 0;
     uint32_t followSerial = 0;
+    // The player's place less the followed mobile's when following began.
+    int32_t followOffsetX = 0, followOffsetY = 0;
     int32_t playerWords[4] = {};
     // The player's walking sets these while its own step is shown.
     int32_t playerRunning = 0;
