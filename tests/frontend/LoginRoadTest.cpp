@@ -13,6 +13,7 @@
 #include "support/datagen/GumpArtWriter.h"
 #include "support/testshard/LoginShard.h"
 #include "support/testshard/ShardMessages.h"
+#include "support/testshard/WorldMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -359,6 +360,101 @@ TEST_F(LoginRoad, NoServerShowsWhyAndKeepsThePanel) {
     ASSERT_TRUE(control.key(VK_RETURN));
     shot("32-panel-again.bmp");
     EXPECT_TRUE(showsMainMenu());
+}
+
+// Into the world with the player's neighbours beside it (NotorietyQuery off, so that an
+// attack on the innocent neighbour is not asked about): the game view's clicks and the held
+// right button reach the shard.
+TEST_F(LoginRoad, TheGameViewClicksUsesAttacksAndWalks) {
+    std::vector<std::string> lines;
+    for (const std::string& line : kvtest::demoConfigLines())
+        if (line.rfind("AcctID=", 0) != 0) lines.push_back(line);
+    lines.push_back("NotorietyQuery=off");
+    ASSERT_TRUE(kvtest::writeConfigFile(install.file("kv.cfg"), lines));
+    start();
+    Bytes login;
+    logIn("demo", "pw", login);
+    shot("18-verifying.bmp");
+    sendShards();
+    shot("19-shards.bmp");
+    tap(ARROW_X, ARROW_Y);
+    ASSERT_EQ(next(shard.login()), (Bytes{0xA0, 0x00, 0x01}));
+    relayToGame({kThree[0]});
+    shot("19-characters.bmp");
+    tap(SLOT_X, slotY(0));
+    tap(ARROW_X, ARROW_Y);
+    Bytes play = next(*game);
+    ASSERT_FALSE(play.empty());
+    ASSERT_EQ(play[0], 0x5D);
+    msg::Placement place;
+    place.serial = 0x1234;
+    place.x = 64;
+    place.y = 64;
+    ASSERT_TRUE(game->sendMessages(
+        {msg::loginConfirm(place), msg::globalLight(0), msg::timeOfDay(12, 0, 0), msg::loginComplete()}));
+    shot("20-world-alone.bmp");
+    std::vector<uint32_t> before;
+    for (int y = 0; y < control.height(); ++y)
+        for (int x = 0; x < control.width(); ++x) before.push_back(control.pixel(x, y));
+    namespace script = msg::script;
+    ASSERT_TRUE(game->sendMessages(script::neighbours(64, 64)));
+    shot("21-neighbours.bmp");
+    // Where the neighbours showed up: the item left of the player, the mobile right of it.
+    long ix = 0, iy = 0, in = 0, mx = 0, my = 0, mn = 0;
+    const int cx = control.width() / 2;
+    for (int y = 0; y < control.height(); ++y)
+        for (int x = 0; x < control.width(); ++x) {
+            if (control.pixel(x, y) == before[size_t(y) * size_t(control.width()) + size_t(x)]) continue;
+            if (x < cx - 22) ix += x, iy += y, ++in;
+            else if (x > cx + 22) mx += x, my += y, ++mn;
+        }
+    ASSERT_GT(in, 20);
+    ASSERT_GT(mn, 20);
+    const int itemX = int(ix / in), itemY = int(iy / in), mobX = int(mx / mn), mobY = int(my / mn);
+
+    // The next message of `id` about `serial` from the game connection (others skipped: the
+    // client asks the names of what arrives with single clicks of its own).
+    auto await = [&](uint8_t id, uint32_t serial) {
+        for (int i = 0; i < 50; ++i) {
+            Bytes m = next(*game);
+            if (m.empty()) return m;
+            if (m[0] == id && (serial == 0 || (m.size() >= 5 && kvtest::field32(m, 1) == serial))) return m;
+        }
+        return Bytes{};
+    };
+    // A click on the item: its single click once the double-click time has passed.
+    ASSERT_TRUE(control.move(itemX, itemY));
+    ASSERT_TRUE(control.click(itemX, itemY));
+    Bytes click = await(0x09, script::NEIGHBOUR_ITEM);
+    ASSERT_EQ(click.size(), 5u);
+    // A double click on the mobile in peace uses it.
+    ASSERT_TRUE(control.move(mobX, mobY));
+    ASSERT_TRUE(control.click(mobX, mobY));
+    ASSERT_TRUE(control.click(mobX, mobY));
+    Bytes use = await(0x06, script::NEIGHBOUR);
+    ASSERT_EQ(use.size(), 5u);
+    EXPECT_EQ(kvtest::field32(use, 1), script::NEIGHBOUR);
+    // Tab asks for war; once the shard confirms it a double click attacks.
+    ASSERT_TRUE(control.key(VK_TAB));
+    Bytes war = await(0x72, 0);
+    ASSERT_EQ(war.size(), 5u);
+    EXPECT_EQ(war[1], 1);
+    ASSERT_TRUE(game->sendMessage(kvtest::fixedMessage(0x72, {1, 0, 0, 0})));
+    ASSERT_TRUE(control.frames(3));
+    ASSERT_TRUE(control.click(mobX, mobY));
+    ASSERT_TRUE(control.click(mobX, mobY));
+    Bytes attack = await(0x05, script::NEIGHBOUR);
+    ASSERT_EQ(attack.size(), 5u);
+    EXPECT_EQ(kvtest::field32(attack, 1), script::NEIGHBOUR);
+    // The right button held far to the left walks there: one walk request after another.
+    ASSERT_TRUE(control.move(40, control.height() / 2));
+    ASSERT_TRUE(control.command("rpress 40 " + std::to_string(control.height() / 2)));
+    for (int n = 0; n < 2; ++n) {
+        Bytes walk = await(0x02, 0);
+        ASSERT_EQ(walk.size(), 7u) << n;
+        EXPECT_EQ(walk[1] & 7, 6) << n; // west, on screen to the left
+    }
+    ASSERT_TRUE(control.command("rrelease 40 " + std::to_string(control.height() / 2)));
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "support/ReportLog.h"
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
-#include "support/datagen/FontFiles.h"
+#include "support/render/BlockFonts.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
 #include "ui/CGumpManager.h"
@@ -42,11 +42,7 @@ std::string narrow(const std::u16string& s) {
 class HTMLBoxes : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < 3; ++i) {
-            bytes[i] = kvtest::blockUnifont(5, 10).bytes();
-            UnicodeUseFontData(i, bytes[i].data(), bytes[i].size());
-        }
-        UnicodeSetSpaceWidth(4);
+        fonts.use();
         HTMLBoxClipboard::Clear();
         VisitedLinkList::Clear();
     }
@@ -72,7 +68,7 @@ protected:
 
     kvtest::InputDriver input;
     kvtest::ControlData data{[](kvtest::GumpArtWriter& w) { w.addNinePiece(3500, {16, 32}); }};
-    kvtest::Bytes bytes[3];
+    kvtest::BlockFonts fonts{5, 5, 5};
     ControlOwner* owner = linked<ControlOwner>(nullptr, 0, 0, 400, 300);
 };
 
@@ -187,6 +183,14 @@ TEST_F(HTMLBoxes, EditingKeys) {
     // Without a caret nothing is typed.
     type(box, "q");
     EXPECT_EQ(narrow(box->Text()), "hZ|x    ");
+    // Typing past the bottom scrolls the caret's line into view, Home scrolls back.
+    box->BeginEdit();
+    keys(box, {KEY_END});
+    for (int i = 0; i < 6; ++i) keys(box, {13, 'n'});
+    EXPECT_EQ(box->scrollOffset, 8 * 18 - 68);
+    EXPECT_EQ(box->scrollOffset, box->scrollMax);
+    keys(box, {KEY_HOME});
+    EXPECT_EQ(box->scrollOffset, 0);
     // Tab goes to the parent when the box says so.
     box->tabToParent = 1;
     box->BeginEdit();

@@ -4,7 +4,7 @@
 // whose positions are exact (alignment, underline, selection, caret, link rectangles,
 // wrapping, the "..." cut); the hit tests; the visited links.
 #include "render/UnicodeFont.h"
-#include "support/datagen/FontFiles.h"
+#include "support/render/BlockFonts.h"
 #include "ui/HTMLDocument.h"
 
 #include <gtest/gtest.h>
@@ -20,21 +20,11 @@ constexpr int32_t ADV = 6, BLANK = 4;
 class HTMLText : public ::testing::Test {
 protected:
     void SetUp() override {
-        UnicodeFontsReset();
-        const int widths[3] = {7, 5, 3};
-        for (int i = 0; i < 3; ++i) {
-            bytes[i] = kvtest::blockUnifont(widths[i], 10).bytes();
-            UnicodeUseFontData(i, bytes[i].data(), bytes[i].size());
-        }
-        UnicodeSetSpaceWidth(BLANK);
         UnicodeSetShade(false);
         VisitedLinkList::Clear();
     }
-    void TearDown() override {
-        UnicodeFontsReset();
-        VisitedLinkList::Clear();
-    }
-    kvtest::Bytes bytes[3];
+    void TearDown() override { VisitedLinkList::Clear(); }
+    kvtest::BlockFonts fonts{7, 5, 3, BLANK};
 };
 
 std::string narrow(const std::u16string& s) {

@@ -192,9 +192,25 @@ void addListArts(GumpArtWriter& w) {
     for (const auto& a : arts) w.addReadable(a.id, a.width, a.height);
 }
 
+void addWindowArts(GumpArtWriter& w) {
+    const struct {
+        int32_t first, last;
+        int width, height;
+    } runs[] = {
+        {2140, 2140, 170, 64}, {2117, 2118, 8, 14}, {2141, 2142, 30, 20}, {2076, 2076, 30, 20},  // amount
+        {2110, 2110, 290, 220}, {2131, 2131, 60, 30}, {2111, 2116, 20, 20}, {2119, 2130, 40, 20}, // fighting
+        {4200, 4200, 40, 8}, {4201, 4201, 40, 6},                                               // target bar
+    };
+    for (const auto& r : runs)
+        for (int32_t id = r.first; id <= r.last; ++id) w.addReadable(id, r.width, r.height);
+    // The eight arrows, each of a size of its own.
+    for (int32_t i = 0; i < 8; ++i) w.addReadable(4500 + i, 16 + 2 * i, 24 - 2 * i);
+}
+
 bool writeGumpDemoFiles(const std::string& folder) {
     GumpArtWriter gumps;
     addListArts(gumps);
+    addWindowArts(gumps);
     // The controls' arts, then the nine-piece backgrounds and frames of the windows, each
     // family in sizes of its own.
     addControlArts(gumps);

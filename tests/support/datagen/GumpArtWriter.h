@@ -109,6 +109,12 @@ void addControlArts(GumpArtWriter& writer);
 // background 2431 with its lines 2430 (170 x 100).
 void addListArts(GumpArtWriter& writer);
 
+// The arts of the amount window (2140, slider 2117/2118 8 x 14, OK 2141/2142, 2076), the
+// fighting-style window (2110 290 x 220, minimised 2131, toggles 2111-2116, buttons
+// 2119-2130), the target bar (frame 4200 40 x 8, fill 4201 40 x 6) and the eight pointer
+// arrows 4500-4507, each of a size of its own (16 + 2i x 24 - 2i).
+void addWindowArts(GumpArtWriter& writer);
+
 // The demo install folder's gump art: the nine-piece families and single arts that the
 // windows use, all readable.
 bool writeGumpDemoFiles(const std::string& folder);

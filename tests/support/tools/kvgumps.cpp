@@ -1,12 +1,14 @@
 // Draws the synthetic demo scene under synthetic windows through the real frame and gump
 // pass and saves what was presented as a BMP, for a person to look at:
-//   kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls]
+//   kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls] [--html FILE]
 //   --scroll      walk a few steps first, so that the ring's start offset is not 0 and the
 //                 gump pass works in pieces
 //   --cursor X Y  show the software cursor with its hot spot at (X, Y)
 //   --scene controls  every control in each of its faces and states instead of the windows
+//   --html FILE   the HTML text of FILE (UTF-8) in a framed, scrolling HTML box (and a
+//                 borderless one) instead of the windows
 //   --layout FILE a server-described gump instead of the windows: the file's first line is
-//                 the layout, each further line one of its texts
+//                 the layout, each further line one of its texts (UTF-8)
 // The windows: a gump-art window with nested children (a frame window with a child of its
 // own, a gump-art picture with a transparent hole), a hidden window, a colour-keyed window
 // with a hole, one that is not colour-keyed (its hole shows black), one partly off the
@@ -33,13 +35,17 @@
 #include "support/render/RenderTestEnv.h"
 #include "support/ui/ControlsScene.h"
 #include "support/ui/TestGumps.h"
+#include "render/UnicodeFont.h"
 #include "ui/CGumpManager.h"
+#include "ui/HTMLBox.h"
 #include "ui/MouseManager.h"
+
+#include <fstream>
+#include <sstream>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,31 +70,72 @@ void addWindows() {
     CGump::Minimize(minimised);
 }
 
+// UTF-8 to UTF-16 (a malformed byte stands for itself).
+std::u16string fromUtf8(const std::string& s) {
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t c = uint8_t(s[i]);
+        const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        uint32_t v = extra ? c & (0x3F >> extra) : c;
+        size_t k = 1;
+        for (; extra && k <= size_t(extra) && i + k < s.size() && (uint8_t(s[i + k]) & 0xC0) == 0x80; ++k)
+            v = v << 6 | (uint8_t(s[i + k]) & 0x3F);
+        if (extra && k != size_t(extra) + 1) {
+            v = c;
+            k = 1;
+        }
+        if (v > 0xFFFF) v = 0xFFFD;
+        out.push_back(char16_t(v));
+        i += k;
+    }
+    return out;
+}
+
+// A window with the file's HTML in a framed box and, below it, a borderless one.
+bool addHtmlWindows(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::u16string html = fromUtf8(text.str());
+    TestGump* window = linked<TestGump>(nullptr, 30, 20, 420, 440, kvtest::rgb555(6, 6, 10));
+    window->colourKeyed = 0;
+    auto* framed = new HTMLBox(window, 1, 0, 0, true);
+    framed->Resize(10, 10, 400, 260);
+    framed->SetText(html.c_str(), 0x7FFF);
+    auto* bare = new HTMLBox(window, 2, HTMLFlags::BORDERLESS | HTMLFlags::NO_SCROLLBAR, 0, true);
+    bare->Resize(10, 280, 400, 150);
+    bare->SetText(html.c_str(), 0x7FFF);
+    return true;
+}
+
 // A server gump at (40, 40) from a layout file (the first line) and its texts (the other
-// lines, each byte one character).
+// lines).
 bool addLayoutGump(const std::string& path) {
     std::ifstream in(path);
     if (!in) return false;
     std::string layout, line;
     std::getline(in, layout);
     std::vector<std::u16string> texts;
-    while (std::getline(in, line)) texts.emplace_back(line.begin(), line.end());
+    while (std::getline(in, line)) texts.push_back(fromUtf8(line));
     new GenericGump(40, 40, layout.data(), layout.size(), texts, 1, 1);
     return true;
 }
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls] [--layout FILE]\n");
+        std::fprintf(stderr,
+                     "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls] [--html FILE] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
     bool scroll = false, cursor = false, controls = false;
-    std::string layoutFile;
+    std::string html, layoutFile;
     int32_t cx = 0, cy = 0;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--scroll")) scroll = true;
         else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) controls = !std::strcmp(argv[++i], "controls");
+        else if (!std::strcmp(argv[i], "--html") && i + 1 < argc) html = kvtest::fromStartFolder(argv[++i]);
         else if (!std::strcmp(argv[i], "--layout") && i + 1 < argc) layoutFile = kvtest::fromStartFolder(argv[++i]);
         else if (!std::strcmp(argv[i], "--cursor") && i + 2 < argc) {
             cursor = true;
@@ -105,7 +152,6 @@ int main(int argc, char** argv) {
     // The demo folder's gump art and the cursor arts.
     kvtest::TempDir data;
     kvtest::writeGumpDemoFiles(data.path());
-    kvtest::writeFontDemoFiles(data.path());
     kvtest::ArtFilesWriter art;
     kvtest::addCursorArts(art);
     art.write(data.file("artidx.mul"), data.file("art.mul"));
@@ -121,7 +167,20 @@ int main(int argc, char** argv) {
     GraphicManager::drawFrame();
     if (scroll) kvtest::scrollDemoView(12);
 
-    if (controls) {
+    // The demo's Unicode fonts for the HTML text.
+    kvtest::Bytes unifonts[3];
+    for (int n = 0; n < 3; ++n) {
+        unifonts[n] = kvtest::demoUnifont(n).bytes();
+        UnicodeUseFontData(n, unifonts[n].data(), unifonts[n].size());
+    }
+    UnicodeSetSpaceWidth(4);
+
+    if (!html.empty()) {
+        if (!addHtmlWindows(html)) {
+            std::fprintf(stderr, "kvgumps: cannot read %s\n", html.c_str());
+            return 1;
+        }
+    } else if (controls) {
         kvtest::loadControlsSceneLook();
         kvtest::buildControlsScene();
     } else if (!layoutFile.empty()) {

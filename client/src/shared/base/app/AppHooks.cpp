@@ -10,6 +10,7 @@
 #include "app/TimerGate.h"
 #include "app/UiHooksSetup.h"
 #include "app/WorldStateMessages.h"
+#include "app/WindowHooksSetup.h"
 #include "app/WordLists.h"
 #include "media/MediaHooks.h"
 #include "core/AppState.h"
@@ -292,6 +293,7 @@ void install() {
     fillWorldHooks();
     fillObjectMessageHooks();
     InstallGumpHooks();
+    InstallWindowHooks();
 }
 
 } // namespace AppHooks

@@ -409,6 +409,8 @@ void RequestWarMode(int state) {
     warModeRequest = state;
     BuildWarModePacket(message, static_cast<uint8_t>(state), warModeBytes);
     send(message);
+    // The mobile under the pointer loses its war-mode highlight.
+    if (mapGump) mapGump->ClearHighlightedMobile();
 }
 
 void SetWarMode(int state) {

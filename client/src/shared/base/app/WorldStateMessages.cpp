@@ -1,5 +1,6 @@
 #include "app/WorldStateMessages.h"
 
+#include <cstring>
 #include <vector>
 
 #include "app/CApp.h"
@@ -79,8 +80,23 @@ void HandleObjListTarget(const uint8_t* message, int32_t length) {
     MultiPreview::LoadObjList(int32_t(entries.size()), entries.data(), x, y, z);
 }
 
+void HandleWarMode(const uint8_t* message, int32_t length) {
+    ByteReader r(message, length > 0 ? size_t(length) : 0);
+    r.skip(1);
+    const uint8_t war = r.u8();
+    uint8_t style[3];
+    for (uint8_t& b : style) b = r.u8();
+    if (!r.ok()) {
+        KVReport::error("WorldStateMessages::HandleWarMode: short message dropped\n");
+        return;
+    }
+    std::memcpy(CApp::warModeBytes, style, sizeof style);
+    CApp::SetWarMode(war);
+}
+
 void Install() {
     PacketManager::SetHandler(0x65, HandleWeather);
+    PacketManager::SetHandler(0x72, HandleWarMode);
     PacketManager::SetHandler(0x99, HandleMultiPlacement);
     PacketManager::SetHandler(0xB4, HandleObjListTarget);
 }

@@ -1,5 +1,5 @@
 // The server messages that start the placement target (a multi at 0x99, an object list at
-// 0xB4) and change the weather (0x65). Installed by the composition root.
+// 0xB4), change the weather (0x65) and confirm war mode (0x72). Installed by the composition root.
 #pragma once
 #include <cstdint>
 
@@ -13,7 +13,11 @@ void HandleMultiPlacement(const uint8_t* message, int32_t length);
 // components of five 16-bit values.
 void HandleObjListTarget(const uint8_t* message, int32_t length);
 
-// Installs the three handlers.
+// 0x72 (5 bytes): the war flag the server confirms and the three fighting-style bytes,
+// which are kept.
+void HandleWarMode(const uint8_t* message, int32_t length);
+
+// Installs the handlers.
 void Install();
 
 } // namespace WorldStateMessages

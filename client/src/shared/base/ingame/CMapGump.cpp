@@ -484,6 +484,11 @@ void CMapGump::ForgetObject(CObj* object) {
     if (static_cast<CObj*>(highlightedItem) == object) highlightedItem = nullptr;
 }
 
+void CMapGump::ClearHighlightedMobile() {
+    ValidateHighlights("CMapGump::ClearHighlightedMobile");
+    SetHighlights(nullptr, highlightedItem);
+}
+
 void CMapGump::RequestHelpAt(int32_t px, int32_t py) {
     CDrawItem* pick = pickAt(px, py, true);
     if (!pick || !pick->IsObj() || !static_cast<CObj*>(pick)->IsDynamic()) return;

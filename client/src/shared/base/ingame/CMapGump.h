@@ -55,6 +55,8 @@ public:
     static void AskCriminalAction(uint32_t serial);
     // The object is going: neither highlight may keep it.
     void ForgetObject(CObj* object);
+    // Drops the mobile highlight (war mode is changing), redrawing where it was.
+    void ClearHighlightedMobile();
 
     // Per world tick: the step along a found path (walking toward the pointer itself runs
     // in the hover tick while the right button is held).

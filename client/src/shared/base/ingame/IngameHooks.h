@@ -32,6 +32,12 @@ struct IngameHooks {
         [](int32_t, const char16_t*) { return CUnicodeString(); };
     // The user's three-letter language code.
     const char* (*userLanguageCode)() = [] { return ""; };
+    // The fighting-style settings that every war-mode request sends (style, value 1, value
+    // 2): CApp::warModeBytes. Until filled, a table of its own with the built default.
+    uint8_t* (*fightingSettings)() = [] {
+        static uint8_t settings[3] = {4, 0, 0};
+        return settings;
+    };
     // The name of the user's language (e.g. "English"), LanguageManager started first.
     const char* (*languageName)() = [] { return ""; };
     // The web-browser service: whether an address may be opened (IsOpenableWebAddress),

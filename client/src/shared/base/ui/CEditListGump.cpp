@@ -18,12 +18,6 @@ namespace {
 constexpr int32_t UP_ART = 2435, UP_HOVER = 2436, DOWN_ART = 2437, DOWN_HOVER = 2438;
 constexpr int32_t ROW_FONT = 1;
 
-int32_t artHeight(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, &w, &h);
-    return h;
-}
-
 EditListBase* asList(CGump* g) { return ValidGump(g, __LINE__) ? static_cast<EditListBase*>(g) : nullptr; }
 
 void show(CGump* g, bool on) {
@@ -249,7 +243,7 @@ CEditListGump::CEditListGump(int32_t lx, int32_t ly, int32_t backgroundArt, int3
     rowMaxLength = 29;
 }
 
-int32_t CEditListGump::step() const { return std::max(artHeight(STEP_ART) + 1, 1); }
+int32_t CEditListGump::step() const { return std::max(GumpArtHeight(STEP_ART) + 1, 1); }
 
 int32_t CEditListGump::placeY(int32_t shown) const {
     const int32_t y = shown * ROW_HEIGHT + 3;

@@ -15,18 +15,6 @@ namespace {
 // The screen the lists keep to; a scrolling list leaves room below it for its arrow.
 constexpr int32_t SCREEN_BOTTOM = 480, SCROLLING_BOTTOM = 460;
 
-int32_t artWidth(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, &w, &h);
-    return w;
-}
-
-int32_t artHeight(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, &w, &h);
-    return h;
-}
-
 } // namespace
 
 CListBoxControlGump::CListBoxControlGump(int32_t lx, int32_t ly, int32_t frameArt, int32_t textFont, int32_t textHue,
@@ -34,8 +22,8 @@ CListBoxControlGump::CListBoxControlGump(int32_t lx, int32_t ly, int32_t frameAr
     : CGump(lx, ly, nullptr, nullptr, 1, 0, 0), font(uint16_t(textFont)), hue(uint16_t(textHue)) {
     label = "ListBoxControl gump";
     gumpArt = frameArt;
-    width = artWidth(frameArt);
-    height = artHeight(frameArt) + artHeight(frameArt + 4);
+    width = GumpArtWidth(frameArt);
+    height = GumpArtHeight(frameArt) + GumpArtHeight(frameArt + 4);
     stride = width;
     visibleRows = uint8_t(rows);
     scrollable = visibleRows != 0;
@@ -71,8 +59,8 @@ FrameBitmap& CListBoxControlGump::face() {
     return *f;
 }
 
-int32_t CListBoxControlGump::rowsTop() const { return artHeight(gumpArt); }
-int32_t CListBoxControlGump::rowsBottom() const { return height - artHeight(gumpArt + 4); }
+int32_t CListBoxControlGump::rowsTop() const { return GumpArtHeight(gumpArt); }
+int32_t CListBoxControlGump::rowsBottom() const { return height - GumpArtHeight(gumpArt + 4); }
 
 void CListBoxControlGump::AddItem(int32_t value, const char* text) {
     if (itemCount > MAX_ITEMS - 1) {
@@ -98,16 +86,16 @@ void CListBoxControlGump::AddItem(int32_t value, const char* text) {
 void CListBoxControlGump::drawArrows(FrameBitmap& bitmap) {
     if (!scrollable) return;
     const Surface s = bitmap.surface();
-    if (firstShown > 0) DrawGumpArt(CopySpanTransparent, UP_ARROW, width - 12 - artWidth(UP_ARROW), rowsTop(), s);
+    if (firstShown > 0) DrawGumpArt(CopySpanTransparent, UP_ARROW, width - 12 - GumpArtWidth(UP_ARROW), rowsTop(), s);
     if (int64_t(firstShown) + visibleRows < itemCount)
-        DrawGumpArt(CopySpanTransparent, DOWN_ARROW, width - 12 - artWidth(DOWN_ARROW),
-                    rowsBottom() - artHeight(DOWN_ARROW), s);
+        DrawGumpArt(CopySpanTransparent, DOWN_ARROW, width - 12 - GumpArtWidth(DOWN_ARROW),
+                    rowsBottom() - GumpArtHeight(DOWN_ARROW), s);
 }
 
 void CListBoxControlGump::Redraw(int32_t row) {
     FrameBitmap& f = face();
     const int32_t top = rowsTop(), bottom = rowsBottom();
-    const int32_t middleWidth = artWidth(gumpArt + 1);
+    const int32_t middleWidth = GumpArtWidth(gumpArt + 1);
     const int32_t px = middleWidth < width ? (width - middleWidth) / 2 : 0;
     const int32_t textLeft = px + 6;
     const ScreenRect rowsArea{textLeft, top, width - 6, bottom};

@@ -175,6 +175,18 @@ void GetGumpArtSize(int32_t artId, int32_t* width, int32_t* height) {
     if (height) *height = art ? art.height : 0;
 }
 
+int32_t GumpArtWidth(int32_t artId) {
+    int32_t w = 0, h = 0;
+    GetGumpArtSize(artId, &w, &h);
+    return w;
+}
+
+int32_t GumpArtHeight(int32_t artId) {
+    int32_t w = 0, h = 0;
+    GetGumpArtSize(artId, &w, &h);
+    return h;
+}
+
 uint16_t GetGumpArtPixel(int32_t artId, int32_t x, int32_t y) {
     return x < 0 || y < 0 ? 0 : GetGumpArtRecordPixel(GetGumpArtRecord(artId), x, y);
 }

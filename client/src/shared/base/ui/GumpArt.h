@@ -56,6 +56,9 @@ struct FrameBitmap {
 
 // Width and height of an art (0, 0 when it has no record).
 void GetGumpArtSize(int32_t artId, int32_t* width, int32_t* height);
+// One of the two (0 when the art has no record).
+int32_t GumpArtWidth(int32_t artId);
+int32_t GumpArtHeight(int32_t artId);
 // The colour at (x, y), 5-6-5 in that mode; 0 outside the art, in a gap, or without a record.
 uint16_t GetGumpArtPixel(int32_t artId, int32_t x, int32_t y);
 

@@ -373,14 +373,16 @@ void HTMLBox::DeleteCharAtCaret() {
 void HTMLBox::ScrollCaretIntoView() {
     if (!document || selectionEnd < 0) return;
     int32_t cx = 0, cy = 0;
-    if (document->CaretPosition(selectionEnd, &cx, &cy, textRect, scrollOffset)) {
-        const int64_t top = int64_t(textRect.top) + document->topMargin;
-        const int64_t bottom = int64_t(textRect.bottom) - document->bottomMargin;
-        int64_t offset = scrollOffset;
-        if (cy < top) offset -= top - cy;
-        else if (int64_t(cy) + HTMLDocument::LINE_HEIGHT > bottom) offset += int64_t(cy) + HTMLDocument::LINE_HEIGHT - bottom;
-        scrollOffset = int32_t(std::clamp<int64_t>(offset, 0, std::max(scrollMax, 0)));
-    }
+    if (!document->CaretPosition(selectionEnd, &cx, &cy, textRect, scrollOffset)) return;
+    const int64_t top = int64_t(textRect.top) + document->topMargin;
+    const int64_t bottom = int64_t(textRect.bottom) - document->bottomMargin;
+    int64_t offset = scrollOffset;
+    if (cy < top) offset -= top - cy;
+    else if (int64_t(cy) + HTMLDocument::LINE_HEIGHT > bottom) offset += int64_t(cy) + HTMLDocument::LINE_HEIGHT - bottom;
+    offset = std::clamp<int64_t>(offset, 0, std::max(scrollMax, 0));
+    // The box was just painted: it is painted again only when the view moves.
+    if (offset == scrollOffset) return;
+    scrollOffset = int32_t(offset);
     placeThumb();
     Render();
 }

@@ -68,7 +68,9 @@ public:
     // keyboard focus.
     void BeginEdit();
 
-    // Editing operations of the keys (each keeps caret and selection within the text).
+    // Editing operations of the keys (each keeps caret and selection within the text);
+    // ScrollCaretIntoView scrolls the selection end's line into the text rectangle (after
+    // the box was painted) and paints again when the view moved.
     void InsertText(const char16_t* text);
     void DeleteSelection(bool copy);
     void DeleteCharAtCaret();

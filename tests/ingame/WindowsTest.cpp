@@ -1,0 +1,366 @@
+// The amount window, the fighting-style window, the target bars and the pointer arrow in
+// the gump tree, driven through the window procedure and, for what they send, against the
+// test shard: typing and sliding an amount and picking it up, the stack going away; the
+// sliders' ends, the radio toggles, Apply's war-mode message; the bars' fill and hues, their
+// replacement, the close message and a mobile that goes between updates; the arrow's place,
+// art, blinking and clicks.
+#include "app/CApp.h"
+#include "core/AppState.h"
+#include "ingame/CFightingGump.h"
+#include "ingame/CPointerGump.h"
+#include "ingame/CStackGump.h"
+#include "ingame/CTargetGump.h"
+#include "ingame/IngameHooks.h"
+#include "net/CClientSock.h"
+#include "net/ObjectMessages.h"
+#include "net/ShardConnection.h"
+#include "render/BackBuffer.h"
+#include "support/HookScope.h"
+#include "support/ShardClient.h"
+#include "support/ui/ControlData.h"
+#include "support/ui/InputDriver.h"
+#include "ui/CButtonGump.h"
+#include "ui/CGumpManager.h"
+#include "ui/CThumbGump.h"
+#include "ui/UiHooks.h"
+#include "world/MobileDraw.h"
+#include "world/ObjectWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvtest::Bytes;
+using kvtest::linked;
+
+// The colour the full-hue span gives a source pixel in a hue entry of the control hues.
+uint16_t hued(uint16_t source, int32_t entry) { return kvtest::controlHueColor(entry, (source >> 10) & 31); }
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override { AppState::inWorld = true; }
+    void TearDown() override {
+        AppState::inWorld = false;
+        CApp::warMode = false;
+        CApp::warModeBytes[0] = 4;
+        CApp::warModeBytes[1] = CApp::warModeBytes[2] = 0;
+    }
+    const WorldHooks appHooks = worldHooks;
+    kvtest::InputDriver input;
+    kvtest::ControlData data{kvtest::addWindowArts};
+    kvtest::ObjectWorld world;
+
+    // The shard, for what the windows send.
+    struct Wire {
+        kvtest::TestShard shard;
+        CClientSock* sock = nullptr;
+        Wire() { sock = kvtest::connectClient(shard); }
+        ~Wire() { kvtest::disconnectClient(shard); }
+        Bytes next() {
+            Bytes m;
+            EXPECT_TRUE(shard.receiveMessage(m));
+            return m;
+        }
+    };
+};
+
+// --- the amount window ---
+
+CDynamicObj* stackOf(kvtest::ObjectWorld& w, uint32_t serial, uint16_t amount) {
+    w.container(0x40003000);
+    CObjectManager::AddItemToContainer(serial, kvtest::G::LOAF, 0, amount, 0, 0, 0x40003000, 0);
+    return CObjectManager::FindObject(serial);
+}
+
+TEST_F(Windows, AmountTakesDigitsUpToTheStack) {
+    worldHooks.openStackGump = appHooks.openStackGump;
+    world.makePlayer(100, 100, 0);
+    CDynamicObj* stack = stackOf(world, 0x40003001, 250);
+    input.move(200, 200);
+    CObjectManager::GetObject(stack, 0);
+    auto* g = static_cast<CStackGump*>(stack->stackGump);
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(kvtest::isTopLevel(g));
+    EXPECT_EQ(g->x, 150);
+    EXPECT_EQ(g->y, 163);
+    EXPECT_STREQ(g->amountText, "250");
+    EXPECT_EQ(CGumpManager::focusGump, g);
+    // A second pick-up of the stack finds the open window.
+    EXPECT_EQ(OpenStackGump(stack), g);
+    const struct {
+        const char* keys;
+        const char* text;
+        int32_t amount;
+    } steps[] = {{"1", "1", 1}, {"2", "12", 12}, {"9", "129", 129}, {"9", "129", 129}, {"\b", "12", 12}};
+    for (const auto& s : steps) {
+        input.text(s.keys);
+        EXPECT_STREQ(g->amountText, s.text) << s.keys;
+        EXPECT_EQ(g->amount, s.amount) << s.keys;
+    }
+    // The slider follows: 12 of 250 along a track of 100.
+    EXPECT_EQ(g->slider->x, 28 + 12 * 101 / 250);
+    input.text("\r");
+    EXPECT_FALSE(kvtest::isTopLevel(g));
+    EXPECT_EQ(stack->stackGump, nullptr);
+    ASSERT_EQ(world.hooks.pickUps.size(), 1u);
+    EXPECT_EQ(world.hooks.pickUps[0], std::make_pair(0x40003001u, uint16_t(12)));
+}
+
+TEST_F(Windows, AmountFirstZeroSliderAndAStackThatGoes) {
+    worldHooks.forgetObject = appHooks.forgetObject;
+    world.makePlayer(100, 100, 0);
+    CDynamicObj* stack = stackOf(world, 0x40003002, 250);
+    auto* g = OpenStackGump(stack);
+    ASSERT_NE(g, nullptr);
+    input.text("0");
+    EXPECT_STREQ(g->amountText, "");
+    EXPECT_EQ(g->amount, 0);
+    // The slider's middle: 50 of a range of 100.
+    g->OnScrollThumbMoved(50, 100, g->slider);
+    EXPECT_EQ(g->amount, 125);
+    EXPECT_STREQ(g->amountText, "125");
+    g->OnScrollThumbMoved(7, 0, g->slider); // a slider that fills its track says nothing
+    EXPECT_EQ(g->amount, 125);
+    // Dragged by the pointer to the left end.
+    int32_t sx = 0, sy = 0;
+    CGump::GumpToScreenCoords(g->slider, &sx, &sy);
+    input.press(sx + 2, sy + 2);
+    input.move(sx - 200, sy + 2);
+    input.run(40);
+    input.release(sx - 200, sy + 2);
+    EXPECT_EQ(g->amount, 0);
+    // An amount of 0 picks nothing up.
+    StackOkCallback(g);
+    EXPECT_TRUE(world.hooks.pickUps.empty());
+
+    g = OpenStackGump(stack);
+    stack->Release();
+    EXPECT_FALSE(kvtest::isTopLevel(g));
+    input.run(40);
+}
+
+// --- the fighting-style window ---
+
+TEST_F(Windows, FightingSlidersEndsTogglesAndDefault) {
+    CApp::warModeBytes[0] = 1;
+    CApp::warModeBytes[1] = 0;
+    CApp::warModeBytes[2] = 100;
+    CFightingGump* f = OpenFightingGump(10, 10);
+    EXPECT_EQ(CGumpManager::fightingGump, f);
+    EXPECT_EQ(f->style1Toggle->currentFrame, 1);
+    EXPECT_EQ(f->style2Toggle->currentFrame, 0);
+    EXPECT_EQ(f->slider1->visible, 1);
+    EXPECT_EQ(CFightingGump::SliderValue(f->slider1), 0);
+    EXPECT_EQ(CFightingGump::SliderValue(f->slider2), 100);
+    // A step right, then Apply keeps the values.
+    SliderStepRight1Callback(f);
+    SliderStepRight2Callback(f); // at its end already
+    FightingApplyCallback(f);
+    EXPECT_EQ(CApp::warModeBytes[0], 1);
+    EXPECT_EQ(CApp::warModeBytes[1], 1 * 100 / f->slider1->AxisLength());
+    EXPECT_EQ(CApp::warModeBytes[2], 100);
+    // Clicking the toggle that is on leaves it on.
+    input.click(10 + 151 + 5, 10 + 64 + 5);
+    EXPECT_EQ(f->style1Toggle->currentFrame, 1);
+    EXPECT_EQ(f->style2Toggle->currentFrame, 0);
+    // The second style: the first goes off, the sliders hide, the steps stop.
+    input.click(10 + 85 + 5, 10 + 64 + 5);
+    EXPECT_EQ(f->style2Toggle->currentFrame, 1);
+    EXPECT_EQ(f->style1Toggle->currentFrame, 0);
+    EXPECT_EQ(f->slider1->visible, 0);
+    const int32_t at = f->slider1->x;
+    SliderStepLeft1Callback(f);
+    EXPECT_EQ(f->slider1->x, at);
+    // Back to the first, then the default: the second again.
+    input.click(10 + 151 + 5, 10 + 64 + 5);
+    EXPECT_EQ(f->slider2->visible, 1);
+    FightingDefaultCallback(f);
+    EXPECT_EQ(f->style2Toggle->currentFrame, 1);
+    EXPECT_EQ(f->style1Toggle->currentFrame, 0);
+    // OK closes; the window opens again from the settings (the built default: the second).
+    FightingOkCallback(f);
+    EXPECT_EQ(CGumpManager::fightingGump, nullptr);
+    EXPECT_EQ(CApp::warModeBytes[0], 0);
+    CApp::warModeBytes[0] = 4;
+    CFightingGump* again = OpenFightingGump(10, 10);
+    EXPECT_EQ(again->style2Toggle->currentFrame, 1);
+    EXPECT_EQ(again->slider1->visible, 0);
+}
+
+TEST_F(Windows, FightingApplyInWarModeSendsTheStyle) {
+    Wire wire;
+    ASSERT_NE(wire.sock, nullptr);
+    CApp::warMode = true;
+    uiHooks.playerInWarMode = [] { return CApp::warMode; };
+    CApp::warModeBytes[0] = 1;
+    CApp::warModeBytes[1] = 30;
+    CApp::warModeBytes[2] = 70;
+    CFightingGump* f = OpenFightingGump(10, 10);
+    const uint8_t v1 = uint8_t(CFightingGump::SliderValue(f->slider1));
+    const uint8_t v2 = uint8_t(CFightingGump::SliderValue(f->slider2));
+    EXPECT_NEAR(v1, 30, 1);
+    EXPECT_NEAR(v2, 70, 1);
+    FightingApplyCallback(f);
+    EXPECT_EQ(wire.next(), (Bytes{0x72, 1, 1, v1, v2}));
+}
+
+// --- target bars ---
+
+class TargetBars : public Windows {
+protected:
+    CMobile* mobile(uint32_t serial) {
+        CMobile* m = world.mobile(serial);
+        m->notoriety = 1;
+        return m;
+    }
+    uint16_t barPixel(CTargetGump* bar, int32_t x, int32_t y) { return bar->frames[0]->at(x, y); }
+};
+
+TEST_F(TargetBars, FillFollowsHitsInItsHues) {
+    CMobile* m = mobile(0x100);
+    CTargetGump* bar = OpenTargetGump(m);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->kind, CTargetGump::LAST_TARGET);
+    EXPECT_EQ(LastTarget::serial, 0x100u);
+    const struct {
+        int32_t hits, maxHits;
+        uint8_t status;
+        int32_t fill, hue;
+    } cases[] = {{50, 100, 0, 17, CTargetGump::FILL_HUE}, {50, 100, 0x04, 17, CTargetGump::POISONED_HUE},
+                 {1, 1, 0, 34, CTargetGump::FILL_HUE},    {7, 0, 0, 34, CTargetGump::FILL_HUE},
+                 {9, 3, 0, 34, CTargetGump::FILL_HUE},    {0, 10, 0, 0, CTargetGump::FILL_HUE}};
+    const int32_t notoriety = MobileDraw::NotorietyHueOf(m);
+    for (const auto& c : cases) {
+        m->statusFlags = c.status;
+        SetTargetGumpHits(0x100, c.hits, c.maxHits);
+        for (int32_t x : {c.fill - 1, c.fill}) {
+            if (x < 0) continue;
+            const uint16_t want = x < c.fill ? hued(data.artPixel(CTargetGump::FILL_ART, x, 2), c.hue)
+                                             : hued(data.artPixel(CTargetGump::FRAME_ART, x, 2), notoriety);
+            EXPECT_EQ(barPixel(bar, x, 2), want) << c.hits << "/" << c.maxHits << " x " << x;
+        }
+    }
+    // The frame's own rows below the fill carry the notoriety hue.
+    EXPECT_EQ(barPixel(bar, 1, 7), hued(data.artPixel(CTargetGump::FRAME_ART, 1, 7), notoriety));
+    // Updates follow the mobile; the bar hangs under its anchor.
+    input.run(40);
+    int32_t ax = 0, ay = 0;
+    m->GetAnchor(ax, ay);
+    EXPECT_EQ(bar->x, ax - bar->width / 2 - ViewOffset.x);
+    EXPECT_EQ(bar->y, ay - ViewOffset.y + 10);
+}
+
+TEST_F(TargetBars, ANewTargetReplacesOnlyItsKindAndAGoneMobileClosesItsBar) {
+    CMobile* a = mobile(0x101);
+    CMobile* b = mobile(0x102);
+    CMobile* c = mobile(0x103);
+    CTargetGump* last = OpenTargetGump(a);
+    CTargetGump* attack = OpenAttackTargetGump(b);
+    CTargetGump* next = OpenTargetGump(c);
+    EXPECT_FALSE(kvtest::isTopLevel(last));
+    EXPECT_TRUE(kvtest::isTopLevel(attack));
+    EXPECT_TRUE(kvtest::isTopLevel(next));
+    EXPECT_EQ(TargetGumpCount(), 2);
+    EXPECT_EQ(FindTargetGump(0x102), attack);
+    EXPECT_EQ(FindTargetGump(0x101), nullptr);
+    // The mobile goes between two updates: the bar closes at the next one.
+    c->Release();
+    input.run(40);
+    EXPECT_FALSE(kvtest::isTopLevel(next));
+    EXPECT_EQ(TargetGumpCount(), 1);
+    CloseTargetGump(CTargetGump::ATTACK_TARGET);
+    EXPECT_EQ(TargetGumpCount(), 0);
+    // Not a mobile: no bar.
+    EXPECT_EQ(OpenTargetGump(world.item(0x40004000, kvtest::G::CRATE)), nullptr);
+}
+
+// A status bar of a mobile, as the framework finds it.
+class StatusStandIn : public kvtest::TestGump {
+public:
+    StatusStandIn(CObj* of) : TestGump(300, 300, 20, 20, 0x1234) { owner = of; }
+    int32_t IsStatusGump() override { return 1; }
+};
+
+TEST_F(TargetBars, TheWireQueryHitsAndCloseMessages) {
+    Wire wire;
+    ASSERT_NE(wire.sock, nullptr);
+    wire.sock->SetGamePhase(true);
+    wire.sock->SetLoginKeystreamSuppressed(true);
+    wire.shard.setGamePhase(true);
+    CMobile* m = mobile(0x0A0B0C0D);
+    CTargetGump* bar = OpenTargetGump(m);
+    EXPECT_EQ(wire.next(), (Bytes{0x34, 0xED, 0xED, 0xED, 0xED, 0x04, 0x0A, 0x0B, 0x0C, 0x0D}));
+    // 0xA1: the hits of the serial.
+    ASSERT_TRUE(wire.shard.sendMessage(Bytes{0xA1, 0x0A, 0x0B, 0x0C, 0x0D, 0, 100, 0, 50}));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return bar->hits == 50; }, [] { ShardConnections::PollAll(); }));
+    EXPECT_EQ(bar->maxHits, 100);
+    // With the mobile's status bar open, closing the bar sends nothing.
+    auto* status = linked<StatusStandIn>(nullptr, m);
+    CloseTargetGump(CTargetGump::LAST_TARGET);
+    EXPECT_TRUE(wire.shard.quietFor(100));
+    status->Destroy(1);
+    // 0x1D deletes the mobile: the bar goes and the close message follows.
+    OpenTargetGump(m);
+    EXPECT_EQ(wire.next()[0], 0x34);
+    ASSERT_TRUE(wire.shard.sendMessage(Bytes{0x1D, 0x0A, 0x0B, 0x0C, 0x0D}));
+    ASSERT_TRUE(kvtest::pollUntil([] { return TargetGumpCount() == 0; }, [&] {
+        ShardConnections::PollAll();
+        input.run(10);
+    }));
+    EXPECT_EQ(wire.next(), (Bytes{0xBF, 0, 9, 0, 12, 0x0A, 0x0B, 0x0C, 0x0D}));
+}
+
+// --- the pointer arrow ---
+
+TEST_F(Windows, ArrowArtsByDirection) {
+    const struct {
+        int32_t from, to, art;
+    } ranges[] = {{0, 31, 4501}, {32, 63, 4502}, {160, 191, 4506}, {192, 223, 4507}, {224, 255, 4500}};
+    for (const auto& r : ranges)
+        for (int32_t d = r.from; d <= r.to; ++d) EXPECT_EQ(CPointerGump::ArrowArt(0, d), r.art) << d;
+    EXPECT_EQ(CPointerGump::ArrowArt(7, 0), 4501); // a set outside the table is set 0
+}
+
+TEST_F(Windows, ArrowStaysInThePlayAreaBlinksAndReportsClicks) {
+    auto* view = linked<kvtest::TestGump>(nullptr, 0, 0, 640, 480, 0x0101);
+    kvtest::HookScope<UiHooks> scope(uiHooks);
+    static CGump* s_view = nullptr;
+    s_view = view;
+    uiHooks.gameView = [] { return s_view; };
+    world.makePlayer(100, 100, 0);
+    ShowPointerGump(140, 60, 200);
+    auto* arrow = static_cast<CPointerGump*>(CGumpManager::pointerGump);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->arrowSet, 0);
+    EXPECT_EQ(arrow->visible, 1);
+    int32_t hued = 0;
+    for (int32_t i = 0; i < 22; ++i) {
+        arrow->Update();
+        hued += arrow->shownHued;
+    }
+    EXPECT_EQ(hued, 2);
+    // Far off to the east (screen right): at the right edge, the art of "east".
+    EXPECT_EQ(arrow->shownArt, CPointerGump::ArrowArt(0, 64));
+    EXPECT_EQ(arrow->x, 640 - arrow->width);
+    EXPECT_GE(arrow->y, 0);
+    ShowPointerGump(0, 0, 0);
+    EXPECT_EQ(arrow->visible, 0);
+    ShowPointerGump(100, 101, 1);
+    EXPECT_EQ(arrow->visible, 1);
+    EXPECT_EQ(arrow->targetY, 101);
+
+    Wire wire;
+    ASSERT_NE(wire.sock, nullptr);
+    arrow->Update();
+    int32_t sx = 0, sy = 0;
+    CGump::GumpToScreenCoords(arrow, &sx, &sy);
+    input.click(sx + 1, sy + 1);
+    EXPECT_EQ(wire.next(), (Bytes{0xBF, 0, 6, 0, 7, 0}));
+    input.click(sx + 1, sy + 1, true);
+    EXPECT_EQ(wire.next(), (Bytes{0xBF, 0, 6, 0, 7, 1}));
+}
+
+} // namespace
