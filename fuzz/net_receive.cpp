@@ -1,8 +1,8 @@
 // Random server streams through Huffman decoding, framing, the pause and dispatch to the
-// handlers that exist, the login exchange's, the in-game layer's and the server windows'
-// among them (its connects stubbed: nothing leaves the machine; the gumps opened close
-// after each input). The first byte picks the phase; the rest is cut into receives by the
-// byte values that follow a 0xFF marker.
+// handlers that exist, the login exchange's, the in-game layer's, the effects' and the
+// server windows' among them (its connects stubbed: nothing leaves the machine; the gumps
+// opened close after each input). The first byte picks the phase; the rest is cut into
+// receives by the byte values that follow a 0xFF marker.
 #include "core/KVReport.h"
 #include "ingame/GumpMessages.h"
 #include "ingame/StatusMessages.h"
@@ -14,6 +14,9 @@
 #include "support/ui/TestGumps.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
+#include "ui/CMissileGump.h"
+#include "ui/CSequence.h"
+#include "ui/EffectMessages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A missing character without the character list ends the program (error code 1):
         // the list counts as open, so that the stream goes on.
         loginHooks.characterListExists = [] { return true; };
+        // The effect messages reach their handlers (effects, sequences, sounds) as well.
+        PacketManager::InstallEffectHandlers();
         return true;
     }();
     (void)quiet;
@@ -68,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every connection goes with the input, those the handlers made (relays, a failed
     // attach's replacement) included.
     ShardConnections::DeleteAll();
-    // The windows the stream opened close with it.
+    // The effects and the sequence recording of this input go with it too, and the windows
+    // the stream opened.
+    CMissileGump::DeleteAll();
+    CSequence::ResetRecording();
     {
         CGumpManager::DispatchScope scope;
         while (CGumpManager::topGump) CGumpManager::topGump->Destroy(1);

@@ -1,8 +1,8 @@
 // Feeds arbitrary index, data and verdata.mul files to the record readers (through the
 // mapped files, and through the hard-disk cache when the first byte says so), to the multi
 // readers (the component lists and the placement preview), arbitrary bytes to the
-// tile-data reader and as regions.mul to the region table: nothing may be read outside a
-// file or a record.
+// tile-data and animation-data readers and as regions.mul to the region table: nothing may
+// be read outside a file or a record.
 #include "core/Settings.h"
 #include "support/FuzzRun.h"
 #include "support/InstallFolder.h"
@@ -14,6 +14,7 @@
 #include "world/MultiPreview.h"
 #include "world/RegionManager.h"
 #include "world/TileData.h"
+#include "world/animedit.h"
 #include "world/obj_mem.h"
 #include "world/objects.h"
 
@@ -116,6 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MultiPreview::Shutdown();
     for (int32_t f : {31, 33})
         ForEachVersionPatch(f, [&](int32_t, const uint8_t* p, int32_t n) { s += sum(p, n); });
+    // The animation data: the data bytes as animdata.mul, then the verdata groups.
+    animCrap::LoadFromBytes(items, dataLength);
+    animCrap::ApplyPatches();
     CDHDCache::shutdown();
 
     RegionManager::startup();

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -110,16 +111,35 @@ protected:
 
     // The client's side: connect, log in, and run the main loop's poll until the player
     // is in the world.
-    static bool logIn(const char* account, const char* password, int timeoutMs = 8000) {
+    // With `until`, the poll goes on after that until it holds as well.
+    static bool logIn(const char* account, const char* password, int timeoutMs = 8000,
+                      const std::atomic<bool>* until = nullptr) {
         if (!CApp::ConnectToLoginServer()) return false;
         CApp::VerifyAccount(account, password, static_cast<uint8_t>(NextLoginKey));
         auto start = std::chrono::steady_clock::now();
-        while (!(AppState::inWorld && LoginState::inGame)) {
+        while (!(AppState::inWorld && LoginState::inGame) || (until && !*until)) {
             ShardConnections::PollAll();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs)) return false;
         }
         return true;
+    }
+
+    // The shard serves one client on a thread of its own while the client logs in. The
+    // client's answers to the login confirmation are sent at its next poll: when the
+    // confirmation and the login complete come in one read, the client stands in the world
+    // with them still waiting, so the poll goes on until the shard has taken them.
+    static bool serveAndLogIn(kvtest::LoginShard& shard, kvtest::LoginWorld& world, kvtest::LoginTranscript& t,
+                              bool& served) {
+        std::atomic<bool> shardDone{false};
+        std::thread server([&] {
+            served = shard.serveOne(world, t);
+            shardDone = true;
+        });
+        useLoginServer(shard.login().port());
+        bool inWorld = logIn("demo", "demo", 8000, &shardDone);
+        server.join();
+        return inWorld;
     }
 };
 
@@ -140,10 +160,7 @@ TEST_F(LoginEndToEnd, BothRelayPathsReachTheWorldWithEveryByteChecked) {
         world.sameSocket = sameSocket;
         kvtest::LoginTranscript t;
         bool served = false;
-        std::thread server([&] { served = shard.serveOne(world, t); });
-        useLoginServer(shard.login().port());
-        bool inWorld = logIn("demo", "demo");
-        server.join();
+        bool inWorld = serveAndLogIn(shard, world, t, served);
         ASSERT_TRUE(served) << t.failure;
         ASSERT_TRUE(inWorld);
 
@@ -295,10 +312,7 @@ TEST_F(WorldFill, PopulateThenWalkersShowInTheFrame) {
     kvtest::LoginWorld world = shardWorld(shard);
     kvtest::LoginTranscript t;
     bool served = false;
-    std::thread server([&] { served = shard.serveOne(world, t); });
-    useLoginServer(shard.login().port());
-    const bool inWorld = logIn("demo", "demo");
-    server.join();
+    const bool inWorld = serveAndLogIn(shard, world, t, served);
     ASSERT_TRUE(served) << t.failure;
     ASSERT_TRUE(inWorld);
 

@@ -5,6 +5,7 @@
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
 #include "support/datagen/DataFiles.h"
+#include "support/datagen/DemoWorld.h"
 #include "support/datagen/MapFiles.h"
 #include "support/datagen/MulWriter.h"
 #include "support/datagen/RenderData.h"
@@ -86,6 +87,31 @@ TEST(LookAtTool, DrawsAPatchedHueWhereTheGameViewShowsIt) {
                 else EXPECT_NE(p, patched) << x << "," << y;
             }
     }
+}
+
+// The effects scene of the demo install: effects, the animated banner and the circle of
+// transparency change the picture; the scene is saved for a person to look at.
+TEST(LookAtTool, DrawsTheEffectsScene) {
+    kvtest::TempDir install;
+    const std::string& dir = install.path();
+    ASSERT_TRUE(kvtest::writeDemoInstall(dir));
+    std::vector<std::vector<uint32_t>> pictures;
+    for (const char* scene : {"", "effects"}) {
+        const std::string out = dir + "scene" + scene + ".bmp";
+        std::vector<std::string> args = {dir, "57", "56", "0", "0", out, "640", "480", "plain"};
+        if (*scene) args.push_back(scene);
+        kvtest::Subprocess tool(KV_VIEW_EXE, dir, {}, args);
+        ASSERT_TRUE(tool.wait(20000)) << "the tool did not end";
+        ASSERT_EQ(tool.exitCode(), 0) << tool.stderrText();
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(kvtest::readBmp24(out, w, h, px));
+        ASSERT_EQ(w, 640);
+        pictures.push_back(px);
+    }
+    size_t changed = 0;
+    for (size_t i = 0; i < pictures[0].size(); ++i) changed += pictures[0][i] != pictures[1][i];
+    EXPECT_GT(changed, 2000u);
 }
 
 } // namespace

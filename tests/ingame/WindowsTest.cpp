@@ -15,10 +15,13 @@
 #include "net/ObjectMessages.h"
 #include "net/ShardConnection.h"
 #include "render/BackBuffer.h"
+#include "render/UnicodeFont.h"
 #include "support/HookScope.h"
+#include "support/datagen/FontFiles.h"
 #include "support/ShardClient.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
+#include "support/ui/WindowScenes.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CThumbGump.h"
@@ -50,7 +53,10 @@ protected:
     }
     const WorldHooks appHooks = worldHooks;
     kvtest::InputDriver input;
-    kvtest::ControlData data{kvtest::addWindowArts};
+    kvtest::ControlData data{[](kvtest::GumpArtWriter& w) {
+        kvtest::addListArts(w);
+        kvtest::addWindowArts(w);
+    }};
     kvtest::ObjectWorld world;
 
     // The shard, for what the windows send.
@@ -336,12 +342,15 @@ TEST_F(Windows, ArrowStaysInThePlayAreaBlinksAndReportsClicks) {
     ASSERT_NE(arrow, nullptr);
     EXPECT_EQ(arrow->arrowSet, 0);
     EXPECT_EQ(arrow->visible, 1);
-    int32_t hued = 0;
+    int32_t huedFrames = 0;
     for (int32_t i = 0; i < 22; ++i) {
         arrow->Update();
-        hued += arrow->shownHued;
+        huedFrames += arrow->shownHued;
+        // The hued frame goes through hue entry 35, the others are plain copies.
+        const uint16_t src = data.artPixel(arrow->shownArt, 1, 1);
+        EXPECT_EQ(arrow->frames[0]->at(1, 1), arrow->shownHued ? hued(src, CPointerGump::BLINK_HUE) : src) << i;
     }
-    EXPECT_EQ(hued, 2);
+    EXPECT_EQ(huedFrames, 2);
     // Far off to the east (screen right): at the right edge, the art of "east".
     EXPECT_EQ(arrow->shownArt, CPointerGump::ArrowArt(0, 64));
     EXPECT_EQ(arrow->x, 640 - arrow->width);
@@ -361,6 +370,27 @@ TEST_F(Windows, ArrowStaysInThePlayAreaBlinksAndReportsClicks) {
     EXPECT_EQ(wire.next(), (Bytes{0xBF, 0, 6, 0, 7, 0}));
     input.click(sx + 1, sy + 1, true);
     EXPECT_EQ(wire.next(), (Bytes{0xBF, 0, 6, 0, 7, 1}));
+}
+
+// The scenes of kvgumps (--scene choices, --scene bars) draw through the gump pass.
+TEST_F(Windows, ScenesDraw) {
+    world.makePlayer(100, 100, 0);
+    // The demo's Unicode fonts, as kvgumps gives them.
+    kvtest::Bytes unifonts[3];
+    for (int n = 0; n < 3; ++n) {
+        unifonts[n] = kvtest::demoUnifont(n).bytes();
+        UnicodeUseFontData(n, unifonts[n].data(), unifonts[n].size());
+    }
+    kvtest::buildChoicesScene();
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, 640, 480}, 1);
+    // The framed list's top piece at (10, 10).
+    EXPECT_EQ(input.target().frameAt(10 + 1, 10 + 1), data.artPixel(2485, 1, 1));
+    kvtest::resetGumps();
+    kvtest::buildBarsScene();
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, 640, 480}, 1);
+    // The amount window's art at (10, 10), left of its text.
+    EXPECT_EQ(input.target().frameAt(10 + 1, 10 + 1), data.artPixel(CStackGump::ART, 1, 1));
+    kvtest::resetGumps();
 }
 
 } // namespace

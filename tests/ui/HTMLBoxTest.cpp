@@ -269,6 +269,33 @@ TEST_F(HTMLBoxes, ClickPlacesTheCaretAndTypingGoesThroughTheFocus) {
     EXPECT_EQ(box->caret, 2);
 }
 
+TEST_F(HTMLBoxes, PressAndDragSelectTextAndPressesReportToTheParent) {
+    HTMLBox* box = editable(u"abcdefgh");
+    // Text from (16, 16) of the box: characters 6 wide.
+    box->OnLButtonDown(16 + 2 * ADV + 1, 20);
+    EXPECT_EQ(box->caret, 2);
+    box->OnMouseDrag(16 + 5 * ADV + 1, 20);
+    EXPECT_EQ(box->selectionEnd, 5);
+    EXPECT_EQ(box->caret, 2);
+    // The selected cells are inverted in the bitmap, the others not.
+    const FrameBitmap& f = *box->frames[0];
+    EXPECT_EQ(f.at(16 + 3 * ADV + 1, 16 + 5), 1); // white ink inverted
+    EXPECT_EQ(f.at(16 + 6 * ADV + 1, 16 + 5), 0x7FFF);
+    box->OnLButtonUp(16 + 5 * ADV + 1, 20);
+    // With the press flag, a press in the text is the parent's button press; the parent may
+    // close itself (and the box) in it.
+    HTMLBox* pressing = editable(u"x", HTMLFlags::PLAIN_TEXT | HTMLFlags::PRESS_REPORTS | HTMLFlags::READ_ONLY);
+    pressing->id = 42;
+    owner->react = [](kvtest::TestGump& g, const std::string& what) {
+        if (what == "button 42") g.Destroy(1);
+    };
+    {
+        CGumpManager::DispatchScope step;
+        pressing->OnLButtonDown(20, 20);
+        EXPECT_FALSE(pressing->IsAlive());
+    }
+}
+
 TEST_F(HTMLBoxes, DraggingMovesAndResizes) {
     HTMLBox* box = editable(u"x");
     box->movable = 1;

@@ -234,23 +234,25 @@ TEST_F(HTMLText, PaintStylesSelectionAndCaret) {
     EXPECT_EQ(bc.inkSpan(5), std::make_pair(0, 39));
     EXPECT_EQ(bc.at(4 * ADV + 5, 5), 0);  // the gap after the first dot
     EXPECT_EQ(bc.at(40, 5), 0);           // clipped
-    // Selection 0..2 inverts the cells of "a" and "b": ink becomes its complement and an
-    // empty pixel 1; the caret at 1 inverts one column.
+    // Selection 0..2 inverts the cells of "a" and "b": ink becomes its complement (white
+    // becomes 1, never the transparent 0) and an empty pixel white; the caret at 1 inverts
+    // one column.
     HTMLDocument s(u"abc", 0, 0x1234);
     Bitmap bs(60, 20);
     bs.paint(s, {0, 0, 60, 20}, 0, 0, 2);
     EXPECT_EQ(bs.at(0, 5), uint16_t(~0x1234 & 0x7FFF));
-    EXPECT_EQ(bs.at(5, 0), 1);
+    EXPECT_EQ(bs.at(5, 0), 0x7FFF);
     EXPECT_EQ(bs.at(2 * ADV, 5), 0x1234); // "c" not selected
     Bitmap bk(60, 20);
     bk.paint(s, {0, 0, 60, 20}, 0, 1, 1);
-    EXPECT_EQ(bk.at(ADV, 0), 1);
+    EXPECT_EQ(bk.at(ADV, 0), 0x7FFF);
     EXPECT_EQ(bk.at(ADV, 5), uint16_t(~0x1234 & 0x7FFF));
     EXPECT_EQ(bk.at(ADV + 1, 5), 0x1234);
     // Caret at the end of the text: behind the last character.
     Bitmap be(60, 20);
     be.paint(s, {0, 0, 60, 20}, 0, 3, 3);
-    EXPECT_EQ(be.at(3 * ADV, 0), 1);
+    EXPECT_EQ(be.at(3 * ADV, 0), 0x7FFF);
+    EXPECT_EQ(HTMLInvertPixel(0x7FFF), 1);
     // A borderless fill takes the BODY colour; scrolled text moves up.
     HTMLDocument red(u"<BODY BGCOLOR=#FF0000>x", HTMLFlags::BORDERLESS, 0x7FFF);
     Bitmap br(20, 40);

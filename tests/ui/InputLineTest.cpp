@@ -277,6 +277,19 @@ TEST_F(Line, StaffNextGoesOutAsATextCommand) {
     EXPECT_TRUE(said.empty());
 }
 
+TEST_F(Line, WithUnicodeSpeechTheLineHoldsUtf16AndGoesOutThroughTheUnicodeSender) {
+    kvtest::ControlData data; // the Unicode fonts
+    UnicodeSpeech = 1;
+    for (char16_t u : std::u16string(u"; gr\u00fc\u00df dich")) line.OnChar(uint16_t(u));
+    EXPECT_EQ(line.WideText(), u"gr\u00fc\u00df dich");
+    EXPECT_EQ(line.ShownLine(), u"Whisper: gr\u00fc\u00df dich_");
+    line.OnChar(13);
+    EXPECT_EQ(said, (std::vector<std::string>{"sayU 8 11 [gr?? dich]"}));
+    // A unit the Unicode font has no glyph for is not taken.
+    line.OnChar(0xE000);
+    EXPECT_EQ(line.WideText(), u"");
+}
+
 TEST(NextLowerWord, CopiesTheWordLowerCasedWithinTheDestinationsCapacity) {
     struct Case {
         const char* source;

@@ -1,6 +1,7 @@
 #include "support/datagen/DemoMap.h"
 #include "support/datagen/DemoMobiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -150,6 +151,51 @@ struct House {
     int x0, y0, x1, y1; // cells inside x0..x1, y0..y1
 };
 
+// An arrow along -x, the way effect art faces (a flight turns its art by the direction of
+// flight less a half turn): a shaft, the head at the left and feathers at the right.
+Bytes arrowArt() {
+    const int w = 40, h = 9;
+    std::vector<uint16_t> px(size_t(w * h), 0);
+    for (int x = 2; x < w - 2; ++x) px[size_t(4 * w + x)] = rgb555(22, 16, 8);
+    for (int d = 0; d < 5; ++d)
+        for (int y = 4 - d; y <= 4 + d; ++y) px[size_t(y * w + d)] = rgb555(28, 28, 30);
+    for (int x = 0; x < 6; ++x) {
+        px[size_t((2 + x / 3) * w + w - 1 - x)] = rgb555(30, 4, 4);
+        px[size_t((6 - x / 3) * w + w - 1 - x)] = rgb555(30, 4, 4);
+    }
+    return makeArtImage(w, h, px);
+}
+
+// A round blob of the given diameter, brighter in the middle.
+Bytes blobArt(int d, uint16_t colour) {
+    std::vector<uint16_t> px(size_t(d * d), 0);
+    const double r = d / 2.0;
+    for (int y = 0; y < d; ++y)
+        for (int x = 0; x < d; ++x) {
+            const double q = std::hypot(x + 0.5 - r, y + 0.5 - r) / r;
+            if (q >= 1.0) continue;
+            const int k = int(31 * (1.0 - q * q));
+            const int cr = std::min(31, ((colour >> 10) & 31) * (16 + k) / 47 + k / 3);
+            const int cg = std::min(31, ((colour >> 5) & 31) * (16 + k) / 47 + k / 3);
+            const int cb = std::min(31, (colour & 31) * (16 + k) / 47 + k / 3);
+            px[size_t(y * d + x)] = uint16_t(rgb555(cr, cg, cb) | 1);
+        }
+    return makeArtImage(d, d, px);
+}
+
+// A banner on a pole whose cloth waves through three frames.
+Bytes bannerArt(int frame) {
+    const int w = 30, h = 70;
+    std::vector<uint16_t> px(size_t(w * h), 0);
+    for (int y = 0; y < h; ++y) px[size_t(y * w + 4)] = px[size_t(y * w + 5)] = rgb555(14, 10, 6);
+    for (int y = 4; y < 30; ++y)
+        for (int x = 6; x < 28; ++x) {
+            const int wave = (x + frame * 4) % 12 < 6 ? 0 : 1;
+            px[size_t((y + wave) * w + x)] = frame == 1 ? rgb555(30, 26, 4) : rgb555(28, 4 + 6 * frame, 6);
+        }
+    return makeArtImage(w, h, px);
+}
+
 } // namespace
 
 bool writeWorldDemoFiles(const std::string& folder) {
@@ -209,6 +255,8 @@ bool writeWorldDemoFiles(const std::string& folder) {
         statics.add(65, i + 2, 0, LAMP);
     }
     for (const House& h : houses) statics.add((h.x0 + h.x1) / 2, h.y1 + 1, 0, BRAZIER);
+    // The animated banner by the crossroads.
+    statics.add(63, 61, 0, BANNER);
     // The post whose art, tile data and hue (group 374) come from the patch file.
     statics.add(61, 61, 0, uint16_t(DEMO_PATCHED_ITEM), 2993);
 
@@ -243,6 +291,11 @@ bool writeWorldDemoFiles(const std::string& folder) {
     item(ITEM_CRATE, "crate", 0x200000, 10);
     item(ITEM_COINS, "gold coin%s%", 0x800, 1);
     item(ITEM_SHIRT, "shirt", 0x400000, 1, 5);
+    item(ARROW, "arrow", 0, 1);
+    item(FIREBALL, "fireball", 0, 1, 5);
+    item(BANNER, "banner", 0x1000000, 20);
+    item(EXPLOSION, "explosion", 0, 1, 4);
+    item(MOBILE_EXPLOSION, "explosion", 0, 1, 4);
 
     ArtFilesWriter art;
     art.addLand(0, landArt(rgb555(10, 10, 10)));
@@ -265,6 +318,13 @@ bool writeWorldDemoFiles(const std::string& folder) {
     art.addItem(ITEM_CRATE, bushArt(rgb555(26, 20, 9)));
     art.addItem(ITEM_COINS, bushArt(rgb555(31, 27, 0)));
     art.addItem(ITEM_SHIRT, bushArt(rgb555(28, 28, 30)));
+    art.addItem(ARROW, arrowArt());
+    for (int f = 0; f < 5; ++f) art.addItem(FIREBALL + f, blobArt(10 + 3 * f, rgb555(31, 12 + 3 * f, 2)));
+    for (int f = 0; f < 3; ++f) art.addItem(BANNER + f, bannerArt(f));
+    for (int f = 0; f < 4; ++f) {
+        art.addItem(EXPLOSION + f, blobArt(14 + 8 * f, rgb555(31, 24 - 5 * f, 4 + 2 * f)));
+        art.addItem(MOBILE_EXPLOSION + f, blobArt(12 + 6 * f, rgb555(12 + 4 * f, 12, 31)));
+    }
     addCursorArts(art);
     addDemoMobileTiles(tiles, art);
 
@@ -283,6 +343,10 @@ bool writeWorldDemoFiles(const std::string& folder) {
     ok = ok && textures.write(folder + "texidx.mul", folder + "texmaps.mul");
     ok = ok && tiles.write(folder + "tiledata.mul");
     ok = ok && lights.write(folder + "lightidx.mul", folder + "light.mul");
+    // The banner's frames: one every 3 ticks.
+    AnimDataFile anim;
+    anim.entry(BANNER) = {{0, 1, 2}, 0, 3, 3, 0};
+    ok = ok && anim.write(folder + "animdata.mul");
     return ok;
 }
 

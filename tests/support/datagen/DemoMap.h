@@ -23,6 +23,11 @@ constexpr int TREE = 1010, BUSH = 1011, LAMP = 1020, BRAZIER = 2555, MARKER = 10
 // Items the server puts into the world (the test shard's scripts): a chest (a container), a
 // crate, a stack of coins, a shirt worn in layer 5.
 constexpr int ITEM_CHEST = 1040, ITEM_CRATE = 1041, ITEM_COINS = 1042, ITEM_SHIRT = 1043;
+// Effects: an arrow pointing along +x (its turn shows), a fireball of five frames (the
+// tile quality byte), a flickering banner of animated art standing in the town, and the
+// explosions that end flights (four frames each).
+constexpr int ARROW = 1060, FIREBALL = 1061, BANNER = 1070;
+constexpr int EXPLOSION = 14001, MOBILE_EXPLOSION = 14027;
 } // namespace DemoGraphic
 
 // Writes map0.mul, staidx0.mul/statics0.mul, artidx.mul/art.mul (with the cursor arts),

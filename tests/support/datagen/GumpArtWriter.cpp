@@ -231,6 +231,18 @@ bool writeGumpDemoFiles(const std::string& folder) {
     // A picture with a transparent hole, for colour-keyed hit tests.
     gumps.addReadable(2000, 90, 90, true);
     addFrontEndArts(gumps);
+    // Lightning: ten jagged bolts, 40 x 120, on a transparent ground.
+    for (int32_t i = 0; i < 10; ++i) {
+        const int w = 40, h = 120;
+        std::vector<uint16_t> px(size_t(w * h), 0);
+        int x = 20;
+        for (int y = 0; y < h; ++y) {
+            x += ((y * 7 + i * 13) % 11) / 4 - 1;
+            x = x < 3 ? 3 : x > w - 4 ? w - 4 : x;
+            for (int dx = -2; dx <= 2; ++dx) px[size_t(y * w + x + dx)] = dx == 0 ? rgb555(31, 31, 31) : rgb555(20, 22, 31);
+        }
+        gumps.add(20000 + i, w, h, px);
+    }
     // The snowflake arts of the weather: 6001 must exist for snow; a flake's look is the
     // top-left 3 x 3 of 6000.
     const uint16_t w = 0x7fff, b = rgb555(22, 26, 31);

@@ -146,6 +146,30 @@ Bytes makeAnimInfo(const std::vector<std::pair<int, std::pair<int8_t, int8_t>>>&
 
 bool writeBytes(const std::string& path, const Bytes& bytes) { return writeFile(path, bytes.data(), bytes.size()); }
 
+Bytes AnimDataFile::group(int index) const {
+    Bytes out(4, 0);
+    for (int i = 0; i < 8; ++i) {
+        const auto it = m_entries.find(index * 8 + i);
+        const AnimDataSpec none;
+        const AnimDataSpec& e = it == m_entries.end() ? none : it->second;
+        for (size_t k = 0; k < 64; ++k) out.push_back(uint8_t(k < e.offsets.size() ? e.offsets[k] : 0));
+        out.insert(out.end(), {e.kept, e.frameCount, e.interval, e.startDelay});
+    }
+    return out;
+}
+
+Bytes AnimDataFile::bytes(int groups, size_t limit) const {
+    Bytes out;
+    for (int g = 0; g < groups; ++g) {
+        const Bytes b = group(g);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    if (out.size() > limit) out.resize(limit);
+    return out;
+}
+
+bool AnimDataFile::write(const std::string& path, int groups) const { return writeBytes(path, bytes(groups)); }
+
 bool writeRenderDemoFiles(const std::string& folder) {
     // Hues: a spread of readable ramps, each entry lit towards a different colour.
     HuesFile hues;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,28 @@ Bytes makeArtImageFromRuns(int w, int h, const std::vector<std::vector<ArtRun>>&
 Bytes makePalette(const std::function<void(int index, uint8_t& r, uint8_t& g, uint8_t& b)>& colour);
 // animinfo.mul: 1000 {walk, run} signed byte pairs; entries not given are {4, 2}.
 Bytes makeAnimInfo(const std::vector<std::pair<int, std::pair<int8_t, int8_t>>>& entries);
+
+// animdata.mul: groups of a 4-byte header and 8 entries of 68 bytes (64 signed frame
+// offsets, a byte kept as read, the frame count, the frame interval, the start delay).
+struct AnimDataSpec {
+    std::vector<int8_t> offsets; // up to 64
+    uint8_t kept = 0;
+    uint8_t frameCount = 0;
+    uint8_t interval = 0;
+    uint8_t startDelay = 0;
+};
+class AnimDataFile {
+public:
+    AnimDataSpec& entry(int graphic) { return m_entries[graphic]; }
+    // `groups` groups (2048 is the whole table); a file may be cut short with `limit`.
+    Bytes bytes(int groups = 2048, size_t limit = SIZE_MAX) const;
+    // One group as a verdata patch carries it.
+    Bytes group(int index) const;
+    bool write(const std::string& path, int groups = 2048) const;
+
+private:
+    std::map<int, AnimDataSpec> m_entries;
+};
 
 bool writeBytes(const std::string& path, const Bytes& bytes);
 

@@ -152,5 +152,53 @@ WalkRead readWalk(TestShard& shard, WalkRequest& out, int timeoutMs, std::vector
     }
     return WalkRead::None;
 }
+namespace {
+Bytes effectBody(const Effect& e) {
+    Bytes b{e.type};
+    put32(b, e.source);
+    put32(b, e.target);
+    put16(b, e.graphic);
+    put16(b, uint16_t(e.fromX));
+    put16(b, uint16_t(e.fromY));
+    b.push_back(uint8_t(e.fromZ));
+    put16(b, uint16_t(e.toX));
+    put16(b, uint16_t(e.toY));
+    b.push_back(uint8_t(e.toZ));
+    b.insert(b.end(), {e.speed, e.duration, e.reverse, e.pingPong, e.fixedDirection, e.explode});
+    return b;
+}
+} // namespace
+
+Bytes graphicEffect(const Effect& e) { return fixedMessage(0x70, effectBody(e)); }
+
+Bytes huedEffect(const Effect& e) {
+    Bytes b = effectBody(e);
+    put32(b, uint32_t(e.hue));
+    put32(b, uint32_t(e.renderMode));
+    return fixedMessage(0xC0, b);
+}
+
+Bytes mobileAnimation(uint32_t serial, uint16_t action, uint16_t frames, uint16_t repeat, uint8_t backward,
+                      uint8_t pingPong, uint8_t delay) {
+    Bytes b;
+    put32(b, serial);
+    put16(b, action);
+    put16(b, frames);
+    put16(b, repeat);
+    b.insert(b.end(), {backward, pingPong, delay});
+    return fixedMessage(0x6E, b);
+}
+
+Bytes effectSequence(uint8_t count) { return fixedMessage(0x7B, Bytes{count}); }
+
+Bytes playSound(uint8_t mode, uint16_t sound, int16_t x, int16_t y, int16_t z) {
+    Bytes b{mode};
+    put16(b, sound);
+    put16(b, 0);
+    put16(b, uint16_t(x));
+    put16(b, uint16_t(y));
+    put16(b, uint16_t(z));
+    return fixedMessage(0x54, b);
+}
 
 } // namespace kvtest::shardmsg

@@ -93,5 +93,26 @@ struct WalkRequest {
 // messages read on the way are appended to `others` when given. None on time-out.
 enum class WalkRead { Step, Resync, None };
 WalkRead readWalk(TestShard& shard, WalkRequest& out, int timeoutMs = 3000, std::vector<Bytes>* others = nullptr);
+// The effect messages. 0x70 and 0xC0 share their first 28 bytes.
+struct Effect {
+    uint8_t type = 0; // 0 moving, 1 lightning, 2 fixed at the source point, 3 fixed on the source
+    uint32_t source = 0, target = 0;
+    uint16_t graphic = 0;
+    int16_t fromX = 0, fromY = 0;
+    int8_t fromZ = 0;
+    int16_t toX = 0, toY = 0;
+    int8_t toZ = 0;
+    uint8_t speed = 0, duration = 0, reverse = 0, pingPong = 0, fixedDirection = 0, explode = 0;
+    int32_t hue = 0, renderMode = 0; // 0xC0 only
+};
+Bytes graphicEffect(const Effect& e);
+Bytes huedEffect(const Effect& e);
+// 0x6E: a mobile's action.
+Bytes mobileAnimation(uint32_t serial, uint16_t action, uint16_t frames, uint16_t repeat, uint8_t backward,
+                      uint8_t pingPong, uint8_t delay);
+// 0x7B: 0 starts recording a sequence, 1..255 plays it that many times.
+Bytes effectSequence(uint8_t count);
+// 0x54: a sound at a map point (mode 0: the looping ambient sound).
+Bytes playSound(uint8_t mode, uint16_t sound, int16_t x, int16_t y, int16_t z);
 
 } // namespace kvtest::shardmsg

@@ -1,5 +1,5 @@
 // Writes the seeds of fuzz_net_receive into a folder: for every server message of speech,
-// status, skills, login errors, the extended command and the party, one stream in the
+// status, skills, login errors, the extended command, the party and the effects, one stream in the
 // login phase (plain) and one in the game phase (compressed), well formed or cut short;
 // and the messages of names, prompts, web pages, tips, text entry and server gumps.
 //   fuzz_net_receive_seeds FOLDER
@@ -35,6 +35,17 @@ int main(int argc, char** argv) {
     status.extended = true;
     status.strength = 50;
     const uint32_t keys[5] = {1, 2, 3, 4, 5};
+    sm::Effect flight;
+    flight.graphic = 1060;
+    flight.fromX = flight.fromY = 100;
+    flight.toX = flight.toY = 104;
+    flight.speed = 5;
+    sm::Effect fixed = flight;
+    fixed.type = 3;
+    fixed.source = 0x1234;
+    fixed.duration = 10;
+    fixed.hue = 38;
+    fixed.renderMode = 2;
     const std::vector<Bytes> messages = {
         sm::asciiSpeech(system, "Welcome."),
         sm::asciiSpeech(said, "open end", false),
@@ -92,6 +103,12 @@ int main(int argc, char** argv) {
         sm::featureFlags(1),
         sm::pointer(1, 100, 200),
         sm::messageBB(1, 2),
+        sm::graphicEffect(flight),
+        sm::huedEffect(fixed),
+        sm::mobileAnimation(0x1234, 12, 5, 1, 0, 1, 2),
+        sm::effectSequence(0),
+        sm::effectSequence(2),
+        sm::playSound(1, 77, 100, 100, 0),
     };
     int written = 0;
     for (size_t i = 0; i < messages.size(); ++i) {

@@ -5,15 +5,18 @@
 //                 gump pass works in pieces
 //   --cursor X Y  show the software cursor with its hot spot at (X, Y)
 //   --scene controls  every control in each of its faces and states instead of the windows
-//   --html FILE   the HTML text of FILE (UTF-8) in a framed, scrolling HTML box (and a
-//                 borderless one) instead of the windows
+//   --scene choices   the pop-up lists, caption panels, edit lists and UTF-16 fields
+//   --scene bars      the amount, fighting-style, target-bar and pointer-arrow windows
 //   --layout FILE a server-described gump instead of the windows: the file's first line is
 //                 the layout, each further line one of its texts (UTF-8)
+//   --html FILE   the HTML text of FILE (UTF-8) in a framed, scrolling HTML box (and a
+//                 borderless one) instead of the windows
 // The windows: a gump-art window with nested children (a frame window with a child of its
 // own, a gump-art picture with a transparent hole), a hidden window, a colour-keyed window
 // with a hole, one that is not colour-keyed (its hole shows black), one partly off the
 // screen, and one minimised into the grid.
 #include "app/AppHooks.h"
+#include "ingame/GenericGump.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
 #include "platform/Pointer.h"
@@ -26,16 +29,16 @@
 #include "support/DataCache.h"
 #include "support/RunFolder.h"
 #include "support/TempDir.h"
-#include "ingame/GenericGump.h"
 #include "support/datagen/CursorArt.h"
-#include "support/datagen/FontFiles.h"
 #include "support/datagen/GumpArtWriter.h"
 #include "support/datagen/WorldArt.h"
 #include "support/render/DemoScene.h"
 #include "support/render/RenderTestEnv.h"
 #include "support/ui/ControlsScene.h"
+#include "support/ui/WindowScenes.h"
 #include "support/ui/TestGumps.h"
 #include "render/UnicodeFont.h"
+#include "support/datagen/FontFiles.h"
 #include "ui/CGumpManager.h"
 #include "ui/HTMLBox.h"
 #include "ui/MouseManager.h"
@@ -47,7 +50,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 using kvtest::linked;
 using kvtest::TestGump;
@@ -124,17 +126,17 @@ bool addLayoutGump(const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls] [--html FILE] [--layout FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars] [--html FILE] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
-    bool scroll = false, cursor = false, controls = false;
+    bool scroll = false, cursor = false;
+    std::string sceneName;
     std::string html, layoutFile;
     int32_t cx = 0, cy = 0;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--scroll")) scroll = true;
-        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) controls = !std::strcmp(argv[++i], "controls");
+        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) sceneName = argv[++i];
         else if (!std::strcmp(argv[i], "--html") && i + 1 < argc) html = kvtest::fromStartFolder(argv[++i]);
         else if (!std::strcmp(argv[i], "--layout") && i + 1 < argc) layoutFile = kvtest::fromStartFolder(argv[++i]);
         else if (!std::strcmp(argv[i], "--cursor") && i + 2 < argc) {
@@ -180,14 +182,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kvgumps: cannot read %s\n", html.c_str());
             return 1;
         }
-    } else if (controls) {
-        kvtest::loadControlsSceneLook();
-        kvtest::buildControlsScene();
     } else if (!layoutFile.empty()) {
         if (!addLayoutGump(layoutFile)) {
             std::fprintf(stderr, "kvgumps: cannot read %s\n", layoutFile.c_str());
             return 1;
         }
+    } else if (sceneName == "controls" || sceneName == "choices" || sceneName == "bars") {
+        kvtest::loadControlsSceneLook();
+        if (sceneName == "controls") kvtest::buildControlsScene();
+        else if (sceneName == "choices") kvtest::buildChoicesScene();
+        else kvtest::buildBarsScene();
     } else {
         addWindows();
     }

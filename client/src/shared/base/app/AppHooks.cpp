@@ -39,6 +39,10 @@
 #include "render/RenderHooks.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
+#include "ui/CMissileGump.h"
+#include "ui/CSequence.h"
+#include "ui/EffectMessages.h"
+#include "ui/UiHooks.h"
 #include "ui/CInputWindow.h"
 #include "ui/MouseManager.h"
 #include "world/CDHDCache.h"
@@ -51,6 +55,9 @@
 #include "world/Walking.h"
 #include "world/Season.h"
 #include "world/WorldHooks.h"
+#include "world/AnimationList.h"
+#include "world/animedit.h"
+#include "world/CMobile.h"
 #include "world/objects.h"
 #include "world/thelightthingie.h"
 
@@ -128,6 +135,37 @@ void fillNetHooks() {
     PacketManager::SetHandler(0xC3, HandleGMQueueEntry);
     WorldStateMessages::Install();
     InstallIngameMessageHandlers();
+    PacketManager::InstallEffectHandlers();
+}
+
+// Effects end with the mobiles they are on or fly at, and with a new map centre; recorded
+// sounds play at their map point.
+void fillEffectHooks() {
+    // (After whatever else forgets a going mobile: the game view's highlight.)
+    static void (*forgetsMobile)(CDynamicObj*) = nullptr;
+    forgetsMobile = worldHooks.forgetMobile;
+    worldHooks.forgetMobile = [](CDynamicObj* m) {
+        if (forgetsMobile) forgetsMobile(m);
+        if (m && m->IsMobile()) CMissileGump::ForgetMobile(static_cast<CMobile*>(m));
+    };
+    worldHooks.deleteAllEffects = CMissileGump::DeleteAll;
+    // The view moved by (dx, dy): the effects move by the opposite in the view, keeping their
+    // place in the world (after whatever else follows the view).
+    static void (*followsView)(int32_t, int32_t) = nullptr;
+    followsView = worldHooks.viewMoved;
+    worldHooks.viewMoved = [](int32_t dx, int32_t dy) {
+        if (followsView) followsView(dx, dy);
+        CMissileGump::ScrollAll(-dx, -dy);
+    };
+    movementHooks.advanceAnimatedArt = animCrap::Update;
+    // Actions are recorded into a sequence being recorded, and the end of an action a
+    // sequence started lets that sequence go on.
+    animationHooks.recordStart = CSequence::RecordAction;
+    animationHooks.sequenceNext = [](void* sequence) { CSequence::OwnerEnded(static_cast<CSequence*>(sequence)); };
+    uiHooks.playSoundAt = [](int32_t sound, int32_t x, int32_t y, int32_t) {
+        SoundManager::PlaySoundAt(sound, MapPoint{x, y}, 1.0f, 0, 0, 0);
+    };
+    uiHooks.setAmbient = SoundManager::SetAmbient;
 }
 
 // The typed line: its gump, the speech senders, the player's styles, the party and the
@@ -292,6 +330,7 @@ void install() {
     fillIntroMovieHooks();
     fillWorldHooks();
     fillObjectMessageHooks();
+    fillEffectHooks();
     InstallGumpHooks();
     InstallWindowHooks();
 }

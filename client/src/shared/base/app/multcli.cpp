@@ -39,6 +39,7 @@
 #include "world/RegionManager.h"
 #include "ingame/WeatherManager.h"
 #include "world/TileData.h"
+#include "world/animedit.h"
 #include "world/thelightthingie.h"
 #include "media/IntroMovie.h"
 #include "media/MusicManager.h"
@@ -49,6 +50,7 @@
 #include "platform/System.h"
 #include "platform/Window.h"
 #include "render/BackBuffer.h"
+#include "render/CircleTrans.h"
 #include "render/Display.h"
 #include "render/DrawManager.h"
 #include "world/DrawPass.h"
@@ -512,6 +514,15 @@ void ProcessMessage(const Msg& msg) {
 
 namespace {
 
+// The circle of transparency in the middle of the game view, then as configured.
+void StartCircleTrans() {
+    int32_t gw = 0, gh = 0;
+    if (std::sscanf(GamePlayWindowSize, "%dx%d", &gw, &gh) != 2 || gw <= 0 || gh <= 0) gw = 640, gh = 480;
+    CircleTrans::Init(gw, gh);
+    CircleTrans::SetRadius(CircleTransRadius);
+    CircleTrans::SetCenter(CircleTransPos.x, CircleTransPos.y);
+}
+
 // A start-up step: what it starts, what stops it at exit (or null), and whether the world
 // view needs it (the data files, the drawing managers, the hues, the tile data, the light
 // tables and the patch file).
@@ -570,6 +581,8 @@ const StartupStep kStartupSteps[] = {
     {"music", [] { MusicManager::CMusicManager(); }, MusicManager::shutdown, false},
     {"sound", [] { SoundManager::CSoundManager(); }, SoundManager::shutdown, false},
     {"path search", PathManager::startup, PathManager::shutdown, false},
+    {"animated art", animCrap::Load, nullptr, true},
+    {"circle of transparency", StartCircleTrans, nullptr, true},
     {"multis", MzodoDanager::startup, nullptr, false},
     {"regions", RegionManager::startup, RegionManager::shutdown, false},
     {"weather", WeatherManager::startup, WeatherManager::shutdown, false},
@@ -614,6 +627,7 @@ const StartupStep kStartupSteps[] = {
          });
      },
      nullptr, false},
+    {"animation patches", animCrap::ApplyPatches, nullptr, true},
     {"cursors", MouseManager::LoadCursors, nullptr, false},
     {"player", CApp::LoadPlayerFile, nullptr, false},
     {"skill names", LoadSkillNames, nullptr, false},

@@ -57,6 +57,8 @@ void CPointerGump::drawArrow(int32_t art, bool hued) {
     shownHued = hued ? 1 : 0;
 }
 
+void CPointerGump::ShowDirection(int32_t direction, bool hued) { drawArrow(ArrowArt(arrowSet, direction), hued); }
+
 void CPointerGump::Draw(const ScreenRect& rect) {
     if (!visible || !AppState::inWorld) return;
     DrawFrame(rect);
@@ -89,7 +91,7 @@ void CPointerGump::Update() {
         GraphicManager::TileToScreen(player->x, player->y, px, py);
         direction = ArrowAngle(px, py, tx, ty);
     }
-    drawArrow(ArrowArt(arrowSet, direction), hued);
+    ShowDirection(direction, hued);
 
     int32_t areaX = 0, areaY = 0;
     uiHooks.playAreaOffset(&areaX, &areaY);

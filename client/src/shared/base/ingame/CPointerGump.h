@@ -19,6 +19,8 @@ public:
 
     // The arrow art of a direction 0..255 in a set.
     static int32_t ArrowArt(int32_t arrowSet, int32_t direction);
+    // Remakes the frame with the arrow of a direction, plain or hued.
+    void ShowDirection(int32_t direction, bool hued);
 
     void Draw(const ScreenRect& rect) override;
     int32_t HitTest(int32_t x, int32_t y) override;

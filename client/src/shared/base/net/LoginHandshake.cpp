@@ -1,5 +1,7 @@
 #include "net/LoginHandshake.h"
 
+#include "render/CircleTrans.h"
+
 #include "core/AppState.h"
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
@@ -741,6 +743,10 @@ void FinishLogin() {
     hooks().showGameView();
     LoginState::inGame = true;
     hooks().restoreDesktop();
+    // The player stands in the middle of the game view: the circle of transparency goes
+    // there, 5 pixels above the centre.
+    const CircleTrans::State& circle = CircleTrans::Get();
+    CircleTrans::SetCenter(circle.viewWidth / 2, circle.viewHeight / 2 - 5);
     hooks().restoreWindow();
 }
 

@@ -387,3 +387,5 @@ void SkipDraw(const Surface& target, SpanFn span, const ArtImage& image, int32_t
 bool IsPlainBlend(int32_t mode) { return (mode & 15) == 0; }
 
 void SelectBlendTable(int32_t mode) { g_blend = &BlendTables::ForMode(mode); }
+
+const BlendTables::Table& CurrentBlendTable() { return *g_blend; }

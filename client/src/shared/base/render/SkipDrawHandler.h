@@ -51,6 +51,9 @@ void SkipDraw(const Surface& target, SpanFn span, const ArtImage& image, int32_t
 
 bool IsPlainBlend(int32_t mode);
 void SelectBlendTable(int32_t mode);
+// The table the last SelectBlendTable chose (mode 1's before any).
+namespace BlendTables { struct Table; }
+const BlendTables::Table& CurrentBlendTable();
 
 // The span functions.
 void CopySpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue);

@@ -170,11 +170,10 @@ void HTMLBox::InvertRect(const ScreenRect& r) {
     if (!bitmap) return;
     const int32_t left = std::max(r.left, 0), right = std::min(r.right, bitmap->width);
     const int32_t top = std::max(r.top, 0), bottom = std::min(r.bottom, bitmap->height);
-    const uint16_t mask = use565 ? 0xFFFF : 0x7FFF;
     for (int32_t yy = top; yy < bottom; ++yy)
         for (int32_t xx = left; xx < right; ++xx) {
             uint16_t& p = bitmap->pixels[size_t(yy) * size_t(bitmap->pitch) + size_t(xx)];
-            p = p == 0 ? 1 : uint16_t(~p & mask);
+            p = HTMLInvertPixel(p);
         }
 }
 

@@ -9,6 +9,11 @@
 #include "render/UnicodeFont.h"
 #include "ui/GumpArt.h"
 
+uint16_t HTMLInvertPixel(uint16_t p) {
+    const uint16_t v = uint16_t(~p & (use565 ? 0xFFFF : 0x7FFF));
+    return v ? v : 1;
+}
+
 // ---- the visited links -------------------------------------------------------------------
 
 namespace {
@@ -441,12 +446,7 @@ uint16_t displayColour(int32_t colour) {
     return use565 && c ? Widen565(c) : c;
 }
 
-// A pixel's inversion: its complement within the display's pixel format; a transparent
-// pixel becomes 1.
-uint16_t invertPixel(uint16_t p) {
-    if (p == 0) return 1;
-    return uint16_t(~p & (use565 ? 0xFFFF : 0x7FFF));
-}
+
 
 void invertCell(uint16_t* pixels, int32_t pitch, const ScreenRect& clip, int32_t x, int32_t y, int32_t w, int32_t h) {
     const int32_t left = std::max(x, clip.left), right = std::min(x + w, clip.right);
@@ -454,7 +454,7 @@ void invertCell(uint16_t* pixels, int32_t pitch, const ScreenRect& clip, int32_t
     for (int32_t yy = top; yy < bottom; ++yy)
         for (int32_t xx = left; xx < right; ++xx) {
             uint16_t& p = pixels[size_t(yy) * size_t(pitch) + size_t(xx)];
-            p = invertPixel(p);
+            p = HTMLInvertPixel(p);
         }
 }
 

@@ -80,6 +80,10 @@ void Clear();
 int32_t Count();
 } // namespace VisitedLinkList
 
+// A selected or inverted pixel: its complement within the display's pixel format; a result
+// of 0 (the transparent value) becomes 1, so that inverted white stays drawn.
+uint16_t HTMLInvertPixel(uint16_t pixel);
+
 class HTMLDocument {
 public:
     static constexpr int32_t MAX_RUNS = 2000;

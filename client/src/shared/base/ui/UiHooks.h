@@ -92,6 +92,13 @@ struct UiHooks {
     bool (*playerInWarMode)() = [] { return false; };
     // The server-made object drawn at a point of the game view (view coordinates), or null.
     CObj* (*objectAt)(int32_t x, int32_t y) = [](int32_t, int32_t) -> CObj* { return nullptr; };
+
+    // --- sounds of the world and effect sequences ---
+    // A sound (from the server or a sequence's replay) is played at a map point (full volume
+    // scale, once, no pitch change, no duplicate of a sound already playing).
+    void (*playSoundAt)(int32_t sound, int32_t x, int32_t y, int32_t z) = [](int32_t, int32_t, int32_t, int32_t) {};
+    // Makes a sound the looping ambient sound.
+    void (*setAmbient)(int32_t sound) = [](int32_t) {};
 };
 
 extern UiHooks uiHooks;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "world/AttachedEffects.h"
 #include "world/CContainerObj.h"
 
 // A move received from the server but not yet played.
@@ -118,7 +119,7 @@ public:
     int32_t highStep = 0;
     int32_t highStepDrop = 0;
     MobileAnimation anim;
-    CDrawItem* attachedEffects = nullptr;
+    AttachedEffect* attachedEffects = nullptr; // fixed effects shown on the mobile
     int32_t boundsA = 0;
     int32_t boundsB = 0;
     CGump* tradeGump = nullptr;

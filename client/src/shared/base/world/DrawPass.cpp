@@ -198,7 +198,7 @@ CDrawItem* PickObject(int32_t x, int32_t y, bool objectsOnly) {
             }
             if (!item->IsObj()) continue;
             CObj* o = static_cast<CObj*>(item);
-            if (UseCircleTrans && CircleTrans::Contains(o)) continue;
+            if (UseCircleTrans && InTransparencyCircle(o)) continue;
             if (o->IsCorpse() || o->IsMobile()) {
                 if (AnimHitTest(o, px, py)) return item;
                 continue;

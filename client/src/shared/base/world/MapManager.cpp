@@ -172,7 +172,10 @@ void SetCenter(int32_t x, int32_t y, int32_t z, int32_t area) {
         g_centerZ = z;
     }
     g_area = area;
-    if (CObjectManager::PlayerInWorld() && x != -1) LoadArea();
+    if (CObjectManager::PlayerInWorld() && x != -1) {
+        LoadArea();
+        worldHooks.deleteAllEffects();
+    }
 }
 
 void MoveCenter(int32_t dx, int32_t dy, int32_t z) {

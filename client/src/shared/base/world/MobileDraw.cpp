@@ -1,4 +1,5 @@
 #include "world/MobileDraw.h"
+#include "world/AttachedEffects.h"
 
 #include <algorithm>
 
@@ -534,11 +535,9 @@ void CMobile::UpdateFrameBounds(ScreenRect& out) {
 
 void CMobile::Draw(const Surface& target, int32_t ox, int32_t oy) {
     if (graphic >= 1000 || shown == 0) return;
-    if (Seats::FindSeatUnderMobile(this)) {
-        DrawSeated(target, ox, oy);
-        return;
-    }
-    drawMobile(this, target, ox, oy);
+    if (Seats::FindSeatUnderMobile(this)) DrawSeated(target, ox, oy);
+    else drawMobile(this, target, ox, oy);
+    AttachedEffects::Draw(this, target, ox, oy);
 }
 
 void CMobile::GetAnchor(int32_t& ax, int32_t& ay) {
@@ -551,11 +550,9 @@ void CPlayerMobile::UpdateBounds() { CMobile::UpdateBounds(); }
 
 void CPlayerMobile::Draw(const Surface& target, int32_t ox, int32_t oy) {
     if (graphic >= 1000) return;
-    if (Seats::FindSeatUnderMobile(this)) {
-        DrawSeated(target, ox, oy);
-        return;
-    }
-    drawMobile(this, target, ox, oy);
+    if (Seats::FindSeatUnderMobile(this)) DrawSeated(target, ox, oy);
+    else drawMobile(this, target, ox, oy);
+    AttachedEffects::Draw(this, target, ox, oy);
 }
 
 bool AnimHitTest(CDrawItem* item, int32_t px, int32_t py) {

@@ -1,5 +1,6 @@
 // Screen bounds and drawing of the world objects drawn from an item art image: statics,
 // dynamic items, containers and map items.
+#include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
 #include "render/CircleTrans.h"
 #include "render/SkipDrawHandler.h"
@@ -42,6 +43,13 @@ SpanFn spanForMode(uint32_t mode) {
 // The item the player has just asked to pick up, drawn in hue index 53 (kept by the game
 // view).
 CObj* g_pickUpHighlight = nullptr;
+
+bool InTransparencyCircle(CObj* obj) {
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (!obj || !player) return false;
+    return CircleTrans::Contains(obj->IsDynamic(), obj->graphic, obj->z + obj->GetHeight(), player->z,
+                                 obj->screenRect);
+}
 
 void CObj::UpdateBounds() {
     const int32_t isoXp = 22 * (x - y + 6144), isoYp = 22 * (x + y);
@@ -89,9 +97,10 @@ void CObj::Draw(const Surface& target, int32_t originX, int32_t originY) {
     // screenRect was computed when the item was listed; the image may have changed since
     // (flesh censoring, the amount graphics, the graphic increment), so the drawing is
     // clipped to the target, never trusted to lie inside it.
-    if (UseCircleTrans && span != FaintSpan && CircleTrans::Contains(this)) {
-        CircleTrans::BlitSprite(target, span, img, sx, sy, hueIndex);
-        if (stack) CircleTrans::BlitSprite(target, span, img, sx + 5, sy + 5, hueIndex);
+    if (UseCircleTrans && span != FaintSpan && InTransparencyCircle(this)) {
+        const int32_t viewX = originX - ViewOffset.x, viewY = originY - ViewOffset.y;
+        CircleTrans::BlitSprite(target, viewX, viewY, span, img, sx, sy, hueIndex);
+        if (stack) CircleTrans::BlitSprite(target, viewX, viewY, span, img, sx + 5, sy + 5, hueIndex);
     } else {
         SkipDraw(target, span, img, sx, sy, hueIndex);
         if (stack) SkipDraw(target, span, img, sx + 5, sy + 5, hueIndex);

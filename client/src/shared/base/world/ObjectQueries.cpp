@@ -213,11 +213,6 @@ void CDynamicObj::SetPersonalLight(int32_t level) {
     personalLight = level;
 }
 
-int32_t RadiansToAngle256(float radians) {
-    const long double v = static_cast<long double>(radians) * 128.0L * 0.31831724770174946L;
-    return int32_t(v);
-}
-
 int32_t ArrowAngle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const float a = float(std::atan2(double(y2 - y1), double(x2 - x1)));
     return (RadiansToAngle256(a) + 64) & 255;

@@ -86,6 +86,13 @@ uint32_t GetTileFlags(int32_t itemGraphic);
 int32_t GetHeight(int32_t itemGraphic);
 int32_t GetTileValue(int32_t itemGraphic);
 uint32_t GetLandFlags(int32_t landGraphic);
+// The quality byte of an item graphic (how many frames a fixed effect of it runs). The
+// entry has no field of that name: its layer byte carries it, as that byte's meaning
+// already depends on the kind of item.
+inline uint8_t GetQuality(int32_t itemGraphic) {
+    const ItemTileData* t = Item(itemGraphic);
+    return t ? t->layer : 0;
+}
 
 // Replaces one group from a verdata.mul tile-data patch: `group` below 512 is land group
 // `group`, 512 and above item group `group` - 512. The data is the group as tiledata.mul

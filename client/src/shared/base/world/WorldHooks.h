@@ -74,6 +74,8 @@ struct WorldHooks {
     // A mobile is going: its moving effects and missiles die and the game view forgets it as
     // the mobile under the pointer.
     void (*forgetMobile)(CDynamicObj* mobile) = [](CDynamicObj*) {};
+    // The map centre moved to a new place: every effect in the world ends.
+    void (*deleteAllEffects)() = [] {};
 
     // --- the application ---
     // Starts a prompt (CApp::StartPrompt): its name, type and number.

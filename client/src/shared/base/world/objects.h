@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "render/DrawManager.h"
+#include "render/EffectBlit.h"
 #include "render/SkipDrawHandler.h"
 #include "world/OverheadText.h"
 #include "world/TileData.h"
@@ -44,9 +45,7 @@ int32_t GetGroundZ(int32_t x, int32_t y);
 // The direction from screen point 1 to screen point 2 as the pointer arrow reads it:
 // 0..255 clockwise from north (north-west 224).
 int32_t ArrowAngle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-// Radians as 256ths of a turn (x * 128 / 3.14152), truncated toward zero; callers use the
-// low 8 bits.
-int32_t RadiansToAngle256(float radians);
+// RadiansToAngle256 (render/EffectBlit.h) gives radians as 256ths of a turn.
 
 class CObj : public CDrawItem {
 public:
@@ -188,6 +187,10 @@ public:
 
 void AddMultiComp(CObj* obj);
 void RemoveMultiComp(CObj* obj);
+
+// Whether an object is drawn through the circle of transparency (when it is on): a static
+// or multi component whose top rises more than 5 above the player, overlapping the circle.
+bool InTransparencyCircle(CObj* obj);
 
 // While the application's quitting flag (AppState::quitting: set when the program ends and
 // during bulk deletions) is set, the destructors skip their list maintenance.

@@ -1,0 +1,127 @@
+#include "ui/EffectMessages.h"
+
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
+#include "net/PacketManager.h"
+#include "ui/CMissileGump.h"
+#include "ui/CSequence.h"
+#include "ui/UiHooks.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
+
+namespace {
+
+// The object of a serial when it is a mobile; anything else counts as absent.
+CMobile* mobileOf(uint32_t serial) {
+    CDynamicObj* o = CObjectManager::FindObject(serial);
+    return o && o->IsMobile() ? static_cast<CMobile*>(o) : nullptr;
+}
+
+// The fields shared by 0x70 and 0xC0 (offsets 1 to 27).
+bool readEffect(ByteReader& r, EffectArgs& a) {
+    r.skip(1);
+    a.type = r.u8();
+    a.source = mobileOf(r.u32be());
+    a.target = mobileOf(r.u32be());
+    a.graphic = r.u16be();
+    a.from.x = r.s16be();
+    a.from.y = r.s16be();
+    a.from.z = r.s8();
+    a.to.x = r.s16be();
+    a.to.y = r.s16be();
+    a.to.z = r.s8();
+    a.speed = r.u8();
+    a.duration = r.u8();
+    a.reverse = r.u8();
+    a.pingPong = r.u8();
+    a.fixedDirection = r.u8();
+    a.explode = r.u8();
+    return r.ok();
+}
+
+} // namespace
+
+namespace PacketManager {
+
+void HandleMobileAnimation(const uint8_t* message, int32_t length) {
+    ByteReader r(message, length > 0 ? size_t(length) : 0);
+    r.skip(1);
+    const uint32_t serial = r.u32be();
+    const int32_t action = r.u16be();
+    const int32_t frames = r.u16be();
+    const int32_t repeat = r.u16be();
+    const bool backward = r.u8() != 0;
+    const bool pingPong = r.u8() != 0;
+    const int32_t delay = r.u8();
+    if (!r.ok()) {
+        KVReport::error("PacketManager::HandleMobileAnimation: short message of %d bytes dropped.\n", length);
+        return;
+    }
+    if (CMobile* m = mobileOf(serial)) m->StartAnimation(action, frames, delay, repeat, backward, pingPong);
+}
+
+void HandleGraphicEffect(const uint8_t* message, int32_t length) {
+    ByteReader r(message, length > 0 ? size_t(length) : 0);
+    EffectArgs a;
+    if (!readEffect(r, a)) {
+        KVReport::error("PacketManager::HandleGraphicEffect: short message of %d bytes dropped.\n", length);
+        return;
+    }
+    CreateEffect(a);
+}
+
+void HandleHuedEffect(const uint8_t* message, int32_t length) {
+    ByteReader r(message, length > 0 ? size_t(length) : 0);
+    EffectArgs a;
+    const bool ok = readEffect(r, a);
+    a.hue = r.s32be();
+    a.renderMode = r.s32be();
+    if (!ok || !r.ok()) {
+        KVReport::error("PacketManager::HandleHuedEffect: short message of %d bytes dropped.\n", length);
+        return;
+    }
+    CreateHuedEffect(a);
+}
+
+void HandleSequence(const uint8_t* message, int32_t length) {
+    ByteReader r(message, length > 0 ? size_t(length) : 0);
+    r.skip(1);
+    const uint8_t count = r.u8();
+    if (!r.ok()) {
+        KVReport::error("PacketManager::HandleSequence: short message of %d bytes dropped.\n", length);
+        return;
+    }
+    CSequence::HandleCount(count);
+}
+
+void HandlePlaySound(const uint8_t* message, int32_t length) {
+    // Sounds above this id do not exist.
+    constexpr int32_t LAST_SOUND = 654;
+    ByteReader r(message, length > 0 ? size_t(length) : 0);
+    r.skip(1);
+    const uint8_t mode = r.u8();
+    const int32_t sound = r.u16be();
+    r.skip(2);
+    const int32_t x = r.u16be(), y = r.u16be(), z = r.s16be();
+    if (!r.ok()) {
+        KVReport::error("PacketManager::HandlePlaySound: short message of %d bytes dropped.\n", length);
+        return;
+    }
+    if (mode == 0) {
+        uiHooks.setAmbient(sound);
+        return;
+    }
+    if (sound > LAST_SOUND) return;
+    if (CSequence::RecordSound(sound, x, y, z)) return;
+    uiHooks.playSoundAt(sound, x, y, z);
+}
+
+void InstallEffectHandlers() {
+    SetHandler(0x6E, HandleMobileAnimation);
+    SetHandler(0x70, HandleGraphicEffect);
+    SetHandler(0xC0, HandleHuedEffect);
+    SetHandler(0x7B, HandleSequence);
+    SetHandler(0x54, HandlePlaySound);
+}
+
+} // namespace PacketManager

@@ -1,0 +1,14 @@
+// The pop-up lists, panels, edit lists and UTF-16 fields (kvgumps --scene choices) and the
+// amount, fighting-style, target-bar and pointer-arrow windows (kvgumps --scene bars) in
+// their states, laid out on one 640 x 480 screen each for a person to look at. Need the
+// demo gump art open and the look of the controls scene loaded.
+#pragma once
+
+namespace kvtest {
+
+// Links the scene's gumps (the framework must be started and empty).
+void buildChoicesScene();
+// The same; makes the mobiles and the stack the windows show (released by the world's reset).
+void buildBarsScene();
+
+} // namespace kvtest
