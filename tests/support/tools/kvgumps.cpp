@@ -9,6 +9,8 @@
 //   --scene bars      the amount, fighting-style, target-bar and pointer-arrow windows
 //   --scene player    the player's own windows: an open chest with its items, the player's
 //                 paperdoll, three docked status bars, the journal and a tooltip
+//   --layout FILE a server-described gump instead of the windows: the file's first line is
+//                 the layout, each further line one of its texts (UTF-8)
 //   --html FILE   the HTML text of FILE (UTF-8) in a framed, scrolling HTML box (and a
 //                 borderless one) instead of the windows
 // The windows: a gump-art window with nested children (a frame window with a child of its
@@ -16,6 +18,7 @@
 // with a hole, one that is not colour-keyed (its hole shows black), one partly off the
 // screen, and one minimised into the grid.
 #include "app/AppHooks.h"
+#include "ingame/GenericGump.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
 #include "platform/Pointer.h"
@@ -210,15 +213,28 @@ bool addHtmlWindows(const std::string& path) {
     return true;
 }
 
+// A server gump at (40, 40) from a layout file (the first line) and its texts (the other
+// lines).
+bool addLayoutGump(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string layout, line;
+    std::getline(in, layout);
+    std::vector<std::u16string> texts;
+    while (std::getline(in, line)) texts.push_back(fromUtf8(line));
+    new GenericGump(40, 40, layout.data(), layout.size(), texts, 1, 1);
+    return true;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars] [--html FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars] [--html FILE] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
     bool scroll = false, cursor = false;
     std::string sceneName;
-    std::string html;
+    std::string html, layoutFile;
     int32_t cx = 0, cy = 0;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--scroll")) scroll = true;
@@ -226,6 +242,7 @@ int main(int argc, char** argv) {
             return playerScene(out);
         else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) sceneName = argv[++i];
         else if (!std::strcmp(argv[i], "--html") && i + 1 < argc) html = kvtest::fromStartFolder(argv[++i]);
+        else if (!std::strcmp(argv[i], "--layout") && i + 1 < argc) layoutFile = kvtest::fromStartFolder(argv[++i]);
         else if (!std::strcmp(argv[i], "--cursor") && i + 2 < argc) {
             cursor = true;
             cx = std::atoi(argv[++i]);
@@ -267,6 +284,11 @@ int main(int argc, char** argv) {
     if (!html.empty()) {
         if (!addHtmlWindows(html)) {
             std::fprintf(stderr, "kvgumps: cannot read %s\n", html.c_str());
+            return 1;
+        }
+    } else if (!layoutFile.empty()) {
+        if (!addLayoutGump(layoutFile)) {
+            std::fprintf(stderr, "kvgumps: cannot read %s\n", layoutFile.c_str());
             return 1;
         }
     } else if (sceneName == "controls" || sceneName == "choices" || sceneName == "bars") {

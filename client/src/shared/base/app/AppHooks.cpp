@@ -22,10 +22,6 @@
 #include "media/MediaHooks.h"
 #include "core/AppState.h"
 #include "app/AppServices.h"
-#include "app/WordLists.h"
-#include "ui/UiHooks.h"
-#include "world/CContainerObj.h"
-#include "world/CObjectManager.h"
 #include "ingame/ServerWindows.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/CContainerGump.h"
@@ -39,7 +35,6 @@
 #include "ingame/CInputGump.h"
 #include "ingame/IngameHooks.h"
 #include "ingame/PartyList.h"
-#include "ingame/ServerWindows.h"
 #include "ingame/Speech.h"
 #include "ingame/StatusMessages.h"
 #include "media/IntroMovie.h"
@@ -63,10 +58,8 @@
 #include "ui/CMissileGump.h"
 #include "ui/CSequence.h"
 #include "ui/EffectMessages.h"
-#include "ui/UiHooks.h"
 #include "ui/CInputWindow.h"
 #include "ui/MouseManager.h"
-#include "ui/UiHooks.h"
 #include "world/CDHDCache.h"
 #include "world/CMobile.h"
 #include "world/DrawPass.h"
@@ -79,11 +72,9 @@
 #include "world/WorldHooks.h"
 #include "world/AnimationList.h"
 #include "world/animedit.h"
-#include "world/CMobile.h"
 #include "world/objects.h"
 #include "world/thelightthingie.h"
 
-#include <algorithm>
 
 namespace AppHooks {
 
