@@ -2,6 +2,8 @@
 
 #include "support/testshard/TestShard.h"
 
+#include <cstring>
+
 namespace kvtest::shardmsg {
 
 namespace {
@@ -81,6 +83,71 @@ Bytes sellList(uint32_t vendor, const std::vector<SellEntry>& entries, int decla
         putText(b, e.name);
     }
     return variableMessage(0x9E, b);
+}
+
+Bytes bookHeader(uint32_t book, bool whole, bool editable, uint16_t pages, const std::string& title,
+                 const std::string& author) {
+    Bytes b;
+    put32(b, book);
+    b.push_back(whole ? 1 : 0);
+    b.push_back(editable ? 1 : 0);
+    put16(b, pages);
+    std::string t = title, a = author;
+    t.resize(60, '\0');
+    a.resize(30, '\0');
+    putText(b, t);
+    putText(b, a);
+    return fixedMessage(0x93, b);
+}
+
+Bytes bookPages(uint32_t book, const std::vector<BookPageText>& pages, int declared, bool terminate) {
+    Bytes b;
+    put32(b, book);
+    put16(b, uint16_t(declared < 0 ? pages.size() : size_t(declared)));
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const BookPageText& page = pages[p];
+        put16(b, page.number);
+        put16(b, uint16_t(page.lineCount < 0 ? page.lines.size() : size_t(page.lineCount)));
+        for (size_t l = 0; l < page.lines.size(); ++l) {
+            putText(b, page.lines[l]);
+            if (terminate || p + 1 < pages.size() || l + 1 < page.lines.size()) b.push_back(0);
+        }
+    }
+    return variableMessage(0x66, b);
+}
+
+ClientBookMessage readBookMessage(const Bytes& m) {
+    ClientBookMessage out;
+    auto u16 = [&](size_t at) { return uint16_t(m[at] << 8 | m[at + 1]); };
+    auto u32 = [&](size_t at) { return uint32_t(u16(at)) << 16 | u16(at + 2); };
+    if (m.size() == 99 && m[0] == 0x93) {
+        out.id = 0x93;
+        out.book = u32(1);
+        out.title.assign(reinterpret_cast<const char*>(&m[9]), strnlen(reinterpret_cast<const char*>(&m[9]), 60));
+        out.author.assign(reinterpret_cast<const char*>(&m[69]), strnlen(reinterpret_cast<const char*>(&m[69]), 30));
+        out.ok = true;
+        return out;
+    }
+    if (m.size() < 13 || m[0] != 0x66 || u16(1) != m.size() || u16(7) != 1) return out;
+    out.id = 0x66;
+    out.book = u32(3);
+    out.page = u16(9);
+    const uint16_t lines = u16(11);
+    if (lines == 0xFFFF) {
+        out.request = true;
+        out.ok = m.size() == 13;
+        return out;
+    }
+    size_t at = 13;
+    for (uint16_t l = 0; l < lines; ++l) {
+        size_t end = at;
+        while (end < m.size() && m[end]) ++end;
+        if (end >= m.size()) return out;
+        out.lines.emplace_back(reinterpret_cast<const char*>(&m[at]), end - at);
+        at = end + 1;
+    }
+    out.ok = at == m.size();
+    return out;
 }
 
 } // namespace kvtest::shardmsg

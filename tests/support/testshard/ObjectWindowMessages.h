@@ -1,6 +1,7 @@
 // The server's messages that open or feed the windows of objects, built from their formats
 // by the test shard: map pins (0x56), secure trade (0x6F), buy lists (0x74), signs (0x8B),
-// dye requests (0x95) and sell lists (0x9E). Counts and lengths can be given apart from the
+// dye requests (0x95), sell lists (0x9E), book headers (0x93) and pages (0x66); and the
+// client's book messages as the server reads them. Counts and lengths can be given apart from the
 // entries, for the hostile cases.
 #pragma once
 #include <cstdint>
@@ -41,5 +42,30 @@ struct SellEntry {
     int lengthField = -1;
 };
 Bytes sellList(uint32_t vendor, const std::vector<SellEntry>& entries, int declared = -1);
+
+// 0x93: the title and author fill their 60- and 30-byte fields (cut to them).
+Bytes bookHeader(uint32_t book, bool whole, bool editable, uint16_t pages, const std::string& title,
+                 const std::string& author);
+// 0x66: per page its number and lines, each with a zero (`terminate` false leaves the last
+// line's zero out); `declared` replaces the page count, `lineCounts` the pages' line counts.
+struct BookPageText {
+    uint16_t number = 0;
+    std::vector<std::string> lines;
+    int lineCount = -1;
+};
+Bytes bookPages(uint32_t book, const std::vector<BookPageText>& pages, int declared = -1, bool terminate = true);
+
+// A client's 0x66 (one page: a request, with line count 0xFFFF, or its text) or 0x93; `ok`
+// false for anything else or a message that does not hold what it says.
+struct ClientBookMessage {
+    bool ok = false;
+    uint8_t id = 0;
+    uint32_t book = 0;
+    uint16_t page = 0;
+    bool request = false;
+    std::vector<std::string> lines;
+    std::string title, author;
+};
+ClientBookMessage readBookMessage(const Bytes& message);
 
 } // namespace kvtest::shardmsg

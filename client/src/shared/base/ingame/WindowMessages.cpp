@@ -2,7 +2,9 @@
 
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
+#include "ingame/CBookGump.h"
 #include "ingame/IngameHooks.h"
+#include "ingame/ItemMenus.h"
 #include "ingame/ServerWindows.h"
 #include "ingame/WireText.h"
 #include "net/ClientMessages.h"
@@ -215,9 +217,12 @@ void HandleSellList(const uint8_t* message, int32_t length) {
 void InstallWindowMessageHandlers() {
     using namespace PacketManager;
     SetHandler(0x56, HandleMapPin);
+    SetHandler(0x66, HandleBookPages);
     SetHandler(0x6F, HandleSecureTrade);
     SetHandler(0x74, HandleBuyList);
+    SetHandler(0x7C, HandleItemMenu);
     SetHandler(0x8B, HandleSignGump);
+    SetHandler(0x93, HandleBookHeader);
     SetHandler(0x95, HandleDyeRequest);
     SetHandler(0x9E, HandleSellList);
 }

@@ -385,12 +385,13 @@ void BuildRenamePacket(MessageWriter& m, uint32_t serial, const char* name) {
     PacketAddFixedText(m, name, 30);
 }
 
-void BuildMenuChoicePacket(MessageWriter& m, uint32_t menu, uint16_t menuId, uint16_t entry, uint16_t graphic) {
+void BuildMenuChoicePacket(MessageWriter& m, uint32_t menu, uint16_t menuId, uint16_t entry, uint16_t graphic,
+                           uint16_t hue) {
     serialMessage(m, 0x7D, menu);
     PacketAddShort(m, menuId);
     PacketAddShort(m, entry);
     PacketAddShort(m, graphic);
-    PacketAddShort(m, 0);
+    PacketAddShort(m, hue);
 }
 
 void BuildBookHeaderPacket(MessageWriter& m, uint32_t book, const char* title, const char* author) {

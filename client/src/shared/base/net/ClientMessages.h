@@ -159,7 +159,8 @@ void BuildKeepAlivePacket(MessageWriter& message, uint8_t value);
 // 0x75 rename (35 bytes).
 void BuildRenamePacket(MessageWriter& message, uint32_t serial, const char* name);
 // 0x7D menu choice (13 bytes); entry counted from 1, 0 when closed without a choice.
-void BuildMenuChoicePacket(MessageWriter& message, uint32_t menu, uint16_t menuId, uint16_t entry, uint16_t graphic);
+void BuildMenuChoicePacket(MessageWriter& message, uint32_t menu, uint16_t menuId, uint16_t entry, uint16_t graphic,
+                           uint16_t hue = 0);
 // 0x93 book header (99 bytes).
 void BuildBookHeaderPacket(MessageWriter& message, uint32_t book, const char* title, const char* author);
 // 0x95 dye reply (9 bytes).
