@@ -1,13 +1,18 @@
 // Random server streams through Huffman decoding, framing, the pause and dispatch to the
-// handlers that exist, the login exchange's, the in-game layer's and the effects' among
-// them (its connects stubbed: nothing leaves the machine). The first byte picks the phase;
-// the rest is cut into receives by the byte values that follow a 0xFF marker.
+// handlers that exist, the login exchange's, the in-game layer's, the effects' and the
+// server windows' among them (its connects stubbed: nothing leaves the machine; the gumps
+// opened close after each input). The first byte picks the phase; the rest is cut into
+// receives by the byte values that follow a 0xFF marker.
 #include "core/KVReport.h"
+#include "ingame/GumpMessages.h"
 #include "ingame/StatusMessages.h"
 #include "net/CClientSock.h"
 #include "net/LoginHandshake.h"
 #include "net/LoginHooks.h"
 #include "net/ShardConnection.h"
+#include "support/datagen/FontFiles.h"
+#include "support/ui/TestGumps.h"
+#include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CMissileGump.h"
 #include "ui/CSequence.h"
@@ -24,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // both the attach failure and the new connection are reached.
         LoginHandshake::SetConnector([](CClientSock&, uint32_t, uint16_t port) { return (port & 1) != 0; });
         InstallIngameMessageHandlers();
+        InstallGumpMessageHandlers();
+        // Server gumps measure their texts in the Unicode fonts.
+        static kvtest::DemoUnicodeFontsInUse fonts;
+        kvtest::resetGumps();
         // A missing character without the character list ends the program (error code 1):
         // the list counts as open, so that the stream goes on.
         loginHooks.characterListExists = [] { return true; };
@@ -64,9 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every connection goes with the input, those the handlers made (relays, a failed
     // attach's replacement) included.
     ShardConnections::DeleteAll();
-    // The effects and the sequence recording of this input go with it too.
+    // The effects and the sequence recording of this input go with it too, and the windows
+    // the stream opened.
     CMissileGump::DeleteAll();
     CSequence::ResetRecording();
+    {
+        CGumpManager::DispatchScope scope;
+        while (CGumpManager::topGump) CGumpManager::topGump->Destroy(1);
+    }
     CGumpManager::FreeClosedGumps();
     return 0;
 }

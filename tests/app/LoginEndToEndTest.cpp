@@ -4,6 +4,11 @@
 // listener and through the relay on the same connection; against the demo server program
 // run as a child; and on into a world the server fills.
 #include "app/LoginStages.h"
+#include "ingame/CContainerGump.h"
+#include "ingame/CDragGump.h"
+#include "support/HookScope.h"
+#include "support/ui/ControlData.h"
+#include "world/WorldHooks.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
 #include "net/CClientSock.h"
@@ -15,22 +20,25 @@
 #include "net/ShardConnection.h"
 #include "platform/Clock.h"
 #include "platform/Net.h"
-#include "support/Subprocess.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
+#include "render/UnicodeFont.h"
 #include "render/hue.h"
 #include "support/DataCache.h"
 #include "support/RunFolder.h"
+#include "support/Subprocess.h"
 #include "support/WorldScene.h"
 #include "support/datagen/DemoWorld.h"
+#include "support/datagen/FontFiles.h"
+#include "support/testshard/LoginShard.h"
 #include "support/testshard/WorldMessages.h"
+#include "ui/CGumpManager.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/MapManager.h"
 #include "world/Movement.h"
 #include "world/PlayerView.h"
-#include "support/testshard/LoginShard.h"
-#include "world/MapManager.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +68,10 @@ void autoPlay() {
 class LoginEndToEnd : public ::testing::Test {
 protected:
     LoginHooks savedHooks = loginHooks;
+    // The demo shard's welcome is a Unicode system line, drawn in the demo's Unicode font.
+    kvtest::Bytes unifont = kvtest::demoUnifont(0).bytes();
     void SetUp() override {
+        UnicodeUseFontData(0, unifont.data(), unifont.size());
         plat::setFakeSleep(true);
         CClientSock::SetLocalAddressLookup([](uint32_t& a) { return a = CLIENT_ADDRESS, true; });
         ProtocolSettings s = ProtocolConstants::get();
@@ -86,6 +97,9 @@ protected:
         CClientSock::SetLocalAddressLookup(nullptr);
         ProtocolConstants::reset();
         plat::setFakeSleep(false);
+        CGumpManager::CloseAllGumps();
+        CGumpManager::FreeClosedGumps();
+        UnicodeFontsReset();
     }
 
     // The shard speaks the short re-key interval; its world relays to the client's own
@@ -374,6 +388,79 @@ TEST_F(WorldFill, PopulateThenWalkersShowInTheFrame) {
         EXPECT_TRUE(inCellList(m, w.x, w.y)) << w.serial;
     }
     EXPECT_EQ(mobile(script::RUNNER)->running, 1);
+}
+
+// The chest the shard opens (0x3C contents, then 0x24 with art 60) shows its stacks at the
+// cascade; a stack is pulled out of the window (0x07), dropped back at a point of the window
+// (0x08 inside the item area); a ground drop four cells away is refused.
+TEST_F(WorldFill, TheOpenedChestShowsItsStacksAndOneIsDraggedOut) {
+    kvtest::LoginShard shard;
+    ASSERT_TRUE(shard.listening());
+    kvtest::LoginWorld world = shardWorld(shard);
+    kvtest::LoginTranscript t;
+    bool served = false;
+    std::thread server([&] { served = shard.serveOne(world, t); });
+    useLoginServer(shard.login().port());
+    const bool inWorld = logIn("demo", "demo");
+    server.join();
+    ASSERT_TRUE(served) << t.failure;
+    ASSERT_TRUE(inWorld);
+    ASSERT_TRUE(shard.gameConnection().sendMessages(script::populate(PLAYER, PX, PY)));
+    ASSERT_TRUE(pollWorld([] {
+        CDynamicObj* c = CObjectManager::FindObject(script::CHEST);
+        return c && c->IsContainer() && static_cast<CContainerObj*>(c)->containerGump;
+    }));
+    auto* chest = static_cast<CContainerObj*>(CObjectManager::FindObject(script::CHEST));
+    CGump* g = chest->containerGump;
+    ASSERT_TRUE(g->IsContainerGump());
+    auto* window = static_cast<CContainerGump*>(g);
+    EXPECT_EQ(window->art, 0x3C);
+    EXPECT_TRUE(kvtest::isTopLevel(window));
+    // The first stack lies at (20, 30) of the window: a drawn pixel of it picks it.
+    CDynamicObj* coins = nullptr;
+    int32_t hx = 0, hy = 0;
+    for (int32_t y = 30; y < 60 && !coins; ++y)
+        for (int32_t x = 20; x < 35 && !coins; ++x)
+            if ((coins = window->GetItemAt(x, y))) hx = x, hy = y;
+    ASSERT_NE(coins, nullptr);
+    EXPECT_EQ(coins->serial, 0x40000021u);
+    EXPECT_NE(window->frames[0]->at(hx, hy), 0);
+    // Pressed and moved: a stack asks for its amount first (the amount window comes with
+    // another issue); taking the whole stack, as its button would, sends the pick-up
+    // request, and the stack hangs on the cursor.
+    static int32_t amountAsked = 0;
+    amountAsked = 0;
+    kvtest::HookScope<WorldHooks> hooks{worldHooks};
+    worldHooks.openStackGump = [](CDynamicObj*) { return ++amountAsked > 0; };
+    window->OnLButtonDown(hx, hy);
+    window->OnMouseDrag(hx + 6, hy);
+    EXPECT_EQ(amountAsked, 1);
+    EXPECT_EQ(CurrentDragGump(), nullptr);
+    CObjectManager::GetObject(coins, coins->amount);
+    ASSERT_NE(CurrentDragGump(), nullptr);
+    kvtest::TestShard& game = shard.gameConnection();
+    game.setPump([] { ShardConnections::PollAll(); });
+    Bytes m;
+    bool pickUp = false;
+    while (!pickUp && game.receiveMessage(m, 2000)) pickUp = m[0] == 0x07;
+    ASSERT_TRUE(pickUp);
+    EXPECT_EQ(m[1] << 24 | m[2] << 16 | m[3] << 8 | m[4], 0x40000021);
+    // Four cells away on the ground: nothing may be sent.
+    int32_t z = 0;
+    EXPECT_FALSE(GroundDropAt(PX + 4, PY, true, &z));
+    // Dropped at a point of the window: inside the item area of art 60 (44, 65 to 186, 159).
+    ASSERT_EQ(window->DropAt(150, 150), 1);
+    bool drop = false;
+    while (!drop && game.receiveMessage(m, 2000)) drop = m[0] == 0x08;
+    ASSERT_TRUE(drop);
+    const int32_t dx = m[5] << 8 | m[6], dy = m[7] << 8 | m[8];
+    EXPECT_GE(dx, 44);
+    EXPECT_LE(dy, 159);
+    EXPECT_LT(dx, 186);
+    EXPECT_GE(dy, 65);
+    EXPECT_EQ(uint32_t(m[10] << 24 | m[11] << 16 | m[12] << 8 | m[13]), script::CHEST);
+    CloseDragGump();
+    game.setPump(nullptr);
 }
 
 } // namespace

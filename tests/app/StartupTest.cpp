@@ -73,6 +73,14 @@ TEST_F(Startup, RunsFramesAndShutsDownInReverseOrder) {
                          "CApp::startup: begin.\n", "CDHDCache::Init(): begin.\n", "LoadVersionFile(): mapping file '",
                          "WinMain: just before main program loop.\n"});
     expectInOrder(text, shutdownOrder());
+    // Every file read at start-up went back through the file manager: none is still open at
+    // the end. A stream closed past it leaves a record that answers for the next file
+    // handed the same address.
+    size_t report = text.rfind("FileManager::reportOpenFiles:\n");
+    ASSERT_NE(report, std::string::npos);
+    std::string openFiles = text.substr(report, text.find("FileManager::shutdown: stopped.", report) - report);
+    EXPECT_EQ(openFiles.find("\n  yes "), std::string::npos) << openFiles;
+    EXPECT_EQ(text.find("was closed without the file manager"), std::string::npos);
     // Every font of fonts.mul, and the one the demo's verdata.mul replaces.
     size_t fonts = 0;
     for (size_t at = text.find("CFont::CFont(): begin.\n"); at != std::string::npos;

@@ -6,6 +6,7 @@
 #include "support/ClientRun.h"
 #include "support/datagen/ConfigFiles.h"
 #include "support/datagen/DemoWorld.h"
+#include "support/testshard/TalkMessages.h"
 #include "support/testshard/WorldMessages.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,16 @@ class LoginRoad : public ::testing::Test, protected kvtest::ClientRun {
 protected:
     void SetUp() override { prepare(); }
     void TearDown() override { finish(); }
+    // Enter on the account panel: the login connection, its seed and the account login, then
+    // the shard list.
+    void enterAndGetTheShards() {
+        ASSERT_TRUE(control.key(VK_RETURN));
+        ASSERT_TRUE(shard.login().accept(kWaitMs));
+        ASSERT_TRUE(shard.login().readSeed(kWaitMs));
+        ASSERT_FALSE(next(shard.login()).empty());
+        sendShards();
+        ASSERT_TRUE(control.frames(4));
+    }
 };
 
 TEST_F(LoginRoad, FromTheMainMenuIntoTheWorld) {
@@ -175,12 +186,7 @@ TEST_F(LoginRoad, RefusedLoginAndALostShard) {
 
     // The shard's connection breaks (a reset) after its list: the client reconnects and logs
     // in again.
-    ASSERT_TRUE(control.key(VK_RETURN));
-    ASSERT_TRUE(shard.login().accept(kWaitMs));
-    ASSERT_TRUE(shard.login().readSeed(kWaitMs));
-    ASSERT_FALSE(next(shard.login()).empty());
-    sendShards();
-    ASSERT_TRUE(control.frames(4));
+    enterAndGetTheShards();
     shard.login().reset();
     ASSERT_TRUE(shard.login().accept(kWaitMs));
     ASSERT_TRUE(shard.login().readSeed(kWaitMs));
@@ -209,6 +215,89 @@ TEST_F(LoginRoad, NoServerShowsWhyAndKeepsThePanel) {
     shot("32-panel-again.bmp");
     EXPECT_TRUE(showsMainMenu());
 }
+
+// The world answers: a line typed in the world goes out as 0x03 with its blanks collapsed
+// (0xAD keeping them under UnicodeSpeech); the shard says it back as 0xAE from a mobile
+// beside the player, which shows as pixels over that mobile and as "Name: text" in the
+// journal log.
+class SpeechRoad : public LoginRoad {
+protected:
+    static constexpr uint32_t TALKER = msg::script::NEIGHBOUR;
+    void speakAndHearTheEcho(bool unicode, const std::string& sent) {
+        std::vector<std::string> lines = kvtest::demoConfigLines();
+        lines.push_back("JournalSaveFile=" + install.file("journal.txt"));
+        if (unicode) lines.push_back("UnicodeSpeech=on");
+        ASSERT_TRUE(kvtest::writeConfigFile(install.file("kv.cfg"), lines));
+        start();
+        // The saved account: only the password is typed (the focus starts on it).
+        ASSERT_TRUE(control.text("pw"));
+        enterAndGetTheShards();
+        ASSERT_TRUE(control.key(VK_RETURN));
+        ASSERT_EQ(next(shard.login()), (Bytes{0xA0, 0x00, 0x01}));
+        relayToGame(kThree);
+        tap(SLOT_X, slotY(0));
+        tap(ARROW_X, ARROW_Y);
+        Bytes play = next(*game);
+        ASSERT_FALSE(play.empty());
+        ASSERT_EQ(play[0], 0x5D);
+        msg::Placement place;
+        place.serial = 0x1234;
+        place.x = 64;
+        place.y = 64;
+        ASSERT_TRUE(game->sendMessages(
+            {msg::loginConfirm(place), msg::globalLight(0), msg::timeOfDay(12, 0, 0), msg::loginComplete()}));
+        ASSERT_TRUE(game->sendMessages(msg::script::neighbours(64, 64)));
+        shot(unicode ? "21-before-echo-unicode.bmp" : "21-before-echo.bmp");
+        const std::vector<uint32_t> before = pixels();
+
+        ASSERT_TRUE(control.text("hello   there"));
+        ASSERT_TRUE(control.key(VK_RETURN));
+        Bytes speech;
+        for (int i = 0; i < 20 && (speech.empty() || (speech[0] != 0x03 && speech[0] != 0xAD)); ++i) speech = next(*game);
+        ASSERT_FALSE(speech.empty());
+        if (unicode) {
+            ASSERT_EQ(speech[0], 0xAD);
+            ASSERT_GE(speech.size(), 14u);
+            std::u16string text;
+            for (size_t at = 12; at + 1 < speech.size(); at += 2) {
+                const char16_t u = char16_t(speech[at] << 8 | speech[at + 1]);
+                if (!u) break;
+                text.push_back(u);
+            }
+            EXPECT_EQ(text, u"hello   there");
+        } else {
+            ASSERT_EQ(speech[0], 0x03);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(&speech[8])), "hello there");
+        }
+
+        msg::SpeechFields echo;
+        echo.serial = TALKER;
+        echo.type = 0;
+        echo.hue = 0x35;
+        echo.font = 3;
+        echo.name = "Brenna";
+        std::u16string echoed(sent.begin(), sent.end());
+        ASSERT_TRUE(game->sendMessage(msg::unicodeSpeech(echo, "ENU", echoed)));
+        shot(unicode ? "22-echo-unicode.bmp" : "22-echo.bmp");
+        // New pixels over the neighbour (44 pixels right of the player at the view's middle).
+        int over = 0;
+        for (int y = 100; y < 240; ++y)
+            for (int x = 264; x < 464; ++x) over += control.pixel(x, y) != before[size_t(y) * 640 + x];
+        EXPECT_GT(over, 40);
+        const std::string journal = kvtest::readFile(install.file("journal.txt"));
+        EXPECT_NE(journal.find("Brenna: " + sent + "\n"), std::string::npos) << journal;
+    }
+    std::vector<uint32_t> pixels() const {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < control.height(); ++y)
+            for (int x = 0; x < control.width(); ++x) out.push_back(control.pixel(x, y));
+        return out;
+    }
+};
+
+TEST_F(SpeechRoad, TypedSpeechGoesOutAndItsEchoShowsOverTheSpeaker) { speakAndHearTheEcho(false, "hello there"); }
+
+TEST_F(SpeechRoad, UnicodeSpeechKeepsItsBlanks) { speakAndHearTheEcho(true, "hello   there"); }
 
 // Into the world with the player's neighbours beside it (NotorietyQuery off, so that an
 // attack on the innocent neighbour is not asked about): the game view's clicks and the held

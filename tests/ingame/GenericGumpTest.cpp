@@ -6,6 +6,9 @@
 #include "app/GumpHooksSetup.h"
 #include "core/Settings.h"
 #include "ingame/GenericGump.h"
+#include "ingame/IngameHooks.h"
+#include "support/HookScope.h"
+#include "ui/HTMLBox.h"
 #include "net/CClientSock.h"
 #include "net/ShardConnection.h"
 #include "render/UnicodeFont.h"
@@ -217,6 +220,73 @@ TEST_F(GenericGumpTest, HostileLayoutsStayBounded) {
         g->Redraw();
         g->Destroy(1);
     }
+}
+
+TEST_F(GenericGumpTest, HtmlBoxesAreChildrenThatFollowTheirPage) {
+    kvtest::HookScope<IngameHooks> scope{ingameHooks};
+    ingameHooks.numberedMessage = [](int32_t number, const char16_t*) {
+        return CUnicodeString(number == 1042 ? u"<b>numbered</b>" : u"?");
+    };
+    GenericGump* g = make("{htmlgump 10 20 200 100 0 1 1}"
+                          "{page 1}{htmlgump 0 0 50 40 1 0 0}{button 0 0 1150 1151 0 2 0}"
+                          "{page 2}{xmfhtmlgump 5 5 60 30 1042 0 1}",
+                          {u"plain <i>text</i>", u"second"});
+    std::vector<HTMLBox*> boxes;
+    for (const auto& e : g->AllElements())
+        if (e->type == GENERIC_HTML) boxes.push_back(static_cast<HTMLBox*>(static_cast<GenericGumpHTMLElement*>(e.get())->box));
+    ASSERT_EQ(boxes.size(), 3u);
+    const struct {
+        uint32_t flags;
+        int32_t colour, x, y, w, h;
+        std::u16string text;
+    } expected[] = {
+        {GENERIC_HTML_FRAMED, 1, 10, 20, 200, 100, u"plain text"},
+        {GENERIC_HTML_BORDERLESS | GENERIC_HTML_NO_SCROLLBAR, 1, 0, 0, 50, 40, u"second"},
+        {GENERIC_HTML_BORDERLESS, 0x7BDE, 5, 5, 60, 30, u"numbered"},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        HTMLBox* b = boxes[i];
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->parent, g);
+        EXPECT_EQ(b->flags, expected[i].flags);
+        EXPECT_EQ(b->Document()->textColour, expected[i].colour);
+        EXPECT_EQ(b->x, expected[i].x);
+        EXPECT_EQ(b->y, expected[i].y);
+        EXPECT_EQ(b->width, expected[i].w);
+        EXPECT_EQ(b->height, expected[i].h);
+        std::u16string shown;
+        for (const auto& run : b->Document()->runs) shown += run->text;
+        EXPECT_EQ(shown, expected[i].text);
+    }
+    // Page 1 shows the boxes of pages 0 and 1; the page button shows page 2's.
+    EXPECT_EQ(boxes[0]->visible, 1);
+    EXPECT_EQ(boxes[1]->visible, 1);
+    EXPECT_EQ(boxes[2]->visible, 0);
+    // HTML boxes take no room in the frame: only the button does.
+    EXPECT_EQ(g->width, 40);
+    EXPECT_EQ(g->height, 20);
+    g->currentPage = 2;
+    g->Redraw();
+    EXPECT_EQ(boxes[0]->visible, 1);
+    EXPECT_EQ(boxes[1]->visible, 0);
+    EXPECT_EQ(boxes[2]->visible, 1);
+    // The boxes close with the gump.
+    g->Destroy(1);
+    for (HTMLBox* b : boxes) EXPECT_FALSE(b->IsAlive());
+}
+
+TEST_F(GenericGumpTest, HtmlBoxesOfALayoutAreBounded) {
+    std::string layout;
+    for (int i = 0; i < 1000; ++i) layout += "{htmlgump 0 0 2048 2048 0 1 1}";
+    kvtest::ReportCapture log;
+    GenericGump* g = make(layout, {u"x"});
+    int32_t children = 0;
+    for (CGump* c = g->firstChild; c; c = c->nextSibling) ++children;
+    EXPECT_LE(children, GENERIC_MAX_HTML_BOXES);
+    EXPECT_GT(children, 0);
+    EXPECT_TRUE(log.sawPart("HTML boxes"));
+    g->Destroy(1);
 }
 
 // --- the reply --------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "ingame/PlayerStatus.h"
 #include "ingame/ServerSpeech.h"
 #include "ingame/ServerWindows.h"
+#include "ingame/TextManager.h"
 #include "ingame/StatusMessages.h"
 #include "net/CClientSock.h"
 #include "net/ExtendedSenders.h"
@@ -279,8 +280,8 @@ TEST_F(ServerMessagesTest, AsciiSpeechByTypeAndSpeaker) {
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(barkTexts(), c.barks);
         if (c.journalKind) {
-            EXPECT_EQ(JournalKind, c.journalKind);
-            EXPECT_STREQ(JournalSpeakerName, "Bob");
+            EXPECT_EQ(journalPrefixMode, c.journalKind);
+            EXPECT_STREQ(journalPrefixName, "Bob");
         }
     }
 }

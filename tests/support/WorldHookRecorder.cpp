@@ -16,6 +16,16 @@ WorldHookRecorder::WorldHookRecorder() : m_scope(worldHooks) {
         return new COverheadText(speaker, text, hue, font, userValue);
     };
     h.refreshPaperdolls = [](CDynamicObj* m) { r().paperdollRefreshes.push_back(m); };
+    h.objectLeftParent = [](CDynamicObj* obj, CDynamicObj* parent, const ScreenRect&) {
+        r().leftParents.push_back({obj, parent});
+    };
+    h.detachGumps = [](CDynamicObj* obj) {
+        r().detached.push_back(obj);
+        return true;
+    };
+    h.forgetObject = [](CDynamicObj*) {};
+    h.closeGumpsShowing = [](CDynamicObj* obj) { r().hiddenShowing.push_back(obj); };
+    h.closeContainersAfterStep = [] { ++r().containerClosesAfterStep; };
     h.gumpKind = [](CGump*) { return r().gumpKind; };
     h.redrawContainerItem = [](CGump* g, CDynamicObj* item) { r().redrawnItems.push_back({g, item}); };
     h.redrawSpellbook = [](CGump* g) { r().redrawnSpellbooks.push_back(g); };

@@ -48,6 +48,12 @@ public:
     std::vector<CDynamicObj*> forgottenMobiles;
     std::vector<std::pair<CGump*, CDynamicObj*>> redrawnItems;
     std::vector<CGump*> redrawnSpellbooks;
+    // Objects that left a parent (with the parent), gumps detached or forgotten for, and
+    // the steps after which the unreachable containers would close.
+    std::vector<std::pair<CDynamicObj*, CDynamicObj*>> leftParents;
+    std::vector<CDynamicObj*> detached;
+    std::vector<CDynamicObj*> hiddenShowing;
+    int32_t containerClosesAfterStep = 0;
     int32_t drags = 0;
     int32_t highlightClears = 0;
 

@@ -240,6 +240,9 @@ bool writeGumpDemoFiles(const std::string& folder) {
         {2070, 200, 120}, {5000, 320, 240}, {5500, 64, 32}, {5536, 64, 32},
     };
     for (const auto& s : singles) gumps.addReadable(s.id, s.w, s.h);
+    // Container windows, each large enough for its item area.
+    const int containers[][3] = {{9, 140, 200}, {60, 200, 180}, {62, 160, 160}, {2330, 282, 230}, {2350, 282, 210}};
+    for (const auto& c : containers) gumps.addReadable(c[0], c[1], c[2]);
     // A picture with a transparent hole, for colour-keyed hit tests.
     gumps.addReadable(2000, 90, 90, true);
     addFrontEndArts(gumps);

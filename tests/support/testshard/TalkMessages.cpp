@@ -30,6 +30,19 @@ Bytes asciiSpeech(const SpeechFields& s, const std::string& text, bool terminate
     return variableMessage(0x1C, body);
 }
 
+Bytes unicodeSpeech(const SpeechFields& s, const std::string& language, const std::u16string& text, bool terminated,
+                    const std::string& nameField) {
+    Bytes body;
+    putSpeech(body, s);
+    for (size_t i = 0; i < 4; ++i) body.push_back(i < language.size() ? uint8_t(language[i]) : 0);
+    if (nameField.empty()) putText(body, s.name, 30);
+    else
+        for (size_t i = 0; i < 30; ++i) body.push_back(i < nameField.size() ? uint8_t(nameField[i]) : 0);
+    append(body, wideBigEndian(text));
+    if (terminated) put16(body, 0);
+    return variableMessage(0xAE, body);
+}
+
 Bytes localizedMessage(const SpeechFields& s, uint32_t number, const std::u16string& arguments, bool terminated) {
     Bytes body;
     putSpeech(body, s);

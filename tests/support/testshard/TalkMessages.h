@@ -24,6 +24,11 @@ struct SpeechFields {
 };
 // 0x1C.
 Bytes asciiSpeech(const SpeechFields& s, const std::string& text, bool terminated = true);
+// 0xAE: the language field (4 bytes, filled to the width when longer) and the UTF-16 text;
+// `nameField`, when given, is written raw over the whole 30-byte name field (unterminated
+// when 30 long).
+Bytes unicodeSpeech(const SpeechFields& s, const std::string& language, const std::u16string& text,
+                    bool terminated = true, const std::string& nameField = "");
 // 0xC1 with its message number and (big-endian) argument text.
 Bytes localizedMessage(const SpeechFields& s, uint32_t number, const std::u16string& arguments,
                        bool terminated = true);

@@ -1,9 +1,11 @@
 // Writes the seeds of fuzz_net_receive into a folder: for every server message of speech,
 // status, skills, login errors, the extended command, the party and the effects, one stream in the
-// login phase (plain) and one in the game phase (compressed), well formed or cut short.
+// login phase (plain) and one in the game phase (compressed), well formed or cut short;
+// and the messages of names, prompts, web pages, tips, text entry and server gumps.
 //   fuzz_net_receive_seeds FOLDER
 #include "support/RunFolder.h"
 #include "support/TempDir.h"
+#include "support/testshard/GumpMessages.h"
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/TalkMessages.h"
 #include "support/testshard/TestShard.h"
@@ -48,6 +50,9 @@ int main(int argc, char** argv) {
         sm::asciiSpeech(system, "Welcome."),
         sm::asciiSpeech(said, "open end", false),
         sm::localizedMessage(said, 1000000, u"Aldric"),
+        sm::unicodeSpeech(said, "ENU", u"hello   there"),
+        sm::unicodeSpeech(system, "DEU", u"open \u00e9nd", false),
+        sm::unicodeSpeech(said, "ENUX", u"a label", true, std::string(30, 'N')),
         sm::mobileStatus(status),
         sm::follow(0x1234, 0x5678),
         sm::attackGranted(0x5678),
@@ -81,6 +86,26 @@ int main(int argc, char** argv) {
         sm::partyRemoval(2, {1, 3}, 200),
         sm::partyText(4, 1, u"hello", false),
         sm::partyInvitation(1),
+        sm::nameReply(1, "Aldric"),
+        sm::asciiPrompt(1, 2, "say"),
+        sm::unicodePrompt(1, 2, u"say"),
+        sm::webPage("https://example.org/"),
+        sm::webPage("javascript:alert(1)"),
+        sm::tip(0, 3, "A tip\rof two lines"),
+        sm::tip(1, 9, "short", 400),
+        sm::attackTarget(0x1234),
+        sm::textEntry(1, 2, "Title", 1, 2, 30, "Describe"),
+        sm::deathAnimation(0x1234, 0x40001000, 0),
+        sm::genericGump(1, 2, 50, 60,
+                        "{resizepic 0 0 2600 200 100}{button 10 10 1150 1151 1 0 7}{text 5 5 1 0}"
+                        "{page 1}{group 3}{radio 0 0 2151 2152 1 4}{textentry 0 30 80 18 1 5 1}"
+                        "{htmlgump 0 50 100 40 1 1 1}",
+                        {u"zero", u"one"}),
+        sm::genericGump(1, 2, 0, 0, "{gumppic 0 0 1150}", {}, 500),
+        sm::objectHelp(0x1234, u"help"),
+        sm::featureFlags(1),
+        sm::pointer(1, 100, 200),
+        sm::messageBB(1, 2),
         sm::graphicEffect(flight),
         sm::huedEffect(fixed),
         sm::mobileAnimation(0x1234, 12, 5, 1, 0, 1, 2),

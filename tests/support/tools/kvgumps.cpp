@@ -7,6 +7,10 @@
 //   --scene controls  every control in each of its faces and states instead of the windows
 //   --scene choices   the pop-up lists, caption panels, edit lists and UTF-16 fields
 //   --scene bars      the amount, fighting-style, target-bar and pointer-arrow windows
+//   --scene player    the player's own windows: an open chest with its items, the player's
+//                 paperdoll, three docked status bars, the journal and a tooltip
+//   --layout FILE a server-described gump instead of the windows: the file's first line is
+//                 the layout, each further line one of its texts (UTF-8)
 //   --html FILE   the HTML text of FILE (UTF-8) in a framed, scrolling HTML box (and a
 //                 borderless one) instead of the windows
 // The windows: a gump-art window with nested children (a frame window with a child of its
@@ -14,6 +18,7 @@
 // with a hole, one that is not colour-keyed (its hole shows black), one partly off the
 // screen, and one minimised into the grid.
 #include "app/AppHooks.h"
+#include "ingame/GenericGump.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
 #include "platform/Pointer.h"
@@ -34,11 +39,26 @@
 #include "support/ui/ControlsScene.h"
 #include "support/ui/WindowScenes.h"
 #include "support/ui/TestGumps.h"
+#include "ingame/CContainerGump.h"
+#include "ingame/CPaperdollGump.h"
+#include "ingame/CStatusGump.h"
+#include "ingame/CTextGump.h"
+#include "ingame/OpenGump.h"
+#include "ingame/PlayerStatus.h"
+#include "ingame/PlayerWindows.h"
+#include "support/WorldScene.h"
+#include "support/ui/ControlData.h"
+#include "support/ui/PlayerWindowData.h"
+#include "ui/CDumbGump.h"
 #include "render/UnicodeFont.h"
 #include "support/datagen/FontFiles.h"
 #include "ui/CGumpManager.h"
 #include "ui/HTMLBox.h"
 #include "ui/MouseManager.h"
+#include "world/CContainerObj.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
+#include "world/TileData.h"
 
 #include <fstream>
 #include <sstream>
@@ -47,6 +67,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 using kvtest::linked;
 using kvtest::TestGump;
@@ -67,6 +88,90 @@ void addWindows() {
     linked<TestGump>(nullptr, 560, 400, 200, 150, kvtest::rgb555(20, 20, 28), ScreenRect{10, 10, 40, 40});
     TestGump* minimised = linked<TestGump>(nullptr, 250, 330, 80, 60, kvtest::rgb555(12, 28, 28));
     CGump::Minimize(minimised);
+}
+
+// The player's own windows over a plain background.
+int playerScene(const std::string& out) {
+    namespace PW = kvtest::PW;
+    kvtest::resetRenderState(800, 600);
+    plat::MemoryPresentTarget memory;
+    Display::SetPresentTarget(&memory);
+    AppHooks::install();
+    renderHooks.hasClientConnection = [] { return true; };
+    kvtest::resetGumps();
+    bool ok = false;
+    {
+        kvtest::ControlData data{kvtest::addPlayerWindowArts, kvtest::addPlayerWindowItems};
+        kvtest::TileDataWriter tiles;
+        kvtest::addPlayerWindowTiles(tiles);
+        const kvtest::Bytes b = tiles.bytes();
+        TileData::LoadFromBytes(b.data(), b.size());
+        auto* player = new kvtest::TestPlayer();
+        player->serial = 1;
+        CObjectManager::SetPlayer(player);
+        CObjectManager::SetPlayerSerial(1);
+        // The chest and what it holds.
+        CDynamicObj* chest = CObjectManager::MakeObject(0x40000001, PW::CHEST, 0);
+        CObjectManager::AddItemToContainer(0x40000002, PW::BAG, 0, 1, 40, 50, 0x40000001, 0);
+        CObjectManager::AddItemToContainer(0x40000003, PW::COIN, 0, 40, 90, 60, 0x40000001, 0);
+        CObjectManager::AddItemToContainer(0x40000004, PW::LOAF, 0, 3, 60, 100, 0x40000001, 0);
+        CObjectManager::AddItemToContainer(0x40000005, PW::SHIRT, 0, 1, 110, 110, 0x40000001, 0x0021);
+        CGumpManager::OpenGump(chest, GetContainerGumpArt(PW::CHEST), nullptr, 1, 0);
+        // The player dressed, in the paperdoll.
+        for (auto [serial, graphic, layer] : {std::tuple{0x40000010u, PW::SHIRT, 5}, std::tuple{0x40000011u, PW::HELM, 22},
+                                              std::tuple{0x40000012u, PW::BAG, 21}})
+            CMobile::Equip(CObjectManager::MakeObject(serial, graphic, 0), player, layer);
+        CGumpManager::OpenGump(player, 10, nullptr, 0, 0);
+        // Three docked bars.
+        StatusRecord r{};
+        std::snprintf(r.name, sizeof r.name, "A wolf");
+        r.firstBar = 7;
+        r.secondBar = 10;
+        CStatusGump* last = nullptr;
+        for (int i = 0; i < 3; ++i) {
+            auto* m = new CMobile(0x100 + i, 400, 0);
+            auto* bar = new CStatusGump(m, true);
+            CGump::Link(bar, nullptr);
+            bar->x = 20;
+            bar->y = 380 + i * bar->SmallHeight();
+            bar->SetRecord(r);
+            r.firstBar = uint16_t(r.firstBar - 3);
+            if (last) {
+                bar->snapTarget = last;
+                bar->snapSide = CStatusGump::BELOW;
+                bar->OnLButtonUp(0, 0);
+            }
+            bar->Update();
+            last = bar;
+        }
+        // The journal.
+        static const char* lines[] = {"Welcome to Caldreth.", "You see: a chest", "A wolf: grr", "You put the loaves away."};
+        journalView.count = [] { return int32_t(4); };
+        journalView.entry = [](int32_t i, const char** text, const char16_t** text16, int32_t* hue) {
+            if (i < 0 || i >= 4) return false;
+            *text = lines[i];
+            *text16 = nullptr;
+            *hue = 0;
+            return true;
+        };
+        CGumpManager::OpenGump(nullptr, 7, nullptr, 0, 0)->x = 240;
+        CGump* tip = MakeToolTipGump(0, 0, u"Open the journal window");
+        tip->x = 500;
+        tip->y = 500;
+        DirtyRect(ScreenRect{0, 0, 1, 1});
+        GraphicManager::drawFrame();
+        ok = kvtest::writeBmp16(out, memory.frame().data(), memory.width(), memory.height(), memory.width(),
+                                memory.format() == plat::Pixel16::RGB565);
+        kvtest::resetGumps();
+        CObjectManager::RemoveAllButPlayer();
+        for (CDynamicObj*& slot : player->layers) slot = nullptr;
+        CObjectManager::SetPlayer(nullptr);
+        delete player;
+        journalView = JournalView{};
+    }
+    Display::SetPresentTarget(nullptr);
+    if (!ok) std::fprintf(stderr, "kvgumps: cannot write %s\n", out.c_str());
+    return ok ? 0 : 1;
 }
 
 // UTF-8 to UTF-16 (a malformed byte stands for itself).
@@ -108,20 +213,36 @@ bool addHtmlWindows(const std::string& path) {
     return true;
 }
 
+// A server gump at (40, 40) from a layout file (the first line) and its texts (the other
+// lines).
+bool addLayoutGump(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string layout, line;
+    std::getline(in, layout);
+    std::vector<std::u16string> texts;
+    while (std::getline(in, line)) texts.push_back(fromUtf8(line));
+    new GenericGump(40, 40, layout.data(), layout.size(), texts, 1, 1);
+    return true;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars] [--html FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars] [--html FILE] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
     bool scroll = false, cursor = false;
     std::string sceneName;
-    std::string html;
+    std::string html, layoutFile;
     int32_t cx = 0, cy = 0;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--scroll")) scroll = true;
+        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "player"))
+            return playerScene(out);
         else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) sceneName = argv[++i];
         else if (!std::strcmp(argv[i], "--html") && i + 1 < argc) html = kvtest::fromStartFolder(argv[++i]);
+        else if (!std::strcmp(argv[i], "--layout") && i + 1 < argc) layoutFile = kvtest::fromStartFolder(argv[++i]);
         else if (!std::strcmp(argv[i], "--cursor") && i + 2 < argc) {
             cursor = true;
             cx = std::atoi(argv[++i]);
@@ -163,6 +284,11 @@ int main(int argc, char** argv) {
     if (!html.empty()) {
         if (!addHtmlWindows(html)) {
             std::fprintf(stderr, "kvgumps: cannot read %s\n", html.c_str());
+            return 1;
+        }
+    } else if (!layoutFile.empty()) {
+        if (!addLayoutGump(layoutFile)) {
+            std::fprintf(stderr, "kvgumps: cannot read %s\n", layoutFile.c_str());
             return 1;
         }
     } else if (sceneName == "controls" || sceneName == "choices" || sceneName == "bars") {

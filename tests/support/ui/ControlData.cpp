@@ -27,10 +27,10 @@ bool isTopLevel(const CGump* gump) {
 
 uint16_t controlHueColor(int32_t entry, int32_t shade) { return rampColor(entry, shade & 31); }
 
-ControlData::ControlData(void (*extra)(GumpArtWriter&)) {
+ControlData::ControlData(void (*extra)(GumpArtWriter&), void (*items)(ArtFilesWriter&)) {
     addControlArts(m_writer);
     if (extra) extra(m_writer);
-    m_folder = std::make_unique<UiDataFolder>(m_writer, false);
+    m_folder = std::make_unique<UiDataFolder>(m_writer, false, items);
     // The Unicode fonts are opened from the install folder when first drawn with.
     UnicodeFontsReset();
     for (int n = 0; n < 3; ++n) demoUnifont(n).write(m_folder->path() + unifontFileName(n));

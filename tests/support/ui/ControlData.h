@@ -30,7 +30,8 @@ bool isTopLevel(const CGump* gump);
 class ControlData {
 public:
     // `extra` adds arts before the files are written.
-    explicit ControlData(void (*extra)(GumpArtWriter&) = nullptr);
+    // `items` adds item art (art.mul).
+    explicit ControlData(void (*extra)(GumpArtWriter&) = nullptr, void (*items)(ArtFilesWriter&) = nullptr);
     ~ControlData();
     ControlData(const ControlData&) = delete;
     ControlData& operator=(const ControlData&) = delete;

@@ -6,11 +6,12 @@
 
 namespace kvtest {
 
-UiDataFolder::UiDataFolder(const GumpArtWriter& gumps, bool cursors) {
+UiDataFolder::UiDataFolder(const GumpArtWriter& gumps, bool cursors, void (*items)(ArtFilesWriter&)) {
     gumps.write(m_dir.path());
-    if (cursors) {
+    if (cursors || items) {
         ArtFilesWriter art;
-        addCursorArts(art);
+        if (cursors) addCursorArts(art);
+        if (items) items(art);
         art.write(m_dir.file("artidx.mul"), m_dir.file("art.mul"));
     }
     openDataFolder(m_dir.path());

@@ -4,12 +4,14 @@
 #pragma once
 #include "support/TempDir.h"
 #include "support/datagen/GumpArtWriter.h"
+#include "support/datagen/WorldArt.h"
 
 namespace kvtest {
 
 class UiDataFolder {
 public:
-    explicit UiDataFolder(const GumpArtWriter& gumps, bool cursors = true);
+    // `items` adds item art to art.mul (written then even without the cursors).
+    explicit UiDataFolder(const GumpArtWriter& gumps, bool cursors = true, void (*items)(ArtFilesWriter&) = nullptr);
     ~UiDataFolder();
     UiDataFolder(const UiDataFolder&) = delete;
     UiDataFolder& operator=(const UiDataFolder&) = delete;

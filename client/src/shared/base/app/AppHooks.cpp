@@ -1,4 +1,7 @@
 #include "app/AppHooks.h"
+#include <algorithm>
+#include <vector>
+
 #include "app/CharData.h"
 
 #include "app/CApp.h"
@@ -12,13 +15,26 @@
 #include "app/WorldStateMessages.h"
 #include "app/WindowHooksSetup.h"
 #include "app/WordLists.h"
+#include "app/multcli.h"
+#include "ui/UiHooks.h"
+#include "world/CContainerObj.h"
+#include "world/CObjectManager.h"
 #include "media/MediaHooks.h"
 #include "core/AppState.h"
+#include "app/AppServices.h"
+#include "ingame/ServerWindows.h"
 #include "ingame/CBarkGump.h"
+#include "ingame/CContainerGump.h"
+#include "ingame/CMapGump.h"
+#include "ingame/CDragGump.h"
+#include "ingame/CPaperdollGump.h"
+#include "ingame/CStatusGump.h"
+#include "ingame/CTextGump.h"
+#include "ingame/OpenGump.h"
+#include "ingame/PlayerWindows.h"
 #include "ingame/CInputGump.h"
 #include "ingame/IngameHooks.h"
 #include "ingame/PartyList.h"
-#include "ingame/ServerWindows.h"
 #include "ingame/Speech.h"
 #include "ingame/StatusMessages.h"
 #include "media/IntroMovie.h"
@@ -42,7 +58,6 @@
 #include "ui/CMissileGump.h"
 #include "ui/CSequence.h"
 #include "ui/EffectMessages.h"
-#include "ui/UiHooks.h"
 #include "ui/CInputWindow.h"
 #include "ui/MouseManager.h"
 #include "world/CDHDCache.h"
@@ -57,9 +72,9 @@
 #include "world/WorldHooks.h"
 #include "world/AnimationList.h"
 #include "world/animedit.h"
-#include "world/CMobile.h"
 #include "world/objects.h"
 #include "world/thelightthingie.h"
+
 
 namespace AppHooks {
 
@@ -86,7 +101,8 @@ void removeMultiPreviewGhosts() {
 
 // "You are dead." as a bark of the top-level gumps, over the middle of the game view.
 void showDeathText(int32_t viewWidth, int32_t viewHeight) {
-    auto* bark = new CBarkGump(nullptr, "You are dead.", 0, 3, nullptr, 0);
+    CBarkGump* bark = CBarkGump::Make(nullptr, "You are dead.", 0, 3, nullptr, 0);
+    if (!bark) return;
     bark->x = viewWidth / 2 - bark->width / 2;
     bark->y = viewHeight / 2 - bark->height / 2;
 }
@@ -196,7 +212,7 @@ void fillInputWindowHooks() {
         return PartyList::invitationPending != 0;
     };
     h.clearPartyInvitation = [] { PartyList::invitationPending = 0; };
-    h.noteToSelf = [](const char* text) { new CBarkGump(nullptr, text, 0, 3, nullptr, 0); };
+    h.noteToSelf = [](const char* text) { CBarkGump::Make(nullptr, text, 0, 3, nullptr, 0); };
     h.connectToShard = [](const char* name) { CApp::OpenShardConnection(name); };
     h.closeChosenConnection = CApp::CloseChosenConnection;
     h.selectConnection = [] { CApp::SelectConnection(-1); };
@@ -231,6 +247,13 @@ void fillIngameHooks() {
         return text;
     };
     h.userLanguageCode = LanguageManager::getUserLanguageCodeString;
+    h.speechStyle = [] { return SpeechStyle{CApp::speechHue, CApp::speechFont, CApp::emoteHue, CApp::emoteFont}; };
+    h.obsceneWords = [](int32_t* count, int32_t* stride) -> const char16_t* {
+        CApp::WordLists& lists = CApp::GetWordLists();
+        *count = std::clamp<int32_t>(lists.obsceneCount, 0, CApp::MAX_OBSCENE_WORDS);
+        *stride = CApp::OBSCENE_WORD_LENGTH;
+        return &lists.obscene[0][0];
+    };
     // The help mail of the extended command goes to the messenger's composer.
     serverWindows.composeMail = ComposeMessengerMail;
     serverWindows.startPathfinding = StartPathfinding;
@@ -239,11 +262,46 @@ void fillIngameHooks() {
 // A client message of the world on the current connection.
 template <size_t N, class Build> void sendWorldMessage(Build build) { SendOnCurrentSocket<N>(build); }
 
-// The bark carries no journal kind of its own yet: the journal takes every bark as it is
-// set, and the one given back to a re-sent object is made all the same.
 COverheadText* makeBark(CObj* speaker, const char* text, int32_t hue, int32_t font, CGump* holder, int32_t userValue,
-                        BarkJournal) {
-    return new CBarkGump(speaker, text, hue, font, holder, userValue);
+                        BarkJournal journal) {
+    return CBarkGump::Make(speaker, text, hue, font, holder, userValue, journal);
+}
+
+CBarkGump* barkOf(CGump* g) { return g && g->IsBark() ? static_cast<CBarkGump*>(g) : nullptr; }
+
+// The speaker's stack follows it and is fitted into the view again.
+void followSpeaker(CObj* speaker) {
+    if (!speaker) return;
+    for (COverheadText* t = speaker->overheadTexts; t; t = t->older())
+        CBarkGump::FollowSpeaker(CBarkGump::FromText(t));
+    CBarkGump::ArrangeStack(CBarkGump::FromText(speaker->overheadTexts));
+}
+
+// The speech barks: what the gump framework, the walking and the movement ask of them.
+void fillBarkHooks() {
+    barkHooks.windowSize = [](int32_t* w, int32_t* h) {
+        *w = clientWidth;
+        *h = clientHeight;
+    };
+    uiHooks.barkAttachedGump = [](CGump* g) -> CGump* {
+        CBarkGump* b = barkOf(g);
+        return b ? b->HolderGump() : nullptr;
+    };
+    uiHooks.barkSpeaker = [](CGump* g) -> CObj* {
+        CBarkGump* b = barkOf(g);
+        return b ? b->speaker() : nullptr;
+    };
+    uiHooks.barkExpired = [](CGump* g, uint32_t now) {
+        CBarkGump* b = barkOf(g);
+        return b && b->Expired(now);
+    };
+    uiHooks.barkFollowSpeaker = [](CGump* g) {
+        CBarkGump* b = barkOf(g);
+        CBarkGump::FollowSpeaker(b);
+        CBarkGump::ArrangeStack(b);
+    };
+    movementHooks.followSpeaker = followSpeaker;
+    worldHooks.placeOverheadTexts = CGumpManager::UpdateBarkPositions;
 }
 
 // The in-game windows the other entries serve do not exist yet: those keep their defaults,
@@ -296,9 +354,228 @@ void fillObjectMessageHooks() {
     ObjectMessageHooks& h = objectMessageHooks;
     h.closeAllButPartyChat = CGumpManager::CloseAllButPartyChat;
     h.closeModalGump = [] { CloseGumpCallback(CGumpManager::modalGump); };
-    h.hasStatusBar = [](CDynamicObj* mobile) { return CGumpManager::FindGumpForObject(mobile, 0, 0, nullptr, 1) != nullptr; };
+    h.hasStatusBar = [](CDynamicObj* mobile) { return FindStatusBar(mobile) != nullptr; };
     h.playSong = [](int32_t song) { MusicManager::PlaySong(song, 1, 1); };
     h.requestPeace = [] { CApp::RequestWarMode(0); };
+}
+
+// The player's own windows: containers, the drag, paperdolls, status bars, the tooltip.
+CContainerGump* asContainerGump(CGump* g) {
+    return g && g->IsAlive() && g->IsContainerGump() ? static_cast<CContainerGump*>(g) : nullptr;
+}
+
+// Calls `visit` for every live gump of the tree (top-level gumps and their children).
+template <class Visit> void eachGump(CGump* first, Visit visit) {
+    for (CGump* g = first; g;) {
+        if (!ValidGump(g, __LINE__)) break;
+        CGump* next = g->nextSibling;
+        visit(g);
+        if (g->IsAlive()) eachGump(g->firstChild, visit);
+        g = next;
+    }
+}
+
+void closeGump(CGump* g) {
+    if (g && g->IsAlive()) g->Destroy(1);
+}
+
+// The gumps attached to an object that leaves the world close; a status bar of the player
+// or of a party member stays.
+bool detachGumps(CDynamicObj* obj) {
+    bool keep = false;
+    for (CGump* g : {obj->attachedGump, obj->secondAttachedGump}) {
+        if (!g || !g->IsAlive()) continue;
+        if (g->IsStatusGump() && (obj == CObjectManager::GetPlayer() || PartyList::IsMember(obj->serial))) {
+            keep = true;
+            continue;
+        }
+        if (obj == CObjectManager::GetPlayer()) continue;
+        g->Destroy(1);
+    }
+    return !keep;
+}
+
+void forgetObject(CDynamicObj* obj) {
+    eachGump(CGumpManager::topGump, [obj](CGump* g) {
+        if (g->owner == obj) g->owner = nullptr;
+        if (CContainerGump* c = asContainerGump(g))
+            if (c->hoverItem == obj) c->hoverItem = nullptr;
+    });
+}
+
+void closeUnreachableContainers() {
+    if (CContainerGump* bank = BankWindow()) bank->Destroy(1);
+    std::vector<CContainerGump*> far;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+        if (!ValidGump(g, __LINE__)) break;
+        CContainerGump* c = asContainerGump(g);
+        if (c && c->Container() && !c->Container()->CanReach()) far.push_back(c);
+    }
+    for (CContainerGump* c : far) closeGump(c);
+}
+
+void setStatusValue(CDynamicObj* mobile, StatusValue which, int32_t current, int32_t maximum) {
+    CStatusGump* bar = FindStatusBar(mobile);
+    if (!bar) return;
+    const uint16_t cur = uint16_t(std::clamp(current, 0, 0xFFFF)), max = uint16_t(std::clamp(maximum, 0, 0xFFFF));
+    switch (which) {
+    case StatusValue::Hits: bar->hits = cur, bar->maxHits = max; break;
+    case StatusValue::Mana: bar->mana = cur, bar->maxMana = max; break;
+    case StatusValue::Stamina: bar->stamina = cur, bar->maxStamina = max; break;
+    }
+    bar->Update();
+}
+
+bool targetObject(CObj* obj) {
+    if (!CApp::targeting || !CApp::targetCallback || !obj) return false;
+    PickedTarget t;
+    t.isWorldObject = obj->IsDynamic();
+    t.serial = obj->IsDynamic() ? static_cast<CDynamicObj*>(obj)->serial & 0x7fffffffu : 0;
+    t.x = obj->x;
+    t.y = obj->y;
+    t.z = obj->z;
+    CApp::targetCallback(&t);
+    return true;
+}
+
+// What the other windows (the game view, the amount window) forget of an object, kept when
+// the player's windows add theirs.
+void (*g_otherForgets[4])(CDynamicObj* obj) = {};
+
+void forgetInViewAndWindows(CDynamicObj* obj);
+
+// Keeps the forget entry set since the last call and puts the shared one back.
+void keepOtherForgets() {
+    void (*current)(CDynamicObj*) = worldHooks.forgetObject;
+    if (current == forgetInViewAndWindows || !current) return;
+    for (auto& slot : g_otherForgets) {
+        if (slot == current) break;
+        if (!slot) {
+            slot = current;
+            break;
+        }
+    }
+    worldHooks.forgetObject = forgetInViewAndWindows;
+}
+
+void forgetInViewAndWindows(CDynamicObj* obj) {
+    for (auto* other : g_otherForgets)
+        if (other) other(obj);
+    forgetObject(obj);
+}
+
+void fillPlayerWindowHooks() {
+    PlayerWindowHooks& p = playerWindowHooks;
+    p.targetObject = targetObject;
+    p.toggleWarMode = [] { CApp::RequestWarMode(-1); };
+    p.sendTextCommand = [](int32_t type, const char* text) { CApp::SendTextCommand(type, text); };
+    p.clearTargetCursor = CApp::ClearTargetCursor;
+    p.targetCursorUp = [] { return CApp::targeting; };
+    p.playSound = [](int32_t id) { SoundManager::PlaySound(id, 0, 0, 0, 0, 0); };
+    p.isInvalidName = CApp::IsInvalidName;
+    p.doubleClickMobile = CMapGump::HandleDoubleClick;
+    // A mobile dragged out of the game view: its open bar, else a new small one, follows the
+    // pointer with the button held.
+    mapGumpHooks.statusBarFor = [](CMobile* mobile) -> CGump* {
+        CStatusGump* bar = FindStatusBar(mobile);
+        if (!bar) {
+            bar = new CStatusGump(mobile, true);
+            CGump::Link(bar, nullptr);
+        }
+        bar->leftHeld = 1;
+        return bar;
+    };
+    p.fatalBox = [](const char* text, const char* caption) { ShowErrorBox(text, caption, true); };
+
+    ObjectMessageHooks& o = objectMessageHooks;
+    o.openGump = [](int32_t number, CDynamicObj* obj, bool asContainer) {
+        return CGumpManager::OpenGump(obj, number, nullptr, asContainer ? 1 : 0, 0);
+    };
+    o.closeBackpackGump = [] {
+        CPlayerMobile* player = CObjectManager::GetPlayer();
+        CDynamicObj* box = player ? player->layers[29] : nullptr;
+        if (box && box->IsContainer()) closeGump(static_cast<CContainerObj*>(box)->containerGump);
+    };
+    o.redrawContainerGump = [](CGump* g) {
+        if (CContainerGump* c = asContainerGump(g)) c->DrawContents(ScreenRect{0, 0, c->width, c->height});
+    };
+    o.closeDragGump = CloseDragGump;
+    o.redrawPlayerStatusBars = [] {
+        if (CStatusGump* bar = FindStatusBar(CObjectManager::GetPlayer())) bar->Update();
+    };
+    o.updateStatusBar = setStatusValue;
+    o.updateStatusBarAll = [](CDynamicObj* mobile, const int32_t v[6]) {
+        setStatusValue(mobile, StatusValue::Hits, v[1], v[0]);
+        setStatusValue(mobile, StatusValue::Mana, v[3], v[2]);
+        setStatusValue(mobile, StatusValue::Stamina, v[5], v[4]);
+    };
+    PacketManager::SetHandler(0x88, HandlePaperdollMessage);
+
+    WorldHooks& w = worldHooks;
+    w.objectLeftParent = [](CDynamicObj*, CDynamicObj* oldParent, const ScreenRect& rect) {
+        if (oldParent && oldParent->IsContainer())
+            if (CContainerGump* c = asContainerGump(static_cast<CContainerObj*>(oldParent)->containerGump))
+                c->DrawContents(rect);
+    };
+    w.refreshPaperdolls = [](CDynamicObj* mobile) {
+        eachGump(CGumpManager::topGump, [mobile](CGump* g) {
+            if (g->IsPaperdoll() && g->owner == mobile) static_cast<CPaperdollGump*>(g)->SetDirty();
+        });
+    };
+    w.detachGumps = detachGumps;
+    keepOtherForgets();
+    w.closeGumpsShowing = [](CDynamicObj* obj) {
+        std::vector<CGump*> showing;
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+            if (!ValidGump(g, __LINE__)) break;
+            if (g->owner == obj) showing.push_back(g);
+        }
+        for (CGump* g : showing) closeGump(g);
+    };
+    w.gumpKind = [](CGump* g) {
+        if (!g || !g->IsAlive()) return WorldGumpKind::None;
+        if (g->IsContainerGump()) return WorldGumpKind::Container;
+        if (g->IsSpellbookGump()) return WorldGumpKind::Spellbook;
+        if (g->IsBBGump()) return WorldGumpKind::BulletinBoard;
+        return WorldGumpKind::Other;
+    };
+    w.redrawContainerItem = [](CGump* g, CDynamicObj* item) {
+        if (CContainerGump* c = asContainerGump(g)) c->RedrawItem(item);
+    };
+    // The object keeping the gump is going: the gump forgets it before it closes.
+    w.closeGump = [](CGump* g) {
+        if (!g || !g->IsAlive()) return;
+        g->owner = nullptr;
+        g->Destroy(1);
+    };
+    w.bringToFront = [](CGump* g) { CGump::BringToFront(g, 0); };
+    w.startDrag = StartItemDrag;
+    w.closeContainersAfterStep = closeUnreachableContainers;
+
+    ServerWindowHooks& s = serverWindows;
+    s.updateStatusBars = UpdateStatusBars;
+    s.findStatusBar = [](CObj* mobile) -> CGump* { return FindStatusBar(mobile); };
+    s.addPartyButtons = [](CGump* g) {
+        if (g && g->IsAlive() && g->IsStatusGump()) static_cast<CStatusGump*>(g)->AddPartyButtons();
+    };
+    s.openPartyStatusBar = [](CObj* mobile, int32_t x, int32_t y) {
+        if (!mobile || !mobile->IsMobile()) return;
+        auto* bar = new CStatusGump(static_cast<CMobile*>(mobile), true);
+        bar->x = x;
+        bar->y = y;
+        CGump::Link(bar, nullptr);
+    };
+    s.partyStatusBarSize = [](int32_t* w, int32_t* h) { GetGumpArtSize(2052, w, h); };
+    s.closeStatusBar = [](uint32_t serial) {
+        if (CStatusGump* bar = FindStatusBar(CObjectManager::FindObject(serial))) bar->Destroy(1);
+    };
+
+    UiHooks& u = uiHooks;
+    u.updateStatusGump = [](CGump* g) {
+        if (g && g->IsAlive() && g->IsStatusGump()) static_cast<CStatusGump*>(g)->Update();
+    };
+    u.dockGroupBounds = StatusDockBounds;
+    u.makeTooltip = [](const char16_t* text) { return MakeToolTipGump(0, 0, text); };
 }
 
 // Sound and music hold the timer gate around their audio calls.
@@ -329,10 +606,13 @@ void install() {
     fillMediaHooks();
     fillIntroMovieHooks();
     fillWorldHooks();
+    fillBarkHooks();
     fillObjectMessageHooks();
+    fillPlayerWindowHooks();
     fillEffectHooks();
     InstallGumpHooks();
     InstallWindowHooks();
+    keepOtherForgets();
 }
 
 } // namespace AppHooks

@@ -89,6 +89,20 @@ void listSearchPaths(const char* header) {
     for (auto& p : g_searchPaths) KVReport::verbose(" %s\n", p.c_str());
 }
 
+// A stream that some code closed past the manager leaves a record that still looks open;
+// the C library hands the same address out again, so such a record would answer for the
+// new file (its size, its close). The new stream owns the address now.
+void forgetStaleRecords(FILE* stream) {
+    for (auto& r : g_openFiles) {
+        if (r.open && r.stream == stream) {
+            KVReport::warning("FileManager::addOpenFile: file '%s' was closed without the file manager.\n",
+                              r.actualName.c_str());
+            r.stream = nullptr;
+            r.open = false;
+        }
+    }
+}
+
 void addFile(const char* given, const std::string& actual, const char* mode, FILE* stream) {
     if (std::strlen(given) > MAX_NAME_LENGTH)
         KVReport::fatal("FileManager::addFile: strlen(given_filename) > SearchPathInfo::MAX_PATH_LENGTH. KV startup "
@@ -102,6 +116,7 @@ void addFile(const char* given, const std::string& actual, const char* mode, FIL
     if (static_cast<int>(g_openFiles.size()) + 1 >= MAX_OPEN_FILES)
         KVReport::fatal("FileManager::addOpenFile: numOpenFiles >= MAX_OPEN_FILES. KV startup code needs to be "
                         "re-designed so we can allocate memory here!\n");
+    forgetStaleRecords(stream);
     OpenFileInfo info;
     info.givenName = given;
     info.actualName = actual;
@@ -136,6 +151,7 @@ FILE* reopenKnown(const char* name, const char* mode, const char* fn) {
             KVReport::fatal("FileManager::%s: file '%s' was opened before, but cannot be opened again. check for "
                             "illegal access mode.\n",
                             fn, name);
+        forgetStaleRecords(f);
         r.stream = f;
         r.size = sizeOf(r.actualName);
         r.open = true;

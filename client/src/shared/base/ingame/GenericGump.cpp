@@ -13,12 +13,11 @@
 #include "ui/CGumpManager.h"
 #include "ui/CInputWindow.h"
 #include "ui/GumpCompose.h"
+#include "ui/HTMLBox.h"
 #include "ui/MouseManager.h"
 
 #include <algorithm>
 #include <cstring>
-
-GenericGumpHooks genericGumpHooks;
 
 namespace {
 
@@ -449,12 +448,24 @@ void GenericGump::AddHtml(int32_t hx, int32_t hy, int32_t w, int32_t h, const st
     e->y = clampCoord(hy);
     e->width = clampCoord(w);
     e->height = clampCoord(h);
+    const int64_t area = int64_t(std::max(e->width, 1)) * std::max(e->height, 1);
+    if (m_htmlBoxes >= GENERIC_MAX_HTML_BOXES || m_htmlArea + area > GENERIC_MAX_HTML_AREA) {
+        if (!m_elementsDropped)
+            KVReport::error("GenericGump: gump %08X asks for more HTML boxes than it may hold; the rest is dropped\n",
+                            gumpId);
+        m_elementsDropped = true;
+        return;
+    }
     if (!Attach(std::move(element))) return;
+    ++m_htmlBoxes;
+    m_htmlArea += area;
     uint32_t flags = background ? GENERIC_HTML_FRAMED : GENERIC_HTML_BORDERLESS;
     if (!scrollbar) flags |= GENERIC_HTML_NO_SCROLLBAR;
     const uint16_t colour = scrollbar && !background ? 0x7BDE : 1;
-    e->box = genericGumpHooks.makeHtmlBox(this, flags, colour, text.c_str(), e->x, e->y, std::max(e->width, 1),
-                                          std::max(e->height, 1));
+    auto* box = new HTMLBox(this, 0, flags, 0, true);
+    box->SetText(text.c_str(), colour);
+    box->Resize(e->x, e->y, std::max(e->width, 1), std::max(e->height, 1));
+    e->box = box;
 }
 
 void GenericGump::ParseCommand(const char* command) {

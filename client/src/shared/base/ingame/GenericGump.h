@@ -54,6 +54,10 @@ constexpr int32_t GENERIC_MAX_ELEMENTS = 4096;
 constexpr int32_t GENERIC_MAX_GROUP_DEPTH = 64;
 constexpr int32_t GENERIC_MAX_COORD = 2048;
 constexpr int32_t GENERIC_MAX_BITMAP = 2048;
+// HTML boxes of one gump: at most this many, and at most this many pixels in all (each box
+// holds a bitmap of its size).
+constexpr int32_t GENERIC_MAX_HTML_BOXES = 64;
+constexpr int64_t GENERIC_MAX_HTML_AREA = int64_t(4) * GENERIC_MAX_BITMAP * GENERIC_MAX_BITMAP;
 
 // One element of the layout. Elements are owned by their gump; the links between them
 // (parent, first child, next sibling) do not own.
@@ -113,20 +117,9 @@ public:
     GenericGumpElement* HitTest(int32_t px, int32_t py) override;
     void OnPress(GenericGump&) override {}
     void OnClick(GenericGump&, int32_t, int32_t) override {}
-    // The box, or null when none could be made; closed with the gump (a child gump).
+    // The box (an HTMLBox), closed with the gump as its child.
     CGump* box = nullptr;
 };
-
-// What the generic gump asks of the layers above it, filled by the composition root. Until
-// then no HTML box is made: an HTML element shows nothing.
-struct GenericGumpHooks {
-    // A new HTML box, a child of `parent`, with the box flags and text colour, given the
-    // text and then placed at (x, y) and sized w x h. Null when none is made.
-    CGump* (*makeHtmlBox)(CGump* parent, uint32_t flags, uint16_t textColour, const char16_t* text, int32_t x,
-                          int32_t y, int32_t w, int32_t h) =
-        [](CGump*, uint32_t, uint16_t, const char16_t*, int32_t, int32_t, int32_t, int32_t) -> CGump* { return nullptr; };
-};
-extern GenericGumpHooks genericGumpHooks;
 
 // HTML box flags the layout asks for.
 constexpr uint32_t GENERIC_HTML_FRAMED = 0x2002;     // frame arts 3000-3008, read-only
@@ -212,6 +205,8 @@ private:
     int32_t m_parsePage = 0;
     int32_t m_parseGroup = 0;
     bool m_elementsDropped = false;
+    int32_t m_htmlBoxes = 0;
+    int64_t m_htmlArea = 0;
     // The release's deferred reply: -1 none, else the button to reply with.
     int32_t m_pendingReply = -1;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/CUnicodeString.h"
+#include "net/ClientMessages.h"
 
 struct IngameHooks {
     // CApp::SpeechAllowed, CApp::AddSpeechCost, CApp::ReportSpeechQueued and the two
@@ -32,6 +33,13 @@ struct IngameHooks {
         [](int32_t, const char16_t*) { return CUnicodeString(); };
     // The user's three-letter language code.
     const char* (*userLanguageCode)() = [] { return ""; };
+    // The hues and fonts of the player's speech and emotes.
+    SpeechStyle (*speechStyle)() = [] { return SpeechStyle{995, 3, 995, 3}; };
+    // The obscene-word list: `count` words in slots of `stride` units (none until filled).
+    const char16_t* (*obsceneWords)(int32_t* count, int32_t* stride) = [](int32_t* count, int32_t* stride) {
+        *count = *stride = 0;
+        return static_cast<const char16_t*>(nullptr);
+    };
     // The fighting-style settings that every war-mode request sends (style, value 1, value
     // 2): CApp::warModeBytes. Until filled, a table of its own with the built default.
     uint8_t* (*fightingSettings)() = [] {

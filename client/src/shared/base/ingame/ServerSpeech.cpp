@@ -3,7 +3,11 @@
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
 #include "core/Settings.h"
+#include "ingame/CBarkGump.h"
 #include "ingame/IngameHooks.h"
+#include "ingame/ObscenityFilter.h"
+#include "ingame/TextManager.h"
+#include "net/LanguageTranslationServer.h"
 #include "ingame/ServerWindows.h"
 #include "ingame/WireText.h"
 #include "render/GraphicManager.h"
@@ -11,6 +15,7 @@
 #include "world/CObjectManager.h"
 #include "world/objects.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -134,3 +139,77 @@ void HandleLocalizedMessage(const uint8_t* message, int32_t length) {
 }
 
 } // namespace PacketManager
+
+namespace PacketManager {
+
+void HandleUnicodeSpeech(const uint8_t* message, int32_t length) {
+    if (!message || length < static_cast<int32_t>(UNICODE_SPEECH_HEADER)) {
+        KVReport::error("PacketManager::HandleUnicodeSpeech: message of %d bytes is shorter than its fields, dropped\n",
+                        length);
+        return;
+    }
+    ByteReader r(message, static_cast<size_t>(length));
+    const Speaker s = readSpeaker(r);
+    char language[4];
+    r.fixedString(language, sizeof language, 4);
+    char name[NAME_FIELD];
+    r.fixedString(name, sizeof name, NAME_FIELD);
+    const size_t textBytes =
+        std::min(static_cast<size_t>(length) - UNICODE_SPEECH_HEADER, UNICODE_SPEECH_TEXT_BYTES);
+    std::u16string text = WireText::WideBigEndian(message + UNICODE_SPEECH_HEADER, textBytes);
+    DisplayUnicodeSpeech(s.serial, s.graphic, s.type, s.hue, s.font, language, name, text.data());
+}
+
+} // namespace PacketManager
+
+void TranslationReadyCallback(void*, int32_t serial, const char16_t*, const char16_t* text) {
+    if (serial == 0 || !text) return;
+    CDynamicObj* speaker = CObjectManager::FindObject(static_cast<uint32_t>(serial));
+    if (!speaker) return;
+    CUnicodeBarkGump::Make(speaker, text, CBarkGump::HOVER_HUE, BarkFontNumber, ingameHooks.userLanguageCode(), nullptr);
+}
+
+void FilterUnicodeSpeech(char16_t* text) {
+    if (!text) return;
+    const size_t n = std::char_traits<char16_t>::length(text);
+    std::string copy(n, ' ');
+    for (size_t i = 0; i < n; ++i) copy[i] = text[i] < 128 ? char(text[i]) : ' ';
+    const std::string before = copy;
+    FilterObscenity(copy.data());
+    for (size_t i = 0; i < n; ++i)
+        if (text[i] < 128 && copy[i] != before[i]) text[i] = char16_t(uint8_t(copy[i]));
+    FilterObscenityW(text);
+}
+
+void DisplayUnicodeSpeech(uint32_t serial, uint16_t, uint8_t type, uint16_t hue, uint16_t font, const char* language,
+                          const char* name, char16_t* text) {
+    if (!name || !text) return;
+    if (GraphicManager::getDeathFadeCounter() != 0) return;
+    if (ObscenityFilter) FilterUnicodeSpeech(text);
+    if (type == 1 || type == 5 || type > 9) return;
+
+    CDynamicObj* speaker = (type == 6 && serial == 0xFFFFFFFFu) ? nullptr : CObjectManager::FindObject(serial);
+    if (!speaker) {
+        ShowUnicodeSystemMessage(hue, font, text, language);
+        return;
+    }
+    if (ingameHooks.isIgnored(speaker->serial)) return;
+
+    if (type == 6) {
+        SetJournalPrefix(JOURNAL_YOU_SEE, name);
+        speaker->TrimOverheadTexts();
+        CUnicodeBarkGump::Make(speaker, text, hue, font, language, FindGumpHoldingItem(speaker));
+        return;
+    }
+    SetJournalPrefix(JOURNAL_NAMED, name);
+    if (type == 7) {
+        speaker->ClearOverheadTexts();
+    } else {
+        if (TranslationServerAutomatic && LanguageTranslationServer::needsTranslation(language) &&
+            LanguageTranslationServer::requestTranslation(nullptr, text, TranslationReadyCallback, nullptr,
+                                                         static_cast<int32_t>(serial)) != -1)
+            return; // the translation makes the bark
+        speaker->TrimOverheadTexts();
+    }
+    CUnicodeBarkGump::Make(speaker, text, hue, font, language, nullptr);
+}

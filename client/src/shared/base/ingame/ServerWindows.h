@@ -18,14 +18,13 @@ struct ServerWindowHooks {
     // ShowSystemMessage (hue, font, text): a system line at the bottom of the game view.
     void (*showSystemMessage)(int32_t hue, int32_t font, const char* text);
     // DisplayUnicodeSpeech: Unicode speech shown by its type.
-    // Until the speech windows exist, the line is logged.
     void (*displayUnicodeSpeech)(uint32_t serial, uint16_t graphic, uint8_t type, uint16_t hue, uint16_t font,
                                  const char* language, const char* name, const char16_t* text);
     // CUnicodeBarkGump: a text over the speaker, or a system line when there is none.
     void (*unicodeBark)(CObj* speaker, const char16_t* text, int32_t hue, int32_t font, const char* language,
-                        int32_t flags) = [](CObj*, const char16_t*, int32_t, int32_t, const char*, int32_t) {};
+                        int32_t flags);
     // FilterObscenity: overwrites the obscene words of a text (the handler's own copy).
-    void (*filterObscenity)(char* text) = [](char*) {};
+    void (*filterObscenity)(char* text);
 
     // --- status and target bars, shops ----------------------------------------------------
     // Every open status bar of the mobile takes the status record, starts renaming when
@@ -45,7 +44,7 @@ struct ServerWindowHooks {
 
     // --- skills -----------------------------------------------------------------------------
     // ReportSkillChange: tells the player about a skill's new value before it is stored.
-    void (*reportSkillChange)(int32_t index, uint16_t value) = [](int32_t, uint16_t) {};
+    void (*reportSkillChange)(int32_t index, uint16_t value);
     // The skill window: open?, brought to the front (restored, kept on screen) or made at
     // (100, 100); one skill's values; all rows redrawn.
     bool (*skillGumpOpen)() = [] { return false; };
@@ -114,8 +113,6 @@ extern ServerWindowHooks serverWindows;
 extern char TextLanguageCode[4];
 void SetTextLanguageCode(const char* code);
 
-// How the next bark goes into the journal: kind 2 with the speaker's name, kind 3 without;
-// and that speaker's name.
-extern int32_t JournalKind;
-extern char JournalSpeakerName[32];
+// How the next bark goes into the journal: kind 2 with the speaker's name, kind 3 as a
+// "You see: " label (SetJournalPrefix).
 void SetJournalSpeaker(int32_t kind, const char* name);

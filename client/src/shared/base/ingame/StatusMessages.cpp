@@ -358,7 +358,7 @@ void InstallIngameMessageHandlers() {
         {0x30, HandleAttackGranted}, {0x31, HandleAttackEnded},  {0x38, HandlePathfind},
         {0x3A, HandleSkills},        {0x3B, HandleBuyResult},    {0x4E, HandlePersonalLight},
         {0x53, HandleErrorCode},     {0x57, HandleRegionData},   {0x5B, HandleTimeOfDay},
-        {0xBF, HandleExtendedCommand}, {0xC1, HandleLocalizedMessage},
+        {0xBF, HandleExtendedCommand}, {0xC1, HandleLocalizedMessage}, {0xAE, HandleUnicodeSpeech},
         {0x3E, HandleStaffData}, {0x3F, HandleStaffData}, {0x40, HandleStaffData}, {0x41, HandleStaffData},
         {0x42, HandleStaffData}, {0x43, HandleStaffData}, {0x44, HandleStaffData}, {0x45, HandleStaffData},
         {0x92, HandleStaffData}, {0x94, HandleStaffData},

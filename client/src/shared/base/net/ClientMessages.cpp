@@ -176,6 +176,27 @@ int BuildAsciiSpeechPacket(MessageWriter& m, uint8_t mode, const SpeechStyle& st
     return PacketGetLength(m);
 }
 
+int BuildUnicodeSpeechPacket(MessageWriter& m, uint8_t mode, const SpeechStyle& style, const char language[4],
+                             const char16_t* text, size_t units) {
+    if (!text) units = 0;
+    PacketInit(m, 0xAD);
+    PacketAddByte(m, mode);
+    PacketAddShort(m, mode == 2 ? style.emoteHue : style.speechHue);
+    PacketAddShort(m, mode == 2 ? style.emoteFont : style.speechFont);
+    const char none[4] = {};
+    PacketAddBytes(m, language ? language : none, 4);
+    // Room for the units and the zero unit.
+    const size_t end = m.length() + 2;
+    const size_t room = usable(m) > end ? (usable(m) - end) / 2 : 0;
+    if (units > room) {
+        KVReport::warning("BuildUnicodeSpeechPacket: text of %zu units cut to %zu.\n", units, room);
+        units = room;
+    }
+    for (size_t i = 0; i < units; ++i) PacketAddShort(m, uint16_t(text[i]));
+    PacketAddShort(m, 0);
+    return PacketGetLength(m);
+}
+
 namespace {
 void serialMessage(MessageWriter& m, uint8_t id, uint32_t serial) {
     PacketInit(m, id);

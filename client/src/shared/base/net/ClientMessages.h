@@ -101,6 +101,11 @@ struct SpeechStyle {
     uint16_t emoteFont = 0;
 };
 int BuildAsciiSpeechPacket(MessageWriter& message, uint8_t mode, const SpeechStyle& style, const char* text);
+// 0xAD Unicode speech: mode, hue and font as 0x03, the language code (4 bytes) and `units`
+// UTF-16 units big-endian with a zero unit, cut to what the writer and the length field
+// hold. Returns the message length.
+int BuildUnicodeSpeechPacket(MessageWriter& message, uint8_t mode, const SpeechStyle& style, const char language[4],
+                             const char16_t* text, size_t units);
 // 0x05 attack, 0x06 double click, 0x09 single click (5 bytes each).
 void BuildAttackRequestPacket(MessageWriter& message, uint32_t serial);
 void BuildDoubleClickPacket(MessageWriter& message, uint32_t serial);

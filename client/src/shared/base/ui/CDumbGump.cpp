@@ -43,6 +43,24 @@ const ItemArea ITEM_AREAS[] = {
     {79, {24, 96, 196, 152}},  {82, {0, 0, 110, 62}},     {2330, {0, 0, 282, 230}},  {2350, {0, 0, 282, 210}},
 };
 
+// Container item graphics (inclusive ranges) and the gump art each opens on.
+struct ContainerArt {
+    uint16_t first, last;
+    int16_t art;
+};
+const ContainerArt CONTAINER_ARTS[] = {
+    {2448, 2448, 65}, {2476, 2476, 65}, {2481, 2481, 65},   {2472, 2472, 75},   {3712, 3712, 75},
+    {2473, 2473, 68}, {3644, 3647, 68}, {3710, 3710, 68},   {2474, 2474, 67},   {3709, 3709, 67},
+    {2475, 2475, 74}, {3708, 3708, 74}, {2480, 2480, 60},   {2482, 2482, 60},   {3701, 3701, 60},
+    {3705, 3705, 60}, {2604, 2607, 81}, {2612, 2615, 81},   {2620, 2635, 81},   {2608, 2611, 72},
+    {2616, 2619, 72}, {2636, 2637, 78}, {2640, 2641, 78},   {2638, 2639, 79},   {2642, 2643, 79},
+    {2711, 2718, 77}, {3612, 3612, 2350}, {4013, 4013, 2350}, {3648, 3649, 66}, {3650, 3651, 73},
+    {3702, 3702, 61}, {3703, 3704, 62}, {3707, 3707, 62},   {3711, 3711, 62},   {3715, 3715, 62},
+    {4011, 4011, 62}, {4014, 4014, 62}, {4104, 4104, 62},   {5453, 5453, 62},   {6464, 6464, 62},
+    {6870, 6871, 62}, {3706, 3706, 63}, {4006, 4006, 2330}, {7774, 7774, 82},   {11000, 11000, 71},
+    {15973, 15973, 76}, {16019, 16019, 76}, {16046, 16046, 76}, {16057, 16057, 76},
+};
+
 } // namespace
 
 // --- the plain picture ---
@@ -80,6 +98,13 @@ void GetContainerItemArea(int32_t art, ScreenRect* area) {
     *area = ScreenRect{0, 0, 200, 200};
     for (const ItemArea& a : ITEM_AREAS)
         if (a.art == art) *area = a.area;
+}
+
+int32_t GetContainerGumpArt(int32_t graphic) {
+    const uint16_t g = uint16_t(graphic);
+    for (const ContainerArt& c : CONTAINER_ARTS)
+        if (g >= c.first && g <= c.last) return c.art;
+    return 9;
 }
 
 CSignGump::CSignGump(int32_t gx, int32_t gy, int32_t art, const char* text, CObj* signOwner)

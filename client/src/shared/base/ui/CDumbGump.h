@@ -30,6 +30,9 @@ public:
 // The item area of a container's gump art (gump coordinates); 0, 0, 200, 200 for art the
 // table does not list.
 void GetContainerItemArea(int32_t art, ScreenRect* area);
+// The gump art a container of an item graphic (taken as 16 bits) opens on; 9 for graphics
+// the table does not list.
+int32_t GetContainerGumpArt(int32_t graphic);
 
 class CSignGump : public CGump {
 public:

@@ -254,7 +254,7 @@ void CGump::SaveUnder(const ScreenRect& rect) {
     CGumpManager::SaveRect(r);
 }
 
-void CGump::DrawFrame(const ScreenRect& rect) {
+void CGump::DrawFrame(const ScreenRect& rect, SpanFn span) {
     const ScreenRect r = screenRect(this);
     if (!RectsOverlap(r, rect)) return;
     FrameBitmap* bitmap = CurrentBitmap();
@@ -265,7 +265,8 @@ void CGump::DrawFrame(const ScreenRect& rect) {
     ScreenRect clip;
     ClipRect(r, rect, &clip);
     clip = ScreenRect{clip.left - piece.x, clip.top - piece.y, clip.right - piece.x, clip.bottom - piece.y};
-    BlitBuffer16Clipped(IsColorKeyed() ? CopySpanTransparent : CopySpan, bitmap->pixels.data(), clip, w, h,
+    if (!span) span = IsColorKeyed() ? CopySpanTransparent : CopySpan;
+    BlitBuffer16Clipped(span, bitmap->pixels.data(), clip, w, h,
                         r.left - piece.x, r.top - piece.y, piece.back, bitmap->pitch);
 }
 

@@ -228,8 +228,9 @@ protected:
     // children, the tree links, the frames, the live tag. Derived gumps that hold roles of
     // their own override Close, do their part and call the base.
     virtual void Close();
-    // Draws the current frame's bitmap (the base draw step without the children).
-    void DrawFrame(const ScreenRect& rect);
+    // Draws the current frame's bitmap (the base draw step without the children) through
+    // `span`; null: the transparent copy for a colour-keyed gump, else the plain copy.
+    void DrawFrame(const ScreenRect& rect, SpanFn span = nullptr);
     // Draws every child, bottom-most first.
     void DrawChildren(const ScreenRect& rect);
     // Draws a gump-art picture with its top-left at the gump's screen position, within the

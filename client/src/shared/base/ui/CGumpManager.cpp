@@ -1,4 +1,5 @@
 #include "ui/CGumpManager.h"
+#include "ui/CResizeGump.h"
 
 #include <algorithm>
 #include <cstring>
@@ -204,6 +205,8 @@ void ForgetRoles(CGump* gump) {
                        &errorBoxGump};
     for (CGump** role : roles)
         if (*role == gump) *role = nullptr;
+    // A window's resize outline ends with the window.
+    EndResizeOf(gump);
 }
 
 void startup() {

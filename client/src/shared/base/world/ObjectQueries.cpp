@@ -118,7 +118,7 @@ void CObj::TrimOverheadTexts() {
         COverheadText* victim = oldest;
         while (victim && victim->IsPersistent()) victim = victim->newer();
         if (!victim) return;
-        delete victim;
+        victim->Discard();
         --count;
     }
 }
@@ -126,7 +126,7 @@ void CObj::TrimOverheadTexts() {
 void CObj::ClearOverheadTexts() {
     for (COverheadText* t = overheadTexts; t;) {
         COverheadText* older = t->older();
-        if (!t->IsPersistent()) delete t;
+        if (!t->IsPersistent()) t->Discard();
         t = older;
     }
 }
@@ -134,7 +134,7 @@ void CObj::ClearOverheadTexts() {
 void CObj::DestroyOverheadTexts() {
     while (COverheadText* t = overheadTexts) {
         COverheadText* older = t->older();
-        delete t; // unlinks itself
+        t->Discard(); // unlinks itself
         overheadTexts = older;
     }
 }

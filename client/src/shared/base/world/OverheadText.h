@@ -8,11 +8,14 @@
 #include <string>
 
 class CObj;
+class CGump;
 
 class COverheadText {
 public:
-    // Links the text as the speaker's newest (no speaker: a text of its own).
-    COverheadText(CObj* speaker, const char* text, int32_t hue, int32_t font, int32_t userValue);
+    // Links the text as the speaker's newest. Without a speaker it joins the list whose
+    // newest `listHead` holds (the system line), or stands alone when that is null.
+    COverheadText(CObj* speaker, const char* text, int32_t hue, int32_t font, int32_t userValue,
+                  COverheadText** listHead = nullptr);
     virtual ~COverheadText();
     COverheadText(const COverheadText&) = delete;
     COverheadText& operator=(const COverheadText&) = delete;
@@ -34,9 +37,20 @@ public:
     // The speaker goes without destroying its barks (the program is ending): the bark keeps
     // its text but no links.
     void ForgetSpeaker();
+    // Gets rid of the text (trimming, clearing, the speaker's deletion). The base deletes
+    // it; a bark gump unlinks at once and closes, its memory freed when the running step
+    // ends.
+    virtual void Discard() { delete this; }
+    // The gump the text is drawn as, or null.
+    virtual CGump* AsGump() { return nullptr; }
+
+protected:
+    // Leaves the list (the list's newest moves to the older text when this was it).
+    void Unlink();
+    void SetText(const char* text) { m_text = text ? text : ""; }
 
 private:
-    void Unlink();
+    COverheadText** m_list = nullptr;
 
     CObj* m_speaker = nullptr;
     COverheadText* m_older = nullptr;

@@ -74,8 +74,8 @@ void Load() {
     g_tick = 0;
     if (FILE* f = FileManager::open("animdata.mul", "rb")) {
         std::vector<uint8_t> bytes(size_t(GROUPS) * size_t(GROUP_BYTES));
-        const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        const size_t got = FileManager::read(bytes.data(), 1, bytes.size(), f);
+        FileManager::close(f);
         readGroups(bytes.data(), got);
     }
 }

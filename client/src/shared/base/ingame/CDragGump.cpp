@@ -1,0 +1,343 @@
+#include "ingame/CDragGump.h"
+
+#include <algorithm>
+
+#include "core/KVReport.h"
+#include "ingame/CContainerGump.h"
+#include "ingame/CPaperdollGump.h"
+#include "ingame/PlayerWindows.h"
+#include "render/GraphicManager.h"
+#include "ui/CGumpManager.h"
+#include "ui/CDumbGump.h"
+#include "ui/MouseManager.h"
+#include "ui/UiHooks.h"
+#include "world/CContainerObj.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
+#include "world/DrawPass.h"
+#include "world/LandTile.h"
+#include "world/MapManager.h"
+#include "world/TileData.h"
+#include "world/objects.h"
+
+namespace {
+
+CDragGump* g_drag = nullptr;
+
+constexpr int32_t REACH = 3;
+
+void widenFrame(FrameBitmap& b) {
+    if (!GraphicManager::getUse565()) return;
+    for (uint16_t& p : b.pixels)
+        if (p) p = Widen565(p);
+}
+
+CGump* gameView() {
+    CGump* g = uiHooks.gameView();
+    return g && g->IsAlive() ? g : nullptr;
+}
+
+void toLocal(CGump* g, int32_t sx, int32_t sy, int32_t* lx, int32_t* ly) {
+    *lx = sx;
+    *ly = sy;
+    CGump::ScreenToGumpCoords(g, lx, ly);
+}
+
+} // namespace
+
+CDragGump* CurrentDragGump() { return g_drag && g_drag->IsAlive() ? g_drag : nullptr; }
+
+void CloseDragGump() {
+    if (CDragGump* d = CurrentDragGump()) d->Destroy(1);
+}
+
+void StartItemDrag() {
+    CloseDragGump();
+    new CDragGump();
+}
+
+CDragGump::CDragGump() : CGump(0, 0, nullptr, nullptr, 1, 1, 1) {
+    label = "drag gump";
+    const CObjectManager::PickupMemory& h = CObjectManager::pickup;
+    const int32_t graphic = h.graphic + h.increment;
+    if (graphic >= 13700 && graphic <= 13729) {
+        const int32_t art = graphic - 11369;
+        GetGumpArtSize(art, &width, &height);
+        width = std::max(width, 1);
+        height = std::max(height, 1);
+        frames[0] = std::make_unique<FrameBitmap>(width, height);
+        DrawGumpArt(CopySpanTransparent, art, 0, 0, frames[0]->surface());
+    } else {
+        const ItemPicture p = PictureOf(graphic, h.amount, h.hue, true);
+        width = std::max(p.width(), 1);
+        height = std::max(p.height(), 1);
+        frames[0] = std::make_unique<FrameBitmap>(width, height);
+        DrawPicture(p, frames[0]->surface(), 0, 0);
+        widenFrame(*frames[0]);
+    }
+    stride = width;
+    place();
+}
+
+CDragGump::CDragGump(int32_t art) : CGump(0, 0, nullptr, nullptr, 1, 1, 1) {
+    label = "generic drag gump";
+    GetGumpArtSize(art, &width, &height);
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    stride = width;
+    frames[0] = std::make_unique<FrameBitmap>(width, height);
+    DrawGumpArt(CopySpanTransparent, art, 0, 0, frames[0]->surface());
+    place();
+}
+
+void CDragGump::place() {
+    if (g_drag && g_drag != this && g_drag->IsAlive()) g_drag->Destroy(1);
+    g_drag = this;
+    int32_t hx = 0, hy = 0;
+    MouseManager::GetHotSpotPosition(hx, hy);
+    x = hx - width / 2;
+    y = hy - height / 2;
+    CGump::Link(this, nullptr);
+    MouseManager::SetCapture(this);
+    MouseManager::SetCursor(0);
+    dragStep(hx, hy);
+}
+
+void CDragGump::setPreview(CPaperdollGump* paperdoll, int32_t layer) {
+    if (previewPaperdoll && previewPaperdoll != paperdoll) {
+        if (previewPaperdoll->IsAlive()) {
+            previewPaperdoll->pressedLayer = -1;
+            previewPaperdoll->previewing = 0;
+            previewPaperdoll->SetDirty();
+        }
+        previewPaperdoll = nullptr;
+    }
+    if (!paperdoll) return;
+    if (previewPaperdoll != paperdoll || paperdoll->pressedLayer != layer) {
+        paperdoll->pressedLayer = layer;
+        paperdoll->previewing = 1;
+        paperdoll->SetDirty();
+    }
+    previewPaperdoll = paperdoll;
+}
+
+void CDragGump::dragStep(int32_t sx, int32_t sy) {
+    int32_t gx = x, gy = y;
+    CGump::MoveBy(this, sx - (gx + width / 2), sy - (gy + height / 2), 0);
+    const CObjectManager::PickupMemory& h = CObjectManager::pickup;
+    CGump* under = CGumpManager::GetGumpAt(sx, sy, this, 0);
+    if (h.serial != 0 && !isMailbag) {
+        CPaperdollGump* preview = nullptr;
+        int32_t layer = -1;
+        const int32_t graphic = h.graphic + h.increment;
+        if (under && under->IsPaperdoll() && (h.tileFlags & TileFlag::WEARABLE)) {
+            auto* doll = static_cast<CPaperdollGump*>(under);
+            const ItemTileData* t = TileData::Item(graphic);
+            layer = t ? t->layer : 0;
+            // Only the paperdoll's drawn layers preview: a layer byte outside 1..25 (the
+            // tile data says 0..255) would read past the mobile's 30 slots or draw nothing.
+            if (layer >= 1 && layer <= 25 && doll->Mobile() && !doll->ItemIn(layer)) preview = doll;
+        }
+        setPreview(preview, layer);
+    }
+    if (rightHeld && under && under == gameView()) {
+        int32_t lx = 0, ly = 0;
+        toLocal(under, sx, sy, &lx, &ly);
+        under->OnMouseDrag(lx, ly);
+    }
+}
+
+void CDragGump::OnMouseDrag(int32_t lx, int32_t ly) {
+    int32_t sx = lx, sy = ly;
+    CGump::GumpToScreenCoords(this, &sx, &sy);
+    dragStep(sx, sy);
+}
+
+void CDragGump::OnMouseOver(int32_t lx, int32_t ly) {
+    MouseManager::SetCapture(this);
+    OnMouseDrag(lx, ly);
+}
+
+void CDragGump::OnHoverTick() {
+    if (CGump* view = gameView()) view->OnHoverTick();
+}
+
+void CDragGump::OnRButtonDown(int32_t lx, int32_t ly) {
+    rightHeld = 1;
+    int32_t sx = lx, sy = ly;
+    CGump::GumpToScreenCoords(this, &sx, &sy);
+    CGump* under = CGumpManager::GetGumpAt(sx, sy, this, 0);
+    if (under && under == gameView()) {
+        int32_t vx = 0, vy = 0;
+        toLocal(under, sx, sy, &vx, &vy);
+        under->OnMouseOver(vx, vy);
+        under->OnRButtonDown(vx, vy);
+    }
+}
+
+void CDragGump::OnRButtonUp(int32_t lx, int32_t ly) {
+    rightHeld = 0;
+    int32_t sx = lx, sy = ly;
+    CGump::GumpToScreenCoords(this, &sx, &sy);
+    CGump* under = CGumpManager::GetGumpAt(sx, sy, this, 0);
+    if (under && under == gameView()) {
+        int32_t vx = 0, vy = 0;
+        toLocal(under, sx, sy, &vx, &vy);
+        under->OnRButtonUp(vx, vy);
+    }
+    // The drag keeps the mouse: the game view's release must not take it away.
+    if (IsAlive()) MouseManager::SetCapture(this);
+}
+
+bool DropZAt(int32_t mapX, int32_t mapY, int32_t* z) {
+    const int32_t col = mapX & (DrawMapThingie::SIZE - 1), row = mapY & (DrawMapThingie::SIZE - 1);
+    // The topmost listed object of the cell first, going down the list.
+    CDrawItem* last = nullptr;
+    for (CDrawItem* d = DrawMapThingie::table[row][col]; d; d = d->nextDraw) last = d;
+    for (CDrawItem* d = last; d; d = d->prevDraw) {
+        if (d->x != mapX || d->y != mapY || !d->IsObj()) continue;
+        const uint32_t flags = d->GetTileFlags();
+        if (flags & TileFlag::SURFACE) {
+            *z = TileData::GetHeight(static_cast<CObj*>(d)->DisplayedGraphic()) + d->z;
+            return true;
+        }
+        if (flags & TileFlag::IMPASSABLE) return false;
+    }
+    const int8_t* corners = MapManager::GetCornerZ(mapX, mapY);
+    *z = corners ? (int32_t(corners[1]) + int32_t(corners[3])) / 2 : MapManager::GetLandZ(mapX, mapY);
+    return true;
+}
+
+bool GroundDropAt(int32_t cx, int32_t cy, bool onLand, int32_t* z) {
+    const int32_t px = MapManager::GetCenterX(), py = MapManager::GetCenterY();
+    if (std::abs(cx - px) > REACH || std::abs(cy - py) > REACH) return false;
+    int32_t dz = 0;
+    if (!onLand) {
+        if (!DropZAt(cx, cy, &dz)) return false;
+    } else {
+        const int8_t* corners = MapManager::GetCornerZ(cx, cy);
+        dz = corners ? (int32_t(corners[1]) + int32_t(corners[3])) / 2 : 0;
+    }
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    const int32_t pz = player ? player->z : MapManager::GetCenterZ();
+    if (!MapManager::LineOfSight(px, py, pz + 12, cx, cy, dz, 64)) return false;
+    *z = dz;
+    return true;
+}
+
+bool CDragGump::dropOnGround(int32_t vx, int32_t vy) {
+    CDrawItem* picked = DrawManager::PickObject(vx, vy, false);
+    if (!picked) picked = DrawManager::PickLandTile(vx, vy);
+    if (!picked) return false;
+    int32_t dz = 0;
+    if (!GroundDropAt(picked->x, picked->y, !picked->IsObj(), &dz)) return false;
+    SendDropItem(CObjectManager::pickup.serial, picked->x, picked->y, dz, 0xffffffffu);
+    return true;
+}
+
+bool CDragGump::dropOnGameView(int32_t sx, int32_t sy) {
+    int32_t ox = 0, oy = 0;
+    uiHooks.playAreaOffset(&ox, &oy);
+    const int32_t vx = sx - ox, vy = sy - oy;
+    const CObjectManager::PickupMemory& h = CObjectManager::pickup;
+    CObj* obj = uiHooks.objectAt(vx, vy);
+    if (!obj) return dropOnGround(vx, vy);
+    if (obj->IsDynamic()) {
+        auto* d = static_cast<CDynamicObj*>(obj);
+        if (obj->IsMobile()) {
+            if (!obj->CanReach()) return false;
+            SendDropItem(h.serial, -1, -1, 0, d->serial);
+            return true;
+        }
+        if (obj->IsContainer()) {
+            if (!obj->CanReach()) return false;
+            ScreenRect area;
+            GetContainerItemArea(GetContainerGumpArt(d->graphic), &area);
+            int32_t pw = 0, ph = 0;
+            HeldPictureSize(&pw, &ph);
+            if (area.right - area.left < pw || area.bottom - area.top < ph) return false;
+            SendDropItem(h.serial, -1, -1, 0, d->serial);
+            return true;
+        }
+        if (d->DisplayedGraphic() == h.graphic + h.increment && d->hue == h.hue &&
+            (h.tileFlags & TileFlag::STACKABLE) && (d->GetTileFlags() & TileFlag::STACKABLE)) {
+            SendDropItem(h.serial, d->x, d->y, d->z, d->serial);
+            return true;
+        }
+    }
+    if (obj->GetTileFlags() & TileFlag::SURFACE) return dropOnGround(vx, vy);
+    return false;
+}
+
+bool CDragGump::DropAtScreen(int32_t sx, int32_t sy) {
+    CGump* under = CGumpManager::GetGumpAt(sx, sy, this, 0);
+    CGump* view = gameView();
+    if (!under || (!under->IsDropTarget() && under != view)) return false;
+    const CObjectManager::PickupMemory& h = CObjectManager::pickup;
+    int32_t lx = 0, ly = 0;
+    toLocal(under, sx, sy, &lx, &ly);
+    if (isMailbag) return false;
+    if (h.serial == 0) return false;
+    if (under == view) return dropOnGameView(sx, sy);
+    if (under->IsPaperdoll()) {
+        auto* doll = static_cast<CPaperdollGump*>(under);
+        CMobile* mobile = doll->Mobile();
+        if (!mobile) return false;
+        const int32_t layer = doll->LayerAt(lx, ly, true);
+        CDynamicObj* worn = layer >= 0 ? doll->ItemIn(layer) : nullptr;
+        if (worn && worn->IsContainer()) {
+            setPreview(nullptr, -1);
+            SendDropItem(h.serial, -1, -1, 0, worn->serial);
+            return true;
+        }
+        if (doll == previewPaperdoll) {
+            const ItemTileData* t = TileData::Item(h.graphic + h.increment);
+            SendEquipItem(h.serial, t ? t->layer : 0, mobile->serial);
+            return true;
+        }
+        return false;
+    }
+    if (under->IsContainerGump()) {
+        auto* window = static_cast<CContainerGump*>(under);
+        CContainerObj* container = window->Container();
+        if (!container || !container->CanReach()) return false;
+        return window->DropAt(lx, ly) != 0;
+    }
+    if (under->IsSpellbookGump() && IsSpellbookDropGraphic(h.graphic + h.increment) && under->owner &&
+        under->owner->IsDynamic()) {
+        SendDropItem(h.serial, -1, -1, 0, static_cast<CDynamicObj*>(under->owner)->serial);
+        return true;
+    }
+    return false;
+}
+
+void CDragGump::OnLButtonUp(int32_t lx, int32_t ly) {
+    int32_t sx = lx, sy = ly;
+    CGump::GumpToScreenCoords(this, &sx, &sy);
+    CGump* under = CGumpManager::GetGumpAt(sx, sy, this, 0);
+    if (!under || (!under->IsDropTarget() && under != gameView())) return;
+    if (isMailbag) {
+        // Only a mobile in the game view takes the greeting card.
+        if (under != gameView()) return;
+        int32_t ox = 0, oy = 0;
+        uiHooks.playAreaOffset(&ox, &oy);
+        CObj* obj = uiHooks.objectAt(sx - ox, sy - oy);
+        if (obj && obj->IsMobile() && obj->IsDynamic()) SendGreetingCardRequest(static_cast<CDynamicObj*>(obj)->serial);
+        Destroy(1);
+        return;
+    }
+    if (DropAtScreen(sx, sy)) {
+        Destroy(1);
+        return;
+    }
+    playerWindowHooks.playSound(REFUSED_SOUND);
+    MouseManager::SetCapture(this);
+}
+
+void CDragGump::Close() {
+    if (!IsAlive()) return;
+    if (g_drag == this) g_drag = nullptr;
+    setPreview(nullptr, -1);
+    if (!isMailbag) CObjectManager::holding = false;
+    CGump::Close();
+}

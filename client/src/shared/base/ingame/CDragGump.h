@@ -1,0 +1,62 @@
+// The item carried on the mouse: its picture hangs under the cursor, holds the capture,
+// follows the mouse, shows a wear preview on a paperdoll under it, lets the right button
+// keep walking in the game view, and on the left release decides where the item goes (a
+// mobile, a container in the world, in a window or worn, a matching stack, a paperdoll to be
+// worn, the ground); an impossible drop plays sound 81 and the drag goes on. The generic
+// form carries only a gump art (the paperdoll's mailbag). One exists at a time.
+#pragma once
+#include <cstdint>
+
+#include "ui/CGump.h"
+
+class CPaperdollGump;
+
+class CDragGump : public CGump {
+public:
+    static constexpr int32_t REFUSED_SOUND = 81;
+
+    // The drag of the held item (CObjectManager::pickup); links itself at the top.
+    CDragGump();
+    // The generic drag of a gump art.
+    explicit CDragGump(int32_t art);
+
+    void OnLButtonUp(int32_t x, int32_t y) override;
+    void OnRButtonDown(int32_t x, int32_t y) override;
+    void OnRButtonUp(int32_t x, int32_t y) override;
+    void OnMouseOver(int32_t x, int32_t y) override;
+    void OnMouseDrag(int32_t x, int32_t y) override;
+    void OnHoverTick() override;
+    int32_t IsDragGump() override { return 1; }
+
+    // The drop at a screen point; true when a drop was sent (the gump then closes).
+    bool DropAtScreen(int32_t sx, int32_t sy);
+
+    CPaperdollGump* previewPaperdoll = nullptr;
+    int32_t isMailbag = 0;
+    int32_t rightHeld = 0;
+    CGump* sourcePaperdoll = nullptr;
+
+protected:
+    void Close() override;
+
+private:
+    void place();
+    void dragStep(int32_t sx, int32_t sy);
+    void setPreview(CPaperdollGump* paperdoll, int32_t layer);
+    bool dropOnGameView(int32_t sx, int32_t sy);
+    bool dropOnGround(int32_t vx, int32_t vy);
+};
+
+// The drag gump that exists, or null.
+CDragGump* CurrentDragGump();
+// Makes the drag gump of the held item (the pick-up's start); an old one closes first.
+void StartItemDrag();
+// Closes the drag gump (the object manager's end of a drag).
+void CloseDragGump();
+// The ground z of a drop at a map cell: the mean of the second and fourth corner heights of
+// the land, or the top of the first surface going down the cell's draw list; false when an
+// impassable object comes first.
+bool DropZAt(int32_t mapX, int32_t mapY, int32_t* z);
+// Whether the held item may go onto the ground of a map cell (within 3 cells of the player
+// on both axes and in sight from the player's head), and at which z.
+bool GroundDropAt(int32_t mapX, int32_t mapY, bool onLand, int32_t* z);

@@ -1,0 +1,405 @@
+#include "ingame/CTextGump.h"
+
+#include <algorithm>
+
+#include "ingame/PlayerWindows.h"
+#include "platform/Clock.h"
+#include "render/FontManager.h"
+#include "render/UnicodeFont.h"
+#include "render/hue.h"
+#include "ui/CButtonGump.h"
+#include "ui/CGumpManager.h"
+#include "ui/CInputControlGump.h"
+#include "ui/CResizeGump.h"
+#include "ui/CThumbGump.h"
+#include "ui/MouseManager.h"
+
+JournalView journalView;
+
+namespace {
+
+constexpr int32_t FONT = 9;
+constexpr int32_t LINE_STEP = 6;
+constexpr int32_t TRACK_STEP = 10;
+
+int32_t artHeight(int32_t art) {
+    int32_t w = 0, h = 0;
+    GetGumpArtSize(art, &w, &h);
+    return h;
+}
+
+int32_t entryCount() { return std::max(journalView.count(), int32_t(0)); }
+
+CTextGump* asJournal(CGump* g) { return g && g->IsAlive() && g->IsTextGump() ? static_cast<CTextGump*>(g) : nullptr; }
+
+} // namespace
+
+CTextGump::CTextGump(int32_t gx, int32_t gy) : CGump(gx, gy, nullptr, nullptr, 2, 0, OPEN_HEIGHT) {
+    label = "text gump";
+    gumpArt = ART;
+    int32_t artW = 0, artH = 0;
+    GetGumpArtSize(ART, &artW, &artH);
+    width = std::max((artW + 7) & ~7, 8);
+    stride = width;
+    GetGumpArtSize(2096, &minimizedWidth, &minimizedHeight);
+    frames[0] = std::make_unique<FrameBitmap>(width, height);
+    frames[1] = std::make_unique<FrameBitmap>(std::max(minimizedWidth, 1), std::max(minimizedHeight, 1));
+    DrawGumpArt(CopySpanTransparent, 2096, 0, 0, frames[1]->surface());
+    firstShown = entryCount() > 0 ? 0 : -1;
+    setTextArea();
+    ScrollToEnd();
+    Redraw();
+    const int32_t h2094 = artHeight(2094);
+    CGump::Link(new CButtonGump(137, 0, CButtonGump::PUSH, 0, CGump::Minimize, 2093, 2093, 0), this);
+    auto* resize = new CButtonGump(137, height - h2094 - 3, CButtonGump::PUSH, 0, StartResizeCallback, 2094, 2094, 0);
+    resize->hoverArt = 2095;
+    CGump::Link(resize, this);
+    pinToggle = new CButtonGump(233, height - h2094 - 52, CButtonGump::TOGGLE, 0, JournalPinCallback, 0, 2092, 0);
+    CGump::Link(pinToggle, this);
+    CGump::Link(new CButtonGump(249, 56, CButtonGump::REPEAT, 0, JournalLineUpCallback, 2084, 2084, 0), this);
+    CGump::Link(new CButtonGump(249, height - h2094 - 52, CButtonGump::REPEAT, 0, JournalLineDownCallback, 2085, 2085, 0),
+                this);
+    thumb = new CThumbGump(256, 72, 1, height - h2094 - 56, 31);
+    CGump::Link(thumb, this);
+    PlaceThumb();
+}
+
+void CTextGump::setTextArea() {
+    textLeft = 38;
+    textTop = 68;
+    textRight = width - 49;
+    // The text width textRight - textLeft + 1 is even.
+    if ((textRight & 1) == 0) --textRight;
+    textBottom = height - 78;
+}
+
+bool CTextGump::Pinned() const { return pinToggle && pinToggle->IsAlive() && pinToggle->currentFrame == 1; }
+
+void CTextGump::Pin() {
+    if (pinToggle && pinToggle->IsAlive()) pinToggle->currentFrame = 1;
+}
+
+int32_t CTextGump::EntryHeight(int32_t index) const {
+    const char* text = nullptr;
+    const char16_t* text16 = nullptr;
+    int32_t hue = 0;
+    if (index < 0 || !journalView.entry(index, &text, &text16, &hue)) return 0;
+    if (text16) {
+        int32_t w = 0, h = 0, third = 0;
+        UnicodeCalcWrapInfo(text16, textWidth(), &w, &h, &third);
+        return std::max(h, 0);
+    }
+    return text ? std::max(FontManager::CalcInfoWrap(FONT, text, textWidth()).height, 0) : 0;
+}
+
+void CTextGump::ScrollToEnd() {
+    const int32_t n = entryCount();
+    if (n == 0) {
+        firstShown = -1;
+        firstShownOffset = 0;
+        return;
+    }
+    firstShown = n - 1;
+    int32_t offset = std::max(EntryHeight(firstShown) - 1, 0);
+    int32_t room = textBottom - textTop - 4;
+    for (;;) {
+        if (room >= offset + 1) {
+            if (firstShown == 0) {
+                offset = 0;
+                break;
+            }
+            room -= offset + 1;
+            --firstShown;
+            offset = std::max(EntryHeight(firstShown) - 1, 0);
+        } else if (room < offset) {
+            offset -= room;
+            break;
+        } else {
+            offset = 0;
+            break;
+        }
+    }
+    firstShownOffset = offset;
+}
+
+void CTextGump::PlaceThumb() {
+    if (!thumb || !thumb->IsAlive()) return;
+    const int32_t n = entryCount();
+    int64_t above = 0, total = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t h = EntryHeight(i);
+        if (i < firstShown) above += h;
+        total += h;
+    }
+    CThumbGump::SetPositionFromScroll(thumb, above, firstShown >= 0 ? firstShownOffset : 0, total);
+}
+
+void CTextGump::Redraw() {
+    if (frames.empty() || !frames[0]) return;
+    FrameBitmap& frame = *frames[0];
+    std::fill(frame.pixels.begin(), frame.pixels.end(), uint16_t(0));
+    const Surface s = frame.surface();
+    // The background: art 2080 as a vertical three-piece frame over the whole height.
+    int32_t artW = 0, artH = 0;
+    GetGumpArtSize(ART, &artW, &artH);
+    const int32_t h2093 = artHeight(2093), h2094 = artHeight(2094);
+    const int32_t topH = std::clamp(h2093 - 1, 0, artH), bottomH = std::clamp(h2094, 0, artH - topH);
+    const int32_t middleH = artH - topH - bottomH;
+    DrawGumpArtClipped(CopySpanTransparent, ART, ScreenRect{0, 0, width, std::min(topH, height)}, 0, 0, s);
+    if (middleH > 0)
+        for (int32_t yy = topH; yy < height - bottomH; yy += middleH)
+            DrawGumpArtClipped(CopySpanTransparent, ART, ScreenRect{0, yy, width, std::min(yy + middleH, height - bottomH)},
+                               0, yy - topH, s);
+    DrawGumpArtClipped(CopySpanTransparent, ART, ScreenRect{0, std::max(height - bottomH, 0), width, height}, 0,
+                       height - artH, s);
+    DrawGumpArt(CopySpanTransparent, 2090, 111, h2093 + 10, s);
+    DrawGumpArt(CopySpanTransparent, 2091, 30, h2093 + 34, s);
+    DrawGumpArt(CopySpanTransparent, 2091, 31, height - h2094 - 48, s);
+    // The entries, clipped to the text area.
+    const int32_t n = entryCount();
+    if (firstShown < 0 || firstShown >= n) return;
+    const Surface area = ClippedSurface(s, ScreenRect{textLeft, textTop, textRight + 1, textBottom + 1});
+    int32_t y = textTop - firstShownOffset;
+    for (int32_t i = firstShown; i < n; ++i) {
+        const char* text = nullptr;
+        const char16_t* text16 = nullptr;
+        int32_t hue = 0;
+        if (!journalView.entry(i, &text, &text16, &hue)) break;
+        if (text16) UnicodeDrawWrapped(area, textWidth(), text16, textLeft, y, HueManager::GetHueColor(hue, 30), false);
+        else if (text) FontManager::DrawstringBuf(area, textLeft, y, FONT, hue, text, textWidth());
+        y += EntryHeight(i);
+        if (y > textBottom) break;
+    }
+}
+
+void CTextGump::Draw(const ScreenRect& rect) {
+    if (!visible) return;
+    currentFrame = minimized ? 1 : 0;
+    DrawFrame(rect);
+    if (!minimized) DrawChildren(rect);
+    else
+        for (CGump* child = lastChild; child; child = child->prevSibling) {
+            if (!ValidGump(child, __LINE__)) break;
+            if (child->IsButton() && child->MinimizedState() == minimized) child->Draw(rect);
+        }
+}
+
+int32_t CTextGump::HitTest(int32_t hx, int32_t hy) {
+    currentFrame = minimized ? 1 : 0;
+    const FrameBitmap* b = CurrentBitmap();
+    if (b && hx >= 0 && hy >= 0 && hx < b->width && hy < b->height && b->at(hx, hy) != 0) return 1;
+    if (minimized) return 0;
+    for (CGump* child = firstChild; child; child = child->nextSibling) {
+        if (!ValidGump(child, __LINE__)) break;
+        if (child->HitTest(hx - child->x, hy - child->y)) return 1;
+    }
+    return 0;
+}
+
+void CTextGump::OnLButtonDown(int32_t px, int32_t py) {
+    dragX = px;
+    dragY = py;
+    leftHeld = 1;
+    holdTicks = 1;
+    CGump::BringToFront(this, 0);
+    CountPress(&clickState, &clickDownTick);
+}
+
+void CTextGump::OnMouseDrag(int32_t px, int32_t py) {
+    MouseManager::SetCursor(0);
+    if (!leftHeld) return;
+    if ((clickState == 1 || clickState == 2) && (std::abs(px - dragX) > 4 || std::abs(py - dragY) > 4)) {
+        clickMoved = 1;
+        clickState = 0;
+    }
+    CGump::MoveBy(this, px - dragX, py - dragY, 1);
+}
+
+void CTextGump::OnHoverTick() {
+    if (leftHeld) {
+        // The track click acts on the first tick after the press, then on every second one.
+        if (holdTicks == 1) TrackClick(dragX, dragY);
+        if (++holdTicks > 2) holdTicks = 1;
+    }
+    int32_t longPress = 0;
+    ExpireFirstClick(&clickState, clickDownTick, leftHeld, &longPress);
+    if (longPress) clickMoved = 1;
+}
+
+void CTextGump::OnLButtonUp(int32_t, int32_t) {
+    leftHeld = 0;
+    if (clickMoved) {
+        clickMoved = 0;
+        clickState = 0;
+    } else if (clickState == 2) {
+        clickState = 0;
+        if (minimized) CGump::Restore(this);
+    }
+    MouseManager::ReleaseCaptureOf(this);
+}
+
+void CTextGump::OnRButtonUp(int32_t, int32_t) {
+    MouseManager::ReleaseCaptureOf(this);
+    Destroy(1);
+}
+
+void CTextGump::TrackClick(int32_t px, int32_t py) {
+    const int32_t n = entryCount();
+    if (minimized || n == 0 || !thumb || !thumb->IsAlive()) return;
+    if (px < width - 48 || px > width - 25 || py < textTop || py > textBottom) return;
+    Pin();
+    const int32_t yy = py - 8;
+    const bool up = yy < thumb->y;
+    if (firstShown < 0) firstShown = 0;
+    if (up) {
+        firstShown = std::max(firstShown - TRACK_STEP, 0);
+        if (firstShown == 0) firstShownOffset = 0;
+    } else {
+        firstShown = std::min(firstShown + TRACK_STEP, n - 1);
+        if (firstShown == n - 1) firstShownOffset = std::max(EntryHeight(firstShown) - 1, 0);
+    }
+    PlaceThumb();
+    // The thumb never passes the pressed point.
+    if ((up && (thumb->y < yy || thumb->y < thumb->minY)) || (!up && thumb->y > yy)) {
+        thumb->y = std::max(yy, thumb->minY);
+        OnScrollThumbMoved(thumb->y - thumb->minY, thumb->maxY - thumb->minY, thumb);
+        return;
+    }
+    Redraw();
+}
+
+void CTextGump::OnScrollThumbMoved(int32_t position, int32_t range, CGump*) {
+    Pin();
+    const int32_t n = entryCount();
+    if (n == 0) return;
+    if (position <= 1) {
+        firstShown = 0;
+        firstShownOffset = 0;
+    } else if (position >= range) {
+        firstShown = n - 1;
+        firstShownOffset = std::max(EntryHeight(firstShown) - 1, 0);
+    } else {
+        int64_t total = 0;
+        for (int32_t i = 0; i < n; ++i) total += EntryHeight(i);
+        int64_t d = range > 0 ? int64_t(position) * total / range : 0;
+        int32_t i = 0;
+        // Entries of no height are passed over; the walk stops at the newest entry.
+        while (i < n - 1 && d >= EntryHeight(i)) {
+            d -= EntryHeight(i);
+            ++i;
+        }
+        firstShown = i;
+        firstShownOffset = int32_t(std::clamp<int64_t>(d, 0, std::max(EntryHeight(i) - 1, 0)));
+    }
+    Redraw();
+}
+
+void CTextGump::Resize(int32_t newWidth, int32_t newHeight, int32_t) {
+    const int32_t w = std::max((newWidth + 7) & ~7, 8), h = std::max(newHeight, 1);
+    const int32_t dw = w - width, dh = h - height;
+    const int32_t oldW = width, oldH = height;
+    for (CGump* child = firstChild; child; child = child->nextSibling) {
+        if (!ValidGump(child, __LINE__)) break;
+        if (child == thumb) {
+            thumb->x += dw;
+            thumb->minX += dw;
+            thumb->maxX += dw;
+            thumb->maxY += dh;
+        } else if (child == pinToggle) {
+            child->x += dw;
+            child->y += dh;
+        } else {
+            if (child->x > oldW / 2) child->x += dw;
+            if (child->y > oldH / 2) child->y += dh;
+        }
+    }
+    width = stride = w;
+    height = h;
+    frames[0] = std::make_unique<FrameBitmap>(width, height);
+    setTextArea();
+    if (!Pinned()) ScrollToEnd();
+    PlaceThumb();
+    Redraw();
+}
+
+void CTextGump::LineAdded() {
+    if (firstShown < 0 && entryCount() > 0) firstShown = 0;
+    if (!Pinned()) ScrollToEnd();
+    PlaceThumb();
+    Redraw();
+}
+
+void CTextGump::OldestDropped() {
+    if (firstShown > 0) --firstShown;
+    else if (firstShown == 0) firstShownOffset = 0;
+    if (entryCount() == 0) firstShown = -1;
+}
+
+void CTextGump::Close() {
+    thumb = nullptr;
+    pinToggle = nullptr;
+    CGump::Close();
+}
+
+void JournalLineUpCallback(CGump* owner) {
+    CTextGump* j = asJournal(owner);
+    if (!j) return;
+    j->Pin();
+    if (j->firstShown >= 0) {
+        j->firstShownOffset -= LINE_STEP;
+        if (j->firstShownOffset < 0) {
+            if (j->firstShown > 0) {
+                --j->firstShown;
+                j->firstShownOffset += j->EntryHeight(j->firstShown);
+                j->firstShownOffset = std::max(j->firstShownOffset, 0);
+            } else {
+                j->firstShownOffset = 0;
+            }
+        }
+    }
+    j->PlaceThumb();
+    j->Redraw();
+}
+
+void JournalLineDownCallback(CGump* owner) {
+    CTextGump* j = asJournal(owner);
+    if (!j) return;
+    j->Pin();
+    const int32_t n = entryCount();
+    if (j->firstShown >= 0 && j->firstShown < n) {
+        j->firstShownOffset += LINE_STEP;
+        const int32_t h = j->EntryHeight(j->firstShown);
+        if (j->firstShownOffset >= h) {
+            if (j->firstShown < n - 1) {
+                j->firstShownOffset -= h;
+                ++j->firstShown;
+            } else {
+                j->firstShownOffset = std::max(h - 1, 0);
+            }
+        }
+    }
+    j->PlaceThumb();
+    j->Redraw();
+}
+
+void JournalPinCallback(CGump* owner) {
+    CTextGump* j = asJournal(owner);
+    if (!j || j->Pinned()) return;
+    j->ScrollToEnd();
+    j->PlaceThumb();
+    j->Redraw();
+}
+
+void JournalWindowsLineAdded() {
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+        if (!ValidGump(g, __LINE__)) break;
+        if (CTextGump* j = asJournal(g)) j->LineAdded();
+    }
+}
+
+void JournalWindowsOldestDropped() {
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+        if (!ValidGump(g, __LINE__)) break;
+        if (CTextGump* j = asJournal(g)) j->OldestDropped();
+    }
+}
