@@ -467,11 +467,23 @@ TEST_F(Chat, LayoutFollowsSizeAndDivider) {
     EXPECT_EQ(rect(w->borders[2]), "4,20 632x4");
     EXPECT_EQ(rect(w->borders[3]), "4,360 436x4");
     EXPECT_EQ(rect(w->borders[6]), "440,4 4x472");
-    // The divider's outline size in window coordinates moves the split.
-    w->Resize(300, 200, 1);
+    // The divider grip: an outline from the window's corner to the split follows the
+    // pointer; its size on release moves the split.
+    clickOn(w->dividerButton);
+    input.move(300, 200);
+    input.run(30);
+    input.click(300, 200);
     EXPECT_EQ(w->rightPaneWidth, 340);
     EXPECT_EQ(w->bottomPaneHeight, 280);
     EXPECT_EQ(rect(w->textBox), "20,24 280x176");
+    // The resize grip: the window takes the outline's size.
+    clickOn(w->resizeButton);
+    input.move(500, 400);
+    input.run(30);
+    input.click(500, 400);
+    EXPECT_EQ(w->width, 500);
+    EXPECT_EQ(w->height, 400);
+    EXPECT_EQ(rect(w->resizeButton), "488,388 8x8");
     // A window 200 wide with the default right pane keeps its split at 34; the heights'
     // split at 90.
     w->Resize(200, 100, 0);
