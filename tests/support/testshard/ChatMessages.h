@@ -35,4 +35,9 @@ struct OpenChat {
 };
 OpenChat readOpenChat(const Bytes& message);
 
+// The chat script: a client's 0xB5 is answered with the chat window for "Aldric" (event
+// 1005), the conference "Tavern" (1000) and a user; a client's "a" line comes back as
+// another user's line (event 37 from "Brenna"). True when the message was one of these.
+bool answerChat(TestShard& game, const Bytes& message);
+
 } // namespace kvtest::shardmsg
