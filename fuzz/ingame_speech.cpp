@@ -8,6 +8,7 @@
 #include "ingame/ObscenityFilter.h"
 #include "ingame/ServerSpeech.h"
 #include "net/PacketCodec.h"
+#include "support/datagen/FontFiles.h"
 #include "ui/CGumpManager.h"
 
 #include <cstddef>
@@ -28,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             *stride = 30;
             return g_slots.data();
         };
+        // Speech without a speaker in view is a system line, measured in the Unicode fonts.
+        static kvtest::DemoUnicodeFontsInUse fonts;
         return true;
     }();
     (void)quiet;

@@ -4,6 +4,8 @@
 #include "core/AppState.h"
 #include "core/Settings.h"
 #include "ingame/CMapGump.h"
+#include "ingame/CStackGump.h"
+#include "ingame/CStatusGump.h"
 #include "ingame/PartyList.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
@@ -13,6 +15,7 @@
 #include "render/GraphicManager.h"
 #include "support/HookScope.h"
 #include "support/ui/ControlData.h"
+#include "support/ui/PlayerWindowData.h"
 #include "support/ui/TestGumps.h"
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
@@ -51,6 +54,8 @@ struct View : ::testing::Test {
     kvtest::HookScope<UiHooks> ui{uiHooks};
     kvtest::HookScope<MapGumpHooks> map{mapGumpHooks};
     kvtest::HookScope<WorldHooks> world{worldHooks};
+    // The entries as the composition root filled them, before SetUp's fakes.
+    const MapGumpHooks installedMap = mapGumpHooks;
     std::vector<std::string> events;
     CClientSock sock;
     CClientSock* savedSock = nullptr;
@@ -330,6 +335,55 @@ TEST_F(View, HighlightsFollowThePointerAndForgetAGoingObject) {
     view->OnMouseOver(150, 50);
     view->OnMouseLeave();
     EXPECT_EQ(view->highlightedItem, nullptr);
+}
+
+// Through the composition root's entries: a pulled mobile brings its status bar, a new
+// small one the first time and the same one after, held by the pointer.
+TEST_F(View, APulledMobileBringsItsStatusBar) {
+    kvtest::ControlData data{kvtest::addPlayerWindowArts};
+    mapGumpHooks.statusBarFor = installedMap.statusBarFor;
+    auto statusBars = [] {
+        std::vector<CStatusGump*> bars;
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+            if (g->IsStatusGump()) bars.push_back(static_cast<CStatusGump*>(g));
+        return bars;
+    };
+    for (int pull = 0; pull < 2; ++pull) {
+        SCOPED_TRACE(pull);
+        for (const char* s : {"press 50 50", "move 56 50"}) step(s);
+        tick();
+        EXPECT_EQ(sent(), "34");
+        const std::vector<CStatusGump*> bars = statusBars();
+        ASSERT_EQ(bars.size(), 1u);
+        EXPECT_EQ(bars[0]->owner, &other);
+        EXPECT_EQ(MouseManager::GetCapture(), bars[0]);
+        EXPECT_EQ(bars[0]->leftHeld, 1);
+        MouseManager::SetCapture(nullptr);
+        bars[0]->leftHeld = 0;
+        step("release");
+        step("wait 600");
+        EXPECT_EQ(sent(), "");
+    }
+}
+
+// Through the composition root's entries: an item that goes leaves the game view's
+// highlight and closes its amount window, both (one entry must not replace the other).
+TEST_F(View, AGoingItemIsForgottenByTheViewAndItsAmountWindow) {
+    kvtest::ControlData data{kvtest::addWindowArts};
+    CGump* amount = nullptr;
+    {
+        CDynamicObj passing;
+        passing.serial = 0x40000077;
+        passing.graphic = 0x0eed;
+        passing.amount = 20;
+        passing.statusFlags = 0x20;
+        view->highlightedItem = &passing;
+        amount = OpenStackGump(&passing);
+        ASSERT_NE(amount, nullptr);
+        ASSERT_TRUE(kvtest::isTopLevel(amount));
+    }
+    EXPECT_EQ(view->highlightedItem, nullptr);
+    EXPECT_FALSE(kvtest::isTopLevel(amount));
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "ingame/PartyList.h"
 #include "ingame/PlayerStatus.h"
 #include "ingame/PlayerWindows.h"
+#include "ingame/TextManager.h"
 #include "ingame/ToolTipGump.h"
 #include "core/Settings.h"
 #include "platform/Window.h"
@@ -171,7 +172,6 @@ TEST_F(PlayerWindows, OpenGumpMakesEachKindOnlyForTheRightObject) {
         {nullptr, 48, 0, nullptr, 0, 0},    // a shop needs its vendor
         {shirt, 48, 0, nullptr, 0, 0},
         {m, 49, 0, nullptr, 0, 0},          // the amount window needs an item
-        {shirt, 49, 0, nullptr, 0, 0},      // ... and does not exist yet
         {nullptr, 5000, 0, nullptr, 0, 0},  // nor the options window (its art is missing too)
         {nullptr, 5010, 0, nullptr, 0, 0},  // nor the radar
         {shirt, 62, 1, nullptr, 0, 0},      // a container window needs a container
@@ -179,6 +179,7 @@ TEST_F(PlayerWindows, OpenGumpMakesEachKindOnlyForTheRightObject) {
         {box, 62, 1, "container gump", 32, 32},
         {m, 8, 0, "status gump", -1, -1},
         {nullptr, 7, 0, "text gump", 0, 0},
+        {shirt, 49, 0, "stack gump", -1, -1}, // (last: it is raised for the shirt's every kind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " object " << c.object);
@@ -996,6 +997,80 @@ TEST_F(PlayerWindows, JournalScrollsToItsEndPinsAndStopsAtTheLastRow) {
     lines.erase(lines.begin());
     j->OldestDropped();
     EXPECT_EQ(j->firstShown, 1);
+}
+
+// Through the composition root's entries: the window shows the journal itself, follows its
+// new lines and, pinned, keeps showing the same entry when the oldest goes.
+TEST_F(PlayerWindows, TheJournalWindowShowsTheJournal) {
+    struct EmptyJournal {
+        EmptyJournal() { TextManager::startup(); }
+        ~EmptyJournal() { TextManager::startup(); }
+    } emptyJournal;
+    auto* j = dynamic_cast<CTextGump*>(CGumpManager::OpenGump(nullptr, 7, nullptr, 0, 0));
+    ASSERT_NE(j, nullptr);
+    EXPECT_EQ(j->firstShown, -1);
+    std::vector<uint16_t> empty;
+    for (int32_t y = 0; y < j->frames[0]->height; ++y)
+        for (int32_t x = 0; x < j->frames[0]->width; ++x) empty.push_back(j->frames[0]->at(x, y));
+    // The rows that changed since the empty journal, within the text area only.
+    auto changedRows = [&] {
+        std::vector<int32_t> rows;
+        const FrameBitmap& f = *j->frames[0];
+        for (int32_t y = 0; y < f.height; ++y)
+            for (int32_t x = 0; x < f.width; ++x)
+                if (f.at(x, y) != empty[size_t(y * f.width + x)]) {
+                    EXPECT_TRUE(x >= j->textLeft && x <= j->textRight && y >= j->textTop && y <= j->textBottom)
+                        << x << "," << y;
+                    rows.push_back(y);
+                    break;
+                }
+        return rows;
+    };
+    TextManager::AddLine("first", 0);
+    EXPECT_EQ(j->firstShown, 0);
+    const std::vector<int32_t> rows = changedRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GE(rows.front(), j->textTop);
+    EXPECT_LT(rows.back(), j->textTop + j->EntryHeight(0));
+
+    // Entries in both forms, by index from the oldest.
+    TextManager::AddLineUnicode(u"second", 5);
+    const char* text = nullptr;
+    const char16_t* text16 = nullptr;
+    int32_t hue = -1;
+    EXPECT_EQ(journalView.count(), 2);
+    ASSERT_TRUE(journalView.entry(0, &text, &text16, &hue));
+    EXPECT_STREQ(text, "first");
+    EXPECT_EQ(text16, nullptr);
+    ASSERT_TRUE(journalView.entry(1, &text, &text16, &hue));
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(std::u16string(text16), u"second");
+    EXPECT_EQ(hue, 5);
+    EXPECT_FALSE(journalView.entry(2, &text, &text16, &hue));
+    EXPECT_FALSE(journalView.entry(-1, &text, &text16, &hue));
+
+    // Many lines: the window follows to the newest one's last row.
+    for (int i = 0; i < 120; ++i) TextManager::AddLine(("line " + std::to_string(i)).c_str(), 0);
+    EXPECT_EQ(journalView.count(), JOURNAL_CAPACITY);
+    auto lastRow = [&] {
+        int32_t y = j->textTop - j->firstShownOffset;
+        for (int32_t i = j->firstShown; i < journalView.count(); ++i) y += j->EntryHeight(i);
+        return y - 1;
+    };
+    EXPECT_EQ(lastRow(), j->textBottom - 4);
+    // Pinned, the oldest entry's end leaves the same entry first in view.
+    JournalLineUpCallback(j);
+    ASSERT_TRUE(j->Pinned());
+    auto firstText = [&] {
+        const char* t = nullptr;
+        const char16_t* t16 = nullptr;
+        int32_t h = 0;
+        return journalView.entry(j->firstShown, &t, &t16, &h) && t ? std::string(t) : std::string();
+    };
+    const std::string shown = firstText();
+    ASSERT_FALSE(shown.empty());
+    TextManager::AddLine("one more", 0);
+    EXPECT_EQ(firstText(), shown);
 }
 
 // --- resizing -----------------------------------------------------------------------------------

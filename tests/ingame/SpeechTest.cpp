@@ -19,6 +19,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,7 +39,8 @@ public:
     FakeJournalWindow() : TestGump(0, 0, 10, 10, 1) {}
     int32_t IsTextGump() override { return 1; }
 };
-std::map<CGump*, JournalEntry*> g_firstShown;
+// What each journal window saw as the oldest entry when it was told of its end.
+std::map<CGump*, std::vector<std::string>> g_droppedSeen;
 int g_refreshes = 0;
 
 class Journal : public kvtest::SpeechScene {
@@ -46,29 +49,29 @@ protected:
     kvtest::TempDir dir;
     void SetUp() override {
         SpeechScene::SetUp();
-        g_firstShown.clear();
+        g_droppedSeen.clear();
         g_refreshes = 0;
-        journalWindowHooks.firstShown = [](CGump* g) { return g_firstShown[g]; };
-        journalWindowHooks.setFirstShown = [](CGump* g, JournalEntry* e) { g_firstShown[g] = e; };
+        journalWindowHooks.oldestDropped = [](CGump* g) { g_droppedSeen[g].push_back(TextManager::Head()->text); };
         journalWindowHooks.refresh = [](CGump*) { ++g_refreshes; };
     }
 };
 
-TEST_F(Journal, TheHundredAndFirstLineDropsTheOldestAndMovesAWindowOn) {
+TEST_F(Journal, TheHundredAndFirstLineDropsTheOldestAndTellsEveryWindowFirst) {
     auto* window = kvtest::linked<FakeJournalWindow>(nullptr);
     auto* other = kvtest::linked<FakeJournalWindow>(nullptr);
     for (int i = 0; i < 100; ++i) TextManager::AddLine(("line " + std::to_string(i)).c_str(), 0);
     EXPECT_EQ(TextManager::Count(), 100);
     EXPECT_EQ(g_refreshes, 200);
-    g_firstShown[window] = TextManager::Head();
-    g_firstShown[other] = TextManager::Head()->next->next;
+    EXPECT_TRUE(g_droppedSeen.empty());
     JournalEntry* second = TextManager::Head()->next;
 
     TextManager::AddLineUnicode(u"line 100", 7);
     EXPECT_EQ(TextManager::Count(), 100);
     EXPECT_EQ(TextManager::Head(), second);
-    EXPECT_EQ(g_firstShown[window], second);
-    EXPECT_EQ(g_firstShown[other]->text, "line 2");
+    // Each window was told once, while the oldest entry was still there.
+    EXPECT_EQ(g_droppedSeen[window], std::vector<std::string>{"line 0"});
+    EXPECT_EQ(g_droppedSeen[other], std::vector<std::string>{"line 0"});
+    EXPECT_EQ(g_refreshes, 202);
     EXPECT_EQ(TextManager::Tail()->isUnicode, 1u);
     EXPECT_EQ(TextManager::Tail()->hue, 7u);
     EXPECT_EQ(lastJournalLine(), "line 100");

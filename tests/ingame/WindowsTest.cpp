@@ -11,6 +11,7 @@
 #include "ingame/CStackGump.h"
 #include "ingame/CTargetGump.h"
 #include "ingame/IngameHooks.h"
+#include "ingame/OpenGump.h"
 #include "net/CClientSock.h"
 #include "net/ObjectMessages.h"
 #include "net/ShardConnection.h"
@@ -146,6 +147,31 @@ TEST_F(Windows, AmountFirstZeroSliderAndAStackThatGoes) {
     stack->Release();
     EXPECT_FALSE(kvtest::isTopLevel(g));
     input.run(40);
+}
+
+TEST_F(Windows, TheWindowOpenerMakesTheAmountWindowOfAStack) {
+    world.makePlayer(100, 100, 0);
+    CDynamicObj* stack = stackOf(world, 0x40003003, 40);
+    input.move(300, 250);
+    CGump* g = CGumpManager::OpenGump(stack, 49, nullptr, 0, 0);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->IsStackGump());
+    EXPECT_TRUE(kvtest::isTopLevel(g));
+    EXPECT_EQ(stack->stackGump, g);
+    EXPECT_EQ(g->x, 250);
+    EXPECT_EQ(g->y, 213);
+    EXPECT_STREQ(static_cast<CStackGump*>(g)->amountText, "40");
+    EXPECT_EQ(CGumpManager::focusGump, g);
+    // Its pick-up goes through as from the world's own amount window.
+    input.text("7\r");
+    EXPECT_FALSE(kvtest::isTopLevel(g));
+    ASSERT_EQ(world.hooks.pickUps.size(), 1u);
+    EXPECT_EQ(world.hooks.pickUps[0], std::make_pair(0x40003003u, uint16_t(7)));
+    // Asked again while one is open, the open one is raised.
+    g = CGumpManager::OpenGump(stack, 49, nullptr, 0, 0);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(CGumpManager::OpenGump(stack, 49, nullptr, 0, 0), g);
+    EXPECT_EQ(stack->stackGump, g);
 }
 
 // --- the fighting-style window ---

@@ -49,6 +49,7 @@
 #include "ingame/OpenGump.h"
 #include "ingame/PlayerStatus.h"
 #include "ingame/PlayerWindows.h"
+#include "ingame/TextManager.h"
 #include "support/WorldScene.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/PlayerWindowData.h"
@@ -154,16 +155,10 @@ int playerScene(const std::string& out) {
             bar->Update();
             last = bar;
         }
-        // The journal.
-        static const char* lines[] = {"Welcome to Caldreth.", "You see: a chest", "A wolf: grr", "You put the loaves away."};
-        journalView.count = [] { return int32_t(4); };
-        journalView.entry = [](int32_t i, const char** text, const char16_t** text16, int32_t* hue) {
-            if (i < 0 || i >= 4) return false;
-            *text = lines[i];
-            *text16 = nullptr;
-            *hue = 0;
-            return true;
-        };
+        // The journal, shown by its window.
+        TextManager::startup();
+        for (const char* line : {"Welcome to Caldreth.", "You see: a chest", "A wolf: grr", "You put the loaves away."})
+            TextManager::AddLine(line, 0);
         CGumpManager::OpenGump(nullptr, 7, nullptr, 0, 0)->x = 240;
         CGump* tip = MakeToolTipGump(0, 0, u"Open the journal window");
         tip->x = 500;
@@ -177,7 +172,7 @@ int playerScene(const std::string& out) {
         for (CDynamicObj*& slot : player->layers) slot = nullptr;
         CObjectManager::SetPlayer(nullptr);
         delete player;
-        journalView = JournalView{};
+        TextManager::startup();
     }
     Display::SetPresentTarget(nullptr);
     if (!ok) std::fprintf(stderr, "kvgumps: cannot write %s\n", out.c_str());

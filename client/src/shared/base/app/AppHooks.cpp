@@ -37,6 +37,7 @@
 #include "ingame/PartyList.h"
 #include "ingame/Speech.h"
 #include "ingame/StatusMessages.h"
+#include "ingame/TextManager.h"
 #include "media/IntroMovie.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
@@ -578,6 +579,28 @@ void fillPlayerWindowHooks() {
     u.makeTooltip = [](const char16_t* text) { return MakeToolTipGump(0, 0, text); };
 }
 
+// The journal window shows the journal: its entries by index from the oldest, and it
+// follows the journal's new lines and the end of its oldest entry.
+void fillJournalHooks() {
+    journalView.count = [] { return TextManager::Count(); };
+    journalView.entry = [](int32_t index, const char** text, const char16_t** text16, int32_t* hue) {
+        JournalEntry* e = index >= 0 ? TextManager::Head() : nullptr;
+        for (int32_t i = 0; e && i < index; ++i) e = e->next;
+        if (!e) return false;
+        *text = e->isUnicode ? nullptr : e->text.c_str();
+        *text16 = e->isUnicode ? e->wide.c_str() : nullptr;
+        *hue = int32_t(e->hue);
+        return true;
+    };
+    // (dynamic_cast: a gump of another class may answer IsTextGump too.)
+    journalWindowHooks.oldestDropped = [](CGump* g) {
+        if (auto* j = dynamic_cast<CTextGump*>(g); j && j->IsAlive()) j->OldestDropped();
+    };
+    journalWindowHooks.refresh = [](CGump* g) {
+        if (auto* j = dynamic_cast<CTextGump*>(g); j && j->IsAlive()) j->LineAdded();
+    };
+}
+
 // Sound and music hold the timer gate around their audio calls.
 void fillMediaHooks() {
     mediaHooks.takeTimerGate = TakeTimerGate;
@@ -609,6 +632,7 @@ void install() {
     fillBarkHooks();
     fillObjectMessageHooks();
     fillPlayerWindowHooks();
+    fillJournalHooks();
     fillEffectHooks();
     InstallGumpHooks();
     InstallWindowHooks();

@@ -389,17 +389,3 @@ void JournalPinCallback(CGump* owner) {
     j->PlaceThumb();
     j->Redraw();
 }
-
-void JournalWindowsLineAdded() {
-    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
-        if (!ValidGump(g, __LINE__)) break;
-        if (CTextGump* j = asJournal(g)) j->LineAdded();
-    }
-}
-
-void JournalWindowsOldestDropped() {
-    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
-        if (!ValidGump(g, __LINE__)) break;
-        if (CTextGump* j = asJournal(g)) j->OldestDropped();
-    }
-}

@@ -12,7 +12,7 @@ class CThumbGump;
 
 // The journal as the window reads it: entries by index, 0 the oldest. An entry is 8-bit
 // text (font 9, its hue) or UTF-16 text (the current Unicode font, colour 30 of its hue).
-// The journal fills this table; until then the journal is empty.
+// The composition root fills this table from the journal; unfilled, the journal is empty.
 struct JournalView {
     int32_t (*count)() = [] { return int32_t(0); };
     bool (*entry)(int32_t index, const char** text, const char16_t** text16, int32_t* hue) =
@@ -74,6 +74,3 @@ private:
 void JournalLineUpCallback(CGump* owner);
 void JournalLineDownCallback(CGump* owner);
 void JournalPinCallback(CGump* owner);
-// Every open journal window follows a new line (unless pinned) or forgets the dropped entry.
-void JournalWindowsLineAdded();
-void JournalWindowsOldestDropped();

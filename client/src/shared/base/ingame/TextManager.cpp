@@ -41,14 +41,13 @@ void freeAll() {
     g_count = 0;
 }
 
-// Every journal window that shows the oldest entry first moves on to the next one before
-// the oldest is freed.
+// Every journal window hears of the oldest entry's end before it is freed.
 void dropOldest() {
     JournalEntry* oldest = g_head;
     if (!oldest) return;
     for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
         if (!ValidGump(g, __LINE__)) break;
-        if (g->IsTextGump() && journalWindowHooks.firstShown(g) == oldest) journalWindowHooks.setFirstShown(g, oldest->next);
+        if (g->IsTextGump()) journalWindowHooks.oldestDropped(g);
     }
     g_head = oldest->next;
     if (g_head) g_head->prev = nullptr;

@@ -19,12 +19,13 @@ struct JournalEntry {
     JournalEntry* prev = nullptr; // toward the oldest
 };
 
-// What the journal asks of its windows (the journal window fills these): the entry a window
-// shows first, moving it, and the refresh after a new line (scroll to the end unless
-// pinned, thumb, redraw). Until filled nothing is asked.
+// What the journal asks of its windows (the journal window fills these): the oldest entry
+// is about to be freed (a window showing it moves on to the next one; the window counts
+// its entries from the oldest, so every index it holds moves down by one), and the refresh
+// after a new line (scroll to the end unless pinned, thumb, redraw). Until filled nothing
+// is asked.
 struct JournalWindowHooks {
-    JournalEntry* (*firstShown)(CGump* window) = [](CGump*) -> JournalEntry* { return nullptr; };
-    void (*setFirstShown)(CGump* window, JournalEntry* entry) = [](CGump*, JournalEntry*) {};
+    void (*oldestDropped)(CGump* window) = [](CGump*) {};
     void (*refresh)(CGump* window) = [](CGump*) {};
 };
 extern JournalWindowHooks journalWindowHooks;

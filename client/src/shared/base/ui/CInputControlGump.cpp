@@ -241,17 +241,9 @@ int32_t CInputControlGump::OnKey(int32_t key) {
     if (step >= 0) return step;
     // Characters: the 8-bit fonts have none above 255 (wide input is refused here).
     if (key < 32 || key > 255) return 0;
-    if (mode == NUMBER) {
-        if (key < '0' || key > '9') return 0;
-        const int64_t next = int64_t(value) * 10 + (key - '0');
-        if (next > maxLength) return 1;
-        value = int32_t(next);
-        ++caret;
-        keepCaretVisible();
-        Redraw();
-        notifyChanged();
-        return 1;
-    }
+    const int32_t digit = InputControlSteps::NumberDigit(
+        *this, key, [this] { keepCaretVisible(); }, [this] { notifyChanged(); });
+    if (digit >= 0) return digit;
     if (!FontManager::HasGlyph(font, uint8_t(key))) return 0;
     if (nameCharsOnly && !isNameChar(key)) return 1;
     if (alphanumericOnly && !isAlphanumeric(key)) return 1;
@@ -283,31 +275,21 @@ int32_t CInputControlGump::OnKey(int32_t key) {
 // --- the mouse ---
 
 void CInputControlGump::OnLButtonDown(int32_t lx, int32_t ly) {
-    CGump* owner = parent;
-    if (!InputControlSteps::PressStarts(*this)) return;
-    if (editable && !readOnly) {
-        CGumpManager::ReleaseFocusGump();
-        CGumpManager::SetFocusGump(this);
+    InputControlSteps::Press(*this, lx, ly, [this](int32_t px, int32_t py) {
         const int32_t length = TextLength();
         if (mode == NUMBER) {
             char digits[16];
-            caret = int32_t(std::strlen(shown(digits)));
-        } else if (password) {
+            return int32_t(std::strlen(shown(digits)));
+        }
+        if (password) {
             char starText[TEXT_SIZE];
             stars(starText, length);
-            caret = firstShown + FontManager::CharsInWidth(font, starText + std::min(firstShown, length), lx - 1);
-        } else if (wrapped) {
-            caret = firstShown + FontManager::FitStringInBox(font, text + std::min(firstShown, length), width - 6,
-                                                             lx - 1, ly);
-        } else {
-            caret = firstShown + FontManager::CharsInWidth(font, text + std::min(firstShown, length), lx - 1);
+            return firstShown + FontManager::CharsInWidth(font, starText + std::min(firstShown, length), px - 1);
         }
-        Redraw();
-    } else if (mode == PICK && !readOnly && owner) {
-        owner->OnChildPick(this);
-        if (!IsAlive()) return;
-    }
-    InputControlSteps::PressEnds(*this, lx, ly);
+        if (wrapped)
+            return firstShown + FontManager::FitStringInBox(font, text + std::min(firstShown, length), width - 6, px - 1, py);
+        return firstShown + FontManager::CharsInWidth(font, text + std::min(firstShown, length), px - 1);
+    });
 }
 
 void CountPress(int32_t* clickState, uint32_t* firstClickTime) {
@@ -329,39 +311,21 @@ void ExpireFirstClick(int32_t* clickState, uint32_t firstClickTime, int32_t mous
 void CInputControlGump::OnHoverTick() { ExpireFirstClick(&clickState, firstClickTime, mouseDown, &longPress); }
 
 void CInputControlGump::OnLButtonUp(int32_t, int32_t) {
-    mouseDown = 0;
-    if (longPress) {
-        longPress = 0;
-        clickState = 0;
-    } else if (clickState == 2) {
-        clickState = 0;
+    // A player picker's double click asks for a target cursor.
+    InputControlSteps::Release(*this, [this] {
         if (playerPicker && !uiHooks.targetingInProgress()) {
             uiHooks.showSystemMessage(0, 3, "Select a player.");
             g_pendingPicker = this;
             uiHooks.setTargetCursor(2, PlayerPickerTarget);
         }
-        if (parent) parent->OnChildDoubleClicked(this);
-    }
-    MouseManager::SetCapture(nullptr);
+    });
 }
 
-void CInputControlGump::OnRButtonUp(int32_t lx, int32_t ly) {
-    MouseManager::SetCapture(nullptr);
-    if (parent) parent->OnRButtonUp(lx, ly);
-}
+void CInputControlGump::OnRButtonUp(int32_t lx, int32_t ly) { InputControlSteps::RightRelease(*this, lx, ly); }
 
-void CInputControlGump::OnMouseOver(int32_t, int32_t) {
-    MouseManager::SetCursor(MouseManager::CURSOR_DEFAULT);
-    if (hovering) return;
-    hovering = 1;
-    if (hoverChangesFace()) Redraw();
-}
+void CInputControlGump::OnMouseOver(int32_t, int32_t) { InputControlSteps::MouseOver(*this, hoverChangesFace()); }
 
-void CInputControlGump::OnMouseLeave() {
-    if (!hovering) return;
-    hovering = 0;
-    if (hoverChangesFace()) Redraw();
-}
+void CInputControlGump::OnMouseLeave() { InputControlSteps::MouseLeave(*this, hoverChangesFace()); }
 
 // --- the player picker ---
 

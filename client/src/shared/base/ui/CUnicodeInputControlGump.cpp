@@ -194,17 +194,9 @@ int32_t CUnicodeInputControlGump::OnKey(int32_t key) {
     if (step >= 0) return step;
     // Characters: one UTF-16 unit each (navigation keys are above 0xE000 and handled above).
     if (key < 32 || key > 0xFFFF) return 0;
-    if (mode == NUMBER) {
-        if (key < '0' || key > '9') return 0;
-        const int64_t next = int64_t(value) * 10 + (key - '0');
-        if (next > maxLength) return 1;
-        value = int32_t(next);
-        ++caret;
-        KeepCaretVisible();
-        Redraw();
-        notifyChanged();
-        return 1;
-    }
+    const int32_t digit = InputControlSteps::NumberDigit(
+        *this, key, [this] { KeepCaretVisible(); }, [this] { notifyChanged(); });
+    if (digit >= 0) return digit;
     if (!UnicodeHasGlyph(char16_t(key))) return 0;
     if (alphanumericOnly && !isAlphanumeric(key)) return 1;
     const int32_t length = TextLength();
@@ -240,61 +232,31 @@ int32_t CUnicodeInputControlGump::OnKey(int32_t key) {
 }
 
 void CUnicodeInputControlGump::OnLButtonDown(int32_t lx, int32_t ly) {
-    CGump* owner = parent;
-    if (!InputControlSteps::PressStarts(*this)) return;
-    if (editable && !readOnly) {
-        CGumpManager::ReleaseFocusGump();
-        CGumpManager::SetFocusGump(this);
+    InputControlSteps::Press(*this, lx, ly, [this](int32_t px, int32_t py) {
         const int32_t length = TextLength();
         const int32_t from = std::min(firstShown, length);
         if (mode == NUMBER) {
             char16_t digits[16];
-            caret = unitLength(shown(digits), 16);
-        } else if (password) {
+            return unitLength(shown(digits), 16);
+        }
+        if (password) {
             char16_t starText[TEXT_SIZE];
             stars(starText, length);
-            caret = firstShown + UnicodeCharIndexAtX(starText + from, lx - 1);
-        } else if (wrapped) {
-            caret = firstShown + UnicodeFitInBox(text + from, width - 6, lx - 1, ly);
-        } else {
-            caret = firstShown + UnicodeCharIndexAtX(text + from, lx - 1);
+            return firstShown + UnicodeCharIndexAtX(starText + from, px - 1);
         }
-        Redraw();
-    } else if (mode == PICK && !readOnly && owner) {
-        owner->OnChildPick(this);
-        if (!IsAlive()) return;
-    }
-    InputControlSteps::PressEnds(*this, lx, ly);
+        if (wrapped) return firstShown + UnicodeFitInBox(text + from, width - 6, px - 1, py);
+        return firstShown + UnicodeCharIndexAtX(text + from, px - 1);
+    });
 }
 
 void CUnicodeInputControlGump::OnHoverTick() { ExpireFirstClick(&clickState, firstClickTime, mouseDown, &longPress); }
 
 void CUnicodeInputControlGump::OnLButtonUp(int32_t, int32_t) {
-    mouseDown = 0;
-    if (longPress) {
-        longPress = 0;
-        clickState = 0;
-    } else if (clickState == 2) {
-        clickState = 0;
-        if (parent) parent->OnChildDoubleClicked(this);
-    }
-    MouseManager::SetCapture(nullptr);
+    InputControlSteps::Release(*this, [] {});
 }
 
-void CUnicodeInputControlGump::OnRButtonUp(int32_t lx, int32_t ly) {
-    MouseManager::SetCapture(nullptr);
-    if (parent) parent->OnRButtonUp(lx, ly);
-}
+void CUnicodeInputControlGump::OnRButtonUp(int32_t lx, int32_t ly) { InputControlSteps::RightRelease(*this, lx, ly); }
 
-void CUnicodeInputControlGump::OnMouseOver(int32_t, int32_t) {
-    MouseManager::SetCursor(MouseManager::CURSOR_DEFAULT);
-    if (hovering) return;
-    hovering = 1;
-    if (hoverArt) Redraw();
-}
+void CUnicodeInputControlGump::OnMouseOver(int32_t, int32_t) { InputControlSteps::MouseOver(*this, hoverArt != 0); }
 
-void CUnicodeInputControlGump::OnMouseLeave() {
-    if (!hovering) return;
-    hovering = 0;
-    if (hoverArt) Redraw();
-}
+void CUnicodeInputControlGump::OnMouseLeave() { InputControlSteps::MouseLeave(*this, hoverArt != 0); }

@@ -41,6 +41,8 @@ public:
     // The strip at (x, y): as thick as the art, `length` long (a negative length counts as
     // 0), the art tiled along it.
     void Resize(bool vertical, int32_t art, int32_t x, int32_t y, int32_t length);
+    // The gump's own resize stays callable beside this one.
+    using ChatWidget::Resize;
 
     // Copies of the art along a row of the bitmap from x0 (down a column from y0) while
     // below x0 + length (y0 + length), the last one clipped there and to the bitmap; plain

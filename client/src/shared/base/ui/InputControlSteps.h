@@ -1,14 +1,17 @@
 // The steps the 8-bit and the UTF-16 text controls share, written once for both: the
-// navigation and editing keys, and the end of a press. A control type F has the fields of
-// the text controls (parent, mode, caret, firstShown, value, clickState, mouseDown, dragX,
-// dragY, firstClickTime) and Redraw and TextLength.
+// navigation and editing keys, a number field's digits, the press, the release and the
+// hover. A control type F has the fields of the text controls (parent, mode, caret,
+// firstShown, value, maxLength, editable, readOnly, clickState, longPress, mouseDown,
+// dragX, dragY, firstClickTime, hovering) and Redraw and TextLength.
 #pragma once
 #include <cstdint>
 
 #include "render/SkipDrawHandler.h"
 #include "ui/CGump.h"
+#include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
 #include "ui/GumpCompose.h"
+#include "ui/MouseManager.h"
 
 namespace InputControlSteps {
 
@@ -79,6 +82,23 @@ int32_t NavigationKey(F& f, int32_t key, int32_t shownLength, Remove remove, Kee
     }
 }
 
+// A digit typed into a number field: appended to the value while it stays within the
+// maximum (a larger one is swallowed), the caret after it. 0 for a key that is no digit;
+// -1 outside a number field.
+template <class F, class Keep, class Notify>
+int32_t NumberDigit(F& f, int32_t key, Keep keep, Notify notify) {
+    if (f.mode != CInputControlGump::NUMBER) return -1;
+    if (key < '0' || key > '9') return 0;
+    const int64_t next = int64_t(f.value) * 10 + (key - '0');
+    if (next > f.maxLength) return 1;
+    f.value = int32_t(next);
+    ++f.caret;
+    keep();
+    f.Redraw();
+    notify();
+    return 1;
+}
+
 // The start of a press: the owner comes to the front and hears of the click. False when
 // that closed the control.
 template <class F>
@@ -97,6 +117,64 @@ void PressEnds(F& f, int32_t x, int32_t y) {
     CountPress(&f.clickState, &f.firstClickTime);
     f.dragX = x;
     f.dragY = y;
+}
+
+// A left press: an editable field takes the focus and the caret goes where `caretAt(x, y)`
+// says; a pick field tells its owner (which may close it).
+template <class F, class CaretAt>
+void Press(F& f, int32_t x, int32_t y, CaretAt caretAt) {
+    CGump* owner = f.parent;
+    if (!PressStarts(f)) return;
+    if (f.editable && !f.readOnly) {
+        CGumpManager::ReleaseFocusGump();
+        CGumpManager::SetFocusGump(&f);
+        f.caret = caretAt(x, y);
+        f.Redraw();
+    } else if (f.mode == CInputControlGump::PICK && !f.readOnly && owner) {
+        owner->OnChildPick(&f);
+        if (!f.IsAlive()) return;
+    }
+    PressEnds(f, x, y);
+}
+
+// The left release: a long press ends; the second click of a double click runs
+// `onDouble()` and tells the owner. The capture goes.
+template <class F, class OnDouble>
+void Release(F& f, OnDouble onDouble) {
+    f.mouseDown = 0;
+    if (f.longPress) {
+        f.longPress = 0;
+        f.clickState = 0;
+    } else if (f.clickState == 2) {
+        f.clickState = 0;
+        onDouble();
+        if (f.parent) f.parent->OnChildDoubleClicked(&f);
+    }
+    MouseManager::SetCapture(nullptr);
+}
+
+// The right release goes to the owner.
+template <class F>
+void RightRelease(F& f, int32_t x, int32_t y) {
+    MouseManager::SetCapture(nullptr);
+    if (f.parent) f.parent->OnRButtonUp(x, y);
+}
+
+// The pointer comes over the control (the plain cursor) or leaves it; the face is redrawn
+// when hovering changes it.
+template <class F>
+void MouseOver(F& f, bool hoverChangesFace) {
+    MouseManager::SetCursor(MouseManager::CURSOR_DEFAULT);
+    if (f.hovering) return;
+    f.hovering = 1;
+    if (hoverChangesFace) f.Redraw();
+}
+
+template <class F>
+void MouseLeave(F& f, bool hoverChangesFace) {
+    if (!f.hovering) return;
+    f.hovering = 0;
+    if (hoverChangesFace) f.Redraw();
 }
 
 // The background of the face: the active, hover or empty art when the state has one, the
