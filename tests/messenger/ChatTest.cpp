@@ -267,6 +267,20 @@ TEST_F(Chat, TypedLinesFindTheirCommandLetter) {
     EXPECT_EQ(buffer[61], 'D');
 }
 
+TEST_F(Chat, TheShardsChatScript) {
+    const std::vector<Bytes> opened = sm::chatAnswers(kvtest::fixedMessage(0xB5, {}));
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0], sm::chatEvent(1005, "enu", u"Aldric", u""));
+    uint8_t buffer[MAX_CHAT_COMMAND_MESSAGE];
+    MessageWriter m(buffer);
+    BuildChatCommandPacket(m, "deu", u'a', u"hallo");
+    Bytes line(buffer, buffer + m.length());
+    line[1] = uint8_t(m.length() >> 8), line[2] = uint8_t(m.length());
+    EXPECT_EQ(sm::chatAnswers(line), std::vector<Bytes>{sm::chatEvent(37, "deu", u"0Brenna", u"hallo")});
+    line[8] = 'b';
+    EXPECT_TRUE(sm::chatAnswers(line).empty());
+}
+
 // ---- chat events and lines ------------------------------------------------------------------
 
 TEST_F(Chat, EventsFillTheWindow) {

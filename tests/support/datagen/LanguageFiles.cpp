@@ -1,4 +1,6 @@
 #include "support/datagen/LanguageFiles.h"
+
+#include "support/datagen/CreationFiles.h"
 #include "support/datagen/IffWriter.h"
 #include "support/TempDir.h"
 
@@ -178,10 +180,8 @@ bool writeDemoLanguageSet(const std::string& folder) {
                               u"Mining", u"Meditation", u"Stealth", u"Remove Trap"}));
     sections.push_back(plain("chat", chatTexts()));
     sections.push_back(plain("options", {u"Some changes take effect the next time you start the game."}));
-    sections.push_back(plain("citytext", {u"Choose the city where your journey begins.", u".END",
-                                          u"A harbour town of traders and sailors.", u".END",
-                                          u"A fortress city on the northern pass.", u".END"}));
-    sections.push_back(plain("professn", {u"Warrior", u"Mage", u"Blacksmith", u"Advanced"}));
+    sections.push_back(plain("citytext", demoCityTexts()));
+    sections.push_back(plain("professn", demoProfessionTexts()));
     for (auto& s : sections) ok = writeLanguageFile(folder, s.sectionName + ".enu", sectionIff(s)) && ok;
 
     std::map<int32_t, std::u16string> messages = {

@@ -62,17 +62,14 @@ OpenChat readOpenChat(const Bytes& m) {
     return o;
 }
 
-bool answerChat(TestShard& game, const Bytes& message) {
-    if (message.empty()) return false;
-    if (message[0] == 0xB5 && readOpenChat(message).ok) {
-        game.sendMessages({chatEvent(1005, "enu", u"Aldric", u""), chatEvent(1000, "enu", u"Tavern", u"0"),
-                           chatEvent(1006, "enu", u"0Brenna", u"")});
-        return true;
-    }
+std::vector<Bytes> chatAnswers(const Bytes& message) {
+    if (message.empty()) return {};
+    if (message[0] == 0xB5 && readOpenChat(message).ok)
+        return {chatEvent(1005, "enu", u"Aldric", u""), chatEvent(1000, "enu", u"Tavern", u"0"),
+                chatEvent(1006, "enu", u"0Brenna", u"")};
     const ChatCommand c = readChatCommand(message);
-    if (!c.ok || c.letter != u'a') return false;
-    game.sendMessage(chatEvent(37, c.language, u"0Brenna", c.argument));
-    return true;
+    if (!c.ok || c.letter != u'a') return {};
+    return {chatEvent(37, c.language, u"0Brenna", c.argument)};
 }
 
 } // namespace kvtest::shardmsg

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/testshard/TestShard.h"
 
@@ -35,9 +36,9 @@ struct OpenChat {
 };
 OpenChat readOpenChat(const Bytes& message);
 
-// The chat script: a client's 0xB5 is answered with the chat window for "Aldric" (event
-// 1005), the conference "Tavern" (1000) and a user; a client's "a" line comes back as
-// another user's line (event 37 from "Brenna"). True when the message was one of these.
-bool answerChat(TestShard& game, const Bytes& message);
+// The chat script's answers to a client message: a 0xB5 gets the chat window for "Aldric"
+// (event 1005), the conference "Tavern" (1000) and a user; an "a" line comes back as
+// another user's line (event 37 from "Brenna"); anything else gets none.
+std::vector<Bytes> chatAnswers(const Bytes& message);
 
 } // namespace kvtest::shardmsg

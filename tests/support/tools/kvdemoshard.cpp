@@ -12,12 +12,12 @@
 // own address), DEMO_RELAY=game to the game listener; unset (auto), the relay goes where a
 // client on this machine will follow it. Once in the world the shard fills it around the
 // player (the "populate" script: items, a chest with contents, a corpse, mobiles with
-// equipment) and answers the chat (the open-chat request with the chat window and a
-// conference, each typed line with another user's echo). Clients are served one after
-// another.
+// equipment) and answers it (walking, speech said back over the player's head, the
+// paperdoll and the containers on a double click, names on a single click, status, the
+// chat's open request and lines). Clients are served one after another.
 #include "platform/Net.h"
 #include "support/datagen/DemoMap.h"
-#include "support/testshard/ChatMessages.h"
+#include "support/testshard/DemoPlay.h"
 #include "support/testshard/LoginShard.h"
 #include "support/testshard/TalkMessages.h"
 #include "support/testshard/WorldMessages.h"
@@ -99,12 +99,11 @@ int main() {
             shard.gameConnection().sendMessages(kvtest::shardmsg::script::populate(
                 world.placement.serial, uint16_t(world.placement.x), uint16_t(world.placement.y)));
         std::fflush(stdout);
-        if (!ok) continue;
-        // The client's messages until it leaves (or sends one the shard cannot frame).
-        kvtest::TestShard& game = shard.gameConnection();
-        game.setTakeKeepAlives(true);
-        kvtest::Bytes m;
-        while (game.receiveMessage(m, 24 * 60 * 60 * 1000)) sm::answerChat(game, m);
-        shard.waitForLeave(24 * 60 * 60 * 1000);
+        if (ok) {
+            kvtest::DemoPlayer player;
+            player.status = status;
+            player.body = world.placement.body;
+            kvtest::serveDemoWorld(shard.gameConnection(), player, 24 * 60 * 60 * 1000);
+        }
     }
 }

@@ -41,6 +41,7 @@ void stars(char* out, int32_t length) {
 } // namespace
 
 CInputControlGump* PendingPlayerPicker() { return g_pendingPicker; }
+void ForgetPendingPlayerPicker() { g_pendingPicker = nullptr; }
 CInputControlGump* NameRequestPicker() { return g_nameRequest; }
 
 void ApplyNameReply(const char* name) {
@@ -306,6 +307,18 @@ void ExpireFirstClick(int32_t* clickState, uint32_t firstClickTime, int32_t mous
         *clickState = 0;
         if (mouseDown) *longPress = 1;
     }
+}
+
+bool ReleaseCountedPress(int32_t* mouseDown, int32_t* longPress, int32_t* clickState) {
+    *mouseDown = 0;
+    if (*longPress) {
+        *longPress = 0;
+        *clickState = 0;
+        return false;
+    }
+    if (*clickState != 2) return false;
+    *clickState = 0;
+    return true;
 }
 
 void CInputControlGump::OnHoverTick() { ExpireFirstClick(&clickState, firstClickTime, mouseDown, &longPress); }

@@ -134,9 +134,14 @@ protected:
 // still down.
 void CountPress(int32_t* clickState, uint32_t* firstClickTime);
 void ExpireFirstClick(int32_t* clickState, uint32_t firstClickTime, int32_t mouseDown, int32_t* longPress);
+// The release of a counted press: the button is up; a long press is forgotten with its
+// click count; true (the count cleared) when the release ends a double click.
+bool ReleaseCountedPress(int32_t* mouseDown, int32_t* longPress, int32_t* clickState);
 
 // The player picker waiting for its target, or null.
 CInputControlGump* PendingPlayerPicker();
+// The picker stops waiting (its target cursor was cancelled or taken by the server).
+void ForgetPendingPlayerPicker();
 // The picker whose name request (0x98) awaits the server's reply, or null.
 CInputControlGump* NameRequestPicker();
 // The server's name reply: the waiting picker's text becomes the name (cut to what the
