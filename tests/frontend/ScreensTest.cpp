@@ -24,6 +24,7 @@
 #include "support/render/RenderTestEnv.h"
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/TestShard.h"
+#include "support/ui/ControlData.h"
 #include "support/ui/TestGumps.h"
 #include "support/ui/UiData.h"
 #include "ui/CButtonGump.h"
@@ -334,7 +335,11 @@ TEST_F(Screens, DoubleClicksPlayAFilledSlotAndCreateOnAnEmptyOne) {
     l->OnChildDoubleClicked(l->nameFields[3]);
     EXPECT_EQ(l->selectedSlot, 3);
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_EQ(waitingText(), "Character creation is not available yet.");
+    // The new-character road opens over the hidden list.
+    EXPECT_TRUE(FrontEnd::professionGump && kvtest::isTopLevel(FrontEnd::professionGump));
+    EXPECT_EQ(l->visible, 0);
+    FrontEnd::CloseCreationScreens();
+    EXPECT_EQ(FrontEnd::professionGump, nullptr);
     l->OnChildDoubleClicked(l->nameFields[0]);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"enter Aldric  0"}));
 }

@@ -1,5 +1,6 @@
 #include "support/datagen/DemoWorld.h"
 #include "support/datagen/ConfigFiles.h"
+#include "support/datagen/CreationFiles.h"
 #include "support/datagen/DataFiles.h"
 #include "support/datagen/DemoMobiles.h"
 #include "support/datagen/DemoMap.h"
@@ -31,6 +32,7 @@ bool writeDemoInstall(const std::string& folder) {
     ok = ok && writeMultiDemoFiles(folder);
     ok = ok && writeSkillDemoFiles(folder);
     ok = writeDemoLanguageSet(folder) && ok;
+    ok = ok && writeCreationDemoFiles(folder);
     ok = ok && writeDemoSounds(folder);
     ok = ok && writeDemoIntro(folder);
     ok = ok && writeDemoIntroMpeg(folder);

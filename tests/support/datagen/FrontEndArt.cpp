@@ -1,5 +1,6 @@
 #include "support/datagen/FrontEndArt.h"
 
+#include "support/datagen/CreationFiles.h"
 #include "support/datagen/GumpArtWriter.h"
 
 namespace kvtest {
@@ -19,7 +20,7 @@ const FrontEndArtSize FRONT_END_ARTS[] = {
     // The save-password check box.
     {210, 16, 16}, {211, 16, 16},
     // Shard choice: the picture under the list and the auto-choose button.
-    {1417, 300, 60}, {5608, 70, 30}, {5610, 70, 30}, {5609, 70, 30},
+    {1417, 120, 76}, {5608, 70, 30}, {5610, 70, 30}, {5609, 70, 30},
     // Character list: new character, delete.
     {5533, 120, 24}, {5535, 120, 24}, {5534, 120, 24}, {5530, 60, 24}, {5532, 60, 24}, {5531, 60, 24},
     // The play question, its password field and buttons.
@@ -33,6 +34,7 @@ const int FRONT_END_ART_COUNT = int(sizeof FRONT_END_ARTS / sizeof FRONT_END_ART
 
 void addFrontEndArts(GumpArtWriter& gumps) {
     for (const FrontEndArtSize& a : FRONT_END_ARTS) gumps.addReadable(a.id, a.w, a.h);
+    addCreationArts(gumps);
     // The frames and backgrounds (5054 the account panel's, 3500 the shard list's, 2600 the
     // character list's and the dialogs') and the buttons of the waiting box (1150 to 1155,
     // also the delete question's) are the controls' arts.

@@ -1,6 +1,9 @@
 #include "app/FrontEndHooksSetup.h"
 
+#include "app/AppServices.h"
 #include "app/CApp.h"
+#include "app/CharData.h"
+#include "app/WordLists.h"
 #include "app/LoginStages.h"
 #include "app/WebBrowser.h"
 #include "app/config.h"
@@ -61,5 +64,14 @@ void InstallFrontEndHooks() {
     h.openWebPage = OpenWebPage;
     h.clearParty = PartyList::Clear;
     h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
+    h.createCharacter = [](int32_t index) {
+        if (index >= 0 && index < CHARACTER_SLOTS) {
+            SpeechHue[index] = 90;
+            EmoteHue[index] = 549;
+        }
+        CApp::CreateCharacter();
+    };
+    h.showErrorBox = [](const char* text, const char* caption) { ShowErrorBox(text, caption, false); };
+    h.isInvalidName = CApp::IsInvalidName;
     FrontEnd::FillUiHooks(uiHooks);
 }

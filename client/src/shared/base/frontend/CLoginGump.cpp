@@ -390,7 +390,9 @@ void CharListBackCallback(CGump*) {
     frontEndHooks.setWindowTitle("");
 }
 
-void ReconnectCallback(CGump*) {
+void ReconnectCallback(CGump* owner) { Reconnect(owner); }
+
+bool Reconnect(CGump* owner) {
     CLoginGump* l = list();
     if (g_currentSocket) g_currentSocket->Close();
     if (l) l->visible = 0;
@@ -399,9 +401,12 @@ void ReconnectCallback(CGump*) {
     const int connected = frontEndHooks.connectToLoginServer();
     FrontEnd::CloseWaitingGump();
     if (!connected) {
-        // As the account login does: without a connection nothing more is sent.
-        FrontEnd::OpenMessageBox(l, "Couldn't connect to Kelvarn Online.  Please try again in a few moments.");
-        return;
+        // As the account login does: without a connection nothing more is sent. The box
+        // brings back the screen that asked (the caller, else the character list).
+        CGump* back = owner && owner->IsAlive() ? owner : l;
+        FrontEnd::OpenMessageBox(back, "Couldn't connect to Kelvarn Online.  Please try again in a few moments.");
+        return false;
     }
     frontEndHooks.verifyAccount(LoginState::accountName, LoginState::password, uint8_t(NextLoginKey));
+    return true;
 }

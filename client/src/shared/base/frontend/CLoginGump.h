@@ -105,3 +105,6 @@ void DeleteCharacterCallback(CGump* list);
 void DeleteCharConfirmCallback(CGump* dialog);
 void CharListBackCallback(CGump* list);
 void ReconnectCallback(CGump* list);
+// The reconnect: a new login connection and the account login again; false (with the
+// "Couldn't connect" box owned by `owner`, else by the character list) without one.
+bool Reconnect(CGump* owner);

@@ -60,6 +60,13 @@ struct FrontEndHooks {
     // 1 when a browser was started.
     int (*openWebPage)(const char* url) = [](const char*) { return 0; };
     void (*clearParty)() = [] {};
+    // The new character's speech colours for its index, then CApp::CreateCharacter (the
+    // "Creating character... " box and the creation message).
+    void (*createCharacter)(int32_t index) = [](int32_t) {};
+    // The error box of the program (a message box with a caption; never blocks headless).
+    void (*showErrorBox)(const char* text, const char* caption) = [](const char*, const char*) {};
+    // CApp::IsInvalidName: true when the name check refuses a character name.
+    bool (*isInvalidName)(const char* name) = [](const char*) { return false; };
     // A line at the bottom of the game view.
     void (*showSystemMessage)(int32_t hue, int32_t font, const char* text) = [](int32_t, int32_t, const char*) {};
 };

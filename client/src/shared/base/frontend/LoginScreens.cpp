@@ -6,6 +6,7 @@
 #include "frontend/CShardChoiceGump.h"
 #include "frontend/FrontEndCallbacks.h"
 #include "frontend/FrontEndHooks.h"
+#include "frontend/ProfessionGump.h"
 #include "ui/CButtonGump.h"
 #include "net/CClientSock.h"
 #include "net/LoginHooks.h"
@@ -121,9 +122,11 @@ void OpenMessageBox(CGump* hidden, const char* text) {
 }
 
 void OpenProfessionChoice() {
-    // The character creation screens are not part of this program yet.
-    KVReport::message("FrontEnd::OpenProfessionChoice: character creation is not available\n");
-    OpenMessageBox(characterList(), "Character creation is not available yet.");
+    // A new attempt starts from fresh screens.
+    CloseCreationScreens();
+    auto* screen = new ProfessionGump();
+    professionGump = screen;
+    CGump::Link(screen, nullptr);
 }
 
 bool AccountScreenExists() { return alive(acctLoginGump); }

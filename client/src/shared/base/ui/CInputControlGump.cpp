@@ -309,6 +309,18 @@ void ExpireFirstClick(int32_t* clickState, uint32_t firstClickTime, int32_t mous
     }
 }
 
+bool ReleaseCountedPress(int32_t* mouseDown, int32_t* longPress, int32_t* clickState) {
+    *mouseDown = 0;
+    if (*longPress) {
+        *longPress = 0;
+        *clickState = 0;
+        return false;
+    }
+    if (*clickState != 2) return false;
+    *clickState = 0;
+    return true;
+}
+
 void CInputControlGump::OnHoverTick() { ExpireFirstClick(&clickState, firstClickTime, mouseDown, &longPress); }
 
 void CInputControlGump::OnLButtonUp(int32_t, int32_t) {

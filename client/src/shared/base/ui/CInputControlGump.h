@@ -134,6 +134,9 @@ protected:
 // still down.
 void CountPress(int32_t* clickState, uint32_t* firstClickTime);
 void ExpireFirstClick(int32_t* clickState, uint32_t firstClickTime, int32_t mouseDown, int32_t* longPress);
+// The release of a counted press: the button is up; a long press is forgotten with its
+// click count; true (the count cleared) when the release ends a double click.
+bool ReleaseCountedPress(int32_t* mouseDown, int32_t* longPress, int32_t* clickState);
 
 // The player picker waiting for its target, or null.
 CInputControlGump* PendingPlayerPicker();
