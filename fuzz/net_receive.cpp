@@ -12,6 +12,8 @@
 #include "net/LoginHandshake.h"
 #include "net/LoginHooks.h"
 #include "net/ShardConnection.h"
+#include "support/FuzzRun.h"
+#include "support/InstallFolder.h"
 #include "support/datagen/FontFiles.h"
 #include "support/ui/TestGumps.h"
 #include "ui/CGump.h"
@@ -23,6 +25,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+// The handlers that look for files (songs, sounds) look in an install folder of the run's
+// own, which holds none: without one, the file manager's start ends the program.
+void kvtest::fuzzSetUp(const std::string& runFolder) { useInstallFolder(runFolder + "/"); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {
