@@ -10,6 +10,7 @@
 #include "support/ReportLog.h"
 #include "support/ShardClient.h"
 #include "support/testshard/ObjectWindowMessages.h"
+#include "support/ui/BookWindowData.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
 #include "ui/CButtonGump.h"
@@ -30,23 +31,10 @@ namespace sm = kvtest::shardmsg;
 constexpr uint32_t BOARD = 0x40000090;
 constexpr uint32_t MSG = 0x40000100; // MSG + i: the messages on the board
 
-void addBoardArts(kvtest::GumpArtWriter& w) {
-    w.addReadable(CBBGump::ART, 400, 350);
-    for (int32_t id : {5411, 5401}) w.addReadable(id, 16, 16);
-    for (int32_t id : {55, 56, 2084, 2085}) w.addReadable(id, 12, 12);
-    w.addReadable(2088, 14, 20);
-    for (int32_t id : {2080, 2081, 2082}) w.addReadable(id, 270, 60);
-    w.addReadable(2179, 80, 20);
-    w.addReadable(2091, 200, 4);
-    w.addReadable(2101, 20, 4);
-    w.addReadable(2094, 20, 20);
-    for (int32_t id : {2180, 2181, 2182}) w.addReadable(id, 50, 20);
-}
-
 class Boards : public ::testing::Test {
 protected:
     kvtest::InputDriver input;
-    kvtest::ControlData data{addBoardArts};
+    kvtest::ControlData data{kvtest::addBoardArts};
     kvtest::ObjectWorld world;
     kvtest::ReportLog log;
     kvtest::TestShard shard;

@@ -12,6 +12,7 @@
 #include "support/ReportLog.h"
 #include "support/ShardClient.h"
 #include "support/testshard/ObjectWindowMessages.h"
+#include "support/ui/BookWindowData.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
 #include "ui/CGumpManager.h"
@@ -29,20 +30,14 @@ using kvtest::Bytes;
 namespace sm = kvtest::shardmsg;
 
 constexpr uint32_t BOOK = 0x40000033;
-constexpr int32_t BOOK_W = 410;
-
-void addBookArts(kvtest::GumpArtWriter& w) {
-    w.addReadable(CBookGump::BASE_ART, BOOK_W, 230);
-    w.addReadable(CBookGump::BASE_ART + 1, 40, 30);
-    w.addReadable(CBookGump::BASE_ART + 2, 40, 30);
-}
+constexpr int32_t BOOK_W = kvtest::BW::BOOK_W;
 
 std::vector<int32_t>* g_sounds = nullptr;
 
 class Books : public ::testing::Test {
 protected:
     kvtest::InputDriver input;
-    kvtest::ControlData data{addBookArts};
+    kvtest::ControlData data{kvtest::addBookArts};
     kvtest::ObjectWorld world;
     kvtest::ReportLog log;
     kvtest::TestShard shard;

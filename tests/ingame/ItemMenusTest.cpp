@@ -10,10 +10,9 @@
 #include "support/MessageDelivery.h"
 #include "support/ReportLog.h"
 #include "support/ShardClient.h"
-#include "support/datagen/RenderData.h"
-#include "support/datagen/WorldArt.h"
 #include "support/testshard/GumpMessages.h"
 #include "support/testshard/ShardMessages.h"
+#include "support/ui/BookWindowData.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
 #include "ui/CGumpManager.h"
@@ -32,27 +31,7 @@ namespace sm = kvtest::shardmsg;
 
 constexpr uint32_t MENU = 0x40000077;
 constexpr uint16_t MENU_ID = 0x0102;
-constexpr uint16_t AXE = 0x0F43, BOW = 0x13B2, CAP = 0x1715; // item pictures 30, 20 and 50 wide
-
-void addMenuArts(kvtest::GumpArtWriter& w) {
-    w.addReadable(CObjPickerGump::ART, 300, 130);
-    w.addNinePiece(5100, {16, 32});
-    for (int32_t id : {5002, 5003}) w.addReadable(id, 15, 15);
-    for (int32_t id : {5200, 5201, 5042, 5043}) w.addReadable(id, 60, 24);
-    w.addReadable(CStringQueryGump::ART, 320, 230);
-    for (int32_t id : {1141, 1142, 1143}) w.addReadable(id, 200, 20);
-    for (int32_t id = 1144; id <= 1149; ++id) w.addReadable(id, 60, 20);
-    w.addReadable(2600, 200, 100);
-}
-
-void addMenuItems(kvtest::ArtFilesWriter& art) {
-    const struct {
-        uint16_t graphic;
-        int w, h;
-    } items[] = {{AXE, 30, 40}, {BOW, 20, 44}, {CAP, 50, 20}};
-    for (const auto& i : items)
-        art.addItem(i.graphic, kvtest::makeArtImage(i.w, i.h, std::vector<uint16_t>(size_t(i.w * i.h), 0x1234)));
-}
+using kvtest::BW::AXE, kvtest::BW::BOW, kvtest::BW::CAP; // item pictures 30, 20 and 50 wide
 
 // 0x7C: the question and the entries (graphic, hue, text); `declared` replaces the count.
 Bytes itemMenu(const std::string& question, const std::vector<MenuEntry>& entries, int declared = -1) {
@@ -79,7 +58,7 @@ Bytes choice(uint16_t entry, uint16_t graphic, uint16_t hue) {
 class ItemMenus : public ::testing::Test {
 protected:
     kvtest::InputDriver input;
-    kvtest::ControlData data{addMenuArts, addMenuItems};
+    kvtest::ControlData data{kvtest::addMenuArts, kvtest::addMenuItems};
     kvtest::ReportLog log;
     kvtest::TestShard shard;
     void SetUp() override {

@@ -9,6 +9,8 @@
 //   --scene bars      the amount, fighting-style, target-bar and pointer-arrow windows
 //   --scene player    the player's own windows: an open chest with its items, the player's
 //                 paperdoll, three docked status bars, the journal and a tooltip
+//   --scene books     a book, a spellbook, a bulletin board with a thread, a picture menu and
+//                 a number query
 //   --scene chat  the player chat: the window with users of each colour, system, own and
 //                 other users' lines and the command menu open, the new-conference dialog,
 //                 and two minimised chat windows (the plain and the new-text picture)
@@ -42,7 +44,11 @@
 #include "support/ui/ControlsScene.h"
 #include "support/ui/WindowScenes.h"
 #include "support/ui/TestGumps.h"
+#include "ingame/CBBGump.h"
+#include "ingame/CBookGump.h"
 #include "ingame/CContainerGump.h"
+#include "ingame/CSpellbookGump.h"
+#include "ingame/ItemMenus.h"
 #include "ingame/CPaperdollGump.h"
 #include "ingame/CStatusGump.h"
 #include "ingame/CTextGump.h"
@@ -51,6 +57,7 @@
 #include "ingame/PlayerWindows.h"
 #include "ingame/TextManager.h"
 #include "support/WorldScene.h"
+#include "support/ui/BookWindowData.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/PlayerWindowData.h"
 #include "ui/CDumbGump.h"
@@ -102,14 +109,28 @@ void addWindows() {
 }
 
 // The player's own windows over a plain background.
-int playerScene(const std::string& out) {
-    namespace PW = kvtest::PW;
+// The start of a scene of windows at 800 x 600: the frame goes to memory, the application's
+// hooks are in place and no gump is open.
+void startWindowScene(plat::MemoryPresentTarget& memory) {
     kvtest::resetRenderState(800, 600);
-    plat::MemoryPresentTarget memory;
     Display::SetPresentTarget(&memory);
     AppHooks::install();
     renderHooks.hasClientConnection = [] { return true; };
     kvtest::resetGumps();
+}
+
+// Draws the whole frame and writes it as a BMP.
+bool drawAndSave(const std::string& out, plat::MemoryPresentTarget& memory) {
+    DirtyRect(ScreenRect{0, 0, 1, 1});
+    GraphicManager::drawFrame();
+    return kvtest::writeBmp16(out, memory.frame().data(), memory.width(), memory.height(), memory.width(),
+                              memory.format() == plat::Pixel16::RGB565);
+}
+
+int playerScene(const std::string& out) {
+    namespace PW = kvtest::PW;
+    plat::MemoryPresentTarget memory;
+    startWindowScene(memory);
     bool ok = false;
     {
         kvtest::ControlData data{kvtest::addPlayerWindowArts, kvtest::addPlayerWindowItems};
@@ -163,16 +184,68 @@ int playerScene(const std::string& out) {
         CGump* tip = MakeToolTipGump(0, 0, u"Open the journal window");
         tip->x = 500;
         tip->y = 500;
-        DirtyRect(ScreenRect{0, 0, 1, 1});
-        GraphicManager::drawFrame();
-        ok = kvtest::writeBmp16(out, memory.frame().data(), memory.width(), memory.height(), memory.width(),
-                                memory.format() == plat::Pixel16::RGB565);
+        ok = drawAndSave(out, memory);
         kvtest::resetGumps();
         CObjectManager::RemoveAllButPlayer();
         for (CDynamicObj*& slot : player->layers) slot = nullptr;
         CObjectManager::SetPlayer(nullptr);
         delete player;
         TextManager::startup();
+    }
+    Display::SetPresentTarget(nullptr);
+    if (!ok) std::fprintf(stderr, "kvgumps: cannot write %s\n", out.c_str());
+    return ok ? 0 : 1;
+}
+
+// The windows of books and the server's questions: a book at its second pair, the
+// spellbook's index, a board with a thread and its reader, a picture menu, a text menu and a
+// text query.
+int bookScene(const std::string& out) {
+    plat::MemoryPresentTarget memory;
+    startWindowScene(memory);
+    bool ok = false;
+    {
+        kvtest::ControlData data{kvtest::addBookWindowArts, kvtest::addMenuItems};
+        kvtest::TileDataWriter tiles;
+        for (int32_t g : {0x0FF0, 0x0EFA, 0x1E5E}) tiles.item(g).flags = TileFlag::CONTAINER;
+        const kvtest::Bytes b = tiles.bytes();
+        TileData::LoadFromBytes(b.data(), b.size());
+        // A whole book of four pages at its second pair.
+        CDynamicObj* bookItem = CObjectManager::MakeObject(0x40000001, 0x0FF0, 0);
+        auto* book = new CBookGump(10, 10, CBookGump::BASE_ART, bookItem, "Tales", "Anon", 4, 1, 0);
+        CGump::Link(book, nullptr);
+        book->SetPageText(2, {"Once upon a time", "there was a", "synthetic world."});
+        book->SetPageText(3, {"The end."});
+        book->NextPages();
+        // A spellbook of four spells on its first index pair.
+        CDynamicObj* spells = CObjectManager::MakeObject(0x40000002, 0x0EFA, 0);
+        for (uint16_t n : {64, 18, 9, 1})
+            CObjectManager::AddItemToContainer(0x40000100 + n, 0x1F2E, 0, n, 10, 10, 0x40000002, 0);
+        CGump* spellbook = OpenSpellbook(spells);
+        spellbook->x = 420;
+        spellbook->y = 10;
+        // A board with a thread of one reply, opened.
+        CDynamicObj* boardItem = CObjectManager::MakeObject(0x40000003, 0x1E5E, 0);
+        for (uint32_t m = 0; m < 3; ++m)
+            CObjectManager::AddItemToContainer(0x40000200 + m, 0x0EB0, 0, 1, 10, 10, 0x40000003, 0);
+        auto* board = new CBBGump(boardItem, "Town board");
+        CGump::Link(board, nullptr);
+        board->x = 10;
+        board->y = 250;
+        board->AddLine(0x40000200, 0, "Ann", "Market day", "noon");
+        board->AddLine(0x40000201, 0x40000200, "Bob", "RE: Market day", "dusk");
+        board->AddLine(0x40000202, 0, "Cy", "Lost cat", "dawn");
+        board->lines[0]->ToggleThread();
+        // The server's questions.
+        CGump::Link(new CObjPickerGump(420, 230, "What will you make?", 1, 2,
+                                       {{kvtest::BW::AXE, 0, "axe"}, {kvtest::BW::BOW, 33, "bow"}, {kvtest::BW::CAP, 0, "cap"}}),
+                    nullptr);
+        new CStringQueryGump(5, 1, "How many?", 1, 2, 100, "up to 100");
+        CGumpManager::topGump->x = 440;
+        CGumpManager::topGump->y = 370;
+        ok = drawAndSave(out, memory);
+        kvtest::resetGumps();
+        CObjectManager::RemoveAllButPlayer();
     }
     Display::SetPresentTarget(nullptr);
     if (!ok) std::fprintf(stderr, "kvgumps: cannot write %s\n", out.c_str());
@@ -284,7 +357,7 @@ void addChatScene() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|chat] [--html FILE] [--layout FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|chat|player|books] [--html FILE] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
@@ -296,6 +369,8 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--scroll")) scroll = true;
         else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "player"))
             return playerScene(out);
+        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "books"))
+            return bookScene(out);
         else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) sceneName = argv[++i];
         else if (!std::strcmp(argv[i], "--html") && i + 1 < argc) html = kvtest::fromStartFolder(argv[++i]);
         else if (!std::strcmp(argv[i], "--layout") && i + 1 < argc) layoutFile = kvtest::fromStartFolder(argv[++i]);

@@ -6,7 +6,10 @@
 #include "app/multcli.h"
 #include "ingame/GenericGump.h"
 #include "ingame/GumpMessages.h"
+#include "ingame/CSpellbookGump.h"
 #include "ingame/ItemMenus.h"
+#include "net/ObjectMessageHooks.h"
+#include "world/WorldHooks.h"
 #include "ingame/ServerWindows.h"
 #include "ingame/WindowMessages.h"
 #include "ingame/IngameHooks.h"
@@ -61,5 +64,11 @@ void InstallGumpHooks() {
     serverWindows.openTextEntry = [](uint32_t serial, uint16_t type, const std::string& title, uint8_t cancel,
                                      uint8_t style, uint32_t limit, const std::string& description) {
         new CStringQueryGump(serial, type, title.c_str(), cancel, style, limit, description.c_str());
+    };
+    // The server's open-container message for a spellbook, and the redraw when its spells
+    // change.
+    objectMessageHooks.openSpellbook = OpenSpellbook;
+    worldHooks.redrawSpellbook = [](CGump* g) {
+        if (g && g->IsAlive() && g->IsSpellbookGump()) static_cast<CSpellbookGump*>(g)->DrawPages();
     };
 }

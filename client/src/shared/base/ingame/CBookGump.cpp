@@ -84,6 +84,13 @@ CBookGump::CBookGump(int32_t gx, int32_t gy, int32_t art, CObj* book, const char
     playPageSound();
 }
 
+CBookGump::CBookGump(PlainBase, int32_t gx, int32_t gy, int32_t art, CObj* book)
+    : CGump(gx, gy, nullptr, nullptr, 1, 0, 0) {
+    label = "book gump";
+    gumpArt = art;
+    if (book && book->IsDynamic()) bookSerial = static_cast<CDynamicObj*>(book)->serial;
+}
+
 void CBookGump::playPageSound() { ingameHooks.playSound(PAGE_SOUND); }
 
 int32_t CBookGump::PageLineLimit() const { return std::min(MAX_LINES, PAGE_HEIGHT / std::max(m_lineHeight, 1)); }

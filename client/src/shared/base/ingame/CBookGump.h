@@ -84,6 +84,10 @@ public:
     int32_t pressCorner = -1; // 0 left, 1 right, -1 none
 
 protected:
+    // The plain base of a derived book: place, art and book object only (no title fields,
+    // no page requests, no sound).
+    struct PlainBase {};
+    CBookGump(PlainBase, int32_t x, int32_t y, int32_t art, CObj* book);
     void Close() override;
 
 private:
