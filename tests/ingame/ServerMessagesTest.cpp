@@ -89,7 +89,7 @@ void fakeWindows() {
         call("target bar " + std::to_string(s) + " " + std::to_string(a) + "/" + std::to_string(b));
     };
     w.closeTargetBars = [] { call("target bars closed"); };
-    w.setShopMoney = [](uint16_t m) { call("shop money " + std::to_string(m)); };
+    w.setShopMoney = [](uint32_t m) { call("shop money " + std::to_string(m)); };
     w.clearShopBills = [](uint32_t v) { call("bills cleared " + std::to_string(v)); };
     w.closeShopWindows = [](uint32_t v) {
         call("shops closed " + std::to_string(v) + (AppState::quitting ? " quitting" : ""));
@@ -379,7 +379,7 @@ TEST_F(ServerMessagesTest, StatusFillsTheRecordAndReportsChanges) {
     EXPECT_EQ(statusRecord.strength, 50);
     EXPECT_EQ(statusRecord.gold, 0x12345u);
     EXPECT_EQ(player->statusWords[0], 50);
-    EXPECT_EQ(calls, (std::vector<std::string>{"target bar 1 50/40", "status bars 1 Aldric", "shop money 9029"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"target bar 1 50/40", "status bars 1 Aldric", "shop money 74565"}));
 
     // A change is told with StatReport on, and remembered either way.
     calls.clear();

@@ -12,6 +12,7 @@
 #include "render/DrawManager.h"
 #include "render/hue.h"
 #include "support/datagen/AnimWriter.h"
+#include "support/datagen/DemoMobiles.h"
 #include "support/datagen/RenderData.h"
 #include "world/MobileDraw.h"
 
@@ -291,3 +292,40 @@ TEST(MobileDraw, BoundsCellShiftAndNothingOutside) {
 }
 
 } // namespace
+
+// The demo's figures standing idle start the idle actions of their body kind (humans 5 and 6,
+// bodies 200-399 9 and 10). A missing record draws nothing, so each frame of those actions
+// must be in the demo's animation files, or the figure vanishes while it fidgets.
+TEST(MobileDraw, DemoFiguresStayDrawnThroughTheirIdleActions) {
+    struct Case {
+        int32_t body, action, frames;
+    };
+    const Case cases[] = {{DemoMobile::HUMAN, 5, 5},        {DemoMobile::HUMAN, 6, 5},
+                          {DemoMobile::HUMAN_FEMALE, 5, 5}, {DemoMobile::HUMAN_FEMALE, 6, 5},
+                          {DemoMobile::TALL, 9, 5},         {DemoMobile::TALL, 10, 3}};
+    ObjectWorld w;
+    ASSERT_TRUE(writeDemoAnimFiles(w.dir().path()));
+    w.openData();
+    DrawManager::ScrollCells(100, 100);
+    ViewOffset.x = 22 * 6144 - 320;
+    ViewOffset.y = 22 * 200 - 240;
+    w.makePlayer(90, 90, 0);
+    uint32_t serial = 0x20;
+    for (const Case& c : cases) {
+        CMobile* m = w.mobile(++serial, c.body, 100, 100);
+        m->standing = 1;
+        m->direction = 4;
+        m->StartAnimation(c.action, c.frames, 0, 1, false, false);
+        for (int32_t frame = 0; frame < c.frames; ++frame) {
+            SCOPED_TRACE(testing::Message() << "body " << c.body << " action " << c.action << " frame " << frame);
+            m->anim.currentFrame = uint16_t(frame);
+            m->UpdateBounds();
+            w.fill(0);
+            w.drawAll();
+            int lit = 0;
+            for (uint16_t p : w.pixels()) lit += p != 0;
+            EXPECT_GT(lit, 200);
+        }
+        m->Release();
+    }
+}

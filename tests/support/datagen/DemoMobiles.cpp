@@ -17,6 +17,10 @@ namespace {
 const std::vector<int32_t> kMoving = {0, 1, 2, 3, 15, 23, 24};
 const std::vector<int32_t> kStill = {4, 7, 8, 25};
 const std::vector<int32_t> kDeaths = {21, 22};
+// The idle fidgets a standing human starts now and then (5 frames each); without their
+// records a fidgeting figure would not be drawn at all.
+const std::vector<int32_t> kIdle = {5, 6};
+constexpr int32_t IDLE_FRAMES = 5;
 
 FigureSpec humanShape() {
     FigureSpec s;
@@ -39,12 +43,14 @@ void addHuman(AnimFilesWriter& w, int32_t body) {
     w.addBody(body, kMoving, 9, humanShape());
     w.addBody(body, kStill, 1, humanShape());
     w.addBody(body, kDeaths, 6, lyingShape());
+    w.addBody(body, kIdle, IDLE_FRAMES, humanShape());
 }
 
 void addEquipment(AnimFilesWriter& w, int32_t anim, const OverlaySpec& standing, const OverlaySpec& lying) {
     w.addOverlay(anim, kMoving, 9, humanShape(), standing);
     w.addOverlay(anim, kStill, 1, humanShape(), standing);
     w.addOverlay(anim, kDeaths, 6, lyingShape(), lying);
+    w.addOverlay(anim, kIdle, IDLE_FRAMES, humanShape(), standing);
 }
 
 Bytes solidArt(int w, int h, uint16_t colour, uint16_t edge) {
@@ -103,6 +109,7 @@ bool writeDemoAnimFiles(const std::string& folder) {
     tall.reachBelow = 120;
     w.addBody(TALL, {0, 1}, 5, tall);
     w.addBody(TALL, {2}, 1, tall);
+    w.addBody(TALL, {9, 10}, IDLE_FRAMES, tall); // its idle fidgets
     FigureSpec tallLying = lyingShape();
     tallLying.reachBelow = 60;
     w.addBody(TALL, {8, 12}, 6, tallLying);

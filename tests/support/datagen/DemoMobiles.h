@@ -1,6 +1,6 @@
 // The demo's creatures and characters: animation records for a human (400, 401 and their
 // ghosts), a horse to ride, a tall creature below 400 that reaches 120 pixels below its
-// feet, their deaths, and equipment (a hooded robe, hair, a torch, a war axe, a shirt and
+// feet, their deaths and idle fidgets, and equipment (a hooded robe, hair, a torch, a war axe, a shirt and
 // trousers), with the tile data of the items and the art of two seats (a chair and the
 // bench 4634).
 #pragma once

@@ -85,6 +85,23 @@ void addSkillWindowArts(GumpArtWriter& w) {
     for (int32_t id : {210, 211}) add(id, 14, 14);
 }
 
+void addShopArts(GumpArtWriter& w) {
+    addPlayerWindowArts(w);
+    w.addReadable(2160, 260, 250);
+    w.addReadable(2162, 260, 250);
+    w.addReadable(2161, 260, 230);
+    w.addReadable(2163, 260, 230);
+    w.addReadable(57, 4, 4);
+    w.addReadable(58, 8, 4);
+    w.addReadable(59, 4, 4);
+    w.addReadable(55, 14, 14);
+    w.addReadable(56, 14, 14);
+    w.addReadable(2088, 16, 16);
+    w.addReadable(2150, 300, 220);
+    for (int32_t id = 2151; id <= 2154; ++id) w.addReadable(id, 14, 14);
+    w.addReadable(82, 100, 70);
+}
+
 void addPlayerWindowItems(ArtFilesWriter& art) {
     for (const ItemArt& i : ITEMS)
         art.addItem(i.graphic,

@@ -35,6 +35,10 @@ void addPlayerWindowArts(GumpArtWriter& w);
 // The skills window's arts (background 8000-8003, arrows, lock faces, use buttons, the
 // "Show Real" box), added after addPlayerWindowArts where it lacks them.
 void addSkillWindowArts(GumpArtWriter& w);
+// The shop, bill and trade arts (frames 2160-2163, dividers 57-59, quantity buttons 55/56,
+// the thumb 2088; the trade frame 2150, its boxes 2151-2154 and the view art 82) beside
+// addPlayerWindowArts.
+void addShopArts(GumpArtWriter& w);
 // The item arts.
 void addPlayerWindowItems(ArtFilesWriter& art);
 // The tile data of those items.

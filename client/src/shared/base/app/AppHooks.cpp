@@ -29,6 +29,8 @@
 #include "ingame/CMapGump.h"
 #include "ingame/CDragGump.h"
 #include "ingame/CPaperdollGump.h"
+#include "ingame/CShopGump.h"
+#include "ingame/CTradeGump.h"
 #include "ingame/CStatusGump.h"
 #include "ingame/CTextGump.h"
 #include "ingame/OpenGump.h"
@@ -636,6 +638,8 @@ void install() {
     fillPlayerWindowHooks();
     fillJournalHooks();
     InstallSkillGroupHooks();
+    InstallShopHooks();
+    InstallTradeHooks();
     fillEffectHooks();
     InstallGumpHooks();
     InstallWindowHooks();

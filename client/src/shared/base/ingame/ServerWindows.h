@@ -35,10 +35,10 @@ struct ServerWindowHooks {
     void (*setTargetBarValues)(uint32_t serial, uint16_t hits, uint16_t maxHits) = [](uint32_t, uint16_t, uint16_t) {};
     // Every open target bar closes.
     void (*closeTargetBars)() = [] {};
-    // Every open shop window takes the player's money and redraws its bill.
-    void (*setShopMoney)(uint16_t money) = [](uint16_t) {};
-    // Every open shop window of the vendor empties its bill and redraws (a purchase went
-    // through), or closes (it was refused).
+    // Every open shop window takes the player's money (all 32 bits) and redraws its bill.
+    void (*setShopMoney)(uint32_t money) = [](uint32_t) {};
+    // Every open shop window of the vendor takes changes of its bill again and redraws
+    // (purchase result 1), or closes (result 0).
     void (*clearShopBills)(uint32_t vendor) = [](uint32_t) {};
     void (*closeShopWindows)(uint32_t vendor) = [](uint32_t) {};
 

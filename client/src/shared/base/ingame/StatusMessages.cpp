@@ -108,7 +108,7 @@ void HandleMobileStatus(const uint8_t* message, int32_t length) {
         serverWindows.closeTargetBars();
     if (!mobile) return;
     serverWindows.updateStatusBars(mobile, s, mayRename != 0);
-    if (isPlayer && extended) serverWindows.setShopMoney(static_cast<uint16_t>(s.gold & 0xFFFF));
+    if (isPlayer && extended) serverWindows.setShopMoney(s.gold);
 }
 
 void HandleFollow(const uint8_t* message, int32_t length) {
