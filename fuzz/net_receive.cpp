@@ -1,10 +1,12 @@
 // Random server streams through Huffman decoding, framing, the pause and dispatch to the
-// handlers that exist, the login exchange's, the in-game layer's, the effects' and the
-// server windows' among them (its connects stubbed: nothing leaves the machine; the gumps
-// opened close after each input). The first byte picks the phase; the rest is cut into
-// receives by the byte values that follow a 0xFF marker.
+// handlers that exist, the login exchange's, the in-game layer's, the effects', the server
+// windows', the targets' and the world state's among them (its connects stubbed: nothing
+// leaves the machine; the gumps opened close after each input). The first byte picks the
+// phase; the rest is cut into receives by the byte values that follow a 0xFF marker.
+#include "app/WorldStateMessages.h"
 #include "core/KVReport.h"
 #include "ingame/GumpMessages.h"
+#include "ingame/WindowMessages.h"
 #include "ingame/StatusMessages.h"
 #include "net/CClientSock.h"
 #include "net/LoginHandshake.h"
@@ -38,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         loginHooks.characterListExists = [] { return true; };
         // The effect messages reach their handlers (effects, sequences, sounds) as well.
         PacketManager::InstallEffectHandlers();
+        // The target, world-state and object-window messages.
+        WorldStateMessages::Install();
+        InstallWindowMessageHandlers();
         return true;
     }();
     (void)quiet;

@@ -6,6 +6,9 @@
 #include "app/LoginStages.h"
 #include "ingame/CContainerGump.h"
 #include "ingame/CDragGump.h"
+#include "ingame/PlayerWindows.h"
+#include "ingame/Speech.h"
+#include "ingame/TextManager.h"
 #include "support/HookScope.h"
 #include "support/ui/ControlData.h"
 #include "world/WorldHooks.h"
@@ -209,23 +212,31 @@ TEST_F(LoginEndToEnd, BothRelayPathsReachTheWorldWithEveryByteChecked) {
     }
 }
 
-TEST_F(LoginEndToEnd, DemoServerProgramServesOneClientAfterAnother) {
+// The demo shard program on a free login port, its game listener apart (a client in this
+// process takes another address for its own), once it listens.
+std::unique_ptr<kvtest::Subprocess> startDemoShard(uint16_t& port) {
     const char* build = std::getenv("KV_BUILD_DIR");
-    ASSERT_NE(build, nullptr);
+    if (!build) return nullptr;
     std::string exe = std::string(build) + "/tests/support/kvdemoshard";
     int probe = plat::netTcpSocket();
-    ASSERT_TRUE(plat::netBind(probe, 0x7F000001, 0));
-    uint16_t port = plat::netLocalPort(probe);
+    if (!plat::netBind(probe, 0x7F000001, 0)) return nullptr;
+    port = plat::netLocalPort(probe);
     plat::netClose(probe);
-    // The client here takes another address for its own: the relay goes to the game listener.
-    kvtest::Subprocess demo(exe, ".", {"DEMO_LOGIN_PORT=" + std::to_string(port), "DEMO_RELAY=game"});
-    ASSERT_TRUE(demo.started());
+    auto demo = std::make_unique<kvtest::Subprocess>(
+        exe, ".", std::vector<std::string>{"DEMO_LOGIN_PORT=" + std::to_string(port), "DEMO_RELAY=game"});
     auto start = std::chrono::steady_clock::now();
-    while (demo.stderrText().find("listening") == std::string::npos) {
-        ASSERT_TRUE(demo.running());
-        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    while (demo->stderrText().find("listening") == std::string::npos) {
+        if (!demo->running() || std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    return demo;
+}
+
+TEST_F(LoginEndToEnd, DemoServerProgramServesOneClientAfterAnother) {
+    uint16_t port = 0;
+    std::unique_ptr<kvtest::Subprocess> running = startDemoShard(port);
+    ASSERT_NE(running, nullptr);
+    kvtest::Subprocess& demo = *running;
     useLoginServer(port);
     // The demo speaks the built-in protocol constants.
     ProtocolConstants::reset();
@@ -464,3 +475,27 @@ TEST_F(WorldFill, TheOpenedChestShowsItsStacksAndOneIsDraggedOut) {
 }
 
 } // namespace
+
+// The demo shard program answers the player in the world: speech comes back over the
+// player's head (and into the journal), a double click on the player opens the paperdoll.
+TEST_F(WorldFill, TheDemoShardAnswersSpeechAndADoubleClickOnThePlayer) {
+    uint16_t port = 0;
+    std::unique_ptr<kvtest::Subprocess> demo = startDemoShard(port);
+    ASSERT_NE(demo, nullptr);
+    useLoginServer(port);
+    ProtocolConstants::reset();
+    ASSERT_TRUE(logIn("demo", "demo"));
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->serial, PLAYER);
+    // The shard answers once it has filled the world.
+    ASSERT_TRUE(pollWorld([] { return CObjectManager::FindObject(script::CHEST) != nullptr; }));
+    SendUnicodeSpeech(u"Hello, demo", 0);
+    EXPECT_TRUE(pollWorld(
+        [] { return TextManager::Tail() && TextManager::Tail()->wide.find(u"Hello, demo") != std::u16string::npos; }));
+    SendUseOn(player->serial);
+    EXPECT_TRUE(pollWorld(
+        [&] { return CGumpManager::FindGumpForObject(player, 1, 0, CGumpManager::topGump, 0) != nullptr; }));
+    demo->terminate();
+    demo->wait(5000);
+}

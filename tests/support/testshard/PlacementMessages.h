@@ -1,5 +1,7 @@
-// The server's placement-target and weather messages, built from their formats by the test
-// shard: the weather (0x65), a multi to place (0x99) and an object list to place (0xB4).
+// The server's target and world-state messages, built from their formats by the test
+// shard: the weather (0x65), a target request (0x6C), a multi to place (0x99), an object
+// list to place (0xB4), music (0x6D), a forced step (0x97), the season (0xBC) and the
+// map-block check (0xC6); and the client's target answer (0x6C) as the server reads it.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -18,5 +20,22 @@ Bytes multiPlacement(uint32_t cursor, uint16_t multi, int16_t x, int16_t y, int1
 using ObjListComponent = std::array<uint16_t, 5>;
 Bytes objectListTarget(uint32_t cursor, int16_t x, int16_t y, int16_t z, uint16_t declared,
                        const std::vector<ObjListComponent>& components, uint8_t targetType = 0);
+
+// 0x6C: target type, cursor id, cursor flag (the other fields zero).
+Bytes targetRequest(uint8_t type, uint32_t cursor, uint8_t flag = 0);
+// 0x6D, 0x97, 0xBC, 0xC6.
+Bytes playMusic(uint16_t song);
+Bytes forcedStep(uint8_t direction);
+Bytes season(uint8_t season, uint8_t soundFlag);
+Bytes mapBlockCheck();
+
+// The fields of a client's 0x6C; `ok` is false for a message of another id or length.
+struct TargetAnswer {
+    bool ok = false;
+    uint8_t kind = 0, flag = 0;
+    uint32_t cursor = 0, serial = 0;
+    uint16_t x = 0, y = 0, z = 0, graphic = 0;
+};
+TargetAnswer readTargetAnswer(const Bytes& message);
 
 } // namespace kvtest::shardmsg

@@ -107,8 +107,11 @@ public:
     int keepAlivesTaken() const { return m_keepAlives; }
     // Total bytes read from the wire (the seed included).
     size_t wireBytesRead() const { return m_wireRead; }
-    // True when nothing more arrives within `ms`.
+    // True when nothing more arrives within `ms` (bytes already read and not yet taken do
+    // not count: see hasInput).
     bool quietFor(int ms);
+    // Whether bytes already read from the wire wait to be taken.
+    bool hasInput() const { return !m_pending.empty(); }
 
     // One message to the client (compressed in the game phase).
     bool sendMessage(const Bytes& message);

@@ -1,11 +1,14 @@
 // Writes the seeds of fuzz_net_receive into a folder: for every server message of speech,
-// status, skills, login errors, the extended command, the party and the effects, one stream in the
-// login phase (plain) and one in the game phase (compressed), well formed or cut short;
-// and the messages of names, prompts, web pages, tips, text entry and server gumps.
+// status, skills, login errors, the extended command, the party, the effects, targets, the
+// world state and the windows of objects, one stream in the login phase (plain) and one in the
+// game phase (compressed), well formed or cut short; and the messages of names, prompts, web
+// pages, tips, text entry and server gumps.
 //   fuzz_net_receive_seeds FOLDER
 #include "support/RunFolder.h"
 #include "support/TempDir.h"
 #include "support/testshard/GumpMessages.h"
+#include "support/testshard/ObjectWindowMessages.h"
+#include "support/testshard/PlacementMessages.h"
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/TalkMessages.h"
 #include "support/testshard/TestShard.h"
@@ -112,6 +115,22 @@ int main(int argc, char** argv) {
         sm::effectSequence(0),
         sm::effectSequence(2),
         sm::playSound(1, 77, 100, 100, 0),
+        sm::targetRequest(1, 0x1234, 1),
+        sm::playMusic(3),
+        sm::forcedStep(2),
+        sm::season(4, 1),
+        sm::season(7, 0),
+        sm::mapBlockCheck(),
+        sm::mapPin(0x40000001, 1, 0, 10, 20),
+        sm::secureTrade(0, 0x1234, 0x40000002, 0x40000003, "Aldric", true),
+        sm::secureTrade(2, 0x40000002, 1, 0),
+        sm::buyList(0x40000004, {{10, "axe"}, {20, "", 0}, {30, "bow", 200}}),
+        sm::buyList(0x40000004, {{10, "axe"}}, 5),
+        sm::sign(0x40000005, 100, "Title", "Text"),
+        sm::sign(0, 100, "Title", "Text", 300),
+        sm::dyeRequest(0x40000006, 7, 0x0FAB),
+        sm::sellList(0x1234, {{0x40000007, 0x0EED, 0, 5, 10, "coins"}}),
+        sm::sellList(0x1234, {{0x40000007, 0x0EED, 0, 5, 10, "coins"}}, 300),
     };
     int written = 0;
     for (size_t i = 0; i < messages.size(); ++i) {

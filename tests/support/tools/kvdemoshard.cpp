@@ -13,9 +13,12 @@
 // own address), DEMO_RELAY=game to the game listener; unset (auto), the relay goes where a
 // client on this machine will follow it. Once in the world the shard fills it around the
 // player (the "populate" script: items, a chest with contents, a corpse, mobiles with
-// equipment). Clients are served one after another.
+// equipment) and answers it (walking, speech said back over the player's head, the
+// paperdoll and the containers on a double click, names on a single click, status). Clients
+// are served one after another.
 #include "platform/Net.h"
 #include "support/datagen/DemoMap.h"
+#include "support/testshard/DemoPlay.h"
 #include "support/testshard/LoginShard.h"
 #include "support/testshard/TalkMessages.h"
 #include "support/testshard/WorldMessages.h"
@@ -107,6 +110,11 @@ int main() {
             shard.gameConnection().sendMessages(kvtest::shardmsg::script::populate(
                 world.placement.serial, uint16_t(world.placement.x), uint16_t(world.placement.y)));
         std::fflush(stdout);
-        if (ok) shard.waitForLeave(24 * 60 * 60 * 1000);
+        if (ok) {
+            kvtest::DemoPlayer player;
+            player.status = status;
+            player.body = world.placement.body;
+            kvtest::serveDemoWorld(shard.gameConnection(), player, 24 * 60 * 60 * 1000);
+        }
     }
 }

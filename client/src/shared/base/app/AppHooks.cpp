@@ -145,6 +145,7 @@ void fillNetHooks() {
     h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
     h.drawFrame = GraphicManager::drawFrame;
     h.clearTargetCursor = CApp::ClearTargetCursor;
+    h.forgetPlayerPick = ForgetControlTarget;
     h.messengerLine = HandleMessengerLine;
     PacketManager::SetHandler(0xB2, HandleChatMessage);
     PacketManager::SetHandler(0xB3, HandleChatText);

@@ -11,12 +11,15 @@
 // the macros.
 #include "ui/Macros.h"
 
-// What the pointer picked when a target cursor was up: a world object (with its serial) or
-// a place of the map.
+// What the pointer picked when a target cursor was up: a world object (with its serial), a
+// static of the map or a land tile; its place and its graphic (0 for land).
 struct PickedTarget {
+    enum Kind { GROUND = 2, OBJECT = 1, STATIC = 3 };
     bool isWorldObject = false;
     uint32_t serial = 0;
     int x = 0, y = 0, z = 0;
+    int kind = GROUND;
+    uint16_t graphic = 0;
 };
 using TargetCallback = void (*)(const PickedTarget* target);
 

@@ -6,6 +6,9 @@
 #include "app/multcli.h"
 #include "ingame/GenericGump.h"
 #include "ingame/GumpMessages.h"
+#include "ingame/ItemMenus.h"
+#include "ingame/ServerWindows.h"
+#include "ingame/WindowMessages.h"
 #include "ingame/IngameHooks.h"
 #include "ui/UiHooks.h"
 
@@ -54,4 +57,9 @@ void InstallGumpHooks() {
     uiHooks.endEditing = endEditing;
     uiHooks.closeGenericByServer = closeGenericByServer;
     InstallGumpMessageHandlers();
+    InstallWindowMessageHandlers();
+    serverWindows.openTextEntry = [](uint32_t serial, uint16_t type, const std::string& title, uint8_t cancel,
+                                     uint8_t style, uint32_t limit, const std::string& description) {
+        new CStringQueryGump(serial, type, title.c_str(), cancel, style, limit, description.c_str());
+    };
 }

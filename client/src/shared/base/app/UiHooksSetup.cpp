@@ -14,6 +14,7 @@
 #include "world/CObjectManager.h"
 #include "LanguageSection.h"
 #include "core/KVReport.h"
+#include "ui/CInputControlGump.h"
 #include "ui/UiHooks.h"
 #include "world/DrawPass.h"
 #include "world/objects.h"
@@ -42,6 +43,10 @@ void gameViewTargetPicked(CDrawItem* pick) {
     if (pick) {
         target.isWorldObject = pick->IsObj() && pick->IsDynamic();
         if (target.isWorldObject) target.serial = static_cast<CDynamicObj*>(pick)->serial;
+        target.kind = target.isWorldObject ? PickedTarget::OBJECT
+                      : pick->IsObj()      ? PickedTarget::STATIC
+                                           : PickedTarget::GROUND;
+        if (pick->IsObj()) target.graphic = uint16_t(static_cast<CObj*>(pick)->DisplayedGraphic());
         target.x = pick->x;
         target.y = pick->y;
         target.z = pick->z;
@@ -77,6 +82,12 @@ void installMapGumpHooks() {
 }
 
 } // namespace
+
+void ForgetControlTarget() {
+    g_controlTarget = nullptr;
+    if (CApp::targetCallback == controlTargetPicked) CApp::targetCallback = nullptr;
+    ForgetPendingPlayerPicker();
+}
 
 void InstallUiHooks() {
     installMapGumpHooks();

@@ -3,3 +3,6 @@
 #pragma once
 
 void InstallUiHooks();
+
+// Whatever waits for the controls' target cursor (the player picker) stops waiting.
+void ForgetControlTarget();

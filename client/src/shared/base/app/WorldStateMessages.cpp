@@ -4,12 +4,29 @@
 #include <vector>
 
 #include "app/CApp.h"
+#include "app/UiHooksSetup.h"
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
+#include "core/Settings.h"
+#include "ingame/CTargetGump.h"
+#include "ingame/IngameHooks.h"
 #include "ingame/WeatherManager.h"
+#include "media/MusicManager.h"
+#include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/PacketManager.h"
+#include "net/ShardConnection.h"
+#include "render/BackBuffer.h"
+#include "render/DrawManager.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
+#include "world/DrawPass.h"
+#include "world/MapManager.h"
 #include "world/MultiPreview.h"
+#include "world/Season.h"
+#include "world/Walking.h"
+#include "world/objects.h"
+#include "world/thelightthingie.h"
 
 namespace WorldStateMessages {
 
@@ -17,14 +34,168 @@ namespace {
 
 constexpr size_t OBJ_LIST_COMPONENT = 10;
 
-// The target cursor of a placement request, as for a plain target request.
-void startTarget(uint32_t cursorId) {
+constexpr uint32_t SERIAL_MASK = 0x7FFFFFFF; // bit 31 marks a dying mobile
+constexpr int32_t DESOLATION_SOUND = 581;
+
+size_t size(int32_t length) { return length > 0 ? size_t(length) : 0; }
+
+// The target cursor of a server request: its type, id and flag are kept for the answer,
+// which SendTargetReply gives. An input field waiting for a player pick loses the cursor.
+void startTarget(uint8_t type, uint32_t cursorId, uint8_t flag) {
+    ForgetControlTarget();
+    TargetType = type;
     TargetCursorId = cursorId;
-    TargetCursorFlag = 0;
+    TargetCursorFlag = flag;
     CApp::SetTargetCursor();
+    CApp::targetCallback = SendTargetReply;
+}
+
+void sendTargetMessage(uint8_t kind, uint32_t serial, int x, int y, int z, uint16_t graphic) {
+    uint8_t buffer[19];
+    MessageWriter message(buffer);
+    BuildTargetReplyPacket(message, kind, TargetCursorId, TargetCursorFlag, serial, uint16_t(x), uint16_t(y),
+                           uint16_t(z), graphic);
+    if (g_currentSocket) g_currentSocket->SendPacket(message);
+}
+
+void rememberLastTarget(int32_t kind, uint32_t serial, int x, int y, uint16_t graphic) {
+    LastTarget::kind = kind;
+    LastTarget::serial = serial;
+    LastTarget::x = x;
+    LastTarget::y = y;
+    LastTarget::graphic = graphic;
+    LastTarget::set = true;
+}
+
+// Everything of the view that depends on the season is made again: the map's statics and
+// land, the walk, the player's place in the draw lists and the picture.
+void reloadForSeason() {
+    thelightthingie::ResetLightLevels();
+    thelightthingie::SetGlobalLightLevel(0);
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    const bool placed = CObjectManager::PlayerInWorld();
+    const int32_t px = player ? player->x : 0, py = player ? player->y : 0, pz = player ? player->z : 0;
+    if (placed) player->RemoveFromWorld();
+    PacketManager::PurgeSeasonObjects();
+    MapManager::ForgetLoadedArea();
+    ResetWalkState();
+    if (placed) {
+        player->PlaceAt(px, py, pz);
+        MapManager::SetCenter(px, py, pz, MapManager::GetMapArea());
+    }
+    CApp::ClearBackBuffer();
+    DrawManager::UpdateRoofCutoff();
+    ForceRedrawAll();
+}
+
+ShardConnection* arrivedOn() { return ShardConnections::Active(); }
+bool onMainConnection() {
+    ShardConnection* r = arrivedOn();
+    return !r || r->socket == g_currentSocket;
 }
 
 } // namespace
+
+void SendTargetReply(const PickedTarget* target) {
+    if (!target) {
+        SendTargetCancel();
+        return;
+    }
+    switch (target->kind) {
+    case PickedTarget::OBJECT: {
+        const uint32_t serial = target->serial & SERIAL_MASK;
+        CDynamicObj* obj = CObjectManager::FindObject(target->serial);
+        if (!obj || obj != CObjectManager::GetPlayer()) {
+            const bool newMobile = obj && obj->IsMobile() && (!LastTarget::set || LastTarget::serial != target->serial);
+            rememberLastTarget(PickedTarget::OBJECT, target->serial, target->x, target->y, target->graphic);
+            if (newMobile) OpenTargetGump(obj);
+        }
+        sendTargetMessage(0, serial, target->x, target->y, target->z, target->graphic);
+        break;
+    }
+    case PickedTarget::STATIC:
+        rememberLastTarget(PickedTarget::STATIC, 0, target->x, target->y, target->graphic);
+        sendTargetMessage(1, 0, target->x, target->y, target->z, target->graphic);
+        break;
+    default:
+        rememberLastTarget(PickedTarget::GROUND, 0, target->x, target->y, 0);
+        sendTargetMessage(1, 0, target->x, target->y, target->z, 0);
+        break;
+    }
+    CApp::ClearTargetCursor();
+    TargetCursorFlag = 0;
+    // A placement's ghosts stop following the pointer with the cursor.
+    MultiPreview::Clear();
+    MultiPreview::SetPlacing(0);
+}
+
+void HandleTargetCursor(const uint8_t* message, int32_t length) {
+    ByteReader r(message, size(length));
+    r.skip(1);
+    const uint8_t type = r.u8();
+    const uint32_t cursorId = r.u32be();
+    const uint8_t flag = r.u8();
+    if (!r.ok()) {
+        KVReport::error("WorldStateMessages::HandleTargetCursor: short message dropped\n");
+        return;
+    }
+    startTarget(type, cursorId, flag);
+}
+
+void HandlePlayMusic(const uint8_t* message, int32_t length) {
+    ByteReader r(message, size(length));
+    r.skip(1);
+    const uint16_t song = r.u16be();
+    if (!r.ok()) {
+        KVReport::error("WorldStateMessages::HandlePlayMusic: short message dropped\n");
+        return;
+    }
+    if (song >= MusicManager::SONG_COUNT) {
+        KVReport::error("WorldStateMessages::HandlePlayMusic: song %u is not in the table; ignored\n", song);
+        return;
+    }
+    MusicManager::PlaySong(song, 1, 0);
+}
+
+void HandleForcedStep(const uint8_t* message, int32_t length) {
+    ByteReader r(message, size(length));
+    r.skip(1);
+    const uint8_t direction = r.u8();
+    if (!r.ok()) {
+        KVReport::error("WorldStateMessages::HandleForcedStep: short message dropped\n");
+        return;
+    }
+    HandleMovePlayer(direction);
+}
+
+void HandleSeason(const uint8_t* message, int32_t length) {
+    ByteReader r(message, size(length));
+    r.skip(1);
+    const uint8_t raw = r.u8();
+    const uint8_t sound = r.u8();
+    if (!r.ok()) {
+        KVReport::error("WorldStateMessages::HandleSeason: short message dropped\n");
+        return;
+    }
+    int32_t season = raw >= 5 ? 0 : raw;
+    if (season == SEASON_DESOLATION && !Desolation) season = Season;
+    if (!onMainConnection()) {
+        ShardConnection* record = arrivedOn();
+        if (Season == SEASON_DESOLATION && !(record->season == SEASON_DESOLATION && sound)) return;
+        record->season = season;
+        return;
+    }
+    if (Season == SEASON_DESOLATION && !sound) return;
+    if (raw == Season) return;
+    Season = season;
+    reloadForSeason();
+    if (season == SEASON_DESOLATION && CObjectManager::PlayerInWorld()) {
+        CPlayerMobile* player = CObjectManager::GetPlayer();
+        ingameHooks.playSoundAt(DESOLATION_SOUND, player->x, player->y, player->z);
+    }
+}
+
+void HandleMapBlockCheck(const uint8_t*, int32_t) { MapManager::EnableBlockDigestCheck(); }
 
 void HandleWeather(const uint8_t* message, int32_t length) {
     ByteReader r(message, length > 0 ? size_t(length) : 0);
@@ -41,16 +212,18 @@ void HandleWeather(const uint8_t* message, int32_t length) {
 
 void HandleMultiPlacement(const uint8_t* message, int32_t length) {
     ByteReader r(message, length > 0 ? size_t(length) : 0);
-    r.skip(2);
+    r.skip(1);
+    const uint8_t type = r.u8();
     const uint32_t cursorId = r.u32be();
-    r.skip(12);
+    const uint8_t flag = r.u8();
+    r.skip(11);
     const uint16_t multi = r.u16be();
     const int16_t x = r.s16be(), y = r.s16be(), z = r.s16be();
     if (!r.ok()) {
         KVReport::error("WorldStateMessages::HandleMultiPlacement: short message dropped\n");
         return;
     }
-    startTarget(cursorId);
+    startTarget(type, cursorId, flag);
     if (!MultiPreview::LoadMulti(multi, x, y, z))
         KVReport::warning("WorldStateMessages::HandleMultiPlacement: multi %d has no record; no preview.\n", int(multi));
 }
@@ -58,7 +231,7 @@ void HandleMultiPlacement(const uint8_t* message, int32_t length) {
 void HandleObjListTarget(const uint8_t* message, int32_t length) {
     ByteReader r(message, length > 0 ? size_t(length) : 0);
     r.skip(3);
-    r.u8(); // target type
+    const uint8_t type = r.u8();
     const uint32_t cursorId = r.u32be();
     const int16_t x = r.s16be(), y = r.s16be(), z = r.s16be();
     const uint16_t count = r.u16be();
@@ -76,7 +249,8 @@ void HandleObjListTarget(const uint8_t* message, int32_t length) {
         e.y = r.s16be();
         e.z = r.s16be();
     }
-    startTarget(cursorId);
+    // This request carries no cursor flag.
+    startTarget(type, cursorId, 0);
     MultiPreview::LoadObjList(int32_t(entries.size()), entries.data(), x, y, z);
 }
 
@@ -99,6 +273,31 @@ void Install() {
     PacketManager::SetHandler(0x72, HandleWarMode);
     PacketManager::SetHandler(0x99, HandleMultiPlacement);
     PacketManager::SetHandler(0xB4, HandleObjListTarget);
+    PacketManager::SetHandler(0x6C, HandleTargetCursor);
+    PacketManager::SetHandler(0x6D, HandlePlayMusic);
+    PacketManager::SetHandler(0x97, HandleForcedStep);
+    PacketManager::SetHandler(0xBC, HandleSeason);
+    PacketManager::SetHandler(0xC6, HandleMapBlockCheck);
 }
 
 } // namespace WorldStateMessages
+
+namespace PacketManager {
+void PurgeSeasonObjects() {
+    for (CObj* obj = CObjectManager::worldList.head; obj;) {
+        CObj* next = obj->worldNext;
+        if (!obj->IsDynamic() && !obj->IsMultiComponent()) obj->Release();
+        obj = next;
+    }
+    for (auto& row : DrawMapThingie::table)
+        for (CDrawItem*& head : row)
+            for (CDrawItem* item = head; item;) {
+                CDrawItem* next = item->nextDraw;
+                if (item->IsLand()) {
+                    item->RemoveFromDrawList();
+                    item->Release();
+                }
+                item = next;
+            }
+}
+} // namespace PacketManager

@@ -22,6 +22,9 @@
 namespace LastTarget {
 uint32_t serial = 0;
 bool set = false;
+int32_t kind = 0;
+int32_t x = 0, y = 0;
+uint16_t graphic = 0;
 } // namespace LastTarget
 
 namespace {

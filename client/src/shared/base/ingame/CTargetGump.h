@@ -65,8 +65,12 @@ void SetTargetGumpHits(uint32_t serial, int32_t hits, int32_t maxHits);
 // The number of open bars.
 int32_t TargetGumpCount();
 
-// The last target chosen with a target cursor, and whether there is one.
+// The last target chosen with a target cursor, and whether there is one: its kind (1 object,
+// 2 ground, 3 static), serial, place and graphic, for the macros' "last target".
 namespace LastTarget {
 extern uint32_t serial;
 extern bool set;
+extern int32_t kind;
+extern int32_t x, y;
+extern uint16_t graphic;
 } // namespace LastTarget

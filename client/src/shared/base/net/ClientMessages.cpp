@@ -385,12 +385,13 @@ void BuildRenamePacket(MessageWriter& m, uint32_t serial, const char* name) {
     PacketAddFixedText(m, name, 30);
 }
 
-void BuildMenuChoicePacket(MessageWriter& m, uint32_t menu, uint16_t menuId, uint16_t entry, uint16_t graphic) {
+void BuildMenuChoicePacket(MessageWriter& m, uint32_t menu, uint16_t menuId, uint16_t entry, uint16_t graphic,
+                           uint16_t hue) {
     serialMessage(m, 0x7D, menu);
     PacketAddShort(m, menuId);
     PacketAddShort(m, entry);
     PacketAddShort(m, graphic);
-    PacketAddShort(m, 0);
+    PacketAddShort(m, hue);
 }
 
 void BuildBookHeaderPacket(MessageWriter& m, uint32_t book, const char* title, const char* author) {
@@ -533,6 +534,7 @@ void BuildMapBlockReportPacket(MessageWriter& m, uint32_t value, uint16_t value1
 
 uint32_t TargetCursorId = 0;
 uint8_t TargetCursorFlag = 0;
+uint8_t TargetType = 0;
 
 void SendTargetCancel() {
     uint8_t buffer[19];
@@ -541,6 +543,7 @@ void SendTargetCancel() {
     if (g_currentSocket) g_currentSocket->SendPacket(message);
     netHooks.clearTargetCursor();
     TargetCursorFlag = 0;
+    netHooks.forgetPlayerPick();
     // A cancelled placement leaves no ghosts following the pointer.
     MultiPreview::Clear();
     MultiPreview::SetPlacing(0);

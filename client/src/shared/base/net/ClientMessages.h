@@ -159,7 +159,8 @@ void BuildKeepAlivePacket(MessageWriter& message, uint8_t value);
 // 0x75 rename (35 bytes).
 void BuildRenamePacket(MessageWriter& message, uint32_t serial, const char* name);
 // 0x7D menu choice (13 bytes); entry counted from 1, 0 when closed without a choice.
-void BuildMenuChoicePacket(MessageWriter& message, uint32_t menu, uint16_t menuId, uint16_t entry, uint16_t graphic);
+void BuildMenuChoicePacket(MessageWriter& message, uint32_t menu, uint16_t menuId, uint16_t entry, uint16_t graphic,
+                           uint16_t hue = 0);
 // 0x93 book header (99 bytes).
 void BuildBookHeaderPacket(MessageWriter& message, uint32_t book, const char* title, const char* author);
 // 0x95 dye reply (9 bytes).
@@ -215,6 +216,9 @@ void BuildMapBlockReportPacket(MessageWriter& message, uint32_t value, uint16_t 
 // target reply or the cancel.
 extern uint32_t TargetCursorId;
 extern uint8_t TargetCursorFlag;
+// The target type of that request (0 object, 1 ground; 3 cancels a request).
+extern uint8_t TargetType;
 // Answers the target request that the player cancelled: 0x6C with kind 0, serial 0, x and
-// y 0xFFFF, z 0 and graphic 0; then the target cursor ends and its flag is cleared.
+// y 0xFFFF, z 0 and graphic 0; then the target cursor ends, its flag is cleared and an
+// input field waiting for a player pick is forgotten.
 void SendTargetCancel();

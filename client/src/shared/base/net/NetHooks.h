@@ -30,6 +30,9 @@ struct NetHooks {
     void (*drawFrame)() = [] {};
     // CApp::ClearTargetCursor: the target cursor is taken down after a cancel was sent.
     void (*clearTargetCursor)() = [] {};
+    // An input field waiting for the player to pick someone with the target cursor stops
+    // waiting (the cursor was taken by a cancel or a server request).
+    void (*forgetPlayerPick)() = [] {};
     // The messenger's handler of one zero-terminated line of 16-bit text (low byte first)
     // at the start of `buffer`; `length` counts its bytes with the terminator.
     void (*messengerLine)(const uint8_t* buffer, int32_t length) = [](const uint8_t*, int32_t) {};

@@ -41,6 +41,7 @@ void stars(char* out, int32_t length) {
 } // namespace
 
 CInputControlGump* PendingPlayerPicker() { return g_pendingPicker; }
+void ForgetPendingPlayerPicker() { g_pendingPicker = nullptr; }
 CInputControlGump* NameRequestPicker() { return g_nameRequest; }
 
 void ApplyNameReply(const char* name) {

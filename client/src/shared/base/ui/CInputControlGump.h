@@ -140,6 +140,8 @@ bool ReleaseCountedPress(int32_t* mouseDown, int32_t* longPress, int32_t* clickS
 
 // The player picker waiting for its target, or null.
 CInputControlGump* PendingPlayerPicker();
+// The picker stops waiting (its target cursor was cancelled or taken by the server).
+void ForgetPendingPlayerPicker();
 // The picker whose name request (0x98) awaits the server's reply, or null.
 CInputControlGump* NameRequestPicker();
 // The server's name reply: the waiting picker's text becomes the name (cut to what the

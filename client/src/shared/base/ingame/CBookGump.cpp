@@ -1,0 +1,698 @@
+#include "ingame/CBookGump.h"
+
+#include "core/ByteReader.h"
+#include "core/KVReport.h"
+#include "ingame/IngameHooks.h"
+#include "net/CClientSock.h"
+#include "net/ClientMessages.h"
+#include "net/SendOnCurrent.h"
+#include "platform/Clock.h"
+#include "platform/Pointer.h"
+#include "render/FontManager.h"
+#include "ui/CGumpManager.h"
+#include "ui/CInputControlGump.h"
+#include "ui/MouseManager.h"
+#include "world/CObjectManager.h"
+#include "world/objects.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int32_t LABEL_HUE = 902, TEXT_HUE = 18, CURSOR_HUE = 8, NUMBER_FONT = 9;
+constexpr int32_t KEY_BACKSPACE = 8, KEY_ENTER = 13;
+constexpr int32_t KEY_PAGE_UP = 0xE021, KEY_PAGE_DOWN = 0xE022, KEY_END = 0xE023, KEY_HOME = 0xE024;
+constexpr int32_t KEY_LEFT = 0xE025, KEY_UP = 0xE026, KEY_RIGHT = 0xE027, KEY_DOWN = 0xE028, KEY_DELETE = 0xE02E;
+constexpr size_t MAX_PAGE_MESSAGE = 13 + CBookGump::MAX_LINES * (CBookGump::MAX_CHARS + 1);
+
+std::string cut(const char* text, size_t limit) {
+    std::string s = text ? text : "";
+    if (s.size() > limit) s.resize(limit);
+    return s;
+}
+
+int32_t textWidth(const std::string& s) { return FontManager::CalcInfo(CBookGump::FONT, s.c_str()).width; }
+
+CBookGump* openBookOf(uint32_t serial) {
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsAlive() && g->IsBookGump() && !g->IsSpellbookGump() && static_cast<CBookGump*>(g)->bookSerial == serial)
+            return static_cast<CBookGump*>(g);
+    return nullptr;
+}
+
+} // namespace
+
+CBookGump::CBookGump(int32_t gx, int32_t gy, int32_t art, CObj* book, const char* bookTitle, const char* bookAuthor,
+                     uint16_t count, int32_t whole, int32_t mayEdit)
+    : CGump(gx, gy, nullptr, nullptr, 1, 0, 0), wholeBook(whole ? 1 : 0), editable(mayEdit ? 1 : 0),
+      pageCount(count) {
+    label = "book gump";
+    gumpArt = -art;
+    title = cut(bookTitle, TITLE_CHARS);
+    author = cut(bookAuthor, AUTHOR_CHARS);
+    if (book && book->IsDynamic()) {
+        auto* obj = static_cast<CDynamicObj*>(book);
+        bookSerial = obj->serial;
+        if (!obj->attachedGump) obj->attachedGump = this;
+    }
+    int32_t w = 0, h = 0;
+    GetGumpArtSize(art, &w, &h);
+    width = std::max(w, 1);
+    height = std::max(h, 1);
+    stride = (width + 7) & ~7;
+    frames[0] = std::make_unique<FrameBitmap>(width, height, stride);
+    const FontLineInfo info = FontManager::CalcInfo(FONT, "Aq");
+    m_lineHeight = std::max(info.height, 1);
+    m_baseline = info.baseline;
+    const int32_t mayType = wholeBook && editable;
+    titleField = new CInputControlGump(38, 62, 157, 2 * m_lineHeight + 8, CInputControlGump::TEXT, int32_t(TITLE_CHARS),
+                                       FONT, LABEL_HUE, mayType, 0, 0, title.c_str());
+    titleField->wrapped = 1;
+    titleField->readOnly = !mayType;
+    CGump::Link(titleField, this);
+    authorField = new CInputControlGump(38, 156, 157, m_lineHeight + 4, CInputControlGump::TEXT,
+                                        int32_t(AUTHOR_CHARS), FONT, LABEL_HUE, mayType, 0, 0, author.c_str());
+    authorField->readOnly = !mayType;
+    CGump::Link(authorField, this);
+    DrawPages();
+    if (!wholeBook) {
+        if (currentPage > 0 && currentPage <= pageCount) RequestPage(currentPage);
+        if (currentPage + 1 <= pageCount) RequestPage(uint16_t(currentPage + 1));
+    }
+    playPageSound();
+}
+
+void CBookGump::playPageSound() { ingameHooks.playSound(PAGE_SOUND); }
+
+int32_t CBookGump::PageLineLimit() const { return std::min(MAX_LINES, PAGE_HEIGHT / std::max(m_lineHeight, 1)); }
+
+BookPage* CBookGump::StoredPage(uint16_t n, bool make) {
+    if (n == 0 || n > pageCount) return nullptr;
+    if (wholeBook) {
+        auto it = m_pages.find(n);
+        if (it != m_pages.end()) return &it->second;
+        return make ? &m_pages[n] : nullptr;
+    }
+    if (currentPage > 0 && n == currentPage) return &m_pair[0];
+    if (n == currentPage + 1) return &m_pair[1];
+    return nullptr;
+}
+
+void CBookGump::SetHeader(const char* newTitle, const char* newAuthor) {
+    title = cut(newTitle, TITLE_CHARS);
+    author = cut(newAuthor, AUTHOR_CHARS);
+    if (titleField) {
+        titleField->SetText(title.c_str());
+        titleField->Redraw();
+    }
+    if (authorField) {
+        authorField->SetText(author.c_str());
+        authorField->Redraw();
+    }
+    DrawPages();
+}
+
+void CBookGump::SetPageText(uint16_t n, const std::vector<std::string>& text) {
+    BookPage* page = StoredPage(n, true);
+    if (!page) return;
+    page->lines.clear();
+    for (const std::string& line : text) {
+        if (page->lines.size() >= size_t(MAX_LINES)) break;
+        page->lines.push_back(line.substr(0, MAX_CHARS));
+    }
+    page->dirty = 0;
+    if (!wholeBook || pageShown(n)) DrawPages();
+}
+
+void CBookGump::RequestPage(uint16_t n) {
+    SendOnCurrentSocket<13>([&](MessageWriter& m) { BuildBookPagePacket(m, bookSerial, n); });
+}
+
+void CBookGump::SendChanges() {
+    if (!wholeBook || !CObjectManager::FindObject(bookSerial)) return;
+    if (titleChanged) {
+        if (titleField) title = cut(titleField->text, TITLE_CHARS);
+        if (authorField) author = cut(authorField->text, AUTHOR_CHARS);
+        SendOnCurrentSocket<99>(
+            [&](MessageWriter& m) { BuildBookHeaderPacket(m, bookSerial, title.c_str(), author.c_str()); });
+        titleChanged = 0;
+    }
+    for (auto& [n, page] : m_pages) {
+        if (!page.dirty) continue;
+        std::vector<const char*> lines;
+        for (const std::string& l : page.lines) lines.push_back(l.c_str());
+        const uint16_t number = n;
+        SendOnCurrentSocket<MAX_PAGE_MESSAGE>([&](MessageWriter& m) {
+            BuildBookPageTextPacket(m, bookSerial, number, lines.data(), uint16_t(lines.size()));
+        });
+        page.dirty = 0;
+    }
+}
+
+void CBookGump::DrawPages() {
+    FrameBitmap& b = *frames[0];
+    const Surface whole = b.surface();
+    std::fill(b.pixels.begin(), b.pixels.end(), uint16_t(0));
+    const int32_t art = -gumpArt;
+    DrawGumpArt(CopySpanTransparent, art, 0, 0, whole);
+    if (currentPage > 0) DrawGumpArt(CopySpanTransparent, art + 1, 0, 0, whole);
+    if (currentPage + 1 < pageCount) DrawGumpArt(CopySpanTransparent, art + 2, width - GumpArtWidth(art + 2), 0, whole);
+    const int32_t bl = m_baseline, h = m_lineHeight;
+    const bool titlePage = currentPage == 0;
+    if (titlePage) {
+        FontManager::DrawString(whole, 78, bl + 32, FONT, LABEL_HUE, "TITLE");
+        FontManager::DrawString(whole, 88, bl + 132, FONT, LABEL_HUE, "by");
+    }
+    if (titleField) titleField->visible = titlePage;
+    if (authorField) authorField->visible = titlePage;
+    const bool focused = CGumpManager::focusGump == this;
+    for (int32_t side = 0; side < 2; ++side) {
+        const uint16_t n = uint16_t(currentPage + side);
+        const int32_t px = side ? RIGHT_X : LEFT_X;
+        const Surface area = ClippedSurface(whole, ScreenRect{px, TEXT_TOP, px + LINE_WIDTH, TEXT_BOTTOM});
+        BookPage* page = (n > 0) ? StoredPage(n) : nullptr;
+        if (page) {
+            // One line after another, as many as the page holds and the height shows.
+            for (size_t i = 0; i < page->lines.size(); ++i) {
+                const int32_t y = TEXT_TOP + bl + int32_t(i) * h;
+                if (y - bl + h > TEXT_BOTTOM) break;
+                FontManager::DrawString(area, px, y, FONT, TEXT_HUE, page->lines[i].c_str());
+            }
+        }
+        if (focused && page && (side == 0) == (cursorOnLeft != 0)) {
+            const bool onLine = size_t(cursorLine) < page->lines.size();
+            const int32_t cx =
+                px + (onLine ? FontManager::GetWidthN(FONT, cursorColumn, page->lines[size_t(cursorLine)].c_str()) : 0);
+            FontManager::DrawString(area, cx, h * cursorLine + bl + TEXT_TOP + 4, FONT, CURSOR_HUE, "_");
+        }
+    }
+    char number[8];
+    if (currentPage > 0 && currentPage <= pageCount) {
+        std::snprintf(number, sizeof number, "%u", unsigned(currentPage));
+        FontManager::DrawString(whole, 116 - FontManager::CalcInfo(NUMBER_FONT, number).width / 2, bl + 202, NUMBER_FONT,
+                                LABEL_HUE, number);
+    }
+    if (currentPage + 1 <= pageCount) {
+        std::snprintf(number, sizeof number, "%u", unsigned(currentPage + 1));
+        FontManager::DrawString(whole, 302 - FontManager::CalcInfo(NUMBER_FONT, number).width / 2, bl + 202, NUMBER_FONT,
+                                LABEL_HUE, number);
+    }
+}
+
+void CBookGump::showPair() {
+    if (titleField) titleField->visible = currentPage == 0;
+    if (authorField) authorField->visible = currentPage == 0;
+    if (!wholeBook) {
+        m_pair[0] = BookPage();
+        m_pair[1] = BookPage();
+        if (currentPage > 0 && currentPage <= pageCount) RequestPage(currentPage);
+        if (currentPage + 1 <= pageCount) RequestPage(uint16_t(currentPage + 1));
+    }
+    cursorLine = cursorColumn = 0;
+    DrawPages();
+    playPageSound();
+}
+
+void CBookGump::NextPages() {
+    if (currentPage + 1 >= pageCount) return;
+    SendChanges();
+    currentPage = uint16_t(currentPage + 2);
+    showPair();
+}
+
+void CBookGump::PrevPages() {
+    if (currentPage == 0) return;
+    SendChanges();
+    currentPage = uint16_t(currentPage - 2);
+    showPair();
+}
+
+void CBookGump::OnCornerClick(int32_t right) {
+    if (right) NextPages();
+    else PrevPages();
+}
+
+void CBookGump::OnCornerDoubleClick(int32_t right) {
+    SendChanges();
+    if (right) {
+        const uint16_t last = uint16_t(pageCount & ~1u);
+        if (last == currentPage) return;
+        currentPage = last;
+    } else {
+        if (currentPage == 0) return;
+        currentPage = 0;
+    }
+    showPair();
+}
+
+int32_t CBookGump::cornerAt(int32_t px, int32_t py) const {
+    const int32_t art = -gumpArt;
+    int32_t w = 0, h = 0;
+    GetGumpArtSize(art + 1, &w, &h);
+    if (currentPage > 0 && px >= 0 && py >= 0 && px < w && py < h) return 0;
+    GetGumpArtSize(art + 2, &w, &h);
+    if (currentPage + 1 < pageCount && px >= width - w && px < width && py >= 0 && py < h) return 1;
+    return -1;
+}
+
+void CBookGump::Draw(const ScreenRect& rect) {
+    if (!visible) return;
+    DrawFrame(rect);
+    DrawChildren(rect);
+}
+
+int32_t CBookGump::HitTest(int32_t hx, int32_t hy) {
+    const FrameBitmap* b = CurrentBitmap();
+    return visible && b && hx >= 0 && hy >= 0 && hx < b->width && hy < b->height && b->at(hx, hy) != 0;
+}
+
+void CBookGump::placeCursor(int32_t px, int32_t py) {
+    const bool left = px > LEFT_X - 1 && px <= LEFT_X + LINE_WIDTH;
+    const bool right = px >= RIGHT_X && px <= RIGHT_X + LINE_WIDTH;
+    if ((!left && !right) || py < TEXT_TOP || py > TEXT_BOTTOM) return;
+    const uint16_t n = uint16_t(currentPage + (right ? 1 : 0));
+    BookPage* page = StoredPage(n, true);
+    if (!page) return;
+    CGumpManager::ReleaseFocusGump();
+    CGumpManager::SetFocusGump(this);
+    cursorOnLeft = left ? 1 : 0;
+    const int32_t limit = std::min<int32_t>(int32_t(page->lines.size()), PageLineLimit() - 1);
+    cursorLine = std::clamp((py - TEXT_TOP) / m_lineHeight, 0, std::max(limit, 0));
+    const std::string line = size_t(cursorLine) < page->lines.size() ? page->lines[size_t(cursorLine)] : "";
+    // The nearest character boundary.
+    const int32_t dx = px - (left ? LEFT_X : RIGHT_X);
+    cursorColumn = 0;
+    for (int32_t c = 1; c <= int32_t(line.size()); ++c) {
+        const int32_t before = FontManager::GetWidthN(FONT, c - 1, line.c_str());
+        const int32_t after = FontManager::GetWidthN(FONT, c, line.c_str());
+        if (dx * 2 >= before + after) cursorColumn = c;
+    }
+    DrawPages();
+}
+
+void CBookGump::OnLButtonDown(int32_t px, int32_t py) {
+    CGump::BringToFront(this, 1);
+    mouseDown = 1;
+    moved = 0;
+    pressX = px;
+    pressY = py;
+    pressCorner = cornerAt(px, py);
+    CountPress(&clickState, &clickTime);
+    if (pressCorner < 0 && wholeBook && editable) placeCursor(px, py);
+}
+
+void CBookGump::OnMouseDrag(int32_t px, int32_t py) {
+    if (!mouseDown) return;
+    if (!moved && (std::abs(px - pressX) > 4 || std::abs(py - pressY) > 4)) {
+        moved = 1;
+        clickState = 0;
+    }
+    if (moved && pressCorner < 0) CGump::MoveBy(this, px - pressX, py - pressY, 1);
+}
+
+void CBookGump::OnHoverTick() {
+    if (clickState != 1 || plat::getTickCount() - clickTime <= plat::doubleClickTime()) return;
+    clickState = 0;
+    if (mouseDown) {
+        moved = 1;
+        return;
+    }
+    if (pressCorner >= 0) OnCornerClick(pressCorner);
+}
+
+void CBookGump::OnLButtonUp(int32_t, int32_t) {
+    mouseDown = 0;
+    MouseManager::ReleaseCaptureOf(this);
+    if (moved) {
+        moved = 0;
+        clickState = 0;
+        return;
+    }
+    if (clickState == 2) {
+        clickState = 0;
+        if (pressCorner >= 0) OnCornerDoubleClick(pressCorner);
+    }
+}
+
+void CBookGump::OnRButtonUp(int32_t, int32_t) {
+    MouseManager::ReleaseCaptureOf(this);
+    Destroy(1);
+}
+
+void CBookGump::OnChildChanged(CGump* child) {
+    if (child && (child == titleField || child == authorField)) titleChanged = 1;
+}
+
+void CBookGump::Close() {
+    if (!closing) {
+        closing = 1;
+        SendChanges();
+        playPageSound();
+    }
+    if (CDynamicObj* obj = CObjectManager::FindObject(bookSerial))
+        if (obj->attachedGump == this) obj->attachedGump = nullptr;
+    titleField = authorField = nullptr;
+    CGump::Close();
+}
+
+// --- editing ---
+
+bool CBookGump::fits(const std::string& line) const { return line.size() <= MAX_CHARS && textWidth(line) <= LINE_WIDTH; }
+
+bool CBookGump::nextLine(uint16_t& n, int32_t& line) {
+    BookPage* page = StoredPage(n, true);
+    if (!page) return false;
+    if (line + 1 < int32_t(page->lines.size())) {
+        ++line;
+        return true;
+    }
+    if (line + 1 < PageLineLimit()) {
+        page->lines.resize(size_t(line + 2));
+        page->dirty = 1;
+        ++line;
+        return true;
+    }
+    BookPage* following = StoredPage(uint16_t(n + 1), true);
+    if (!following) return false;
+    if (following->lines.empty()) following->lines.emplace_back();
+    ++n;
+    line = 0;
+    return true;
+}
+
+void CBookGump::reflow(uint16_t n, int32_t line) {
+    for (int32_t guard = 0; guard < 100000; ++guard) {
+        BookPage* page = StoredPage(n, true);
+        if (!page || size_t(line) >= page->lines.size()) return;
+        std::string& text = page->lines[size_t(line)];
+        if (fits(text)) return;
+        page->dirty = 1;
+        // The longest start that fits, then back to its last blank when there is one.
+        size_t keep = 0;
+        while (keep < text.size() && fits(text.substr(0, keep + 1))) ++keep;
+        const size_t blank = text.rfind(' ', keep ? keep - 1 : 0);
+        std::string rest;
+        if (blank != std::string::npos && blank > 0) {
+            rest = text.substr(blank + 1);
+            text.resize(blank + 1);
+        } else {
+            rest = text.substr(keep);
+            text.resize(keep);
+        }
+        const bool cursorHere = cursorPage() == n && cursorLine == line && size_t(cursorColumn) > text.size();
+        const int32_t carried = cursorColumn - int32_t(text.size());
+        uint16_t nn = n;
+        int32_t nl = line;
+        if (!nextLine(nn, nl)) {
+            // Past the book's last line: the rest is dropped.
+            if (cursorHere) cursorColumn = int32_t(text.size());
+            return;
+        }
+        BookPage* next = StoredPage(nn, true);
+        std::string& target = next->lines[size_t(nl)];
+        target = target.empty() || rest.empty() || rest.back() == ' ' ? rest + target : rest + " " + target;
+        next->dirty = 1;
+        if (cursorHere) {
+            if (nn != n) {
+                if (!pageShown(nn)) {
+                    cursorColumn = int32_t(text.size());
+                } else {
+                    cursorOnLeft = nn == currentPage;
+                    cursorLine = nl;
+                    cursorColumn = carried;
+                }
+            } else {
+                cursorLine = nl;
+                cursorColumn = carried;
+            }
+        }
+        n = nn;
+        line = nl;
+    }
+}
+
+void CBookGump::insertChar(char c) {
+    BookPage* page = StoredPage(cursorPage(), true);
+    if (!page) return;
+    if (size_t(cursorLine) >= page->lines.size()) {
+        // After the last line: the page grows by one line, within its limit.
+        if (cursorLine >= PageLineLimit()) return;
+        page->lines.resize(size_t(cursorLine + 1));
+    }
+    std::string& line = page->lines[size_t(cursorLine)];
+    cursorColumn = std::clamp(cursorColumn, 0, int32_t(line.size()));
+    line.insert(size_t(cursorColumn), 1, c);
+    ++cursorColumn;
+    page->dirty = 1;
+    reflow(cursorPage(), cursorLine);
+}
+
+void CBookGump::splitLine() {
+    const uint16_t n = cursorPage();
+    BookPage* page = StoredPage(n, true);
+    if (!page) return;
+    const int32_t limit = PageLineLimit();
+    if (size_t(cursorLine) >= page->lines.size()) page->lines.resize(size_t(cursorLine + 1));
+    std::string& line = page->lines[size_t(cursorLine)];
+    const size_t at = std::min(size_t(cursorColumn), line.size());
+    std::string rest = line.substr(at);
+    line.resize(at);
+    page->lines.insert(page->lines.begin() + cursorLine + 1, rest);
+    page->dirty = 1;
+    // Lines pushed past the page's height move to the top of the next page, and so on; off
+    // the book's end they are dropped.
+    for (uint16_t p = n; StoredPage(p) && int32_t(StoredPage(p)->lines.size()) > limit; ++p) {
+        BookPage* full = StoredPage(p);
+        std::string over = full->lines.back();
+        full->lines.pop_back();
+        BookPage* next = StoredPage(uint16_t(p + 1), true);
+        if (!next) break;
+        next->lines.insert(next->lines.begin(), over);
+        next->dirty = 1;
+    }
+    cursorColumn = 0;
+    if (cursorLine + 1 < limit) {
+        ++cursorLine;
+    } else if (pageShown(uint16_t(n + 1)) && cursorOnLeft) {
+        cursorOnLeft = 0;
+        cursorLine = 0;
+    } else if (StoredPage(uint16_t(n + 1))) {
+        // The next page is not shown: the cursor stays at the start of the last line.
+    }
+}
+
+void CBookGump::backspace() {
+    const uint16_t n = cursorPage();
+    BookPage* page = StoredPage(n, true);
+    if (!page) return;
+    if (cursorColumn > 0 && size_t(cursorLine) < page->lines.size()) {
+        std::string& line = page->lines[size_t(cursorLine)];
+        const size_t at = std::min(size_t(cursorColumn), line.size());
+        if (at > 0) line.erase(at - 1, 1);
+        cursorColumn = int32_t(at) - 1;
+        page->dirty = 1;
+        return;
+    }
+    // At a line's start: it joins the line before (at a page's top, the previous page's
+    // last line).
+    uint16_t pn = n;
+    int32_t pl = cursorLine - 1;
+    if (cursorLine == 0) {
+        if (!cursorOnLeft) pn = currentPage;
+        else return; // the left page's top: the page before it is not shown
+        BookPage* before = StoredPage(pn);
+        if (!before || before->lines.empty() || pn == n) return;
+        pl = int32_t(before->lines.size()) - 1;
+    }
+    BookPage* target = StoredPage(pn, true);
+    if (!target || pl < 0 || size_t(pl) >= target->lines.size()) return;
+    std::string moved = size_t(cursorLine) < page->lines.size() ? page->lines[size_t(cursorLine)] : "";
+    if (size_t(cursorLine) < page->lines.size()) page->lines.erase(page->lines.begin() + cursorLine);
+    page->dirty = 1;
+    std::string& joined = target->lines[size_t(pl)];
+    const int32_t column = int32_t(joined.size());
+    joined += moved;
+    target->dirty = 1;
+    cursorOnLeft = pn == currentPage;
+    cursorLine = pl;
+    cursorColumn = column;
+    reflow(pn, pl);
+}
+
+bool CBookGump::moveRight() {
+    BookPage* page = StoredPage(cursorPage());
+    if (!page) return false;
+    const int32_t length = size_t(cursorLine) < page->lines.size() ? int32_t(page->lines[size_t(cursorLine)].size()) : 0;
+    if (cursorColumn < length) {
+        ++cursorColumn;
+        return true;
+    }
+    if (cursorLine + 1 < int32_t(page->lines.size())) {
+        ++cursorLine;
+        cursorColumn = 0;
+        return true;
+    }
+    return false;
+}
+
+void CBookGump::moveLeft() {
+    BookPage* page = StoredPage(cursorPage());
+    if (!page) return;
+    if (cursorColumn > 0) {
+        --cursorColumn;
+    } else if (cursorLine > 0) {
+        --cursorLine;
+        cursorColumn = size_t(cursorLine) < page->lines.size() ? int32_t(page->lines[size_t(cursorLine)].size()) : 0;
+    }
+}
+
+void CBookGump::moveVertical(int32_t step) {
+    BookPage* page = StoredPage(cursorPage());
+    if (!page) return;
+    const int32_t last = std::max(int32_t(page->lines.size()) - 1, 0);
+    int32_t line = cursorLine + step;
+    if (line < 0) {
+        BookPage* left = cursorOnLeft ? nullptr : StoredPage(currentPage);
+        if (!left) return;
+        cursorOnLeft = 1;
+        line = std::max(int32_t(left->lines.size()) - 1, 0);
+        page = left;
+    } else if (line > last) {
+        BookPage* right = cursorOnLeft ? StoredPage(uint16_t(currentPage + 1)) : nullptr;
+        if (!right) return;
+        cursorOnLeft = 0;
+        line = 0;
+        page = right;
+    }
+    cursorLine = line;
+    const int32_t length = size_t(line) < page->lines.size() ? int32_t(page->lines[size_t(line)].size()) : 0;
+    cursorColumn = std::min(cursorColumn, length);
+}
+
+void CBookGump::pageKey(bool down) {
+    BookPage* page = StoredPage(cursorPage());
+    const int32_t last = page ? std::max(int32_t(page->lines.size()) - 1, 0) : 0;
+    if (!down) {
+        if (cursorLine > 0) {
+            cursorLine = 0;
+        } else if (!cursorOnLeft && StoredPage(currentPage)) {
+            cursorOnLeft = 1;
+        } else if (cursorOnLeft && currentPage > 2) {
+            PrevPages();
+            cursorOnLeft = 0;
+        }
+        cursorColumn = 0;
+        return;
+    }
+    if (cursorLine < last) {
+        cursorLine = last;
+    } else if (cursorOnLeft && StoredPage(uint16_t(currentPage + 1))) {
+        cursorOnLeft = 0;
+        cursorLine = 0;
+    } else if (!cursorOnLeft && currentPage + 2 <= pageCount) {
+        NextPages();
+        cursorOnLeft = 1;
+    }
+    cursorColumn = 0;
+}
+
+int32_t CBookGump::OnKey(int32_t key) {
+    if (!wholeBook || !editable || CGumpManager::focusGump != this) return 0;
+    switch (key) {
+    case KEY_ENTER: splitLine(); break;
+    case KEY_BACKSPACE: backspace(); break;
+    case KEY_DELETE:
+        if (moveRight()) backspace();
+        break;
+    case KEY_LEFT: moveLeft(); break;
+    case KEY_RIGHT: moveRight(); break;
+    case KEY_UP: moveVertical(-1); break;
+    case KEY_DOWN: moveVertical(1); break;
+    case KEY_HOME: cursorColumn = 0; break;
+    case KEY_END: {
+        BookPage* page = StoredPage(cursorPage());
+        cursorColumn =
+            page && size_t(cursorLine) < page->lines.size() ? int32_t(page->lines[size_t(cursorLine)].size()) : 0;
+        break;
+    }
+    case KEY_PAGE_UP: pageKey(false); break;
+    case KEY_PAGE_DOWN: pageKey(true); break;
+    default:
+        if (key < 32 || key > 255 || !FontManager::HasGlyph(FONT, uint8_t(key))) return 0;
+        insertChar(char(key));
+        break;
+    }
+    DrawPages();
+    return 1;
+}
+
+// --- the server's book messages ---
+
+namespace PacketManager {
+
+void HandleBookHeader(const uint8_t* message, int32_t length) {
+    ByteReader r(message, length > 0 ? size_t(length) : 0);
+    r.skip(1);
+    const uint32_t serial = r.u32be();
+    const uint8_t whole = r.u8();
+    const uint8_t editable = r.u8();
+    const uint16_t count = r.u16be();
+    char title[60], author[30];
+    r.fixedString(title, sizeof title, sizeof title);
+    r.fixedString(author, sizeof author, sizeof author);
+    if (!r.ok()) {
+        KVReport::error("PacketManager::HandleBookHeader: short message of %d bytes dropped\n", length);
+        return;
+    }
+    CDynamicObj* book = CObjectManager::FindObject(serial);
+    if (!book) return;
+    if (CBookGump* open = openBookOf(serial)) {
+        open->SetHeader(title, author);
+        return;
+    }
+    CGump::Link(new CBookGump(0, 0, CBookGump::BASE_ART, book, title, author, count, whole, editable), nullptr);
+}
+
+void HandleBookPages(const uint8_t* message, int32_t length) {
+    ByteReader r(message, length > 0 ? size_t(length) : 0);
+    r.skip(3);
+    const uint32_t serial = r.u32be();
+    const uint16_t count = r.u16be();
+    struct Page {
+        uint16_t number = 0;
+        std::vector<std::string> lines;
+    };
+    std::vector<Page> pages;
+    for (uint32_t i = 0; i < count; ++i) {
+        Page p;
+        p.number = r.u16be();
+        const uint16_t lines = r.u16be();
+        if (!r.ok()) break;
+        for (uint32_t l = 0; l < lines && r.ok(); ++l) {
+            // A line ends at its zero, which must lie inside the message.
+            const uint8_t* start = r.current();
+            size_t n = 0;
+            while (n < r.remaining() && start[n]) ++n;
+            if (n == r.remaining()) {
+                r.skip(n + 1);
+                break;
+            }
+            if (p.lines.size() < size_t(CBookGump::MAX_LINES))
+                p.lines.emplace_back(reinterpret_cast<const char*>(start), std::min(n, CBookGump::MAX_CHARS));
+            r.skip(n + 1);
+        }
+        if (!r.ok()) break;
+        pages.push_back(std::move(p));
+    }
+    if (!r.ok() || pages.size() != count) {
+        KVReport::error("PacketManager::HandleBookPages: pages run past the message of %d bytes; dropped\n", length);
+        return;
+    }
+    CBookGump* book = openBookOf(serial);
+    if (!book) return;
+    for (const Page& p : pages) book->SetPageText(p.number, p.lines);
+}
+
+} // namespace PacketManager

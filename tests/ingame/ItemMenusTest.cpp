@@ -1,0 +1,276 @@
+// The item menus (0x7C) and the text query (0xAB) in the real gump tree, driven through the
+// window procedure: which window a menu makes, the pictures' strip and its arrows, the
+// radio choices, the query's field and buttons, and the answers 0x7D and 0xAC read at the
+// test shard.
+#include "app/GumpHooksSetup.h"
+#include "ingame/ItemMenus.h"
+#include "ingame/ServerWindows.h"
+#include "ingame/WindowMessages.h"
+#include "net/CClientSock.h"
+#include "support/MessageDelivery.h"
+#include "support/ReportLog.h"
+#include "support/ShardClient.h"
+#include "support/datagen/RenderData.h"
+#include "support/datagen/WorldArt.h"
+#include "support/testshard/GumpMessages.h"
+#include "support/testshard/ShardMessages.h"
+#include "support/ui/ControlData.h"
+#include "support/ui/InputDriver.h"
+#include "ui/CGumpManager.h"
+#include "ui/CInputControlGump.h"
+#include "ui/CToggleControlGump.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvtest::Bytes;
+namespace sm = kvtest::shardmsg;
+
+constexpr uint32_t MENU = 0x40000077;
+constexpr uint16_t MENU_ID = 0x0102;
+constexpr uint16_t AXE = 0x0F43, BOW = 0x13B2, CAP = 0x1715; // item pictures 30, 20 and 50 wide
+
+void addMenuArts(kvtest::GumpArtWriter& w) {
+    w.addReadable(CObjPickerGump::ART, 300, 130);
+    w.addNinePiece(5100, {16, 32});
+    for (int32_t id : {5002, 5003}) w.addReadable(id, 15, 15);
+    for (int32_t id : {5200, 5201, 5042, 5043}) w.addReadable(id, 60, 24);
+    w.addReadable(CStringQueryGump::ART, 320, 230);
+    for (int32_t id : {1141, 1142, 1143}) w.addReadable(id, 200, 20);
+    for (int32_t id = 1144; id <= 1149; ++id) w.addReadable(id, 60, 20);
+    w.addReadable(2600, 200, 100);
+}
+
+void addMenuItems(kvtest::ArtFilesWriter& art) {
+    const struct {
+        uint16_t graphic;
+        int w, h;
+    } items[] = {{AXE, 30, 40}, {BOW, 20, 44}, {CAP, 50, 20}};
+    for (const auto& i : items)
+        art.addItem(i.graphic, kvtest::makeArtImage(i.w, i.h, std::vector<uint16_t>(size_t(i.w * i.h), 0x1234)));
+}
+
+// 0x7C: the question and the entries (graphic, hue, text); `declared` replaces the count.
+Bytes itemMenu(const std::string& question, const std::vector<MenuEntry>& entries, int declared = -1) {
+    Bytes b;
+    sm::put32(b, MENU);
+    sm::put16(b, MENU_ID);
+    b.push_back(uint8_t(question.size()));
+    b.insert(b.end(), question.begin(), question.end());
+    b.push_back(uint8_t(declared < 0 ? entries.size() : size_t(declared)));
+    for (const MenuEntry& e : entries) {
+        sm::put16(b, e.graphic);
+        sm::put16(b, e.hue);
+        b.push_back(uint8_t(e.name.size()));
+        b.insert(b.end(), e.name.begin(), e.name.end());
+    }
+    return kvtest::variableMessage(0x7C, b);
+}
+
+Bytes choice(uint16_t entry, uint16_t graphic, uint16_t hue) {
+    return Bytes{0x7D, 0x40, 0, 0, 0x77, 0x01, 0x02, uint8_t(entry >> 8), uint8_t(entry), uint8_t(graphic >> 8),
+                 uint8_t(graphic), uint8_t(hue >> 8), uint8_t(hue)};
+}
+
+class ItemMenus : public ::testing::Test {
+protected:
+    kvtest::InputDriver input;
+    kvtest::ControlData data{addMenuArts, addMenuItems};
+    kvtest::ReportLog log;
+    kvtest::TestShard shard;
+    void SetUp() override {
+        ASSERT_NE(kvtest::connectClient(shard), nullptr);
+        InstallWindowMessageHandlers();
+        InstallGumpHooks();
+    }
+    void TearDown() override {
+        kvtest::resetGumps();
+        kvtest::disconnectClient(shard);
+    }
+    Bytes next() {
+        Bytes m;
+        EXPECT_TRUE(shard.receiveMessage(m));
+        return m;
+    }
+    template <class G> G* top() { return static_cast<G*>(CGumpManager::topGump); }
+    void doubleClick(int32_t x, int32_t y) {
+        input.click(x, y);
+        input.click(x, y);
+    }
+};
+
+TEST_F(ItemMenus, TheFirstEntryDecidesTheKindOfMenu) {
+    kvtest::deliverToHandler(itemMenu("Which?", {{AXE, 0, "axe"}, {0, 0, "none"}}));
+    ASSERT_NE(CGumpManager::topGump, nullptr);
+    EXPECT_STREQ(CGumpManager::topGump->label, "objpicker gump");
+    EXPECT_EQ(CGumpManager::topGump->x, 0);
+    EXPECT_EQ(CGumpManager::topGump->y, 0);
+    kvtest::resetGumps();
+
+    // A first entry without a graphic makes a text menu even when later ones have graphics.
+    kvtest::deliverToHandler(itemMenu("Which?", {{0, 0, "one"}, {AXE, 0, "two"}}));
+    auto* text = top<CStringPickerGump>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->label, "stringpicker gump");
+    EXPECT_EQ(CurrentStringPicker, text);
+    EXPECT_EQ(CGumpManager::modalGump, text);
+    EXPECT_EQ(text->toggles.size(), 2u);
+    kvtest::resetGumps();
+
+    // Entries past the message: nothing opens.
+    for (const Bytes& bad : {itemMenu("Q", {{AXE, 0, "a"}, {BOW, 0, "b"}}, 10), itemMenu("Q", {}, 1)}) {
+        kvtest::deliverToHandler(bad);
+        EXPECT_EQ(CGumpManager::topGump, nullptr);
+    }
+    EXPECT_TRUE(log.sawPrefix("PacketManager::HandleItemMenu: a message of"));
+}
+
+TEST_F(ItemMenus, APictureIsChosenByADoubleClickAndTheStripSlides) {
+    kvtest::deliverToHandler(itemMenu("Pick", {{AXE, 0, "axe"}, {BOW, 33, ""}, {CAP, 0, "cap"}}));
+    auto* menu = top<CObjPickerGump>();
+    ASSERT_NE(menu, nullptr);
+    // The left arrow at the first picture does nothing.
+    input.click(28, 70);
+    EXPECT_EQ(menu->scrolling, 0);
+    EXPECT_EQ(menu->firstVisible, 0);
+    // Hovering a picture names it; the second entry has no name of its own.
+    input.move(40 + 30 + 5, 60);
+    input.run(100);
+    EXPECT_EQ(menu->hoverIndex, 1);
+    EXPECT_EQ(std::string(menu->nameField->text), std::string(menu->entries[1].name));
+    // The right arrow slides one picture (the axe, 30 wide) out of the strip.
+    input.press(265, 70);
+    input.release(265, 70);
+    EXPECT_EQ(menu->scrolling, 1);
+    input.run(1000);
+    EXPECT_EQ(menu->scrolling, 0);
+    EXPECT_EQ(menu->firstVisible, 1);
+    // Twice more: the right arrow at the last picture does nothing.
+    input.click(265, 70);
+    input.run(1000);
+    EXPECT_EQ(menu->firstVisible, 2);
+    input.click(265, 70);
+    input.run(1000);
+    EXPECT_EQ(menu->firstVisible, 2);
+    EXPECT_EQ(menu->scrolling, 0);
+    // A double click on the cap (now leftmost) answers with its entry, graphic and hue.
+    doubleClick(45, 60);
+    EXPECT_FALSE(kvtest::isTopLevel(menu));
+    EXPECT_EQ(next(), choice(3, CAP, 0));
+
+    // A picture menu closed without a choice answers 0, 0, 0.
+    kvtest::deliverToHandler(itemMenu("Pick", {{AXE, 5, "axe"}}));
+    input.click(150, 20, true);
+    EXPECT_EQ(next(), choice(0, 0, 0));
+    kvtest::deliverToHandler(itemMenu("Pick", {{AXE, 5, "axe"}}));
+    doubleClick(45, 60);
+    EXPECT_EQ(next(), choice(1, AXE, 5));
+    EXPECT_TRUE(shard.quietFor(50));
+}
+
+TEST_F(ItemMenus, TextMenusAreRadioChoicesThatMustBeChosen) {
+    kvtest::deliverToHandler(itemMenu("Which one?", {{0, 0, "first"}, {0x77, 0, "second"}, {0, 0, "third"}}));
+    auto* menu = top<CStringPickerGump>();
+    ASSERT_NE(menu, nullptr);
+    const int32_t ox = menu->x, oy = menu->y;
+    // Choose with nothing on: the message, and the menu stays.
+    input.click(ox + 170, oy + menu->height - 40);
+    EXPECT_TRUE(kvtest::isTopLevel(menu));
+    ASSERT_NE(CGumpManager::topGump, menu);
+    EXPECT_TRUE(CGumpManager::topGump->IsWaitingGump());
+    CGumpManager::topGump->Destroy(1);
+    // The toggles are radio buttons: a second one turns the first off; clicking it again
+    // keeps it on.
+    CToggleControlGump* t0 = menu->toggles[0];
+    CToggleControlGump* t1 = menu->toggles[1];
+    auto clickToggle = [&](CToggleControlGump* t) { input.click(ox + t->x + 5, oy + t->y + 5); };
+    clickToggle(t0);
+    EXPECT_EQ(t0->isOn, 1);
+    clickToggle(t1);
+    EXPECT_EQ(t0->isOn, 0);
+    EXPECT_EQ(t1->isOn, 1);
+    clickToggle(t1);
+    EXPECT_EQ(t1->isOn, 1);
+    input.click(ox + 170, oy + menu->height - 40);
+    EXPECT_FALSE(kvtest::isTopLevel(menu));
+    EXPECT_EQ(next(), choice(2, 0x77, 0));
+    EXPECT_EQ(CGumpManager::modalGump, nullptr);
+    EXPECT_EQ(CurrentStringPicker, nullptr);
+
+    // Cancel and a right click answer 0; a close-all deletes the menu without an answer.
+    kvtest::deliverToHandler(itemMenu("Q", {{0, 0, "a"}}));
+    input.click(top<CGump>()->x + 50, top<CGump>()->y + top<CGump>()->height - 40);
+    EXPECT_EQ(next(), choice(0, 0, 0));
+    kvtest::deliverToHandler(itemMenu("Q", {{0, 0, "a"}}));
+    input.click(top<CGump>()->x + 10, top<CGump>()->y + 10, true);
+    EXPECT_EQ(next(), choice(0, 0, 0));
+    kvtest::deliverToHandler(itemMenu("Q", {{0, 0, "a"}}));
+    CGumpManager::CloseAllGumps();
+    EXPECT_TRUE(shard.quietFor(50));
+}
+
+TEST_F(ItemMenus, CloseAllAnswersAPictureMenuAndLeavesAQueryOpen) {
+    kvtest::deliverToHandler(itemMenu("Pick", {{AXE, 0, "axe"}}));
+    kvtest::deliverToHandler(sm::textEntry(0x55, 3, "Name?", 1, 1, 20, "up to 20"));
+    ASSERT_NE(CGumpManager::topGump, nullptr);
+    CGump* query = CGumpManager::topGump;
+    EXPECT_STREQ(query->label, "stringquery gump");
+    CGumpManager::CloseAllGumps();
+    EXPECT_EQ(next(), choice(0, 0, 0));
+    EXPECT_TRUE(kvtest::isTopLevel(query));
+}
+
+Bytes entryReply(uint8_t ok, const std::string& text) {
+    Bytes b{0xAC, 0, uint8_t(13 + text.size()), 0, 0, 0, 0x55, 0, 3, ok, 0, uint8_t(text.size() + 1)};
+    b.insert(b.end(), text.begin(), text.end());
+    b.push_back(0);
+    return b;
+}
+
+TEST_F(ItemMenus, QueriesAnswerWithTheirTextOrNumber) {
+    // A number query: 15 typed, Enter.
+    kvtest::deliverToHandler(sm::textEntry(0x55, 3, "How many?", 1, 2, 100, "0 to 100"));
+    auto* query = top<CStringQueryGump>();
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->x, 121);
+    EXPECT_EQ(query->y, 102);
+    EXPECT_EQ(CGumpManager::modalGump, query);
+    ASSERT_NE(query->field, nullptr);
+    EXPECT_EQ(CGumpManager::focusGump, query->field);
+    input.text("15");
+    input.text("\r");
+    EXPECT_EQ(next(), entryReply(1, "15"));
+    EXPECT_EQ(CGumpManager::modalGump, nullptr);
+
+    // A text query with Cancel: Escape cancels with the text typed.
+    kvtest::deliverToHandler(sm::textEntry(0x55, 3, "Name?", 1, 1, 20, ""));
+    input.text("Bo");
+    input.text("\x1b");
+    EXPECT_EQ(next(), entryReply(0, "Bo"));
+
+    // Without Cancel there is one button, Escape does nothing and a right click neither.
+    kvtest::deliverToHandler(sm::textEntry(0x55, 3, "Name?", 0, 1, 20, ""));
+    query = top<CStringQueryGump>();
+    int32_t buttons = 0;
+    for (CGump* c = query->firstChild; c; c = c->nextSibling) buttons += c->IsButton();
+    EXPECT_EQ(buttons, 1);
+    input.text("x\x1b");
+    input.click(121 + 10, 102 + 10, true);
+    EXPECT_TRUE(kvtest::isTopLevel(query));
+    input.click(121 + 161 + 5, 102 + 190 + 5);
+    EXPECT_EQ(next(), entryReply(1, "x"));
+
+    // Another style makes no field: OK sends an empty text.
+    kvtest::deliverToHandler(sm::textEntry(0x55, 3, "Sure?", 1, 0, 0, ""));
+    query = top<CStringQueryGump>();
+    EXPECT_EQ(query->field, nullptr);
+    input.click(121 + 117 + 5, 102 + 190 + 5);
+    EXPECT_EQ(next(), entryReply(1, ""));
+    EXPECT_TRUE(shard.quietFor(50));
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "support/testshard/DemoPlay.h"
+
+#include "support/testshard/WorldMessages.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace kvtest {
+
+namespace {
+
+namespace sm = shardmsg;
+
+uint32_t get32(const Bytes& m, size_t at) {
+    return uint32_t(m[at]) << 24 | uint32_t(m[at + 1]) << 16 | uint32_t(m[at + 2]) << 8 | m[at + 3];
+}
+uint16_t get16(const Bytes& m, size_t at) { return uint16_t(m[at] << 8 | m[at + 1]); }
+
+// The demo objects a click can name or open.
+struct DemoObject {
+    uint32_t serial;
+    const char* name;
+    uint16_t gump; // 0: nothing to open
+};
+const DemoObject kObjects[] = {
+    {sm::script::CHEST, "a wooden chest", 0x3C},   {sm::script::BACKPACK, "a backpack", 0x3C},
+    {sm::script::CORPSE, "a corpse", 0x09},        {sm::script::CORPSE_A, "a corpse", 0x09},
+    {sm::script::CORPSE_B, "a corpse", 0x09},      {sm::script::NEIGHBOUR, "Brenna", 0},
+    {sm::script::NEIGHBOUR_ITEM, "a lantern", 0},  {sm::script::WALKER, "a wanderer", 0},
+    {sm::script::RUNNER, "a courier", 0},          {sm::script::JUMPER, "an acrobat", 0},
+    {sm::script::QUEUER, "a patient traveller", 0},
+};
+
+const DemoObject* demoObject(uint32_t serial) {
+    for (const DemoObject& o : kObjects)
+        if (o.serial == serial) return &o;
+    return nullptr;
+}
+
+sm::SpeechFields fromPlayer(const DemoPlayer& p, uint8_t type, uint16_t hue, uint16_t font) {
+    sm::SpeechFields s;
+    s.serial = p.status.serial;
+    s.graphic = p.body;
+    s.type = type;
+    s.hue = hue;
+    s.font = font;
+    s.name = p.status.name;
+    return s;
+}
+
+Bytes paperdoll(const DemoPlayer& p) {
+    Bytes body;
+    sm::put32(body, p.status.serial);
+    sm::putText(body, p.status.name, 60);
+    body.push_back(0);
+    return fixedMessage(0x88, body);
+}
+
+Bytes label(uint32_t serial, uint16_t graphic, const std::string& name) {
+    sm::SpeechFields s;
+    s.serial = serial;
+    s.graphic = graphic;
+    s.type = 6;
+    s.hue = 0x3B2;
+    s.name = name;
+    return sm::asciiSpeech(s, name);
+}
+
+} // namespace
+
+std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
+    if (m.empty()) return {};
+    const uint32_t player = p.status.serial;
+    switch (m[0]) {
+    case 0x02:
+        if (m.size() < 7) return {};
+        return {sm::walkAccepted(m[2], 1)};
+    case 0x03: {
+        // mode, hue, font, then the text up to its zero.
+        if (m.size() < 9) return {};
+        std::string text(m.begin() + 8, m.end());
+        text.resize(std::strlen(text.c_str()));
+        if (text.empty()) return {};
+        return {sm::asciiSpeech(fromPlayer(p, uint8_t(m[3] & 0x3F), get16(m, 4), get16(m, 6)), text)};
+    }
+    case 0xAD: {
+        // mode, hue, font, the language (4 bytes), then UTF-16 big-endian up to its zero.
+        if (m.size() < 14) return {};
+        std::u16string text;
+        for (size_t at = 12; at + 1 < m.size(); at += 2) {
+            const char16_t unit = char16_t(get16(m, at));
+            if (unit == 0) break;
+            text += unit;
+        }
+        if (text.empty()) return {};
+        std::string language(m.begin() + 8, m.begin() + 12);
+        language.resize(std::strlen(language.c_str()));
+        return {sm::unicodeSpeech(fromPlayer(p, uint8_t(m[3] & 0x3F), get16(m, 4), get16(m, 6)), language, text)};
+    }
+    case 0x06: {
+        if (m.size() < 5) return {};
+        const uint32_t serial = get32(m, 1) & 0x7FFFFFFF;
+        if (serial == player) return {paperdoll(p)};
+        if (const DemoObject* o = demoObject(serial); o && o->gump) return {sm::openContainer(serial, o->gump)};
+        return {};
+    }
+    case 0x09: {
+        if (m.size() < 5) return {};
+        const uint32_t serial = get32(m, 1);
+        if (serial == player) return {label(player, p.body, p.status.name)};
+        if (const DemoObject* o = demoObject(serial)) return {label(serial, 0, o->name)};
+        return {};
+    }
+    case 0x34:
+        // pattern, kind (4: status, 5: skills), serial
+        if (m.size() < 10 || m[5] != 4 || get32(m, 6) != player) return {};
+        return {sm::mobileStatus(p.status)};
+    case 0x73:
+        if (m.size() < 2) return {};
+        return {m};
+    default:
+        return {};
+    }
+}
+
+bool serveDemoWorld(TestShard& connection, const DemoPlayer& player, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    connection.setTakeKeepAlives(false);
+    while (std::chrono::steady_clock::now() < end) {
+        if (!connection.hasInput() && connection.quietFor(200)) {
+            if (connection.peerClosed(1)) return true;
+            continue;
+        }
+        // A message has begun: the rest follows at once. One that the message table does
+        // not know, or that stops short, leaves the stream unframed: the demo ends it.
+        Bytes m;
+        if (!connection.receiveMessage(m, 5000)) return true;
+        const std::vector<Bytes> answers = answerDemoMessage(player, m);
+        if (!answers.empty() && !connection.sendMessages(answers)) return true;
+    }
+    return false;
+}
+
+} // namespace kvtest
