@@ -3,11 +3,14 @@
 // songs, entries).
 #include "app/CreditsPlayer.h"
 #include "frontend/ProfessionGump.h"
+#include "support/render/BlockFonts.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The entries are measured in the Unicode fonts: blocks stand in for the font files.
+    static kvtest::BlockFonts fonts(7, 5, 3);
     const char* text = reinterpret_cast<const char*>(data);
     ProfessionList records;
     ParseProfessionText(text, size, records);
