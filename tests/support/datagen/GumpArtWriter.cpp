@@ -207,8 +207,20 @@ void addWindowArts(GumpArtWriter& w) {
     for (int32_t i = 0; i < 8; ++i) w.addReadable(4500 + i, 16 + 2 * i, 24 - 2 * i);
 }
 
+void addChatArts(GumpArtWriter& w) {
+    w.addReadable(2642, 48, 36, true);
+    w.addReadable(2643, 48, 36, true);
+    w.addReadable(2700, 32, 4);
+    w.addReadable(2701, 4, 32);
+    w.addReadable(2703, 8, 8);
+    for (int32_t id : {2708, 2709, 2710, 2711}) w.addReadable(id, 14, 16);
+    w.addReadable(2714, 28, 16);
+    w.addReadable(2715, 28, 16);
+}
+
 bool writeGumpDemoFiles(const std::string& folder) {
     GumpArtWriter gumps;
+    addChatArts(gumps);
     addListArts(gumps);
     addWindowArts(gumps);
     // The controls' arts, then the nine-piece backgrounds and frames of the windows, each

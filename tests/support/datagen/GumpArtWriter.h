@@ -114,6 +114,11 @@ void addListArts(GumpArtWriter& writer);
 // 2119-2130), the target bar (frame 4200 40 x 8, fill 4201 40 x 6) and the eight pointer
 // arrows 4500-4507, each of a size of its own (16 + 2i x 24 - 2i).
 void addWindowArts(GumpArtWriter& writer);
+// The chat windows' arts: the minimised pictures 2642 and 2643 (48 x 36, the middle
+// transparent), the frame strips 2700 (32 x 4) and 2701 (4 x 32), the grip 2703 (8 x 8),
+// close 2708/2709 and minimise 2710/2711 (14 x 16) and OK 2714/2715 (28 x 16); the arrows,
+// thumb and track 250-256 come with addControlArts.
+void addChatArts(GumpArtWriter& writer);
 
 // The demo install folder's gump art: the nine-piece families and single arts that the
 // windows use, all readable.

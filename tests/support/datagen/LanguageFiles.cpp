@@ -125,6 +125,35 @@ std::vector<std::u16string> numbered(const char16_t* prefix, int count) {
 }
 } // namespace
 
+std::vector<std::u16string> chatTexts() {
+    std::vector<std::u16string> t = numbered(u"Chat text ", 121);
+    const std::pair<int, const char16_t*> fixed[] = {
+        {0, u"New conference..."}, {1, u"No conference"}, {2, u"Commands"},
+        {3, u"Private message"}, {4, u"Ignore a user"}, {5, u"List the users"}, {6, u"Stop ignoring"},
+        {7, u"Who is"}, {9, u"Give a voice"}, {10, u"Take the voice"}, {11, u"Allow messages"},
+        {12, u"Refuse messages"}, {14, u"Rename the conference"},
+        {16, u"Choose your chat name"}, {17, u"Name:"}, {18, u"New conference"}, {19, u"Name:"},
+        {20, u"Password:"},
+        {21, u"%1 joined the conference."}, {22, u"You joined %1."}, {23, u"%1 left the conference."},
+        {24, u"%1 is now a moderator."}, {25, u"%1 may speak: %2"}, {40, u"%2 (from %1)"},
+        {57, u"%1: %2"}, {58, u"%1 tells you: %2"}, {59, u"%1 to you: %2"},
+        {60, u"%1 renamed the conference to %2."}, {61, u"Conference %1 closed."},
+        {65, u"/join "}, {66, u"/create "}, {67, u"/leave$"}, {68, u"/msg "}, {69, u"/emote "},
+        {70, u"/pass "}, {71, u"/ignore "}, {72, u"/voice "}, {73, u"/mute "}, {74, u"/kick "},
+        {75, u"/allow "}, {76, u"/deny "}, {77, u"/topic"}, {78, u"/moderate$"}, {79, u"/public$"},
+        {80, u"/whois "}, {81, u"/list$"}, {82, u"/away "}, {83, u"/unignore "}, {84, u"/users$"},
+        {85, u"/rename "}, {86, u"/op "}, {87, u"/deop "}, {88, u"/help$"}, {89, u"/quit$"},
+        {90, u"/all "}, {92, u"/bye$"}, {93, u"/exit"},
+        {94, u"Welcome to the chat."}, {95, u"You are now in %1."},
+        {96, u"Whom do you want to message?"}, {97, u"Whom do you want to ignore?"},
+        {98, u"Whom do you want to hear again?"}, {99, u"Whom do you want to know about?"},
+        {100, u"Who may speak?"}, {101, u"Who must be silent?"}, {102, u"Whose messages do you allow?"},
+        {103, u"Whose messages do you refuse?"}, {104, u"What is the new name?"},
+    };
+    for (const auto& [i, text] : fixed) t[size_t(i)] = text;
+    return t;
+}
+
 bool writeDemoLanguageSet(const std::string& folder) {
     bool ok = writeLanguageFile(folder, "langcode.iff", languageCodesIff(standardLanguageCodes()));
 
@@ -149,7 +178,7 @@ bool writeDemoLanguageSet(const std::string& folder) {
                               u"Animal Taming", u"Taste Identification", u"Tinkering", u"Tracking", u"Veterinary",
                               u"Swordsmanship", u"Mace Fighting", u"Fencing", u"Wrestling", u"Lumberjacking",
                               u"Mining", u"Meditation", u"Stealth", u"Remove Trap"}));
-    sections.push_back(plain("chat", numbered(u"Chat text ", 100)));
+    sections.push_back(plain("chat", chatTexts()));
     sections.push_back(plain("options", {u"Some changes take effect the next time you start the game."}));
     sections.push_back(plain("citytext", demoCityTexts()));
     sections.push_back(plain("professn", demoProfessionTexts()));

@@ -60,6 +60,13 @@ bool writeLanguageFile(const std::string& folder, const std::string& fileName, c
 bool writeNumberedMessages(const std::string& folder, const std::string& language,
                            const std::map<int32_t, std::u16string>& messages);
 
+// The texts of the section "chat", 0 to 120 in our own wording: window captions, menu
+// items and dialog labels (0-20), the lines of chat events 1-41 (21-61, with "%1" and
+// "%2"), the command words 65-93 (most end in a blank, some in "$", 77 "/topic" and 93
+// "/exit" in neither), the greeting 94, the joined line 95 and the argument dialogs'
+// captions from 96.
+std::vector<std::u16string> chatTexts();
+
 // The English language set of the demo install: langcode.iff, the sections the client
 // loads at start-up and those the screens use, and the numbered messages.
 bool writeDemoLanguageSet(const std::string& folder);

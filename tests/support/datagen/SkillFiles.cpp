@@ -15,6 +15,22 @@ MulWriter skillFiles(const std::vector<SkillRecord>& skills) {
     return w;
 }
 
+Bytes skillGroupBytes(int32_t count, const std::vector<std::string>& names, const std::vector<int32_t>& groups,
+                      int32_t cutTo) {
+    Bytes b;
+    auto put32 = [&b](int32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t((uint32_t(v) >> (8 * i)) & 0xff));
+    };
+    put32(count);
+    for (int32_t i = 1; i < count; ++i) {
+        const std::string name = size_t(i - 1) < names.size() ? names[size_t(i - 1)] : std::string();
+        for (size_t k = 0; k < 17; ++k) b.push_back(k < 16 && k < name.size() ? uint8_t(name[k]) : 0);
+    }
+    for (size_t i = 0; i < 50; ++i) put32(i < groups.size() ? groups[i] : 0);
+    if (cutTo >= 0 && size_t(cutTo) < b.size()) b.resize(size_t(cutTo));
+    return b;
+}
+
 bool writeSkillFiles(const std::string& folder, const MulWriter& files) {
     return files.write(folder + "skills.idx", folder + "skills.mul");
 }

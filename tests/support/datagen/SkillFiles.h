@@ -26,4 +26,11 @@ bool writeSkillFiles(const std::string& folder, const MulWriter& files);
 std::vector<SkillRecord> demoSkills();
 bool writeSkillDemoFiles(const std::string& folder);
 
+// A skillgrp.mul image: the count, the names of groups 1..count - 1 (17 bytes each, cut at
+// 16 characters), 50 group numbers; `names` may hold fewer or more names than the count
+// asks for, `groups` fewer or more than 50 numbers (missing ones are 0), and `cutTo` (when
+// not negative) cuts the image to that many bytes.
+Bytes skillGroupBytes(int32_t count, const std::vector<std::string>& names, const std::vector<int32_t>& groups,
+                      int32_t cutTo = -1);
+
 } // namespace kvtest

@@ -1,5 +1,6 @@
 #include "support/testshard/DemoPlay.h"
 
+#include "support/testshard/ChatMessages.h"
 #include "support/testshard/WorldMessages.h"
 
 #include <chrono>
@@ -72,6 +73,9 @@ std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
     if (m.empty()) return {};
     const uint32_t player = p.status.serial;
     switch (m[0]) {
+    case 0xB3:
+    case 0xB5:
+        return sm::chatAnswers(m);
     case 0x02:
         if (m.size() < 7) return {};
         return {sm::walkAccepted(m[2], 1)};

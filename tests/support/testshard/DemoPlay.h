@@ -25,6 +25,8 @@ struct DemoPlayer {
 //   0x09 single click  the name of the player or a demo object over it (0x1C, a label)
 //   0x34 status        the player's status (0x11)
 //   0x73 keep-alive    echoed
+//   0xB3, 0xB5 chat    the chat script (testshard/ChatMessages.h: the window, a conference,
+//                      typed lines echoed by another user)
 std::vector<Bytes> answerDemoMessage(const DemoPlayer& player, const Bytes& message);
 
 // Answers the client on `connection` until it leaves (true) or `timeoutMs` passes.

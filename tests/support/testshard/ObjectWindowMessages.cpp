@@ -150,4 +150,84 @@ ClientBookMessage readBookMessage(const Bytes& m) {
     return out;
 }
 
+namespace {
+void putCounted(Bytes& b, const std::string& text) {
+    b.push_back(uint8_t(text.size() + 1));
+    putText(b, text);
+    b.push_back(0);
+}
+} // namespace
+
+Bytes boardOpen(uint32_t board, const std::string& name) {
+    Bytes b{0};
+    put32(b, board);
+    putText(b, name);
+    b.push_back(0);
+    return variableMessage(0x71, b);
+}
+
+Bytes boardSummary(uint32_t board, uint32_t message, uint32_t parent, const std::string& poster,
+                   const std::string& subject, const std::string& time) {
+    Bytes b{1};
+    put32(b, board);
+    put32(b, message);
+    put32(b, parent);
+    putCounted(b, poster);
+    putCounted(b, subject);
+    putCounted(b, time);
+    return variableMessage(0x71, b);
+}
+
+Bytes boardBody(uint32_t board, uint32_t message, const std::string& poster, const std::string& subject,
+                const std::string& time, const std::vector<std::string>& lines, uint8_t worn) {
+    Bytes b{2};
+    put32(b, board);
+    put32(b, message);
+    putCounted(b, poster);
+    putCounted(b, subject);
+    putCounted(b, time);
+    put16(b, 400);
+    put16(b, 0x83EA);
+    b.push_back(worn);
+    for (uint8_t i = 0; i < worn; ++i) {
+        put16(b, 0x1515 + i);
+        put16(b, i);
+    }
+    b.push_back(uint8_t(lines.size()));
+    for (const std::string& l : lines) putCounted(b, l);
+    return variableMessage(0x71, b);
+}
+
+ClientBoardMessage readBoardMessage(const Bytes& m) {
+    ClientBoardMessage out;
+    auto u16 = [&](size_t at) { return uint16_t(m[at] << 8 | m[at + 1]); };
+    auto u32 = [&](size_t at) { return uint32_t(u16(at)) << 16 | u16(at + 2); };
+    if (m.size() < 12 || m[0] != 0x71 || u16(1) != m.size()) return out;
+    out.sub = m[3];
+    out.board = u32(4);
+    out.message = u32(8);
+    if (out.sub != 5) {
+        out.ok = m.size() == 12;
+        return out;
+    }
+    size_t at = 12;
+    auto counted = [&](std::string& text) {
+        if (at >= m.size()) return false;
+        const size_t n = m[at++];
+        if (n == 0 || at + n > m.size() || m[at + n - 1] != 0) return false;
+        text.assign(reinterpret_cast<const char*>(&m[at]), n - 1);
+        at += n;
+        return true;
+    };
+    if (!counted(out.subject) || at >= m.size()) return out;
+    const size_t count = m[at++];
+    for (size_t i = 0; i < count; ++i) {
+        std::string line;
+        if (!counted(line)) return out;
+        out.lines.push_back(line);
+    }
+    out.ok = at == m.size();
+    return out;
+}
+
 } // namespace kvtest::shardmsg

@@ -1,7 +1,7 @@
 // The server's messages that open or feed the windows of objects, built from their formats
 // by the test shard: map pins (0x56), secure trade (0x6F), buy lists (0x74), signs (0x8B),
-// dye requests (0x95), sell lists (0x9E), book headers (0x93) and pages (0x66); and the
-// client's book messages as the server reads them. Counts and lengths can be given apart from the
+// dye requests (0x95), sell lists (0x9E), book headers (0x93) and pages (0x66), bulletin
+// boards (0x71); and the client's book and board messages as the server reads them. Counts and lengths can be given apart from the
 // entries, for the hostile cases.
 #pragma once
 #include <cstdint>
@@ -67,5 +67,23 @@ struct ClientBookMessage {
     std::string title, author;
 };
 ClientBookMessage readBookMessage(const Bytes& message);
+
+// 0x71 sub 0 (board and name), sub 1 (a summary) and sub 2 (a body); every text is written
+// as a length byte counting its zero and the text with the zero.
+Bytes boardOpen(uint32_t board, const std::string& name);
+Bytes boardSummary(uint32_t board, uint32_t message, uint32_t parent, const std::string& poster,
+                   const std::string& subject, const std::string& time);
+Bytes boardBody(uint32_t board, uint32_t message, const std::string& poster, const std::string& subject,
+                const std::string& time, const std::vector<std::string>& lines, uint8_t worn = 2);
+// A client's 0x71: sub 3 and 6 (board, message) and sub 5 (board, reply-to, subject,
+// lines); `ok` false when it does not hold what it says.
+struct ClientBoardMessage {
+    bool ok = false;
+    uint8_t sub = 0;
+    uint32_t board = 0, message = 0;
+    std::string subject;
+    std::vector<std::string> lines;
+};
+ClientBoardMessage readBoardMessage(const Bytes& message);
 
 } // namespace kvtest::shardmsg

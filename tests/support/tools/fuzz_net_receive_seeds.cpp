@@ -131,6 +131,15 @@ int main(int argc, char** argv) {
         sm::dyeRequest(0x40000006, 7, 0x0FAB),
         sm::sellList(0x1234, {{0x40000007, 0x0EED, 0, 5, 10, "coins"}}),
         sm::sellList(0x1234, {{0x40000007, 0x0EED, 0, 5, 10, "coins"}}, 300),
+        sm::bookHeader(0x40000008, true, true, 3, "Title", "Author"),
+        sm::bookPages(0x40000008, {{1, {"one", "two"}}, {2, {std::string(100, 'x')}, 25}}),
+        sm::bookPages(0x40000008, {{1, {"open"}}}, 500, false),
+        sm::boardOpen(0x40000009, "Board"),
+        sm::boardSummary(0x40000009, 0x4000000A, 0, "Poster", "Subject", "Time"),
+        sm::boardBody(0x40000009, 0x4000000A, "Poster", "Subject", "Time", {"line one", "line two"}),
+        kvtest::variableMessage(0x7C, {0x40, 0, 0, 0x0B, 0, 1, 2, 'Q', '?', 2, 0x0F, 0x43, 0, 0, 1, 'a', 0, 0, 0, 0,
+                                       1, 'b'}),
+        kvtest::variableMessage(0x7C, {0x40, 0, 0, 0x0B, 0, 1, 0, 10, 0, 0, 0, 0, 1, 'a'}),
     };
     int written = 0;
     for (size_t i = 0; i < messages.size(); ++i) {

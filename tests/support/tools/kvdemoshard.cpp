@@ -14,8 +14,8 @@
 // client on this machine will follow it. Once in the world the shard fills it around the
 // player (the "populate" script: items, a chest with contents, a corpse, mobiles with
 // equipment) and answers it (walking, speech said back over the player's head, the
-// paperdoll and the containers on a double click, names on a single click, status). Clients
-// are served one after another.
+// paperdoll and the containers on a double click, names on a single click, status, the
+// chat's open request and lines). Clients are served one after another.
 #include "platform/Net.h"
 #include "support/datagen/DemoMap.h"
 #include "support/testshard/DemoPlay.h"

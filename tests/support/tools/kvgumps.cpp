@@ -9,6 +9,9 @@
 //   --scene bars      the amount, fighting-style, target-bar and pointer-arrow windows
 //   --scene player    the player's own windows: an open chest with its items, the player's
 //                 paperdoll, three docked status bars, the journal and a tooltip
+//   --scene chat  the player chat: the window with users of each colour, system, own and
+//                 other users' lines and the command menu open, the new-conference dialog,
+//                 and two minimised chat windows (the plain and the new-text picture)
 //   --layout FILE a server-described gump instead of the windows: the file's first line is
 //                 the layout, each further line one of its texts (UTF-8)
 //   --html FILE   the HTML text of FILE (UTF-8) in a framed, scrolling HTML box (and a
@@ -53,8 +56,15 @@
 #include "ui/CDumbGump.h"
 #include "render/UnicodeFont.h"
 #include "support/datagen/FontFiles.h"
+#include "core/CUnicodeString.h"
+#include "messenger/ChatGump.h"
+#include "messenger/ChatMenu.h"
+#include "messenger/ChatMessages.h"
+#include "support/datagen/LanguageFiles.h"
 #include "ui/CGumpManager.h"
+#include "ui/ChatTextBox.h"
 #include "ui/HTMLBox.h"
+#include "ui/UiHooks.h"
 #include "ui/MouseManager.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
@@ -221,9 +231,60 @@ bool addLayoutGump(const std::string& path) {
     return true;
 }
 
+// The chat scene's texts: the demo language set's "chat" section.
+bool chatText(const char* section, int32_t index, CUnicodeString* out) {
+    static const std::vector<std::u16string> texts = kvtest::chatTexts();
+    if (std::string(section) != "chat" || index < 0 || size_t(index) >= texts.size()) return false;
+    out->SetText(texts[size_t(index)].c_str());
+    return true;
+}
+
+void addChatScene() {
+    uiHooks.languageSectionText = chatText;
+    ChatFontNumber = 1;
+    // Two minimised windows: the plain picture and the new-text one (each new window takes
+    // the chat-window pointer; the main one comes last).
+    for (int i = 0; i < 2; ++i) {
+        auto* small = new ChatGump(0, 0, 200, 200, u"Me");
+        CGump::Minimize(small);
+        small->x = 470 + 70 * i;
+        small->y = 420;
+        if (i == 1) small->FlagNewText();
+    }
+    auto* w = new ChatGump(10, 10, 440, 400, u"Me");
+    w->AddConference(u"Tavern", false);
+    w->SetHeader(u"Tavern");
+    const struct {
+        const char16_t* name;
+        char16_t digit;
+    } users[] = {{u"Aldric", u'0'}, {u"Brenna", u'1'}, {u"Corvin", u'2'}, {u"Dara", u'3'}, {u"Me", u'0'}};
+    for (const auto& u : users) {
+        const int32_t colour = ChatUserColour(u.digit);
+        w->userList->AddLine(u.name, colour, colour, -1, -1, nullptr);
+    }
+    int32_t first = -1, last = -1;
+    const std::u16string joined = FormatChatText(95, u"Tavern", nullptr, &first, &last);
+    w->textBox->AddLine(joined.c_str(), ChatColorSystemMessage, ChatColorSystemMessage, -1, -1, nullptr);
+    const struct {
+        const char16_t* name;
+        int32_t type;
+        const char16_t* text;
+    } lines[] = {{u"Aldric", 0, u"Good evening, all."}, {u"Brenna", 1, u"Welcome to the tavern."},
+                 {u"Corvin", 2, u"Can anyone hear me?"}, {u"Me", 4, u"Hello there!"},
+                 {u"Dara", 3, u"The bard plays tonight."}};
+    for (const auto& l : lines) {
+        const std::u16string text = FormatChatText(57, l.name, l.text, &first, &last);
+        w->AddText(text.c_str(), l.type, first, last, "enu");
+    }
+    w->AddText(u"A line from the server.", 5, -1, -1, nullptr);
+    w->inputBox->SetLastLine(u"/msg Aldric see you");
+    w->HandleButtonPress(1);
+    new ChatDialog(w, -1, ChatText(18).c_str(), ChatText(19).c_str(), ChatText(20).c_str());
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars] [--html FILE] [--layout FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|chat] [--html FILE] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
@@ -286,6 +347,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kvgumps: cannot read %s\n", layoutFile.c_str());
             return 1;
         }
+    } else if (sceneName == "chat") {
+        addChatScene();
     } else if (sceneName == "controls" || sceneName == "choices" || sceneName == "bars") {
         kvtest::loadControlsSceneLook();
         if (sceneName == "controls") kvtest::buildControlsScene();

@@ -64,6 +64,27 @@ void addPlayerWindowArts(GumpArtWriter& w) {
     for (int i = 0; i < 9; ++i) w.addReadable(3000 + i, sizes[i][0], sizes[i][1]);
 }
 
+void addSkillWindowArts(GumpArtWriter& w) {
+    addPlayerWindowArts(w);
+    auto add = [&w](int32_t id, int ww, int hh) {
+        int ew = 0, eh = 0;
+        w.sizeOf(id, &ew, &eh);
+        if (ew == 0) w.addReadable(id, ww, hh);
+    };
+    add(8000, 340, 100);
+    add(8001, 340, 40);
+    add(8002, 340, 40);
+    add(8003, 340, 60);
+    for (int32_t id : {2086, 2087, 2436, 2438, 2103, 2104}) add(id, 12, 12);
+    add(2088, 16, 16);
+    add(2100, 100, 16);
+    add(2101, 4, 4);
+    add(2102, 200, 20);
+    add(2105, 120, 30);
+    add(2106, 80, 20);
+    for (int32_t id : {210, 211}) add(id, 14, 14);
+}
+
 void addPlayerWindowItems(ArtFilesWriter& art) {
     for (const ItemArt& i : ITEMS)
         art.addItem(i.graphic,

@@ -32,6 +32,9 @@ uint16_t itemColour(int32_t graphic);
 // The gump arts of the windows (added after the control arts, so the tooltip frame takes
 // its fixed sizes).
 void addPlayerWindowArts(GumpArtWriter& w);
+// The skills window's arts (background 8000-8003, arrows, lock faces, use buttons, the
+// "Show Real" box), added after addPlayerWindowArts where it lacks them.
+void addSkillWindowArts(GumpArtWriter& w);
 // The item arts.
 void addPlayerWindowItems(ArtFilesWriter& art);
 // The tile data of those items.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/CharData.h"
+#include "app/SkillGroupFile.h"
 
 #include "app/CApp.h"
 #include "app/FrontEndHooksSetup.h"
@@ -634,6 +635,7 @@ void install() {
     fillObjectMessageHooks();
     fillPlayerWindowHooks();
     fillJournalHooks();
+    InstallSkillGroupHooks();
     fillEffectHooks();
     InstallGumpHooks();
     InstallWindowHooks();

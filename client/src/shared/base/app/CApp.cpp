@@ -1,4 +1,5 @@
 #include "app/CApp.h"
+#include "ingame/CBBGump.h"
 
 #include "core/AppState.h"
 #include "app/CharData.h"
@@ -476,6 +477,8 @@ void ResetWorld() {
     ResetWalkState();
     CurrentFacet = 0;
     Season = 1;
+    // A message body asked for in the old world will not come.
+    ClearBBMessagePending();
 }
 
 void LoadPlayerFile() {

@@ -33,10 +33,7 @@ void LoadCharData() {
         EmoteHue[i] = DEFAULT_EMOTE_HUE;
     }
     std::string bytes;
-    std::string copy;
-    bool opened = ConfigFile::characterPath(kFileName, copy) && ConfigFile::load(copy.c_str(), bytes);
-    if (!opened) opened = ConfigFile::load(kFileName, bytes);
-    if (!opened) {
+    if (!ConfigFile::loadCharacterFile(kFileName, bytes)) {
         KVReport::verbose("CApp::LoadCharData: cannot open file '%s'.\n", kFileName);
         return;
     }
@@ -54,12 +51,7 @@ void SaveCharData() {
         bytes::put16le(p + 2 * i, SpeechHue[i]);
         bytes::put16le(p + 2 * (CHARACTER_SLOTS + i), EmoteHue[i]);
     }
-    std::string copy;
-    if (ConfigFile::characterPath(kFileName, copy) &&
-        (FileManager::findFile(copy.c_str()) || ConfigFile::folderExistsFor(copy.c_str())) &&
-        ConfigFile::replace(ConfigFile::pathFor(copy.c_str()), bytes, false))
-        return;
-    if (ConfigFile::replace(ConfigFile::pathFor(kFileName), bytes, false)) return;
+    if (ConfigFile::writeCharacterFile(kFileName, bytes)) return;
     KVReport::warning("CApp::SaveCharData: cannot open file '%s' with mode '%s'.\n", kFileName, "wb");
 }
 

@@ -574,6 +574,20 @@ bool characterPath(const char* fileName, std::string& relative) {
     return true;
 }
 
+bool loadCharacterFile(const char* fileName, std::string& bytes) {
+    std::string copy;
+    if (characterPath(fileName, copy) && load(copy.c_str(), bytes)) return true;
+    return load(fileName, bytes);
+}
+
+bool writeCharacterFile(const char* fileName, const std::string& bytes) {
+    std::string copy;
+    if (characterPath(fileName, copy) && (FileManager::findFile(copy.c_str()) || folderExistsFor(copy.c_str())) &&
+        replace(pathFor(copy.c_str()), bytes, false))
+        return true;
+    return replace(pathFor(fileName), bytes, false);
+}
+
 bool load(const char* name, std::string& bytes) {
     bytes.clear();
     FILE* f = FileManager::open(name, "rb");

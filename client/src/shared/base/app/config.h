@@ -248,6 +248,13 @@ bool haveCharacter();
 // nothing usable (then no per-character file is used).
 bool characterPath(const char* fileName, std::string& relative);
 
+// A per-character file: loaded from the character's folder (characterPath) when it can be
+// opened there, else from the search paths; written into the character's folder when that
+// file or folder exists, else on the search paths (by replace). False when nothing could be
+// read or written.
+bool loadCharacterFile(const char* fileName, std::string& bytes);
+bool writeCharacterFile(const char* fileName, const std::string& bytes);
+
 // Loads a whole file found through FileManager's search paths. False when it cannot be
 // opened.
 bool load(const char* name, std::string& bytes);

@@ -172,29 +172,34 @@ void CTextGump::Redraw() {
     }
 }
 
-void CTextGump::Draw(const ScreenRect& rect) {
-    if (!visible) return;
-    currentFrame = minimized ? 1 : 0;
-    DrawFrame(rect);
-    if (!minimized) DrawChildren(rect);
-    else
-        for (CGump* child = lastChild; child; child = child->prevSibling) {
-            if (!ValidGump(child, __LINE__)) break;
-            if (child->IsButton() && child->MinimizedState() == minimized) child->Draw(rect);
-        }
+void DrawMinimizedButtons(CGump* window, const ScreenRect& rect) {
+    for (CGump* child = window->lastChild; child; child = child->prevSibling) {
+        if (!ValidGump(child, __LINE__)) break;
+        if (child->IsButton() && child->MinimizedState() == window->minimized) child->Draw(rect);
+    }
 }
 
-int32_t CTextGump::HitTest(int32_t hx, int32_t hy) {
-    currentFrame = minimized ? 1 : 0;
-    const FrameBitmap* b = CurrentBitmap();
+int32_t MinimizableWindowHit(CGump* window, int32_t hx, int32_t hy) {
+    window->currentFrame = window->minimized ? 1 : 0;
+    const FrameBitmap* b = window->CurrentBitmap();
     if (b && hx >= 0 && hy >= 0 && hx < b->width && hy < b->height && b->at(hx, hy) != 0) return 1;
-    if (minimized) return 0;
-    for (CGump* child = firstChild; child; child = child->nextSibling) {
+    if (window->minimized) return 0;
+    for (CGump* child = window->firstChild; child; child = child->nextSibling) {
         if (!ValidGump(child, __LINE__)) break;
         if (child->HitTest(hx - child->x, hy - child->y)) return 1;
     }
     return 0;
 }
+
+void CTextGump::Draw(const ScreenRect& rect) {
+    if (!visible) return;
+    currentFrame = minimized ? 1 : 0;
+    DrawFrame(rect);
+    if (!minimized) DrawChildren(rect);
+    else DrawMinimizedButtons(this, rect);
+}
+
+int32_t CTextGump::HitTest(int32_t hx, int32_t hy) { return MinimizableWindowHit(this, hx, hy); }
 
 void CTextGump::OnLButtonDown(int32_t px, int32_t py) {
     dragX = px;

@@ -71,6 +71,12 @@ private:
     int32_t textWidth() const { return textRight - textLeft + 1; }
 };
 
+// What the windows with a minimised form (frame 1) share: drawn minimised, only their
+// buttons of the minimised page show; hit, a non-zero pixel of the current frame or, open,
+// any child that is hit.
+void DrawMinimizedButtons(CGump* window, const ScreenRect& rect);
+int32_t MinimizableWindowHit(CGump* window, int32_t x, int32_t y);
+
 void JournalLineUpCallback(CGump* owner);
 void JournalLineDownCallback(CGump* owner);
 void JournalPinCallback(CGump* owner);

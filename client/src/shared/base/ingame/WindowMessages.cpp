@@ -2,6 +2,7 @@
 
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
+#include "ingame/CBBGump.h"
 #include "ingame/CBookGump.h"
 #include "ingame/IngameHooks.h"
 #include "ingame/ItemMenus.h"
@@ -219,6 +220,7 @@ void InstallWindowMessageHandlers() {
     SetHandler(0x56, HandleMapPin);
     SetHandler(0x66, HandleBookPages);
     SetHandler(0x6F, HandleSecureTrade);
+    SetHandler(0x71, HandleBulletinBoard);
     SetHandler(0x74, HandleBuyList);
     SetHandler(0x7C, HandleItemMenu);
     SetHandler(0x8B, HandleSignGump);

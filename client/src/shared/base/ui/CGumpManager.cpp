@@ -241,7 +241,7 @@ void shutdown() {
     DeleteBackBufferDIB();
 }
 
-void SaveDesktop() {}
+void SaveDesktop() { uiHooks.saveSkillGroups(); }
 
 void CreateTextDC() {
     RecreateBackBuffer();

@@ -93,6 +93,8 @@ void ChatTextBox::freeLines() {
 }
 
 int32_t ChatTextBox::measure(const char16_t* text) const {
+    // Measured in the font the box draws with, whatever font is current.
+    ChatFontScope fonts;
     int32_t w = 0, h = 0, third = 0;
     if (wrap) UnicodeCalcWrapInfo(text, width - 4, &w, &h, &third);
     else UnicodeCalcInfo(text, &w, &h, &third);

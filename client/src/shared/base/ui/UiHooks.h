@@ -46,6 +46,8 @@ struct UiHooks {
         [](const char*, int32_t, CUnicodeString*) { return false; };
     // The skill groups of the character (gump manager start-up).
     void (*loadSkillGroups)() = [] {};
+    // Writes them (after every change of the groups and with the desktop).
+    void (*saveSkillGroups)() = [] {};
     // The background art is cleared and everything redrawn (after closing transient gumps).
     void (*resetBackgroundAndRedraw)() = [] {};
 

@@ -1,0 +1,374 @@
+// The skills window in the real gump tree on the fake clock: rows of groups and skills,
+// folding, dragging skills between groups, making, renaming and deleting groups, the thumb
+// and arrows, the lock buttons (0x3A at the test shard) and the use buttons (0x12), and
+// the server's skill lists opening and feeding the windows.
+#include "ingame/CSkillGump.h"
+#include "ingame/PlayerWindows.h"
+#include "ingame/ServerWindows.h"
+#include "ingame/SkillGroups.h"
+#include "ingame/StatusMessages.h"
+#include "support/HookScope.h"
+#include "support/ReportCapture.h"
+#include "support/ShardClient.h"
+#include "support/testshard/TestShard.h"
+#include "support/ui/ControlData.h"
+#include "support/ui/InputDriver.h"
+#include "support/ui/PlayerWindowData.h"
+#include "ui/CGumpManager.h"
+#include "ui/CInputControlGump.h"
+#include "ui/CThumbGump.h"
+#include "ui/SkillNames.h"
+#include "ui/UiHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvtest::Bytes;
+using Row = CSkillGump::Row;
+
+struct Recorded {
+    std::vector<std::string> systemLines;
+    std::vector<std::pair<int32_t, std::string>> commands;
+    int saves = 0;
+};
+Recorded& rec() {
+    static Recorded r;
+    return r;
+}
+
+// Skill numbers 0..5 named out of alphabetical order: positions 0..5 are Alchemy (1),
+// Begging (3), Camping (4), Dyeing (5), Fishing (0), Hiding (2).
+const char* const NAMES[] = {"Fishing", "Alchemy", "Hiding", "Begging", "Camping", "Dyeing"};
+
+class SkillWindow : public ::testing::Test {
+protected:
+    kvtest::InputDriver input{800, 600};
+    kvtest::ControlData data{kvtest::addSkillWindowArts};
+    kvtest::HookScope<ServerWindowHooks> serverScope{serverWindows};
+    kvtest::HookScope<UiHooks> uiScope{uiHooks};
+    kvtest::HookScope<PlayerWindowHooks> playerScope{playerWindowHooks};
+
+    void SetUp() override {
+        rec() = {};
+        InstallSkillWindowHooks();
+        serverWindows.showSystemMessage = [](int32_t, int32_t, const char* t) { rec().systemLines.push_back(t); };
+        playerWindowHooks.sendTextCommand = [](int32_t type, const char* t) { rec().commands.push_back({type, t}); };
+        uiHooks.saveSkillGroups = [] { ++rec().saves; };
+        for (int32_t i = 0; i < 6; ++i)
+            Skills::SetName(i, i == 1 ? 1 : (i == 4 ? 3 : 0), reinterpret_cast<const uint8_t*>(NAMES[i]),
+                            std::strlen(NAMES[i]));
+        Skills::SetCount(6);
+        Skills::ClearValues();
+        SkillGroups.Reset();
+        SkillGroups.Append();
+        SkillGroups.Append();
+        SkillGroups.SetName(1, "Crafts");
+        SkillGroups.SetName(2, "Empty");
+        SkillGroups.groupOfSkill[1] = 1; // Alchemy
+        SkillGroups.groupOfSkill[3] = 1; // Begging
+    }
+    void TearDown() override {
+        CGumpManager::CloseAllGumps();
+        CGumpManager::FreeClosedGumps();
+        SkillGroups.Reset();
+        Skills::ClearValues();
+    }
+    CSkillGump* open() {
+        auto* g = new CSkillGump(0, 0);
+        CGump::Link(g, nullptr);
+        return g;
+    }
+    // The y inside row n of the list.
+    static int32_t rowY(const CSkillGump* g, int32_t n) { return g->listTop + 2 + n * CSkillGump::ROW_STEP + 5; }
+    // A press and release on a header (headers act at once).
+    static void clickHeader(CSkillGump* g, int32_t row, int32_t x) {
+        g->OnLButtonDown(x, rowY(g, row));
+        g->OnLButtonUp(x, rowY(g, row));
+    }
+    static std::vector<CGump*> children(CGump* g, bool (*pick)(CGump*)) {
+        std::vector<CGump*> out;
+        for (CGump* c = g->firstChild; c; c = c->nextSibling)
+            if (pick(c)) out.push_back(c);
+        return out;
+    }
+    static std::vector<CGump*> lockButtons(CGump* g) {
+        return children(g, [](CGump* c) { return c->IsSkillStateButton() != 0; });
+    }
+};
+
+TEST_F(SkillWindow, GroupsFoldAndTheThumbRangeFollows) {
+    CSkillGump* g = open();
+    EXPECT_EQ(g->width, 340);
+    EXPECT_EQ(g->listBottom, 300 - 16 - 70);
+    EXPECT_EQ(g->rowCount, 3);
+    EXPECT_TRUE(lockButtons(g).empty());
+    // The arrow of group 0 opens it: its four skills in alphabetical order.
+    clickHeader(g, 0, g->listLeft + 4);
+    EXPECT_EQ(g->rowCount, 7);
+    const std::vector<Row> rows = g->Rows();
+    const std::vector<Row> expected{{true, 0},  {false, 2}, {false, 3}, {false, 4},
+                                    {false, 5}, {true, 1},  {true, 2}};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(lockButtons(g).size(), 4u);
+    // A group without skills does not fold; the arrow of a shut group with skills does.
+    clickHeader(g, 6, g->listLeft + 4);
+    EXPECT_EQ(g->rowCount, 7);
+    EXPECT_EQ(g->groupOpen[2], 0);
+    clickHeader(g, 5, g->listLeft + 4);
+    EXPECT_EQ(g->rowCount, 9);
+    // Shut again: the rows go and the thumb's range shrinks with them.
+    clickHeader(g, 0, g->listLeft + 4);
+    EXPECT_EQ(g->rowCount, 5);
+    EXPECT_EQ(g->Rows()[1], (Row{true, 1}));
+}
+
+TEST_F(SkillWindow, DraggingASkillMovesItAndOnlyASkillDragDrops) {
+    CSkillGump* g = open();
+    clickHeader(g, 0, g->listLeft + 4); // rows: H0 Camping Dyeing Fishing Hiding H1 H2
+    // Camping (skill 4) dragged onto the shut group 1: out of view, one row less.
+    const int32_t x = g->listLeft + 25;
+    g->OnLButtonDown(x, rowY(g, 1));
+    g->OnMouseDrag(x, rowY(g, 1) + 2); // within 4 pixels: no drag yet
+    EXPECT_EQ(g->dragging, 0);
+    g->OnMouseDrag(x, rowY(g, 5));
+    EXPECT_EQ(g->dragging, 1);
+    EXPECT_EQ(g->dragSource, 2);
+    EXPECT_EQ(g->dragTarget, 1);
+    g->OnLButtonUp(x, rowY(g, 5));
+    EXPECT_EQ(SkillGroups.groupOfSkill[4], 1);
+    EXPECT_EQ(g->rowCount, 6);
+    EXPECT_EQ(g->dragSource, -1);
+    EXPECT_GE(rec().saves, 1);
+    // The top row was the dragged skill: the top moves on to the next skill of its group.
+    g->topIsHeader = 0;
+    g->topRow = 3; // Dyeing
+    g->Rebuild();
+    g->OnLButtonDown(x, rowY(g, 0));
+    g->OnMouseDrag(x, rowY(g, 3)); // onto header 1 (Dyeing Fishing Hiding H1)
+    g->OnLButtonUp(x, rowY(g, 3));
+    EXPECT_EQ(SkillGroups.groupOfSkill[5], 1);
+    EXPECT_EQ(g->topIsHeader, 0);
+    EXPECT_EQ(g->topRow, 4); // Fishing
+    // A window drag: the window moves, no group changes, no skill is indexed by -1.
+    g->topIsHeader = 1;
+    g->topRow = 0;
+    g->Rebuild();
+    int32_t before[50];
+    std::memcpy(before, SkillGroups.groupOfSkill, sizeof before);
+    g->OnLButtonDown(10, 150);
+    g->OnMouseDrag(30, 170);
+    g->OnLButtonUp(30, 170);
+    EXPECT_EQ(g->x, 20);
+    EXPECT_EQ(g->y, 20);
+    EXPECT_EQ(std::memcmp(before, SkillGroups.groupOfSkill, sizeof before), 0);
+    // A skill drag whose target is not a group leaves the skill where it was.
+    g->OnLButtonDown(x, rowY(g, 1));
+    g->OnMouseDrag(x, rowY(g, 4));
+    g->dragTarget = -1;
+    g->OnLButtonUp(x, rowY(g, 4));
+    EXPECT_EQ(std::memcmp(before, SkillGroups.groupOfSkill, sizeof before), 0);
+}
+
+TEST_F(SkillWindow, DeletingGroupsClearsTheSelectionAndMovesSkillsToGroupZero) {
+    SkillGroups.Append();
+    SkillGroups.SetName(3, "Last");
+    SkillGroups.groupOfSkill[2] = 3; // Hiding
+    CSkillGump* g = open();
+    g->groupOpen[3] = 1;
+    g->Rebuild();
+    // Rows: H0 H1 H2 H3 Hiding. Selecting group 1 (on its name), then Delete.
+    clickHeader(g, 1, g->listLeft + 30);
+    EXPECT_EQ(g->selectedGroup, 1);
+    EXPECT_EQ(g->OnKey(CInputControlGump::KEY_DELETE), 1);
+    EXPECT_EQ(SkillGroups.count, 3);
+    EXPECT_EQ(SkillGroups.groupOfSkill[1], 0);
+    EXPECT_EQ(SkillGroups.groupOfSkill[2], 2); // group 3 is now 2, and still open
+    EXPECT_EQ(g->groupOpen[2], 1);
+    EXPECT_EQ(g->selectedGroup, -1);
+    ASSERT_EQ(rec().systemLines.size(), 1u);
+    EXPECT_EQ(rec().systemLines[0], "Skills moved to Miscellaneous.");
+    // The last group deleted; a second Delete finds no selection and leaves the count.
+    clickHeader(g, 2, g->listLeft + 30);
+    ASSERT_EQ(g->selectedGroup, 2);
+    g->topRow = 2; // the top row is the header going away
+    g->OnKey(CInputControlGump::KEY_DELETE);
+    EXPECT_EQ(SkillGroups.count, 2);
+    EXPECT_EQ(g->OnKey(CInputControlGump::KEY_DELETE), 0);
+    EXPECT_EQ(SkillGroups.count, 2);
+    EXPECT_LT(g->topRow, SkillGroups.count);
+    EXPECT_EQ(g->Rows()[size_t(g->TopIndex())], (Row{g->topIsHeader != 0, g->topRow}));
+    // Group 0 cannot go.
+    g->topRow = 0;
+    g->Rebuild();
+    clickHeader(g, 0, g->listLeft + 30);
+    g->OnKey(CInputControlGump::KEY_DELETE);
+    EXPECT_EQ(SkillGroups.count, 2);
+    EXPECT_NE(CGumpManager::modalGump, nullptr);
+}
+
+TEST_F(SkillWindow, NewGroupsStopAtTwelve) {
+    CSkillGump* g = open();
+    NewSkillGroupCallback(g);
+    EXPECT_EQ(SkillGroups.count, 4);
+    EXPECT_STREQ(SkillGroups.names[3], "New Group");
+    EXPECT_EQ(g->topIsHeader, 1);
+    EXPECT_EQ(g->topRow, 3);
+    EXPECT_EQ(g->rowCount, 4);
+    while (SkillGroups.count < 12) NewSkillGroupCallback(g);
+    EXPECT_EQ(CGumpManager::modalGump, nullptr);
+    NewSkillGroupCallback(g);
+    EXPECT_EQ(SkillGroups.count, 12);
+    EXPECT_NE(CGumpManager::modalGump, nullptr);
+}
+
+TEST_F(SkillWindow, RenamingInPlaceCommitsAtMostSixteenCharactersAndKeepsANameForEmptyText) {
+    CSkillGump* g = open();
+    const int32_t x = g->listLeft + 30;
+    clickHeader(g, 1, x);
+    clickHeader(g, 1, x);
+    ASSERT_NE(g->nameEdit, nullptr);
+    EXPECT_EQ(g->editing, 1);
+    EXPECT_STREQ(g->nameEdit->text, "Crafts");
+    for (const char* c = "ABCDEFGHIJKLMNOPQRST"; *c; ++c) g->nameEdit->OnKey(*c);
+    g->nameEdit->OnKey(CInputControlGump::KEY_ENTER);
+    EXPECT_EQ(g->nameEdit, nullptr);
+    EXPECT_EQ(g->selectedGroup, -1);
+    EXPECT_EQ(std::strlen(SkillGroups.names[1]), 16u);
+    EXPECT_EQ(std::string(SkillGroups.names[1]).substr(0, 6), "Crafts");
+    // An empty text leaves the old name; a press elsewhere commits too.
+    clickHeader(g, 2, x);
+    clickHeader(g, 2, x);
+    ASSERT_NE(g->nameEdit, nullptr);
+    g->nameEdit->SetText("");
+    SkillListDownCallback(g);
+    EXPECT_EQ(g->editing, 0);
+    EXPECT_STREQ(SkillGroups.names[2], "Empty");
+}
+
+TEST_F(SkillWindow, ArrowsThumbAndResizeKeepTheTopRowValid) {
+    CSkillGump* g = open();
+    clickHeader(g, 0, g->listLeft + 4);
+    ASSERT_EQ(g->rowCount, 7);
+    SkillListUpCallback(g);
+    EXPECT_EQ(g->TopIndex(), 0);
+    for (int i = 0; i < 10; ++i) SkillListDownCallback(g);
+    EXPECT_EQ(g->TopIndex(), 6);
+    EXPECT_EQ(g->rowsAbove, 6);
+    g->OnScrollThumbMoved(50, 0, g->thumb); // no length: ignored
+    g->OnScrollThumbMoved(50, -3, g->thumb);
+    EXPECT_EQ(g->TopIndex(), 6);
+    g->OnScrollThumbMoved(50, 100, g->thumb);
+    EXPECT_EQ(g->TopIndex(), 3);
+    g->OnScrollThumbMoved(500, 100, g->thumb);
+    EXPECT_EQ(g->TopIndex(), 6);
+    const int32_t trackEnd = g->thumb->maxY;
+    g->Resize(341, 400, 0);
+    EXPECT_EQ(g->width, 344);
+    EXPECT_EQ(g->listBottom, 400 - 16 - 70);
+    EXPECT_EQ(g->thumb->maxY, trackEnd + 100);
+}
+
+TEST_F(SkillWindow, LockButtonsCycleAndSendTheirStateUseButtonsAskTheServer) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    Skills::lockStates[4] = 7; // outside 0..2: counts as raise
+    CSkillGump* g = open();
+    clickHeader(g, 0, g->listLeft + 4);
+    SkillStateButton* camping = nullptr;
+    for (CGump* b : lockButtons(g))
+        if (static_cast<SkillStateButton*>(b)->skillNumber == 4) camping = static_cast<SkillStateButton*>(b);
+    ASSERT_NE(camping, nullptr);
+    EXPECT_EQ(camping->gumpArt, 2436);
+    for (int i = 0; i < 4; ++i) {
+        camping->OnLButtonUp(0, 0);
+        EXPECT_EQ(camping->gumpArt, SkillStateButton::ArtFor(uint8_t((i + 1) % 3)));
+    }
+    EXPECT_EQ(Skills::lockStates[4], 1);
+    // A read-only window's button sends what it shows and leaves the store alone.
+    auto* separate = new SkillStateButton(0, 0, 5, 2, 1);
+    CGump::Link(separate, g);
+    separate->OnLButtonUp(0, 0);
+    EXPECT_EQ(Skills::lockStates[5], 0);
+    Bytes m;
+    const uint8_t states[] = {1, 2, 0, 1};
+    for (uint8_t s : states) {
+        ASSERT_TRUE(shard.receiveMessage(m, 1000));
+        EXPECT_EQ(m, (Bytes{0x3A, 0x00, 0x06, 0x00, 0x04, s}));
+    }
+    ASSERT_TRUE(shard.receiveMessage(m, 1000));
+    EXPECT_EQ(m, (Bytes{0x3A, 0x00, 0x06, 0x00, 0x05, 0x02}));
+    // Camping (flag 3) has a use button; Alchemy's group is shut, the others are not usable.
+    auto uses = children(g, [](CGump* c) {
+        return c->IsButton() && static_cast<CButtonGump*>(c)->callback == UseSkillCallback;
+    });
+    ASSERT_EQ(uses.size(), 1u);
+    uses[0]->OnLButtonDown(0, 0);
+    uses[0]->OnLButtonUp(0, 0);
+    ASSERT_EQ(rec().commands.size(), 1u);
+    EXPECT_EQ(rec().commands[0].first, 0x24);
+    EXPECT_EQ(rec().commands[0].second, "4 0");
+    EXPECT_EQ(LastUsedSkill, 4);
+    kvtest::disconnectClient(shard);
+}
+
+// 0x3A as the server sends it: kind, then entries of number (from 1), value, base, lock.
+Bytes skillList(uint8_t kind, const std::vector<std::array<uint16_t, 4>>& entries) {
+    Bytes b{0x3A, 0, 0, kind};
+    for (const auto& e : entries) {
+        for (int i = 0; i < 3; ++i) {
+            b.push_back(uint8_t(e[size_t(i)] >> 8));
+            b.push_back(uint8_t(e[size_t(i)]));
+        }
+        b.push_back(uint8_t(e[3]));
+    }
+    b[1] = uint8_t(b.size() >> 8);
+    b[2] = uint8_t(b.size());
+    return b;
+}
+
+TEST_F(SkillWindow, SkillListsOpenAndFeedTheWindows) {
+    // Without the flag a list opens nothing.
+    Bytes list = skillList(0, {{5, 523, 500, 1}, {1, 100, 90, 2}});
+    PacketManager::HandleSkills(list.data(), int32_t(list.size()));
+    EXPECT_EQ(RegisteredSkillGump(), nullptr);
+    SetSkillGumpFlag(true);
+    PacketManager::HandleSkills(list.data(), int32_t(list.size()));
+    CSkillGump* g = RegisteredSkillGump();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->x, 100);
+    EXPECT_EQ(Skills::values[4], 523);
+    EXPECT_EQ(Skills::lockStates[0], 2);
+    EXPECT_EQ(g->ownBaseValue[4], 500);
+    EXPECT_FALSE(GetSkillGumpFlag());
+    // One skill.
+    Bytes one{0x3A, 0, 11, 0xFF, 0, 4, 0x01, 0x00, 0x00, 0xF0, 0};
+    PacketManager::HandleSkills(one.data(), int32_t(one.size()));
+    EXPECT_EQ(Skills::values[4], 256);
+    EXPECT_EQ(g->ownValue[4], 256);
+    // Kind 1: a second, read-only window with its own values; the store is left alone.
+    Bytes other = skillList(1, {{5, 999, 998, 2}});
+    PacketManager::HandleSkills(other.data(), int32_t(other.size()));
+    CSkillGump* ro = nullptr;
+    for (CGump* t = CGumpManager::topGump; t; t = t->nextSibling)
+        if (t->IsSkillGump() && static_cast<CSkillGump*>(t)->readOnly) ro = static_cast<CSkillGump*>(t);
+    ASSERT_NE(ro, nullptr);
+    EXPECT_NE(ro, g);
+    EXPECT_EQ(ro->useOwnValues, 1);
+    EXPECT_EQ(ro->ownValue[4], 999);
+    EXPECT_EQ(Skills::values[4], 256);
+    // The registered window closes: the next list with the flag makes a new one.
+    g->Destroy(1);
+    EXPECT_EQ(RegisteredSkillGump(), nullptr);
+    CGumpManager::FreeClosedGumps();
+    SetSkillGumpFlag(true);
+    PacketManager::HandleSkills(list.data(), int32_t(list.size()));
+    EXPECT_NE(RegisteredSkillGump(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+// The player chat in the real client: taken into the demo town through the login screens,
+// the shard opens the chat window (event 1005) with a conference; the conference is picked
+// from the drop-down (0xB3 "b" with the quoted name), a typed line leaves as 0xB3 "a" with
+// the user's language code, another user's line (event 37) shows in the frame, and closing
+// the window says "X". The frames are kept as BMP files.
+#include "support/ClientRun.h"
+#include "support/testshard/ChatMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvtest::Bytes;
+namespace msg = kvtest::shardmsg;
+
+std::string narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out += c < 0x80 ? char(c) : '?';
+    return out;
+}
+
+class ChatEndToEnd : public ::testing::Test, protected kvtest::ClientRun {
+protected:
+    void SetUp() override {
+        prepare();
+        msg::Placement place;
+        place.serial = 0x1234;
+        place.x = 64;
+        place.y = 64;
+        enterWorld(place);
+    }
+    void TearDown() override { finish(); }
+
+    // The client's next chat command, other messages passed over.
+    msg::ChatCommand command() {
+        for (int i = 0; i < 50; ++i) {
+            const Bytes m = next(*game);
+            if (m.empty()) break;
+            if (m[0] == 0xB3) return msg::readChatCommand(m);
+        }
+        ADD_FAILURE() << "no chat command";
+        return {};
+    }
+};
+
+TEST_F(ChatEndToEnd, ConferenceLineAndLeaving) {
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(game->sendMessages({msg::chatEvent(1005, "enu", u"Brenna", u""),
+                                    msg::chatEvent(1000, "enu", u"Tavern", u"0")}));
+    ASSERT_TRUE(control.frames(5));
+    shot("chat-open.bmp");
+
+    // The conference header opens the drop-down; its second item is the conference.
+    tap(230, 12);
+    shot("chat-menu.bmp");
+    tap(40, 24 + 18 + 9);
+    msg::ChatCommand c = command();
+    EXPECT_TRUE(c.ok);
+    EXPECT_EQ(c.letter, u'b');
+    EXPECT_EQ(narrow(c.argument), "\"Tavern\"");
+
+    ASSERT_TRUE(game->sendMessages({msg::chatEvent(1009, "enu", u"Tavern", u""),
+                                    msg::chatEvent(1006, "enu", u"0Aldric", u"")}));
+    ASSERT_TRUE(control.frames(5));
+    const std::vector<uint32_t> before = framePixels("chat-joined.bmp");
+
+    // The input line has the focus after the pick.
+    ASSERT_TRUE(control.text("hello"));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    c = command();
+    EXPECT_TRUE(c.ok);
+    EXPECT_EQ(c.letter, u'a');
+    EXPECT_EQ(narrow(c.argument), "hello");
+    EXPECT_EQ(c.language.size(), 3u) << c.language;
+
+    // Another user's line arrives in the text pane, at its bottom.
+    ASSERT_TRUE(game->sendMessage(msg::chatEvent(37, "enu", u"0Aldric", u"hello to you")));
+    ASSERT_TRUE(control.frames(5));
+    const std::vector<uint32_t> after = framePixels("chat-line.bmp");
+    EXPECT_GT(changedIn(before, after, 20, 300, 440, 360), 20);
+    EXPECT_EQ(changedIn(before, after, 460, 100, 636, 470), 0);
+
+    // The close button (top right) leaves the chat.
+    tap(629, 12);
+    c = command();
+    EXPECT_TRUE(c.ok);
+    EXPECT_EQ(c.letter, u'X');
+    EXPECT_EQ(narrow(c.argument), "");
+    shot("chat-closed.bmp");
+}
+
+} // namespace
