@@ -148,7 +148,9 @@ void ClientRun::logIn(const std::string& account, const std::string& password, B
     ASSERT_EQ(accountLogin[0], 0x80);
 }
 
-void ClientRun::relayToGame(const std::vector<msg::Character>& characters) {
+void ClientRun::relayToGame(const std::vector<msg::Character>& characters) { relayToGame(characters, kCities); }
+
+void ClientRun::relayToGame(const std::vector<msg::Character>& characters, const std::vector<msg::City>& cities) {
     uint32_t own = 0;
     const bool same = plat::netLocalIPv4(own) && own == shard.game().address();
     ASSERT_TRUE(shard.login().sendMessage(msg::relay(shard.game().address(), shard.game().port(), 0x1234ABCD)));
@@ -161,7 +163,7 @@ void ClientRun::relayToGame(const std::vector<msg::Character>& characters) {
     Bytes m = next(*game);
     ASSERT_FALSE(m.empty());
     ASSERT_EQ(m[0], 0x91);
-    ASSERT_TRUE(game->sendMessage(msg::characterList(characters, kCities)));
+    ASSERT_TRUE(game->sendMessage(msg::characterList(characters, cities)));
 }
 
 void ClientRun::sendShards() {

@@ -72,6 +72,7 @@ public:
     // game login. A client that takes the game listener's address for its own stays on the
     // login connection (the relay's rule), so the game then runs there.
     void relayToGame(const std::vector<shardmsg::Character>& characters);
+    void relayToGame(const std::vector<shardmsg::Character>& characters, const std::vector<shardmsg::City>& cities);
     void sendShards();
     // The whole road: start, log in as demo, the default shard, the first of `characters`
     // played with Enter, then the login confirmation at `place` and the world's first

@@ -1,5 +1,7 @@
 // Pseudo-random numbers: one generator for the process, giving the same sequence on every
-// run until it is seeded. Tests seed it, or put a generator of their own in its place.
+// run until it is seeded. Tests seed it, or put a generator of their own in its place. A
+// process started with KV_RANDOM_SEED (a decimal number) is seeded with it once and then
+// ignores seedRandom, so that a whole run draws known numbers.
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #include "support/testshard/LoginShard.h"
 
+#include <algorithm>
+
 #include <chrono>
 
 namespace kvtest {
@@ -88,7 +90,11 @@ bool LoginShard::serveOne(LoginWorld& world, LoginTranscript& out, int timeoutMs
     if (!expect(fieldText(m, 5, 30) == account && fieldText(m, 35, 30) == password, out,
                 "0x91 carries another account"))
         return false;
-    game.sendMessage(shardmsg::characterList(world.characters, world.cities));
+    std::vector<shardmsg::Character> none;
+    const bool empty = std::find(world.accountsWithoutCharacters.begin(), world.accountsWithoutCharacters.end(),
+                                 account) != world.accountsWithoutCharacters.end();
+    std::vector<shardmsg::Character>& characters = empty ? none : world.characters;
+    game.sendMessage(shardmsg::characterList(characters, world.cities));
 
     for (;;) {
         if (!expect(game.receiveMessage(m, timeoutMs), out, "no character request")) return false;
@@ -101,19 +107,19 @@ bool LoginShard::serveOne(LoginWorld& world, LoginTranscript& out, int timeoutMs
             shardmsg::Character made{fieldText(m, 10, 30), fieldText(m, 40, 30)};
             uint32_t slot = field32(m, 92);
             if (slot < 5) {
-                if (world.characters.size() <= slot) world.characters.resize(slot + 1);
-                world.characters[slot] = made;
+                if (characters.size() <= slot) characters.resize(slot + 1);
+                characters[slot] = made;
             }
+            out.created = m;
             out.playedSlot = static_cast<int>(slot);
             break;
         }
         if (m[0] == 0x83) {
             uint32_t slot = field32(m, 31);
             std::string given = fieldText(m, 1, 30);
-            if (slot < world.characters.size() && !world.characters[slot].name.empty() &&
-                world.characters[slot].password == given) {
-                world.characters.erase(world.characters.begin() + slot);
-                game.sendMessage(shardmsg::characterUpdate(world.characters));
+            if (slot < characters.size() && !characters[slot].name.empty() && characters[slot].password == given) {
+                characters.erase(characters.begin() + ptrdiff_t(slot));
+                game.sendMessage(shardmsg::characterUpdate(characters));
             } else {
                 game.sendMessage(shardmsg::characterRefused(0));
             }

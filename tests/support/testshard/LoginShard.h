@@ -21,6 +21,8 @@ struct LoginWorld {
     shardmsg::Server server{0x0001, "Kelvarn Demo", 10, 0, 0x7F000001};
     uint8_t nextLoginKey = 7;
     std::vector<shardmsg::Character> characters{{"Aldric", ""}, {"Brenna", "rose"}};
+    // Accounts that log in to an empty character list (a character they create is not kept).
+    std::vector<std::string> accountsWithoutCharacters;
     std::vector<shardmsg::City> cities{{0, "Harrowby", "The Old Inn"}, {1, "Harrowby", "The Docks"}};
     shardmsg::Placement placement;
     uint32_t relayKey = 0x1234ABCD;
@@ -42,6 +44,7 @@ struct LoginTranscript {
     bool refused = false;
     bool inWorld = false;          // 0x55 was sent
     int playedSlot = -1;
+    Bytes created;                 // the creation message 0x00, when the client sent one
     std::string failure;           // the first expectation that failed, empty when none
 };
 

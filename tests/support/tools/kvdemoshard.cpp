@@ -4,9 +4,10 @@
 //
 // DEMO_LOGIN_PORT is the login port (0 or unset: a free one); the game listens on a free
 // port. Both are printed first ("login <port>", "game <port>"). The demo accounts are
-// demo/demo and guest/guest; any other account is refused (0x82). The shard lists two
-// characters, one of them with a character password; a created character logs in, a
-// deleted one is answered with the updated list (0x86). The player is placed at the demo
+// demo/demo, guest/guest and new/new; any other account is refused (0x82). The shard lists
+// two characters, one of them with a character password (none for "new"), and nine start
+// cities; a created character logs in (its 0x00 is printed), a deleted one is answered with
+// the updated list (0x86). The player is placed at the demo
 // place DEMO_SPOT (a name of the demo map, "town" by default) with light and time of day,
 // then login complete. DEMO_RELAY=same relays on the login connection (to the client's
 // own address), DEMO_RELAY=game to the game listener; unset (auto), the relay goes where a
@@ -52,7 +53,14 @@ int main() {
     std::fprintf(stderr, "kvdemoshard: listening (login %u, game %u)\n", shard.login().port(), shard.game().port());
 
     kvtest::LoginWorld world;
-    world.accounts = {{"demo", "demo"}, {"guest", "guest"}};
+    world.accounts = {{"demo", "demo"}, {"guest", "guest"}, {"new", "new"}};
+    // "new" has no characters yet: it starts at the new-character screens.
+    world.accountsWithoutCharacters = {"new"};
+    // The nine start cities of the map, numbered as their places on it.
+    const char* const towns[9] = {"Bryholm", "Gasku",   "Halvena",    "Dunreath", "Corvale",
+                                  "Telvoran", "Pirsto", "Wendle Fen", "Ostrel"};
+    world.cities.clear();
+    for (uint8_t i = 0; i < 9; ++i) world.cities.push_back({i, towns[i], "The Inn"});
     // A client on this machine takes the game listener's address (127.0.0.1) for its own
     // when its host name resolves to it, and then stays on the login connection: "auto"
     // relays on the same connection exactly then.
@@ -95,6 +103,9 @@ int main() {
         if (t.refused) std::printf("refused an account\n");
         else if (!ok) std::printf("login ended: %s\n", t.failure.c_str());
         else std::printf("in world at %s\n", spot->name);
+        if (ok && t.created.size() > 40)
+            std::printf("created %s in slot %u\n", kvtest::fieldText(t.created, 10, 30).c_str(),
+                        kvtest::field32(t.created, 92));
         if (ok)
             shard.gameConnection().sendMessages(kvtest::shardmsg::script::populate(
                 world.placement.serial, uint16_t(world.placement.x), uint16_t(world.placement.y)));

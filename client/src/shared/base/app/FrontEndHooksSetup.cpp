@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/CApp.h"
 #include "app/CharData.h"
+#include "app/CreditsPlayer.h"
 #include "app/WordLists.h"
 #include "app/LoginStages.h"
 #include "app/WebBrowser.h"
@@ -61,6 +62,7 @@ void InstallFrontEndHooks() {
     h.resetWorld = CApp::ResetWorld;
     h.quitProgram = [](int32_t code) { plat::exitProcess(code); };
     h.playIntroMovie = PlayIntroMovie;
+    h.showCredits = ShowCredits;
     h.openWebPage = OpenWebPage;
     h.clearParty = PartyList::Clear;
     h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };

@@ -1,0 +1,166 @@
+// The real client makes a new character against the scripted shard: from the character
+// list's "New character" through the profession tree, the appearance and name, and the
+// start-city map to the creation message 0x00, which the shard answers by letting the
+// character into the world. The frames of each screen are kept as BMP files.
+#include "support/ClientRun.h"
+#include "support/datagen/GumpArtWriter.h"
+#include "support/testshard/WorldMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvtest::Bytes;
+namespace msg = kvtest::shardmsg;
+
+// Nine start cities, numbered from 20 so that a position and its number differ.
+std::vector<msg::City> nineCities() {
+    std::vector<msg::City> out;
+    for (uint8_t i = 0; i < 9; ++i) out.push_back({uint8_t(20 + i), "Town " + std::to_string(i), "Inn"});
+    return out;
+}
+
+uint16_t field16(const Bytes& m, size_t at) { return uint16_t(m[at] << 8 | m[at + 1]); }
+
+class NewCharacterRoad : public ::testing::Test, protected kvtest::ClientRun {
+protected:
+    void SetUp() override { prepare(); }
+    void TearDown() override { finish(); }
+
+    // Logged in on the default shard, the character list shown.
+    void toCharacterList(const std::vector<msg::Character>& characters) {
+        start({"KV_RANDOM_SEED=77"});
+        Bytes login;
+        logIn("demo", "demo", login);
+        if (HasFatalFailure()) return;
+        sendShards();
+        ASSERT_TRUE(control.frames(4));
+        ASSERT_TRUE(control.key(VK_RETURN));
+        ASSERT_EQ(next(shard.login()), (Bytes{0xA0, 0x00, 0x01}));
+        relayToGame(characters, nineCities());
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(control.frames(4));
+    }
+    // The answer to 0x00 lets the character in.
+    void enter() {
+        msg::Placement place;
+        place.serial = 0x4321;
+        place.x = 64;
+        place.y = 64;
+        ASSERT_TRUE(game->sendMessages(
+            {msg::loginConfirm(place), msg::globalLight(0), msg::timeOfDay(12, 0, 0), msg::loginComplete()}));
+    }
+    // The constant part of 0x00: its header, name, password, and the client's address.
+    static void checkFrame(const Bytes& m, const std::string& name) {
+        ASSERT_EQ(m.size(), 104u);
+        EXPECT_EQ(m[0], 0x00);
+        EXPECT_EQ(kvtest::field32(m, 1), 0xEDEDEDEDu);
+        EXPECT_EQ(kvtest::field32(m, 5), 0xFFFFFFFFu);
+        EXPECT_EQ(kvtest::fieldText(m, 10, 30), name);
+        EXPECT_EQ(Bytes(m.begin() + 40, m.begin() + 70), Bytes(30, 0));
+        EXPECT_EQ(kvtest::field32(m, 96), 0x7F000001u);
+    }
+    // A press held for a few frames: the skill list picks the row the button is held on.
+    void hold(int x, int y) {
+        const std::string at = std::to_string(x) + " " + std::to_string(y);
+        ASSERT_TRUE(control.command("press " + at));
+        ASSERT_TRUE(control.frames(8));
+        ASSERT_TRUE(control.command("release " + at));
+        ASSERT_TRUE(control.frames(3));
+    }
+    static constexpr int NEW_X = 180 + 60, NEW_Y = 362;
+};
+
+TEST_F(NewCharacterRoad, AProfessionAWomanAndACity) {
+    toCharacterList({{"Aldric", ""}});
+    if (HasFatalFailure()) return;
+    tap(NEW_X, NEW_Y);
+    shot("31-professions.bmp");
+    EXPECT_TRUE(showsArt(503, 103, 1417)); // the first top-level button
+    tap(560, 140);                         // warrior
+    shot("32-warrior.bmp");
+    tap(ARROW_X, ARROW_Y);
+    shot("33-creation.bmp");
+    EXPECT_TRUE(showsArt(325, 420, 1808)); // the male button
+    tap(325, 420);                         // female
+    // The hair style list; Buns is its eleventh row.
+    tap(150, 166);
+    tap(150, 154 + 10 * 14 + 7);
+    // The skirt's grid, its first cell.
+    tap(550, 250);
+    tap(494, 155);
+    tap(300, 78);
+    ASSERT_TRUE(control.text("Ann"));
+    shot("34-appearance.bmp");
+    tap(ARROW_X, ARROW_Y);
+    shot("35-city.bmp");
+    // Dunreath, the fourth city.
+    tap(340, 158);
+    tap(ARROW_X, ARROW_Y);
+    Bytes m = next(*game);
+    checkFrame(m, "Ann");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(m[70], 1);                                  // female
+    EXPECT_EQ(Bytes(m.begin() + 71, m.begin() + 74), (Bytes{35, 20, 10}));
+    EXPECT_EQ(Bytes(m.begin() + 74, m.begin() + 80), (Bytes{40, 50, 27, 30, 17, 20}));
+    EXPECT_EQ(field16(m, 80), 1002);                       // the first skin colour + 1
+    EXPECT_EQ(field16(m, 82), 0x2046);                     // Buns
+    EXPECT_EQ(field16(m, 84), 1102);
+    EXPECT_EQ(field16(m, 86), 0);                          // a woman has no beard
+    EXPECT_EQ(m[91], 23);                                  // the fourth city's number
+    EXPECT_EQ(kvtest::field32(m, 92), 1u);                 // the first free index
+    EXPECT_GE(field16(m, 100), 2);                         // the seeded shirt colour + 1
+    EXPECT_LE(field16(m, 100), 1002);
+    EXPECT_EQ(field16(m, 102), 202);                       // the skirt's first cell + 1
+    shot("36-creating.bmp");
+    enter();
+    shot("37-world.bmp");
+    EXPECT_FALSE(showsMainMenu());
+    EXPECT_GT(litPixels(), 640 * 480 * 3 / 4);
+    EXPECT_NE(settings().find("DefaultChar=1"), std::string::npos);
+    EXPECT_NE(settings().find("PlayerName=Ann"), std::string::npos);
+}
+
+TEST_F(NewCharacterRoad, TheCustomChoiceWithoutCharacters) {
+    toCharacterList({});
+    if (HasFatalFailure()) return;
+    tap(NEW_X, NEW_Y);
+    tap(560, 100 + 3 * 79 + 38); // the custom choice
+    // Three skills: the list's first three rows, the list scrolled on by its arrow.
+    for (int field = 0; field < 3; ++field) {
+        tap(400, (field == 0 ? 256 : field == 1 ? 289 : 319) + 12);
+        for (int i = 0; i < field; ++i) tap(120 + 224 - 12, 137 + 214 - 12);
+        hold(200, 137 + 12);
+    }
+    shot("41-custom.bmp");
+    tap(ARROW_X, ARROW_Y);
+    tap(300, 78);
+    ASSERT_TRUE(control.text("Bo"));
+    tap(ARROW_X, ARROW_Y);
+    shot("42-nine-cities.bmp");
+    tap(105, 140); // Bryholm, offered only now
+    tap(ARROW_X, ARROW_Y);
+    Bytes m = next(*game);
+    checkFrame(m, "Bo");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(m[70], 0);
+    EXPECT_EQ(Bytes(m.begin() + 71, m.begin() + 74), (Bytes{44, 11, 10}));
+    // Three different skills of the alphabetical list, at 50, 50 and 0.
+    EXPECT_NE(m[74], m[76]);
+    EXPECT_NE(m[76], m[78]);
+    EXPECT_NE(m[74], m[78]);
+    EXPECT_EQ(m[75], 50);
+    EXPECT_EQ(m[77], 50);
+    EXPECT_EQ(m[79], 0);
+    EXPECT_EQ(field16(m, 82), 0x203B);
+    EXPECT_EQ(m[91], 20);
+    EXPECT_EQ(kvtest::field32(m, 92), 0u);
+    enter();
+    shot("43-world.bmp");
+    EXPECT_FALSE(showsMainMenu());
+}
+
+} // namespace
