@@ -116,8 +116,8 @@ private:
     std::u16string m_wide;
 };
 
-// Whether a bark standing above it in the gump list overlaps it ("IsCovered: pBark == NULL"
-// for none).
+// Whether a bark standing above it in the gump list overlaps it (a null bark is logged and
+// counts as not covered).
 bool IsCovered(CBarkGump* bark);
 // One pass over a bitmap: every 0 neighbour (eight directions) of an inked pixel that is
 // not on the border becomes `key`.

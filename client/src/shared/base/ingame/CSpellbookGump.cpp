@@ -27,7 +27,7 @@ const SpellInfo SpellTable[SPELL_COUNT] = {
     {"Feeblemind (Rel Wis)", "R W", "42"},
     {"Heal (In Mani)", "I M", "346"},
     {"Magic Arrow (In Por Ylem)", "I P Y", "82"},
-    {"Night Sight (In Lor)", "I L", "67"},
+    {"Night Sight (In Lor)", "I \x4c", "67"}, // the letters I and L (the L written as its code)
     {"Reactive Armor (Sanct Flam)", "S F", "376"},
     {"Weaken (Des Mani)", "D M", "32"},
     {"Agility (Ex Uus)", "E U", "15"},
