@@ -1,4 +1,5 @@
 #include "support/datagen/GumpArtWriter.h"
+#include "support/ui/BookWindowData.h"
 
 #include "support/datagen/FrontEndArt.h"
 
@@ -220,6 +221,11 @@ void addChatArts(GumpArtWriter& w) {
 
 bool writeGumpDemoFiles(const std::string& folder) {
     GumpArtWriter gumps;
+    // The reading corner's windows first: an id another window also draws keeps that
+    // window's picture.
+    addBookArts(gumps);
+    addSpellbookArts(gumps);
+    addBoardArts(gumps);
     addChatArts(gumps);
     addListArts(gumps);
     addWindowArts(gumps);
