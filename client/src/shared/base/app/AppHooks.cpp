@@ -31,6 +31,7 @@
 #include "ingame/CPaperdollGump.h"
 #include "ingame/CShopGump.h"
 #include "ingame/CTradeGump.h"
+#include "ingame/PartyGump.h"
 #include "ingame/CStatusGump.h"
 #include "ingame/CTextGump.h"
 #include "ingame/OpenGump.h"
@@ -640,6 +641,7 @@ void install() {
     InstallSkillGroupHooks();
     InstallShopHooks();
     InstallTradeHooks();
+    InstallPartyHooks();
     fillEffectHooks();
     InstallGumpHooks();
     InstallWindowHooks();
