@@ -32,6 +32,7 @@
 #include "ingame/CPaperdollGump.h"
 #include "ingame/CShopGump.h"
 #include "ingame/CTradeGump.h"
+#include "ingame/PartyGump.h"
 #include "ingame/CStatusGump.h"
 #include "ingame/CTextGump.h"
 #include "ingame/OpenGump.h"
@@ -643,6 +644,7 @@ void install() {
     InstallSkillGroupHooks();
     InstallShopHooks();
     InstallTradeHooks();
+    InstallPartyHooks();
     fillEffectHooks();
     InstallGumpHooks();
     InstallWindowHooks();
