@@ -54,6 +54,8 @@ ControlData::~ControlData() {
     m_folder.reset();
 }
 
+const std::string& ControlData::path() const { return m_folder->path(); }
+
 uint16_t ControlData::artPixel(int32_t id, int32_t x, int32_t y) const {
     int w = 0, h = 0;
     m_writer.sizeOf(id, &w, &h);

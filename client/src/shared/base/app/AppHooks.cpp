@@ -15,6 +15,7 @@
 #include "app/UiHooksSetup.h"
 #include "app/WorldStateMessages.h"
 #include "app/WindowHooksSetup.h"
+#include "app/OptionsGump.h"
 #include "app/WordLists.h"
 #include "app/multcli.h"
 #include "ui/UiHooks.h"
@@ -648,6 +649,7 @@ void install() {
     fillEffectHooks();
     InstallGumpHooks();
     InstallWindowHooks();
+    InstallOptionsHooks();
     keepOtherForgets();
 }
 
