@@ -2,10 +2,11 @@
 // status, skills, login errors, the extended command, the party, the effects, targets, the
 // world state and the windows of objects, one stream in the login phase (plain) and one in the
 // game phase (compressed), well formed or cut short; and the messages of names, prompts, web
-// pages, tips, text entry and server gumps.
+// pages, tips, text entry and server gumps; and help-queue entries, whole and lying.
 //   fuzz_net_receive_seeds FOLDER
 #include "support/RunFolder.h"
 #include "support/TempDir.h"
+#include "support/testshard/ChatMessages.h"
 #include "support/testshard/GumpMessages.h"
 #include "support/testshard/ObjectWindowMessages.h"
 #include "support/testshard/PlacementMessages.h"
@@ -49,6 +50,14 @@ int main(int argc, char** argv) {
     fixed.duration = 10;
     fixed.hue = 38;
     fixed.renderMode = 2;
+    sm::HelpEntry helpEntry;
+    sm::HelpEntry otherShard;
+    otherShard.serial = 0xFFFFFFFF;
+    otherShard.sameShard = 0;
+    otherShard.shard = "Far";
+    otherShard.type = 7;
+    sm::HelpEntry lyingEntry;
+    lyingEntry.textLength = 900;
     const std::vector<Bytes> messages = {
         sm::asciiSpeech(system, "Welcome."),
         sm::asciiSpeech(said, "open end", false),
@@ -140,6 +149,9 @@ int main(int argc, char** argv) {
         kvtest::variableMessage(0x7C, {0x40, 0, 0, 0x0B, 0, 1, 2, 'Q', '?', 2, 0x0F, 0x43, 0, 0, 1, 'a', 0, 0, 0, 0,
                                        1, 'b'}),
         kvtest::variableMessage(0x7C, {0x40, 0, 0, 0x0B, 0, 1, 0, 10, 0, 0, 0, 0, 1, 'a'}),
+        sm::helpQueueEntry(helpEntry),
+        sm::helpQueueEntry(otherShard),
+        sm::helpQueueEntry(lyingEntry),
     };
     int written = 0;
     for (size_t i = 0; i < messages.size(); ++i) {
