@@ -13,7 +13,6 @@
 #include "support/datagen/ReaderFiles.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
-#include "support/ui/ReaderWindowData.h"
 #include "ui/CGumpManager.h"
 #include "ui/UiHooks.h"
 #include "world/ObjectWorld.h"
@@ -175,7 +174,7 @@ TEST(RadarColors, LightHueAndFormat) {
 }
 
 TEST_F(Radar, LandStaticsAndObjectsByHeight) {
-    world.item(0x40000001, OBJ, 39, 30, 0);
+    world.item(0x40000001, OBJ, 39, 30, 0)->hue = 0;
     world.item(0x40000002, OBJ, 34, 31, 0)->hue = 5;
     CRadarGump* r = radarAt(40, 40);
     ASSERT_NE(r, nullptr);
@@ -316,6 +315,20 @@ TEST_F(Radar, RendersAtMostEveryHalfSecond) {
     plat::advanceFakeClock(1);
     r->UpdateThrottled();
     EXPECT_EQ(cell(r, 20, 20, 40, 40), lit(landAt(20, 20), 10));
+    // With the hooks in, a placement (or a removal) asks for a picture: the next update
+    // makes one, however soon.
+    InstallRadarHooks();
+    thelightthingie::SetGlobalLightLevel(0);
+    // (A pooled object keeps the hue of its last use until the server gives it one.)
+    world.item(0x40000003, OBJ, 20, 21, 0)->hue = 0;
+    EXPECT_EQ(cell(r, 20, 21, 40, 40), lit(landAt(20, 21), 10));
+    plat::advanceFakeClock(10);
+    uiHooks.radarUpdate(r);
+    EXPECT_EQ(cell(r, 20, 21, 40, 40), lit(0x4000 + OBJ));
+    CObjectManager::FindObject(0x40000003)->RemoveFromWorld();
+    plat::advanceFakeClock(10);
+    uiHooks.radarUpdate(r);
+    EXPECT_EQ(cell(r, 20, 21, 40, 40), lit(landAt(20, 21)));
 }
 
 TEST_F(Radar, MissingArtMakesNoRadarAndMissingColoursAreBlack) {

@@ -1,4 +1,5 @@
 #include "support/datagen/GumpArtWriter.h"
+#include "support/datagen/ReaderFiles.h"
 
 #include "support/datagen/FrontEndArt.h"
 
@@ -226,6 +227,7 @@ bool writeGumpDemoFiles(const std::string& folder) {
     // The controls' arts, then the nine-piece backgrounds and frames of the windows, each
     // family in sizes of its own.
     addControlArts(gumps);
+    addReaderArts(gumps);
     gumps.addNinePiece(3500, {16, 32});
     gumps.addNinePiece(3600, {12, 24});
     gumps.addNinePiece(5054, {10, 30});

@@ -2,7 +2,10 @@
 // radarcol.mul (65,536 little-endian 16-bit colours: land tiles by id, then items at
 // graphic + 0x4000) and mzododap.rle (width and height as 32-bit little-endian words, then
 // run bytes row after row: bit 7 set, a run of (byte & 0x7F) land pixels; clear, a run of
-// water pixels; a run may go on into the next row).
+// water pixels; a run may go on into the next row), and the gump art of the radar,
+// course map, profile, tips and help windows: readable art of fixed sizes (tests compute
+// their points from them). The radar frames hold the key colour 0x0421 inside a 3-pixel
+// border.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,6 +14,8 @@
 #include "support/datagen/RenderData.h"
 
 namespace kvtest {
+
+class GumpArtWriter;
 
 class RadarColorWriter {
 public:
@@ -48,6 +53,21 @@ private:
     int32_t m_w, m_h;
     std::vector<uint8_t> m_land;
 };
+
+
+namespace RW {
+constexpr uint16_t RADAR_KEY = 0x0421;
+constexpr int32_t RADAR_BORDER = 3;
+constexpr int32_t RADAR_W = 96, RADAR_H = 96;          // 5010, square
+constexpr int32_t RADAR_WIDE_W = 120, RADAR_WIDE_H = 80; // 5011, wider than high
+} // namespace RW
+
+// A radar frame of w x h: a readable border of RADAR_BORDER pixels around the key colour.
+void addRadarFrame(GumpArtWriter& w, int32_t id, int32_t width, int32_t height);
+// 5010 and 5011.
+void addRadarArts(GumpArtWriter& w);
+// Every art of these windows (the demo has them all).
+void addReaderArts(GumpArtWriter& w);
 
 // The demo's radar colours (a colour per demo land id and static) and world-map image
 // (the demo map's land and water, 1280 x 1024, four cells a pixel), into `folder`.

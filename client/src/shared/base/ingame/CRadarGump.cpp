@@ -223,6 +223,7 @@ void CRadarGump::Render() {
     }
 
     lastRenderTime = plat::getTickCount();
+    renderPending = false;
     rotate();
     if (visible && !minimized) DirtyRect(ScreenRect{x, y, x + width, y + height});
 }
@@ -254,7 +255,7 @@ void CRadarGump::rotate() {
 }
 
 void CRadarGump::UpdateThrottled() {
-    if (plat::getTickCount() - lastRenderTime >= RENDER_INTERVAL) Render();
+    if (renderPending || plat::getTickCount() - lastRenderTime >= RENDER_INTERVAL) Render();
 }
 
 void CRadarGump::BlinkPlayerDot() {
@@ -357,6 +358,6 @@ void InstallRadarHooks() {
     };
     worldHooks.renderRadar = [] {
         CGump* g = CGumpManager::radarGump;
-        if (g && g->IsAlive() && g->IsRadarGump()) static_cast<CRadarGump*>(g)->Render();
+        if (g && g->IsAlive() && g->IsRadarGump()) static_cast<CRadarGump*>(g)->RequestRender();
     };
 }

@@ -26,6 +26,10 @@ public:
     static CRadarGump* Make(int32_t x, int32_t y, int32_t art);
 
     void Render();
+    // Asks for a render at the next update: the world's changes of one tick (hundreds of
+    // placements) make one picture.
+    void RequestRender() { renderPending = true; }
+    // Renders when asked since the last render, or when 500 ms have passed.
     void UpdateThrottled();
     void BlinkPlayerDot();
 
@@ -58,6 +62,7 @@ public:
     bool dotShown = false;
     uint16_t blinkCounter = 0;
     uint32_t lastRenderTime = 0;
+    bool renderPending = false;
 
 private:
     void loadColors();
