@@ -11,6 +11,9 @@
 //                 paperdoll, three docked status bars, the journal and a tooltip
 //   --scene books     a book, a spellbook, a bulletin board with a thread, a picture menu and
 //                 a number query
+//   --scene radar [X Y LIGHT]  the demo world's radar in both forms (5010 with its white
+//                 dot, 5011) for a player at cell (X, Y) (default 64, 64) under global light
+//                 level LIGHT (default 0)
 //   --scene chat  the player chat: the window with users of each colour, system, own and
 //                 other users' lines and the command menu open, the new-conference dialog,
 //                 and two minimised chat windows (the plain and the new-text picture)
@@ -50,6 +53,10 @@
 #include "ingame/CSpellbookGump.h"
 #include "ingame/ItemMenus.h"
 #include "ingame/CPaperdollGump.h"
+#include "ingame/CRadarGump.h"
+#include "render/hue.h"
+#include "support/datagen/DemoWorld.h"
+#include "world/thelightthingie.h"
 #include "ingame/CStatusGump.h"
 #include "ingame/CTextGump.h"
 #include "ingame/OpenGump.h"
@@ -67,6 +74,9 @@
 #include "messenger/ChatGump.h"
 #include "messenger/ChatMenu.h"
 #include "messenger/ChatMessages.h"
+#include "messenger/GMChatGump.h"
+#include "messenger/GMQueue.h"
+#include "support/testshard/ChatMessages.h"
 #include "support/datagen/LanguageFiles.h"
 #include "ui/CGumpManager.h"
 #include "ui/ChatTextBox.h"
@@ -194,6 +204,44 @@ int playerScene(const std::string& out) {
     }
     Display::SetPresentTarget(nullptr);
     if (!ok) std::fprintf(stderr, "kvgumps: cannot write %s\n", out.c_str());
+    return ok ? 0 : 1;
+}
+
+// The demo world's radar for a player at (px, py) under a light level, in both forms.
+int radarScene(const std::string& out, int32_t px, int32_t py, int32_t light) {
+    plat::MemoryPresentTarget memory;
+    startWindowScene(memory);
+    bool ok = false;
+    {
+        kvtest::TempDir demo;
+        if (!kvtest::writeDemoInstall(demo.path())) {
+            std::fprintf(stderr, "kvgumps: cannot write the demo world\n");
+            return 1;
+        }
+        kvtest::openDataFolder(demo.path());
+        HueManager::startup();
+        InitLightTables();
+        auto* player = new kvtest::TestPlayer();
+        player->serial = 1;
+        CObjectManager::SetPlayer(player);
+        player->x = int16_t(px);
+        player->y = int16_t(py);
+        thelightthingie::SetGlobalLightLevel(light);
+        CRadarGump* square = CRadarGump::Make(40, 40, 5010);
+        CRadarGump* wide = CRadarGump::Make(400, 40, 5011);
+        if (square) CGump::Link(square, nullptr);
+        if (wide) CGump::Link(wide, nullptr);
+        // The first blink after a render shows the dot.
+        if (square) square->BlinkPlayerDot();
+        ok = square && wide && drawAndSave(out, memory);
+        kvtest::resetGumps();
+        thelightthingie::ResetLightLevels();
+        CObjectManager::SetPlayer(nullptr);
+        delete player;
+        kvtest::closeDataFolder();
+    }
+    Display::SetPresentTarget(nullptr);
+    if (!ok) std::fprintf(stderr, "kvgumps: cannot draw the radar scene into %s\n", out.c_str());
     return ok ? 0 : 1;
 }
 
@@ -355,9 +403,25 @@ void addChatScene() {
     new ChatDialog(w, -1, ChatText(18).c_str(), ChatText(19).c_str(), ChatText(20).c_str());
 }
 
+// The game masters' chat with a session's lines and the help-queue entry box beside it.
+void addGMChatScene() {
+    ChatFontNumber = 1;
+    auto* w = new GMChatGump(10, 10, 380, 300, 7, u"Ann");
+    w->AddLine(u"7 Ann Good evening. How can I help?", 0, -1, -1, nullptr);
+    w->AddLine(u"I am stuck between two rocks.", 4, -1, -1, nullptr);
+    w->AddLine(u"7 Ann One moment, please.", 0, -1, -1, nullptr);
+    w->inputBox->SetLastLine(u"Thank you!");
+    HTMLBoxLastGeometry = HTMLBoxGeometry{240, 200, 395, 40};
+    kvtest::shardmsg::HelpEntry entry;
+    entry.callTime = 3661;
+    entry.text = u"I am stuck between two rocks near the mill.";
+    const kvtest::Bytes m = kvtest::shardmsg::helpQueueEntry(entry);
+    HandleGMQueueEntry(m.data(), int32_t(m.size()));
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|chat|player|books] [--html FILE] [--layout FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|chat|gmchat|player|books] [--html FILE] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
@@ -371,7 +435,11 @@ int main(int argc, char** argv) {
             return playerScene(out);
         else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "books"))
             return bookScene(out);
-        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) sceneName = argv[++i];
+        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "radar")) {
+            int32_t v[3] = {64, 64, 0};
+            for (int k = 0; k < 3 && i + 2 + k < argc && argv[i + 2 + k][0] != '-'; ++k) v[k] = std::atoi(argv[i + 2 + k]);
+            return radarScene(out, v[0], v[1], v[2]);
+        } else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) sceneName = argv[++i];
         else if (!std::strcmp(argv[i], "--html") && i + 1 < argc) html = kvtest::fromStartFolder(argv[++i]);
         else if (!std::strcmp(argv[i], "--layout") && i + 1 < argc) layoutFile = kvtest::fromStartFolder(argv[++i]);
         else if (!std::strcmp(argv[i], "--cursor") && i + 2 < argc) {
@@ -424,6 +492,8 @@ int main(int argc, char** argv) {
         }
     } else if (sceneName == "chat") {
         addChatScene();
+    } else if (sceneName == "gmchat") {
+        addGMChatScene();
     } else if (sceneName == "controls" || sceneName == "choices" || sceneName == "bars") {
         kvtest::loadControlsSceneLook();
         if (sceneName == "controls") kvtest::buildControlsScene();
