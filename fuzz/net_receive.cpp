@@ -8,9 +8,11 @@
 #include "ingame/GumpMessages.h"
 #include "ingame/WindowMessages.h"
 #include "ingame/StatusMessages.h"
+#include "messenger/ChatMessages.h"
 #include "net/CClientSock.h"
 #include "net/LoginHandshake.h"
 #include "net/LoginHooks.h"
+#include "net/PacketManager.h"
 #include "net/ShardConnection.h"
 #include "support/FuzzRun.h"
 #include "support/InstallFolder.h"
@@ -49,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The target, world-state and object-window messages.
         WorldStateMessages::Install();
         InstallWindowMessageHandlers();
+        // The chat's events and lines (the window they open closes with the input).
+        PacketManager::SetHandler(0xB2, HandleChatMessage);
+        PacketManager::SetHandler(0xB3, HandleChatText);
+        PacketManager::SetHandler(0xB5, HandleOpenChat);
         return true;
     }();
     (void)quiet;

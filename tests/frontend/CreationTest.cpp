@@ -35,6 +35,7 @@
 #include "core/FileManager.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
+#include "core/Settings.h"
 #include "ui/CHueGump.h"
 #include "ui/CInputControlGump.h"
 #include "ui/CPanelChoiceGump.h"
@@ -570,6 +571,45 @@ TEST_F(Creation, GenderHairAndTheirPreview) {
     // A man's list has no Buns; a woman's facial hair picker opens nothing.
     c->OnChildPick(c->facialHairPicker);
     EXPECT_EQ(CGumpManager::topGump, c);
+}
+
+// The preview keeps its unchanging layer between repaints: after every kind of change the
+// picture equals the one a screen in the same state paints from nothing.
+TEST_F(Creation, TheKeptPreviewLayerGivesTheFullRedrawsPicture) {
+    auto* c = new CCharCreationGump();
+    CGump::Link(c, nullptr);
+    const struct {
+        const char* what;
+        void (*change)(CCharCreationGump*);
+    } steps[] = {
+        {"as made", [](CCharCreationGump*) {}},
+        {"skin and shirt hues", [](CCharCreationGump* g) { g->skinHue = 5, g->shirtHue = 120; }},
+        {"female", [](CCharCreationGump* g) { GenderToggleCallback(g); }},
+        {"hair and trousers", [](CCharCreationGump* g) { g->hairHue = 33, g->trouserHue = 2000; }},
+        {"5-6-5", [](CCharCreationGump*) { use565 = 1; }},
+        {"male with a beard", [](CCharCreationGump* g) {
+             GenderToggleCallback(g);
+             g->facialHairItem = 0x2040, g->facialHairHue = 7;
+         }},
+        {"5-5-5 again", [](CCharCreationGump*) { use565 = 0; }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(c);
+        c->RedrawPreview();
+        auto* fresh = new CCharCreationGump();
+        fresh->female = c->female;
+        fresh->skinHue = c->skinHue, fresh->shirtHue = c->shirtHue, fresh->trouserHue = c->trouserHue;
+        fresh->hairHue = c->hairHue, fresh->hairItem = c->hairItem, fresh->hairStyle = c->hairStyle;
+        fresh->facialHairItem = c->facialHairItem, fresh->facialHairHue = c->facialHairHue;
+        fresh->facialHairStyle = c->facialHairStyle;
+        fresh->RedrawPreview();
+        ASSERT_EQ(fresh->frames[0]->pixels.size(), c->frames[0]->pixels.size());
+        EXPECT_TRUE(fresh->frames[0]->pixels == c->frames[0]->pixels);
+        fresh->Destroy(1);
+        CGumpManager::FreeClosedGumps();
+    }
+    use565 = 0;
 }
 
 TEST_F(Creation, ColoursShareGridsAndReachTheRecord) {

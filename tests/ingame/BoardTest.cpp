@@ -10,11 +10,14 @@
 #include "support/ReportLog.h"
 #include "support/ShardClient.h"
 #include "support/testshard/ObjectWindowMessages.h"
+#include "support/testshard/WorldMessages.h"
 #include "support/ui/BookWindowData.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
+#include "ui/CResizeGump.h"
+#include "ui/CThumbGump.h"
 #include "world/ObjectWorld.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +38,8 @@ class Boards : public ::testing::Test {
 protected:
     kvtest::InputDriver input;
     kvtest::ControlData data{kvtest::addBoardArts};
+    // The program's own entry, taken before the world's recorder replaces the table.
+    decltype(worldHooks.objectLeftParent) programLeftParent = worldHooks.objectLeftParent;
     kvtest::ObjectWorld world;
     kvtest::ReportLog log;
     kvtest::TestShard shard;
@@ -142,8 +147,10 @@ TEST_F(Boards, NineLinesShowAndTheArrowsScroll) {
     EXPECT_EQ(board->lines[1]->y, 159);
     input.click(board->x + 360, board->y + 150); // the up arrow
     EXPECT_EQ(board->firstShown, board->lines[0]);
-    // Removing the first shown line gives way to the next.
-    board->RemoveLine(MSG);
+    // The server deletes the first shown message: its line goes and gives way to the next.
+    worldHooks.objectLeftParent = programLeftParent;
+    kvtest::deliverToHandler(kvtest::shardmsg::deleteObject(MSG));
+    ASSERT_EQ(board->lines.size(), 9u);
     EXPECT_EQ(board->firstShown, board->lines[0]);
     EXPECT_EQ(board->lines[0]->messageSerial, MSG + 1);
     EXPECT_EQ(board->lines[0]->y, 159);
@@ -241,6 +248,54 @@ TEST_F(Boards, AReplyToAReplyIsPostedUnderTheThreadStart) {
     EXPECT_EQ(out[0].subject, "RE: RE: Topic");
     EXPECT_EQ(out[0].lines, (std::vector<std::string>{"me too", "bye"}));
     EXPECT_FALSE(kvtest::isTopLevel(editor));
+}
+
+TEST_F(Boards, TheReaderTakesANewHeightAndTheLowerPartsFollowTheBottom) {
+    openBoard();
+    kvtest::deliverToHandler(sm::boardSummary(BOARD, MSG, 0, "Mira", "Mine", "t"));
+    kvtest::deliverToHandler(sm::boardBody(BOARD, MSG, "Mira", "Mine", "t", std::vector<std::string>(30, "line")));
+    CBBMsgGump* reader = topReader();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(reader->resizeHandle, nullptr);
+    ASSERT_NE(reader->removeButton, nullptr);
+    reader->y = 50;
+    const int32_t downY = reader->downArrow->y, replyY = reader->replyButton->y;
+    const int32_t removeY = reader->removeButton->y, handleY = reader->resizeHandle->y;
+    const int32_t thumbEnd = reader->thumb->maxY, thumbTop = reader->thumb->minY;
+    const int32_t bottom = reader->bodyBottom;
+    // The handle opens an outline of fixed width from 260 to 20 pixels above the screen's bottom.
+    int32_t sx = 0, sy = 0;
+    at(reader->resizeHandle, 2, 2, &sx, &sy);
+    input.click(sx, sy);
+    auto* outline = static_cast<CResizeGump*>(CGumpManager::topGump);
+    ASSERT_STREQ(outline->label, "resize gump");
+    EXPECT_EQ(outline->target, reader);
+    EXPECT_EQ(outline->minWidth, reader->width + (reader->width & 1));
+    EXPECT_EQ(outline->maxWidth, outline->minWidth);
+    EXPECT_EQ(outline->minHeight, 260);
+    EXPECT_EQ(outline->maxHeight, 480 - 50 - 20);
+    outline->SetCorner(reader->width, 400);
+    outline->OnLButtonUp(0, 0);
+    ASSERT_EQ(reader->height, 400);
+    EXPECT_EQ(reader->frames[0]->height, 400);
+    EXPECT_EQ(reader->frames[1]->height, 400);
+    EXPECT_EQ(reader->bodyBottom, bottom + 100);
+    EXPECT_EQ(reader->downArrow->y, downY + 100);
+    EXPECT_EQ(reader->replyButton->y, replyY + 100);
+    EXPECT_EQ(reader->removeButton->y, removeY + 100);
+    EXPECT_EQ(reader->resizeHandle->y, handleY + 100);
+    EXPECT_EQ(reader->thumb->minY, thumbTop);
+    EXPECT_EQ(reader->thumb->maxY, thumbEnd + 100);
+    // Smaller than the minimum from any caller: the minimum; the thumb keeps inside its track.
+    reader->firstLine = 29;
+    reader->Resize(reader->width, 10, 0);
+    EXPECT_EQ(reader->height, CBBMsgGump::MIN_HEIGHT);
+    EXPECT_EQ(reader->bodyBottom, bottom - 40);
+    EXPECT_GE(reader->thumb->y, reader->thumb->minY);
+    EXPECT_LE(reader->thumb->y, reader->thumb->maxY);
+    EXPECT_EQ(reader->firstLine, 29);
+    reader->Resize(reader->width, 1 << 30, 0);
+    EXPECT_EQ(reader->height, CBBMsgGump::MAX_HEIGHT);
 }
 
 TEST_F(Boards, ReadersOutliveTheirBoard) {

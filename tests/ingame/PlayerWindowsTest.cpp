@@ -24,6 +24,7 @@
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
 #include "support/ui/PlayerWindowData.h"
+#include "support/ui/PlayerWorld.h"
 #include "ui/CDumbGump.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
@@ -71,43 +72,17 @@ protected:
     kvtest::ControlData data{kvtest::addPlayerWindowArts, kvtest::addPlayerWindowItems};
     kvtest::HookScope<PlayerWindowHooks> scope{playerWindowHooks};
     kvtest::HookScope<UiHooks> uiScope{uiHooks};
+    kvtest::PlayerWorld world;
     kvtest::TestPlayer* player = nullptr;
     uint32_t nextSerial = 0x40000100;
 
     void SetUp() override {
-        kvtest::TileDataWriter tiles;
-        kvtest::addPlayerWindowTiles(tiles);
-        const Bytes b = tiles.bytes();
-        TileData::LoadFromBytes(b.data(), b.size());
-        MapManager::startup();
-        MapManager::SetCenter(100, 100, 0, 0);
-        player = new kvtest::TestPlayer();
-        player->serial = 1;
-        CObjectManager::SetPlayer(player);
-        CObjectManager::SetPlayerSerial(1);
-        player->PlaceAt(100, 100, 0);
+        player = world.player;
         sounds().clear();
         playerWindowHooks.playSound = [](int32_t id) { sounds().push_back(id); };
         CGumpManager::cascadeX = CGumpManager::cascadeY = 16;
         OffsetGumps = 1;
-        CObjectManager::pickup = {};
-        CObjectManager::holding = false;
     }
-    void TearDown() override {
-        CGumpManager::CloseAllGumps();
-        CGumpManager::FreeClosedGumps();
-        CObjectManager::pickup = {};
-        CObjectManager::holding = false;
-        CObjectManager::RemoveAllButPlayer();
-        for (CDynamicObj*& slot : player->layers) slot = nullptr;
-        if (!player->notInWorld) player->RemoveFromWorld();
-        CObjectManager::SetPlayer(nullptr);
-        CObjectManager::SetPlayerSerial(0);
-        delete player;
-        MapManager::shutdown();
-        TileData::Clear();
-    }
-
     CContainerObj* chest(int32_t x = 101, int32_t y = 100, int32_t graphic = PW::CHEST) {
         CDynamicObj* o = CObjectManager::MakeObject(nextSerial++, graphic, 0);
         o->PlaceAt(x, y, 0);

@@ -20,6 +20,7 @@
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
 #include "support/ui/PlayerWindowData.h"
+#include "support/ui/PlayerWorld.h"
 #include "ui/CGumpManager.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
@@ -53,6 +54,7 @@ protected:
     kvtest::HookScope<ServerWindowHooks> serverScope{serverWindows};
     kvtest::HookScope<WindowMessageHooks> windowScope{windowMessages};
     kvtest::HookScope<WorldHooks> worldScope{worldHooks};
+    kvtest::PlayerWorld world;
     kvtest::TestPlayer* player = nullptr;
     CMobile* vendor = nullptr;
     CContainerObj* stock = nullptr;  // layer 26
@@ -60,17 +62,7 @@ protected:
     uint32_t nextSerial = 0x40000100;
 
     void SetUp() override {
-        kvtest::TileDataWriter tiles;
-        kvtest::addPlayerWindowTiles(tiles);
-        const Bytes b = tiles.bytes();
-        TileData::LoadFromBytes(b.data(), b.size());
-        MapManager::startup();
-        MapManager::SetCenter(100, 100, 0, 0);
-        player = new kvtest::TestPlayer();
-        player->serial = 1;
-        CObjectManager::SetPlayer(player);
-        CObjectManager::SetPlayerSerial(1);
-        player->PlaceAt(100, 100, 0);
+        player = world.player;
         lines().clear();
         serverWindows.showSystemMessage = [](int32_t, int32_t, const char* t) { lines().push_back(t); };
         InstallShopHooks();
@@ -78,17 +70,6 @@ protected:
         vendor->PlaceAt(101, 101, 0);
         stock = container(26);
         resale = container(27);
-    }
-    void TearDown() override {
-        CGumpManager::CloseAllGumps();
-        CGumpManager::FreeClosedGumps();
-        CObjectManager::RemoveAllButPlayer();
-        if (!player->notInWorld) player->RemoveFromWorld();
-        CObjectManager::SetPlayer(nullptr);
-        CObjectManager::SetPlayerSerial(0);
-        delete player;
-        MapManager::shutdown();
-        TileData::Clear();
     }
     CContainerObj* container(int32_t layer) {
         CDynamicObj* o = CObjectManager::MakeObject(nextSerial++, PW::BAG, 0);

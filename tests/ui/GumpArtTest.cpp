@@ -3,8 +3,10 @@
 // malformed records (read only inside the record, drawn only inside the target).
 #include "core/Settings.h"
 #include "render/SkipDrawHandler.h"
+#include "render/hue.h"
 #include "support/ReportLog.h"
 #include "support/datagen/GumpArtWriter.h"
+#include "support/datagen/RenderData.h"
 #include "support/ui/UiData.h"
 #include "ui/GumpArt.h"
 
@@ -127,6 +129,46 @@ TEST_F(GumpArt, BlitsMatchTheReferenceUnderEveryClip) {
                 const uint16_t p = src(ART, int32_t(ax), int32_t(ay));
                 if (p == 0) return c.plainCopy ? 0 : BG;
                 return c.mode565 ? Widen565(p) : p;
+            },
+            c.name);
+    }
+}
+
+// The hued transparent copy writes each run's one hue lookup: the picture of the row-buffer
+// path (each pixel through the hue ramp, holes left alone) under clips and in 5-6-5.
+TEST_F(GumpArt, HuedDrawsMatchTheReference) {
+    constexpr int32_t HUE = 37;
+    kvtest::HuesFile hues;
+    for (int32_t k = 0; k < 32; ++k) hues.entry(HUE).colors[k] = uint16_t(0x0400 * (31 - k) + 3 * k + 1);
+    const kvtest::Bytes hueBytes = hues.bytes();
+    HueManager::LoadFromBytes(hueBytes.data(), hueBytes.size());
+    const uint16_t* ramp = HueManager::GetHueEntry(HUE).colors;
+    ASSERT_EQ(ramp[0], 0x0400 * 31 + 1);
+    const struct {
+        const char* name;
+        int32_t x, y;
+        ScreenRect clip;
+        bool mode565;
+    } cases[] = {
+        {"inside", 5, 5, {0, 0, 64, 32}, false},
+        {"clip inside the art", 5, 2, {12, 8, 30, 14}, false},
+        {"past the top and left", -7, -12, {0, 0, 64, 32}, false},
+        {"5-6-5 past the right edge", 40, 6, {0, 0, 64, 32}, true},
+    };
+    for (const auto& c : cases) {
+        use565 = c.mode565;
+        Canvas canvas(64, 32);
+        DrawGumpArtClipped(HueSpanTransparent, ART, c.clip, c.x, c.y, canvas.surface(), HUE);
+        canvas.expectPixels(
+            [&](int32_t X, int32_t Y) -> uint16_t {
+                const int64_t ax = int64_t(X) - c.x, ay = int64_t(Y) - c.y;
+                if (X < c.clip.left || X >= c.clip.right || Y < c.clip.top || Y >= c.clip.bottom || ax < 0 || ay < 0 ||
+                    ax >= 40 || ay >= 20)
+                    return BG;
+                const uint16_t p = src(ART, int32_t(ax), int32_t(ay));
+                if (p == 0) return BG;
+                const uint16_t h = ramp[(p >> 10) & 31];
+                return c.mode565 ? Widen565(h) : h;
             },
             c.name);
     }

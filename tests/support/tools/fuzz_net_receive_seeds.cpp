@@ -2,10 +2,12 @@
 // status, skills, login errors, the extended command, the party, the effects, targets, the
 // world state and the windows of objects, one stream in the login phase (plain) and one in the
 // game phase (compressed), well formed or cut short; and the messages of names, prompts, web
-// pages, tips, text entry and server gumps.
+// pages, tips, text entry and server gumps; and the chat's events and lines, behind an
+// event that opens the chat window.
 //   fuzz_net_receive_seeds FOLDER
 #include "support/RunFolder.h"
 #include "support/TempDir.h"
+#include "support/testshard/ChatMessages.h"
 #include "support/testshard/GumpMessages.h"
 #include "support/testshard/ObjectWindowMessages.h"
 #include "support/testshard/PlacementMessages.h"
@@ -140,6 +142,13 @@ int main(int argc, char** argv) {
         kvtest::variableMessage(0x7C, {0x40, 0, 0, 0x0B, 0, 1, 2, 'Q', '?', 2, 0x0F, 0x43, 0, 0, 1, 'a', 0, 0, 0, 0,
                                        1, 'b'}),
         kvtest::variableMessage(0x7C, {0x40, 0, 0, 0x0B, 0, 1, 0, 10, 0, 0, 0, 0, 1, 'a'}),
+        kvtest::join({sm::chatEvent(1005, "enu", u"Me", u""), sm::chatEvent(1000, "enu", u"Tavern", u"1"),
+                      sm::chatEvent(1006, "enu", u"1Ann", u""), sm::chatEvent(37, "deu", u"0Ann", u"hallo"),
+                      sm::chatEvent(39, "enu", u"", u"open end", false)}),
+        kvtest::join({sm::chatEvent(1005, "enu", u"Me", u""), sm::chatLine("enu", 4, u"a line"),
+                      sm::chatEvent(1003, "enu", u"", u""), sm::chatEvent(1004, "enu", u"", u"")}),
+        sm::chatLine("enu", 9, u"no window", false),
+        sm::openChatAnswer(),
     };
     int written = 0;
     for (size_t i = 0; i < messages.size(); ++i) {

@@ -102,6 +102,16 @@ void addShopArts(GumpArtWriter& w) {
     w.addReadable(82, 100, 70);
 }
 
+void addPartyArts(GumpArtWriter& w) {
+    addPlayerWindowArts(w);
+    addChatArts(w);
+    w.addReadable(202, 20, 20);
+    w.addReadable(203, 25, 20);
+    w.addReadable(1141, 200, 20);
+    for (int32_t id = 4002; id <= 4031; ++id) w.addReadable(id, 20, 20);
+    for (int32_t id = 241; id <= 249; ++id) w.addReadable(id, 40, 20);
+}
+
 void addPlayerWindowItems(ArtFilesWriter& art) {
     for (const ItemArt& i : ITEMS)
         art.addItem(i.graphic,

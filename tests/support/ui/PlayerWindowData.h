@@ -39,6 +39,11 @@ void addSkillWindowArts(GumpArtWriter& w);
 // the thumb 2088; the trade frame 2150, its boxes 2151-2154 and the view art 82) beside
 // addPlayerWindowArts.
 void addShopArts(GumpArtWriter& w);
+// The party windows' arts beside addPlayerWindowArts: the spacers 202/203 (20 and 25 wide)
+// that widen the party window to 500, the row strip 1141 (200 x 20), the party buttons and
+// loot faces 4002-4031 (20 x 20), OK 247-249 and cancel 241/243 (40 x 20), and the chat
+// frame strips and grip of addChatArts.
+void addPartyArts(GumpArtWriter& w);
 // The item arts.
 void addPlayerWindowItems(ArtFilesWriter& art);
 // The tile data of those items.

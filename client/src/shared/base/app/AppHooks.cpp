@@ -26,6 +26,7 @@
 #include "core/AppState.h"
 #include "app/AppServices.h"
 #include "ingame/ServerWindows.h"
+#include "ingame/CBBGump.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/CContainerGump.h"
 #include "ingame/CMapGump.h"
@@ -33,6 +34,7 @@
 #include "ingame/CPaperdollGump.h"
 #include "ingame/CShopGump.h"
 #include "ingame/CTradeGump.h"
+#include "ingame/PartyGump.h"
 #include "ingame/CStatusGump.h"
 #include "ingame/CTextGump.h"
 #include "ingame/OpenGump.h"
@@ -519,10 +521,12 @@ void fillPlayerWindowHooks() {
     PacketManager::SetHandler(0x88, HandlePaperdollMessage);
 
     WorldHooks& w = worldHooks;
-    w.objectLeftParent = [](CDynamicObj*, CDynamicObj* oldParent, const ScreenRect& rect) {
-        if (oldParent && oldParent->IsContainer())
-            if (CContainerGump* c = asContainerGump(static_cast<CContainerObj*>(oldParent)->containerGump))
-                c->DrawContents(rect);
+    w.objectLeftParent = [](CDynamicObj* obj, CDynamicObj* oldParent, const ScreenRect& rect) {
+        if (!oldParent || !oldParent->IsContainer()) return;
+        CGump* g = static_cast<CContainerObj*>(oldParent)->containerGump;
+        if (CContainerGump* c = asContainerGump(g)) c->DrawContents(rect);
+        // A message leaving an open bulletin board takes its header line with it.
+        else if (g && g->IsAlive() && g->IsBBGump() && obj) static_cast<CBBGump*>(g)->RemoveLine(obj->serial);
     };
     w.refreshPaperdolls = [](CDynamicObj* mobile) {
         eachGump(CGumpManager::topGump, [mobile](CGump* g) {
@@ -642,6 +646,7 @@ void install() {
     InstallSkillGroupHooks();
     InstallShopHooks();
     InstallTradeHooks();
+    InstallPartyHooks();
     fillEffectHooks();
     InstallGumpHooks();
     InstallWindowHooks();

@@ -1,5 +1,7 @@
 #include "frontend/CCharCreationGump.h"
 
+#include "core/Settings.h"
+
 #include "frontend/CCaldMapGump.h"
 #include "frontend/CMainMenuGump.h"
 #include "frontend/FrontEndDraw.h"
@@ -255,20 +257,37 @@ void CCharCreationGump::OnChildPick(CGump* child) {
     OpenChoiceList(list, static_cast<CInputControlGump*>(child));
 }
 
+void CCharCreationGump::paintPreviewLayer(FrameBitmap& b, bool shown) {
+    std::fill(b.pixels.begin(), b.pixels.end(), uint16_t(0));
+    if (!shown) return;
+    const Surface s = b.surface();
+    DrawNinePieceFrame(82, 125, 151, 310, 3600, b, 1);
+    DrawNinePieceFrame(475, 125, 151, 310, 3600, b, 1);
+    DrawGumpArt(CopySpanTransparent, 1800, 238, 98, s);
+    DrawGumpArt(CopySpanTransparent, 1801, 280, 53, s);
+    DrawGumpArt(CopySpanTransparent, 1802, 240, 73, s);
+    DrawGumpArt(CopySpanTransparent, 1803, 247, 73, s);
+    DrawGumpArt(CopySpanTransparent, 1804, 463, 73, s);
+}
+
 void CCharCreationGump::RedrawPreview() {
     if (frames.empty() || !frames[0]) return;
     FrameBitmap& b = *frames[0];
-    std::fill(b.pixels.begin(), b.pixels.end(), uint16_t(0));
-    const Surface s = b.surface();
     const int32_t body = female ? 1888 : 1889;
-    if (GumpArtWidth(body) > 0) {
-        DrawNinePieceFrame(82, 125, 151, 310, 3600, b, 1);
-        DrawNinePieceFrame(475, 125, 151, 310, 3600, b, 1);
-        DrawGumpArt(CopySpanTransparent, 1800, 238, 98, s);
-        DrawGumpArt(CopySpanTransparent, 1801, 280, 53, s);
-        DrawGumpArt(CopySpanTransparent, 1802, 240, 73, s);
-        DrawGumpArt(CopySpanTransparent, 1803, 247, 73, s);
-        DrawGumpArt(CopySpanTransparent, 1804, 463, 73, s);
+    const bool shown = GumpArtWidth(body) > 0;
+    // The layer is kept for the bitmap's shape: a new size or pitch paints it again.
+    if (!m_layer || m_layer->width != b.width || m_layer->height != b.height || m_layer->pitch != b.pitch ||
+        m_layer->pixels.size() != b.pixels.size())
+        m_layerKey = -1;
+    const int32_t key = (shown ? 1 : 0) | (use565 ? 2 : 0); // (the art is drawn in the setting's format)
+    if (m_layerKey != key) {
+        if (m_layerKey == -1) m_layer = std::make_unique<FrameBitmap>(b.width, b.height, b.pitch);
+        paintPreviewLayer(*m_layer, shown);
+        m_layerKey = key;
+    }
+    std::copy(m_layer->pixels.begin(), m_layer->pixels.end(), b.pixels.begin());
+    const Surface s = b.surface();
+    if (shown) {
         drawPiece(s, body, previewX, previewY, skinHue != 0 ? skinHue : -1);
         DrawGumpArt(CopySpanTransparent, female ? 1891 : 1890, previewX, previewY, s);
         drawPiece(s, female ? 1892 : 1848, previewX, previewY, trouserHue);

@@ -34,7 +34,10 @@ public:
     CCharCreationGump();
     ~CCharCreationGump() override;
 
-    // Repaints the bitmap (frames, preview, swatches) and the two pickers' texts.
+    // Repaints the bitmap (frames, preview, swatches) and the two pickers' texts. The
+    // unchanging layer under the preview (the cleared bitmap, the two frames and arts
+    // 1800-1804) is kept in a bitmap of its own and copied; it is painted again when the
+    // bitmap's shape, the pixel format or whether the layer is shown changes.
     void RedrawPreview();
 
     void Draw(const ScreenRect& rect) override;
@@ -79,6 +82,16 @@ public:
 
 protected:
     void Close() override;
+
+private:
+    // Paints the unchanging layer into `bitmap` (cleared first); `shown` is false when the
+    // body art is missing (the layer is then the cleared bitmap alone).
+    static void paintPreviewLayer(FrameBitmap& bitmap, bool shown);
+
+    std::unique_ptr<FrameBitmap> m_layer;
+    // What m_layer holds: -1 nothing; else bit 0 the layer is shown (not the cleared bitmap
+    // alone), bit 1 it was painted with the 5-6-5 setting on.
+    int32_t m_layerKey = -1;
 };
 
 void CharCreationOkCallback(CGump* screen);

@@ -13,6 +13,7 @@
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
+#include "ui/CResizeGump.h"
 #include "ui/CThumbGump.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
@@ -411,12 +412,47 @@ CBBMsgGump::CBBMsgGump(uint32_t message, uint32_t board, uint32_t reply, const c
     }
     width = std::max(artWidth(FRAME_ART), 1);
     height = HEIGHT;
+    lineHeight = std::max(FontManager::CalcInfo(LINE_FONT, "Aq").height, 1);
+    drawBackground();
+    const int32_t h2094 = artHeight(2094);
+    if (editable) {
+        const int32_t vx = 30 + FontManager::CalcInfo(LABEL_FONT, "Subject:").width + 4;
+        subjectField = new CInputControlGump(vx, 76, BODY_RIGHT - vx, 16, CInputControlGump::TEXT, 60, LINE_FONT,
+                                             TEXT_HUE, 1, 0, 0, subject.c_str());
+        subjectField->caret = subjectField->TextLength();
+        CGump::Link(subjectField, this);
+        CGumpManager::SetFocusGump(subjectField);
+    }
+    thumb = new CThumbGump(254, 120, 1, bodyBottom, 2088);
+    CGump::Link(thumb, this);
+    CThumbGump::SetPosition(thumb, 0, 1);
+    CGump::Link(new CButtonGump(246, 106, CButtonGump::REPEAT, 0, BBMsgUpCallback, 2084, 2084, 0), this);
+    downArrow = new CButtonGump(246, bodyBottom - 2, CButtonGump::REPEAT, 0, BBMsgDownCallback, 2085, 2085, 0);
+    CGump::Link(downArrow, this);
+    resizeHandle = new CButtonGump(139, height - h2094 - 3, CButtonGump::PUSH, 0, BBMsgResizeCallback, 2094, 2094, 0);
+    resizeHandle->hoverArt = 2095;
+    CGump::Link(resizeHandle, this);
+    const int32_t buttonY = height - h2094 - 24;
+    if (editable) {
+        button(this, 37, buttonY, 2182, BBPostCallback);
+    } else {
+        replyButton = button(this, 37, buttonY, 2180, BBReplyCallback);
+        // Only the player's own message without replies can be removed.
+        const CBBGump* boardGump = FindBBGump(boardSerial);
+        const bool replied =
+            boardGump && std::any_of(boardGump->lines.begin(), boardGump->lines.end(),
+                                     [&](const CBBLineGump* l) { return l->parentSerial == messageSerial; });
+        if (poster == PlayerName && !replied) removeButton = button(this, 235, buttonY, 2181, BBRemoveCallback);
+    }
+    RenderBody();
+}
+
+void CBBMsgGump::drawBackground() {
     FrameBitmap& back = newFrame(this, 1, width, height);
     newFrame(this, 0, width, height);
     stride = back.pitch;
     const int32_t h2094 = artHeight(2094);
     bodyBottom = height - h2094 - 50;
-    lineHeight = std::max(FontManager::CalcInfo(LINE_FONT, "Aq").height, 1);
     DrawVerticalFrame(FRAME_ART, 1, back, 0, 0);
     if (editable) DrawGumpArt(CopySpanTransparent, 2179, 97, 12, back.surface());
     DrawGumpArt(CopySpanTransparent, 2091, 30, 34, back.surface());
@@ -432,35 +468,30 @@ CBBMsgGump::CBBMsgGump(uint32_t message, uint32_t board, uint32_t reply, const c
     for (const auto& row : rows) {
         FontManager::DrawString(labels, 30, lb + row.y, LABEL_FONT, LABEL_HUE, row.name);
         const int32_t vx = 30 + FontManager::CalcInfo(LABEL_FONT, row.name).width + 4;
-        if (editable && row.value == &subject) {
-            subjectField = new CInputControlGump(vx, 76, BODY_RIGHT - vx, 16, CInputControlGump::TEXT, 60, LINE_FONT,
-                                                 TEXT_HUE, 1, 0, 0, subject.c_str());
-            subjectField->caret = subjectField->TextLength();
-            CGump::Link(subjectField, this);
-            CGumpManager::SetFocusGump(subjectField);
-        } else {
+        // An editor's subject is its input field, not a drawn value.
+        if (!(editable && row.value == &subject))
             FontManager::DrawStringBufEllips(labels, vx, vb + row.y + 6, LINE_FONT, TEXT_HUE, row.value->c_str());
-        }
     }
     for (int32_t dx = 30; dx < BODY_RIGHT && artWidth(2101) > 0; dx += artWidth(2101))
         DrawGumpArt(CopySpanTransparent, 2101, dx, 110, labels);
-    thumb = new CThumbGump(254, 120, 1, bodyBottom, 2088);
-    CGump::Link(thumb, this);
-    CThumbGump::SetPosition(thumb, 0, 1);
-    CGump::Link(new CButtonGump(246, 106, CButtonGump::REPEAT, 0, BBMsgUpCallback, 2084, 2084, 0), this);
-    CGump::Link(new CButtonGump(246, bodyBottom - 2, CButtonGump::REPEAT, 0, BBMsgDownCallback, 2085, 2085, 0), this);
-    const int32_t buttonY = height - h2094 - 24;
-    if (editable) {
-        button(this, 37, buttonY, 2182, BBPostCallback);
-    } else {
-        replyButton = button(this, 37, buttonY, 2180, BBReplyCallback);
-        // Only the player's own message without replies can be removed.
-        const CBBGump* boardGump = FindBBGump(boardSerial);
-        const bool replied =
-            boardGump && std::any_of(boardGump->lines.begin(), boardGump->lines.end(),
-                                     [&](const CBBLineGump* l) { return l->parentSerial == messageSerial; });
-        if (poster == PlayerName && !replied) removeButton = button(this, 235, buttonY, 2181, BBRemoveCallback);
+}
+
+void CBBMsgGump::Resize(int32_t, int32_t newHeight, int32_t) {
+    const int32_t h = std::clamp(newHeight, MIN_HEIGHT, MAX_HEIGHT);
+    const int32_t dh = h - height, oldH = height;
+    if (dh == 0) return;
+    // The thumb's track end, the down arrow, the buttons and the handle follow the bottom;
+    // the header, the subject field and the up arrow stay.
+    for (CGump* child = firstChild; child; child = child->nextSibling) {
+        if (!ValidGump(child, __LINE__)) break;
+        if (child != thumb && child->y > oldH / 2) child->y += dh;
     }
+    height = h;
+    drawBackground();
+    if (thumb) thumb->maxY = std::max(bodyBottom - thumb->height, thumb->minY);
+    const int32_t rows = std::max((bodyBottom - BODY_TOP) / lineHeight, 1);
+    firstLine = std::clamp(firstLine, 0, std::max(int32_t(body.size()) - 1, 0));
+    if (editable && cursorLine >= firstLine + rows) firstLine = cursorLine - rows + 1;
     RenderBody();
 }
 
@@ -658,7 +689,17 @@ void CBBMsgGump::Close() {
     subjectField = nullptr;
     thumb = nullptr;
     removeButton = replyButton = nullptr;
+    downArrow = resizeHandle = nullptr;
     CGump::Close();
+}
+
+void BBMsgResizeCallback(CGump* owner) {
+    if (!owner || !owner->IsAlive() || !owner->IsBBMsgGump()) return;
+    // Only the height changes: from the minimum down to 20 pixels above the screen's bottom.
+    const int32_t room = std::min(BackBuffer.height - owner->y - 20, CBBMsgGump::MAX_HEIGHT);
+    auto* outline = new CResizeGump(owner->x, owner->y, owner->width, owner->height, owner->width,
+                                    CBBMsgGump::MIN_HEIGHT, owner->width, room, owner, 0);
+    CGump::Link(outline, nullptr);
 }
 
 void BBMsgUpCallback(CGump* owner) {

@@ -101,6 +101,8 @@ class CBBMsgGump : public CGump {
 public:
     static constexpr int32_t FRAME_ART = 2080;
     static constexpr int32_t HEIGHT = 300;
+    // The height the resize outline allows (the top of it also by the screen).
+    static constexpr int32_t MIN_HEIGHT = 260, MAX_HEIGHT = 2048;
     static constexpr size_t POSTER_CHARS = 29, SUBJECT_CHARS = 79, LINE_CHARS = 79;
     static constexpr size_t MAX_LINES = 80;
     static constexpr int32_t BODY_LEFT = 30, BODY_TOP = 120, BODY_RIGHT = 245;
@@ -111,6 +113,9 @@ public:
 
     // Frame 1 (background and labels) to frame 0 with the body.
     void RenderBody();
+    // From the resize outline: only the height changes; the frames are rebuilt and the
+    // parts of the lower half move with the bottom.
+    void Resize(int32_t width, int32_t height, int32_t flag) override;
     // Messages with replies cannot be removed.
     void DropRemoveButton();
     void Scroll(int32_t step);
@@ -139,12 +144,16 @@ public:
     int32_t bodyBottom = 0, lineHeight = 1;
     CButtonGump* removeButton = nullptr;
     CButtonGump* replyButton = nullptr;
+    CButtonGump* downArrow = nullptr;
+    CButtonGump* resizeHandle = nullptr;
     int32_t dragging = 0;
 
 protected:
     void Close() override;
 
 private:
+    // Frames 0 and 1 at the window's height; frame 1 gets the background and the labels.
+    void drawBackground();
     void wrapFrom(int32_t line);
 };
 
@@ -154,6 +163,7 @@ CBBGump* FindBBGump(uint32_t board);
 void BBNewPostCallback(CGump* owner);
 void BBListUpCallback(CGump* owner);
 void BBListDownCallback(CGump* owner);
+void BBMsgResizeCallback(CGump* owner);
 void BBMsgUpCallback(CGump* owner);
 void BBMsgDownCallback(CGump* owner);
 void BBReplyCallback(CGump* owner);

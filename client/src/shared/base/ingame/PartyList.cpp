@@ -2,13 +2,15 @@
 
 #include <cstring>
 
+#include "ingame/PartyGump.h"
+
 namespace PartyList {
 
 Member members[MEMBER_COUNT];
 uint32_t invitingLeader = 0;
 uint8_t invitationPending = 0;
-uint8_t mayLootMe = 0;
-uint8_t playerIsLeader = 0;
+uint8_t mayLootMe = 1;
+uint8_t playerIsLeader = 1;
 
 bool IsMember(uint32_t serial) { return FindMember(serial) >= 0; }
 
@@ -19,6 +21,9 @@ int32_t FindMember(uint32_t serial) {
     return -1;
 }
 
-void Clear() { std::memset(members, 0, sizeof members); }
+void Clear() {
+    std::memset(members, 0, sizeof members);
+    if (PartyGump* window = PartyGump::Current(); window && window->IsAlive()) window->BlankLootLine();
+}
 
 } // namespace PartyList

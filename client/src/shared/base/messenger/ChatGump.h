@@ -33,7 +33,7 @@ public:
     static constexpr int32_t FRAME_H_ART = 2700, FRAME_V_ART = 2701, GRIP_ART = 2703, HEADER_STRIP_ART = 256;
     static constexpr int32_t ARROW_ART = 252, ARROW_PRESSED_ART = 253;
     static constexpr int32_t CLOSE_ART = 2708, MINIMIZE_ART = 2710;
-    static constexpr int32_t MIN_WIDTH = 93, MIN_HEIGHT = 98, MAX_SIZE = 2048;
+    static constexpr int32_t MIN_WIDTH = CHAT_MIN_WIDTH, MIN_HEIGHT = CHAT_MIN_HEIGHT, MAX_SIZE = 2048;
     // The divider's limits: the outline's smallest size and its distance from the far edges.
     static constexpr int32_t DIVIDER_MIN_W = 39, DIVIDER_MIN_H = 80, DIVIDER_GAP_W = 60, DIVIDER_GAP_H = 8;
     // Conference items besides item 0; more are logged and dropped.
@@ -124,10 +124,6 @@ private:
     void closeMenu(ChatMenu*& menu);
 };
 
-// True when a visible child of the gump (a button only in the gump's minimised state) hits
-// the point: the chat family's windows are hit where their parts are, not in the gaps.
-int32_t AnyChildHits(CGump* gump, int32_t x, int32_t y);
-
 // A press on a window of the chat family: it comes to the front (keeping the focus with
 // `keepFocus`), the press point is kept, and presses are counted (a second one while
 // minimised makes a double click).
@@ -139,8 +135,5 @@ void ChatWindowPress(CGump* window, int32_t x, int32_t y, int32_t keepFocus, int
 // new name and comes to the front.
 ChatGump* OpenChatGump(const char16_t* ownName);
 
-// The resize button's callback: an outline over the window between 93 x 98 and the rest of
-// the screen (also the party chat's).
-void StartChatResizeCallback(CGump* window);
 // The divider grip's callback: an outline from the window's corner to the panes' split.
 void StartChatDividerCallback(CGump* window);

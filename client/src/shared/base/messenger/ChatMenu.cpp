@@ -13,15 +13,6 @@
 #include "ui/GumpArt.h"
 #include "ui/MouseManager.h"
 
-int32_t AnyChildHits(CGump* gump, int32_t x, int32_t y) {
-    for (CGump* child = gump->firstChild; child; child = child->nextSibling) {
-        if (!ValidGump(child, __LINE__)) return 0;
-        if (!child->visible || (child->IsButton() && child->MinimizedState() != gump->minimized)) continue;
-        if (child->HitTest(x - child->x, y - child->y)) return 1;
-    }
-    return 0;
-}
-
 // ---- ChatMenu ----------------------------------------------------------------------------
 
 ChatMenu::ChatMenu(CGump* parentGump, const std::vector<ChatItem>& items, int32_t background) {

@@ -1,19 +1,8 @@
-// The chat window's two grips: each puts up a resize outline (ui/CResizeGump.h) that hands
-// its last size to the window's Resize on release.
+// The chat window's divider grip: a resize outline (ui/CResizeGump.h) that hands its last
+// size to the window's Resize on release (the corner grip's is in ui/ChatWidget.h).
 #include "messenger/ChatGump.h"
 #include "render/BackBuffer.h"
 #include "ui/CResizeGump.h"
-
-void StartChatResizeCallback(CGump* window) {
-    if (!ValidGump(window, __LINE__)) return;
-    // The outline starts at the window's corner (the grip was pressed, not the window).
-    window->dragX = window->width;
-    window->dragY = window->height;
-    auto* outline = new CResizeGump(window->x, window->y, window->width, window->height, ChatGump::MIN_WIDTH,
-                                    ChatGump::MIN_HEIGHT, BackBuffer.width - window->x,
-                                    BackBuffer.height - window->y, window, 0);
-    CGump::Link(outline, nullptr);
-}
 
 void StartChatDividerCallback(CGump* window) {
     if (!ValidGump(window, __LINE__) || !window->IsChatGump()) return;

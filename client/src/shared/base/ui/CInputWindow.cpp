@@ -131,6 +131,12 @@ void CInputWindow::SetText(const std::u16string& units) {
     m_narrow = narrowLine(m_units);
 }
 
+void CInputWindow::StartLine(const std::u16string& units, int32_t speechMode) {
+    SetText(units);
+    mode = speechMode;
+    UpdatePrompt();
+}
+
 void CInputWindow::Clear() {
     SetText(u"");
     mode = MODE_SPEECH;

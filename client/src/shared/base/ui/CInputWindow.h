@@ -43,6 +43,8 @@ public:
     // dropped.
     void SendPromptReplyUnicode(int32_t code, const char16_t* text);
     void SetSpeechMode(int32_t newMode) { mode = newMode; }
+    // The line replaced by `units` (cut to the longest line) in the speech mode, and shown.
+    void StartLine(const std::u16string& units, int32_t speechMode);
 
     // The line typed so far: 8-bit (units above 255 shown as '?') and as UTF-16 units.
     const std::string& Text() const { return m_narrow; }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "render/BackBuffer.h"
 #include "render/SkipDrawHandler.h"
+#include "ui/CResizeGump.h"
 #include "ui/MouseManager.h"
 
 namespace {
@@ -16,6 +18,26 @@ void ForwardMouseToParent(CGump* gump, void (CGump::*slot)(int32_t, int32_t), in
     CGump::GumpToScreenCoords(gump, &x, &y);
     CGump::ScreenToGumpCoords(target, &x, &y);
     (target->*slot)(x, y);
+}
+
+int32_t AnyChildHits(CGump* gump, int32_t x, int32_t y) {
+    for (CGump* child = gump->firstChild; child; child = child->nextSibling) {
+        if (!ValidGump(child, __LINE__)) return 0;
+        if (!child->visible || (child->IsButton() && child->MinimizedState() != gump->minimized)) continue;
+        if (child->HitTest(x - child->x, y - child->y)) return 1;
+    }
+    return 0;
+}
+
+void StartChatResizeCallback(CGump* window) {
+    if (!ValidGump(window, __LINE__)) return;
+    // The outline starts at the window's corner (the grip was pressed, not the window).
+    window->dragX = window->width;
+    window->dragY = window->height;
+    auto* outline = new CResizeGump(window->x, window->y, window->width, window->height, CHAT_MIN_WIDTH,
+                                    CHAT_MIN_HEIGHT, BackBuffer.width - window->x, BackBuffer.height - window->y,
+                                    window, 0);
+    CGump::Link(outline, nullptr);
 }
 
 void ChatWidget::OnLButtonDown(int32_t x, int32_t y) { ForwardMouseToParent(this, &CGump::OnLButtonDown, x, y); }

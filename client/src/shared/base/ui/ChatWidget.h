@@ -18,6 +18,17 @@
 // (nothing without a parent).
 void ForwardMouseToParent(CGump* gump, void (CGump::*slot)(int32_t, int32_t), int32_t x, int32_t y);
 
+// True when a visible child of the gump (a button only in the gump's minimised state) hits
+// the point: the chat family's windows are hit where their parts are, not in the gaps.
+int32_t AnyChildHits(CGump* gump, int32_t x, int32_t y);
+
+// The smallest size the resize grip of a chat-family window (the chat window, the party
+// chat) lets it take.
+constexpr int32_t CHAT_MIN_WIDTH = 93, CHAT_MIN_HEIGHT = 98;
+// Their resize button's callback: an outline over the window between 93 x 98 and the rest
+// of the screen (never below the minimum), handing its size to the window's Resize.
+void StartChatResizeCallback(CGump* window);
+
 class ChatWidget : public CGump {
 public:
     ChatWidget() = default;

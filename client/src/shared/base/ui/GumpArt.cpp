@@ -89,10 +89,11 @@ void drawArt(SpanFn span, const GumpArtRecord& art, const ScreenRect& rect, int3
     if (!clipToRect(intersect(rect, target.clip), x, y, width, art.height, &cols, &rows)) return;
     const uint16_t* hue = HueManager::GetHueEntry(hueIndex).colors;
     const int32_t count = int32_t(cols.end - cols.first);
-    // The plain copies write each run straight into the target, without the row buffer:
-    // the result is the same as expanding the row and handing it to the span.
-    if (span == CopySpanTransparent || span == CopySpan) {
-        const bool all = span == CopySpan;
+    // The plain copies and the hued transparent copy write each run straight into the
+    // target, without the row buffer: the result is the same as expanding the row and
+    // handing it to the span (a run is one colour, so it is one hue lookup).
+    if (span == CopySpanTransparent || span == CopySpan || span == HueSpanTransparent) {
+        const bool all = span == CopySpan, hued = span == HueSpanTransparent;
         for (int64_t r = rows.first; r < rows.end; ++r) {
             uint16_t* row = target.row(int32_t(y + r));
             RowRuns runs(art, int32_t(r));
@@ -103,7 +104,9 @@ void drawArt(SpanFn span, const GumpArtRecord& art, const ScreenRect& rect, int3
                 const int64_t from = std::max(at, cols.first), to = std::min<int64_t>(at + length, cols.end);
                 at += length;
                 if (from >= to || (!all && colour == 0)) continue;
-                std::fill(row + (x + from), row + (x + to), use565 && colour ? Widen565(colour) : colour);
+                uint16_t value = hued ? hue[(colour >> 10) & 31] : colour;
+                if (use565 && colour) value = Widen565(value);
+                std::fill(row + (x + from), row + (x + to), value);
             }
             // What no run covers is transparent: the plain copy writes it as 0.
             if (all && at < cols.end) std::fill(row + (x + std::max(at, cols.first)), row + (x + cols.end), uint16_t(0));
