@@ -15,6 +15,7 @@
 #include "ingame/CSpellbookGump.h"
 #include "ingame/CTargetGump.h"
 #include "ingame/OpenGump.h"
+#include "ingame/PartyGump.h"
 #include "ingame/PlayerWindows.h"
 #include "ingame/Speech.h"
 #include "ingame/TextManager.h"
@@ -106,8 +107,10 @@ void openWindow(int32_t window) {
         if (CDynamicObj* pack = backpack()) SendDoubleClick(pack->serial);
         break;
     case CApp::MACRO_WIN_OVERVIEW: CGumpManager::OpenGump(nullptr, 5010, nullptr, 0, 0); break;
+    case CApp::MACRO_WIN_PARTYMANIFEST: OpenPartyGump(); break;
+    case CApp::MACRO_WIN_PARTYCHAT: OpenPartyChatGump(); break;
     default:
-        // The messenger and the party windows are not part of this client yet.
+        // The messenger is not part of this client yet.
         KVReport::warning("CApp::ExecuteMacroAction: the window '%s' cannot be opened here.\n",
                           CApp::MacroWindowName(window) ? CApp::MacroWindowName(window) : "?");
         break;
