@@ -1,4 +1,6 @@
 #include "support/datagen/GumpArtWriter.h"
+#include "support/datagen/ReaderFiles.h"
+#include "support/ui/BookWindowData.h"
 
 #include "support/datagen/FrontEndArt.h"
 
@@ -218,14 +220,27 @@ void addChatArts(GumpArtWriter& w) {
     w.addReadable(2715, 28, 16);
 }
 
+void addToolTipArts(GumpArtWriter& w) {
+    const int sizes[9][2] = {{4, 4}, {245, 4}, {4, 4}, {4, 244}, {240, 240}, {4, 244}, {4, 4}, {245, 4}, {4, 4}};
+    for (int i = 0; i < 9; ++i) w.addReadable(3000 + i, sizes[i][0], sizes[i][1]);
+}
+
 bool writeGumpDemoFiles(const std::string& folder) {
     GumpArtWriter gumps;
+    // The reading corner's windows first: an id another window also draws keeps that
+    // window's picture.
+    addBookArts(gumps);
+    addSpellbookArts(gumps);
+    addBoardArts(gumps);
     addChatArts(gumps);
     addListArts(gumps);
     addWindowArts(gumps);
     // The controls' arts, then the nine-piece backgrounds and frames of the windows, each
     // family in sizes of its own.
     addControlArts(gumps);
+    // The field background shares its pieces with the tooltip box, which needs its sizes.
+    addToolTipArts(gumps);
+    addReaderArts(gumps);
     gumps.addNinePiece(3500, {16, 32});
     gumps.addNinePiece(3600, {12, 24});
     gumps.addNinePiece(5054, {10, 30});
