@@ -26,6 +26,7 @@
 #include "core/AppState.h"
 #include "app/AppServices.h"
 #include "ingame/ServerWindows.h"
+#include "frontend/CYesNoGump.h"
 #include "ingame/CBBGump.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/CContainerGump.h"
@@ -163,6 +164,38 @@ void fillNetHooks() {
     PacketManager::InstallEffectHandlers();
 }
 
+// The messenger's lines reach the journal, the player's speech and the connection list.
+void fillMessengerHooks() {
+    MessengerHooks& h = messengerHooks;
+    h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
+    h.showUnicodeSystemMessage = [](int32_t hue, int32_t font, const char16_t* text) {
+        ShowUnicodeSystemMessage(hue, font, text, nullptr);
+    };
+    h.sendSpeech = [](const char* text) { SendSpeech(text, 0); };
+    h.saveConnectionState = CApp::SaveConnectionState;
+    h.randomBelow = [](int32_t n) { return int32_t(RandomBelow(n)); };
+    // Until the messenger has dialogs of its own, a question without owner is the game's
+    // yes/no question (its Yes answers the code) and a notice is a system line.
+    messengerWindows.openConfirm = [](CGump* owner, int32_t, int32_t, int32_t, int32_t, int32_t code,
+                                      const char16_t* text) {
+        if (owner) return;
+        std::string question;
+        for (const char16_t* p = text; p && *p; ++p) question.push_back(*p < 256 ? char(*p) : '?');
+        auto* q = new CYesNoGump(
+            question.c_str(),
+            [](CGump* g) {
+                const int32_t answered = static_cast<CYesNoGump*>(g)->questionValue;
+                CloseGumpCallback(g);
+                MessengerConfirmed(answered);
+            },
+            CloseGumpCallback, code);
+        CGump::Link(q, nullptr);
+    };
+    messengerWindows.openNotice = [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t, const char16_t* text) {
+        ShowUnicodeSystemMessage(0, 3, text, nullptr);
+    };
+}
+
 // Effects end with the mobiles they are on or fly at, and with a new map centre; recorded
 // sounds play at their map point.
 void fillEffectHooks() {
@@ -263,8 +296,12 @@ void fillIngameHooks() {
         *stride = CApp::OBSCENE_WORD_LENGTH;
         return &lists.obscene[0][0];
     };
-    // The help mail of the extended command goes to the messenger's composer.
-    serverWindows.composeMail = ComposeMessengerMail;
+    // The help mail of the extended command goes to the messenger's composer: sent at once
+    // (nothing for the player to change), from the character, as the messenger user.
+    serverWindows.composeMail = [](const char16_t* address, const char16_t* name, const char16_t* subject,
+                                   const char16_t* body, const char16_t* heading, const char16_t*) {
+        ComposeMessengerMail(false, address, name, false, false, subject, false, body, heading, -1);
+    };
     serverWindows.startPathfinding = StartPathfinding;
 }
 
@@ -630,6 +667,7 @@ void install() {
     InstallUiHooks();
     fillRenderHooks();
     fillNetHooks();
+    fillMessengerHooks();
     CApp::LinkLoginServices();
     InstallFrontEndHooks();
     fillInputWindowHooks();
