@@ -10,6 +10,8 @@
 #include "app/GumpHooksSetup.h"
 #include "app/LanguageManager.h"
 #include "app/LoginStages.h"
+#include "app/DesktopStore.h"
+#include "app/MacroActions.h"
 #include "app/StartGumps.h"
 #include "app/TimerGate.h"
 #include "app/UiHooksSetup.h"
@@ -688,6 +690,8 @@ void install() {
     InstallGumpHooks();
     InstallWindowHooks();
     InstallOptionsHooks();
+    MacroActions::Install();
+    DesktopStore::Install();
     keepOtherForgets();
 }
 
