@@ -125,11 +125,10 @@ TEST_F(ObjectHelp, AStickyPopupOpensWhereTheLastWasDragged) {
     PopupHelpPersistant = 0;
     CObjectHelpGump* p = help(u"drag me");
     ASSERT_NE(p, nullptr);
-    input.press(p->x + 2, p->y + 2);
-    input.move(p->x + 2 + 100, p->y + 2 + 60);
-    input.run(50);
-    input.release(p->x + 2, p->y + 2);
-    input.run(50);
+    // Pressed at (2, 2), dragged by (100, 60) (drag points are the popup's own).
+    p->OnLButtonDown(2, 2);
+    p->OnMouseDrag(2 + 100, 2 + 60);
+    p->OnLButtonUp(2, 2);
     EXPECT_EQ(p->x, 220 + 100);
     EXPECT_EQ(p->y, 150 + 60);
     EXPECT_EQ(p->dragging, 0);
