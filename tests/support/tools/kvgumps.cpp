@@ -74,6 +74,9 @@
 #include "messenger/ChatGump.h"
 #include "messenger/ChatMenu.h"
 #include "messenger/ChatMessages.h"
+#include "messenger/GMChatGump.h"
+#include "messenger/GMQueue.h"
+#include "support/testshard/ChatMessages.h"
 #include "support/datagen/LanguageFiles.h"
 #include "ui/CGumpManager.h"
 #include "ui/ChatTextBox.h"
@@ -400,9 +403,25 @@ void addChatScene() {
     new ChatDialog(w, -1, ChatText(18).c_str(), ChatText(19).c_str(), ChatText(20).c_str());
 }
 
+// The game masters' chat with a session's lines and the help-queue entry box beside it.
+void addGMChatScene() {
+    ChatFontNumber = 1;
+    auto* w = new GMChatGump(10, 10, 380, 300, 7, u"Ann");
+    w->AddLine(u"7 Ann Good evening. How can I help?", 0, -1, -1, nullptr);
+    w->AddLine(u"I am stuck between two rocks.", 4, -1, -1, nullptr);
+    w->AddLine(u"7 Ann One moment, please.", 0, -1, -1, nullptr);
+    w->inputBox->SetLastLine(u"Thank you!");
+    HTMLBoxLastGeometry = HTMLBoxGeometry{240, 200, 395, 40};
+    kvtest::shardmsg::HelpEntry entry;
+    entry.callTime = 3661;
+    entry.text = u"I am stuck between two rocks near the mill.";
+    const kvtest::Bytes m = kvtest::shardmsg::helpQueueEntry(entry);
+    HandleGMQueueEntry(m.data(), int32_t(m.size()));
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|chat|player|books] [--html FILE] [--layout FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|chat|gmchat|player|books] [--html FILE] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
@@ -473,6 +492,8 @@ int main(int argc, char** argv) {
         }
     } else if (sceneName == "chat") {
         addChatScene();
+    } else if (sceneName == "gmchat") {
+        addGMChatScene();
     } else if (sceneName == "controls" || sceneName == "choices" || sceneName == "bars") {
         kvtest::loadControlsSceneLook();
         if (sceneName == "controls") kvtest::buildControlsScene();
