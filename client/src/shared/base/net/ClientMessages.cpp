@@ -563,3 +563,10 @@ void SendTargetCancel() {
     MultiPreview::Clear();
     MultiPreview::SetPlacing(0);
 }
+
+void SendDoubleClick(uint32_t serial) {
+    uint8_t buffer[8];
+    MessageWriter message(buffer);
+    BuildDoubleClickPacket(message, serial);
+    if (g_currentSocket) g_currentSocket->SendPacket(message);
+}
