@@ -218,6 +218,11 @@ void addChatArts(GumpArtWriter& w) {
     w.addReadable(2715, 28, 16);
 }
 
+void addToolTipArts(GumpArtWriter& w) {
+    const int sizes[9][2] = {{4, 4}, {245, 4}, {4, 4}, {4, 244}, {240, 240}, {4, 244}, {4, 4}, {245, 4}, {4, 4}};
+    for (int i = 0; i < 9; ++i) w.addReadable(3000 + i, sizes[i][0], sizes[i][1]);
+}
+
 bool writeGumpDemoFiles(const std::string& folder) {
     GumpArtWriter gumps;
     addChatArts(gumps);
@@ -231,6 +236,8 @@ bool writeGumpDemoFiles(const std::string& folder) {
     gumps.addNinePiece(5054, {10, 30});
     gumps.addNinePiece(5100, {14, 28}, true);
     gumps.addNinePiece(5170, {18, 36});
+    // The tooltips' frame (a tooltip of any other size ends the program).
+    addToolTipArts(gumps);
     // Single pictures: buttons, fields and panels.
     const struct {
         int32_t id;
@@ -243,6 +250,12 @@ bool writeGumpDemoFiles(const std::string& folder) {
     // Container windows, each large enough for its item area.
     const int containers[][3] = {{9, 140, 200}, {60, 200, 180}, {62, 160, 160}, {2330, 282, 230}, {2350, 282, 210}};
     for (const auto& c : containers) gumps.addReadable(c[0], c[1], c[2]);
+    // The shop and bill (purchase and sale frames, the row dividers, the quantity buttons and
+    // the thumb) and the secure-trade frame with its container view.
+    const int shop[][3] = {{2160, 260, 250}, {2162, 260, 250}, {2161, 260, 230}, {2163, 260, 230}, {57, 4, 4},
+                           {58, 8, 4},       {59, 4, 4},       {55, 14, 14},     {56, 14, 14},     {2088, 16, 16},
+                           {2150, 300, 220}, {82, 100, 70}};
+    for (const auto& a : shop) gumps.addReadable(a[0], a[1], a[2]);
     // A picture with a transparent hole, for colour-keyed hit tests.
     gumps.addReadable(2000, 90, 90, true);
     addFrontEndArts(gumps);

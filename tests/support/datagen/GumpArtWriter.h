@@ -120,6 +120,10 @@ void addWindowArts(GumpArtWriter& writer);
 // thumb and track 250-256 come with addControlArts.
 void addChatArts(GumpArtWriter& writer);
 
+// The tooltip frame 3000-3008 at the fixed sizes the tooltip box demands (corners 4 x 4, the
+// edges 245 x 4 and 4 x 244, the middle 240 x 240), replacing the field background's.
+void addToolTipArts(GumpArtWriter& writer);
+
 // The demo install folder's gump art: the nine-piece families and single arts that the
 // windows use, all readable.
 bool writeGumpDemoFiles(const std::string& folder);

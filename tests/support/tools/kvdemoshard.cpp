@@ -106,9 +106,12 @@ int main() {
         if (ok && t.created.size() > 40)
             std::printf("created %s in slot %u\n", kvtest::fieldText(t.created, 10, 30).c_str(),
                         kvtest::field32(t.created, 92));
-        if (ok)
-            shard.gameConnection().sendMessages(kvtest::shardmsg::script::populate(
-                world.placement.serial, uint16_t(world.placement.x), uint16_t(world.placement.y)));
+        if (ok) {
+            const uint16_t px = uint16_t(world.placement.x), py = uint16_t(world.placement.y);
+            shard.gameConnection().sendMessages(kvtest::shardmsg::script::populate(world.placement.serial, px, py));
+            // A vendor to shop with: a double click opens its offer.
+            shard.gameConnection().sendMessages(kvtest::shardmsg::script::vendor(px, py));
+        }
         std::fflush(stdout);
         if (ok) {
             kvtest::DemoPlayer player;

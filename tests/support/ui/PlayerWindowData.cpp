@@ -59,9 +59,7 @@ void addPlayerWindowArts(GumpArtWriter& w) {
     for (int32_t id : {2090, 2091}) w.addReadable(id, 20, 10);
     w.addReadable(2096, 100, 30);
     w.addReadable(31, 16, 10);
-    // The tooltip frame at its fixed sizes.
-    const int sizes[9][2] = {{4, 4}, {245, 4}, {4, 4}, {4, 244}, {240, 240}, {4, 244}, {4, 4}, {245, 4}, {4, 4}};
-    for (int i = 0; i < 9; ++i) w.addReadable(3000 + i, sizes[i][0], sizes[i][1]);
+    addToolTipArts(w);
 }
 
 void addSkillWindowArts(GumpArtWriter& w) {
