@@ -4,6 +4,9 @@
 // listener and through the relay on the same connection; against the demo server program
 // run as a child; and on into a world the server fills.
 #include "app/LoginStages.h"
+#include "ingame/CBBGump.h"
+#include "ingame/CBookGump.h"
+#include "ingame/CSpellbookGump.h"
 #include "ingame/CContainerGump.h"
 #include "ingame/CDragGump.h"
 #include "ingame/PlayerWindows.h"
@@ -33,7 +36,10 @@
 #include "support/WorldScene.h"
 #include "support/datagen/DemoWorld.h"
 #include "support/datagen/FontFiles.h"
+#include "support/testshard/DemoPlay.h"
 #include "support/testshard/LoginShard.h"
+#include "support/ui/InputDriver.h"
+#include "support/ui/TestGumps.h"
 #include "support/testshard/WorldMessages.h"
 #include "ui/CGumpManager.h"
 #include "world/CContainerObj.h"
@@ -45,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -498,4 +505,60 @@ TEST_F(WorldFill, TheDemoShardAnswersSpeechAndADoubleClickOnThePlayer) {
         [&] { return CGumpManager::FindGumpForObject(player, 1, 0, CGumpManager::topGump, 0) != nullptr; }));
     demo->terminate();
     demo->wait(5000);
+}
+
+// The demo's reading corner through the demo shard program: the board lists its thread with
+// the reply under it and a double click on the thread reads it; the book fetches the pages
+// it shows as it turns; the spellbook opens on its five spells.
+TEST_F(WorldFill, TheDemoShardsReadingCornerOpensInTheClient) {
+    namespace demo = kvtest::demo;
+    kvtest::InputDriver input; // made first: it starts from an empty screen
+    uint16_t port = 0;
+    std::unique_ptr<kvtest::Subprocess> shard = startDemoShard(port);
+    ASSERT_NE(shard, nullptr);
+    useLoginServer(port);
+    ProtocolConstants::reset();
+    ASSERT_TRUE(logIn("demo", "demo"));
+    ASSERT_TRUE(pollWorld([] { return CObjectManager::FindObject(demo::SPELLBOOK) != nullptr; }));
+
+    SendUseOn(demo::BOARD);
+    ASSERT_TRUE(pollWorld([] {
+        CBBGump* b = FindBBGump(demo::BOARD);
+        return b && b->lines.size() == 2;
+    }));
+    CBBGump* board = FindBBGump(demo::BOARD);
+    EXPECT_EQ(board->lines[0]->subject, "Lanterns at the well");
+    EXPECT_EQ(board->lines[1]->parentSerial, demo::BOARD_THREAD);
+    EXPECT_EQ(board->lines[1]->visible, 0); // under a closed thread
+    int32_t sx = 100, sy = 9;
+    CGump::GumpToScreenCoords(board->lines[0], &sx, &sy);
+    input.click(sx, sy);
+    input.click(sx, sy);
+    input.run(600);
+    ASSERT_TRUE(pollWorld([] { return CGumpManager::topGump && CGumpManager::topGump->IsBBMsgGump(); }));
+    auto* reader = static_cast<CBBMsgGump*>(CGumpManager::topGump);
+    EXPECT_EQ(reader->messageSerial, demo::BOARD_THREAD);
+    EXPECT_EQ(reader->poster, "Brenna");
+    EXPECT_EQ(reader->body.size(), 2u);
+
+    SendUseOn(demo::BOOK);
+    ASSERT_TRUE(pollWorld([] { return CGumpManager::topGump && CGumpManager::topGump->IsBookGump(); }));
+    auto* book = static_cast<CBookGump*>(CGumpManager::topGump);
+    EXPECT_EQ(book->title, "The demo town");
+    EXPECT_EQ(book->pageCount, demo::BOOK_PAGES);
+    ASSERT_TRUE(pollWorld([&] { return book->StoredPage(1) && !book->StoredPage(1)->lines.empty(); }));
+    EXPECT_EQ(book->StoredPage(1)->lines[0], "A short history");
+    book->NextPages();
+    ASSERT_TRUE(pollWorld([&] { return book->StoredPage(3) && !book->StoredPage(3)->lines.empty(); }));
+    EXPECT_EQ(book->StoredPage(3)->lines, (std::vector<std::string>{"The end."}));
+
+    SendUseOn(demo::SPELLBOOK);
+    ASSERT_TRUE(pollWorld([] { return CGumpManager::topGump && CGumpManager::topGump->IsSpellbookGump(); }));
+    auto* spells = static_cast<CSpellbookGump*>(CGumpManager::topGump);
+    std::vector<int32_t> numbers = spells->Spells();
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<int32_t>{0, 1, 4, 8, 17}));
+    kvtest::resetGumps();
+    shard->terminate();
+    shard->wait(5000);
 }

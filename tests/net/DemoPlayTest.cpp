@@ -1,6 +1,7 @@
 // The demo shard's answers in the world, message by message: what comes back for each kind,
 // and nothing (no crash) for short or unknown messages.
 #include "support/testshard/DemoPlay.h"
+#include "support/testshard/ObjectWindowMessages.h"
 #include "support/testshard/WorldMessages.h"
 
 #include <gtest/gtest.h>
@@ -70,9 +71,9 @@ TEST(DemoPlay, TheVendorOffersItsStockAndTakesOrders) {
     const std::vector<Bytes> offer = kvtest::answerDemoMessage(p, withSerial(0x06, script::VENDOR));
     ASSERT_EQ(offer.size(), 2u);
     EXPECT_EQ(offer[0][0], 0x74);
-    EXPECT_EQ(Bytes(offer[0].begin() + 3, offer[0].begin() + 8), (Bytes{0x40, 0x00, 0x00, 0x70, 2}));
+    EXPECT_EQ(Bytes(offer[0].begin() + 3, offer[0].begin() + 8), (Bytes{0x40, 0x00, 0x00, 0xA0, 2}));
     EXPECT_EQ(offer[1], (Bytes{0x24, 0x00, 0x00, 0x01, 0x06, 0x00, 0x30}));
-    const Bytes order{0x3B, 0x00, 0x0F, 0x00, 0x00, 0x01, 0x06, 0x02, 26, 0x40, 0x00, 0x00, 0x72, 0x00, 0x02};
+    const Bytes order{0x3B, 0x00, 0x0F, 0x00, 0x00, 0x01, 0x06, 0x02, 26, 0x40, 0x00, 0x00, 0xA2, 0x00, 0x02};
     const std::vector<Bytes> taken = kvtest::answerDemoMessage(p, order);
     ASSERT_EQ(taken.size(), 2u);
     EXPECT_EQ(taken[0], (Bytes{0x3B, 0x00, 0x08, 0x00, 0x00, 0x01, 0x06, 0x00}));
@@ -98,6 +99,61 @@ TEST(DemoPlay, SpeechComesBackFromThePlayerWithItsModeHueAndText) {
     const Bytes doll = kvtest::answerDemoMessage(p, withSerial(0x06, 0x1234)).at(0);
     EXPECT_EQ(Bytes(doll.begin(), doll.begin() + 5), withSerial(0x88, 0x1234));
     EXPECT_EQ(std::string(doll.begin() + 5, doll.begin() + 11), "Aldric");
+}
+
+// The reading corner: what a double click opens, then the board's summaries and bodies and
+// the book's pages on request; requests for anything else get nothing.
+TEST(DemoPlay, TheReadingCornerOpensAndAnswersItsRequests) {
+    namespace demo = kvtest::demo;
+    namespace sm = kvtest::shardmsg;
+    const kvtest::DemoPlayer p = demoPlayer();
+    auto ids = [&](const Bytes& m) {
+        Bytes out;
+        for (const Bytes& a : kvtest::answerDemoMessage(p, m)) out.push_back(a[0]);
+        return out;
+    };
+    auto board = [](uint8_t sub, uint32_t b, uint32_t message) {
+        Bytes m = withSerial(0x71, b);
+        m.insert(m.begin() + 1, {0x00, 0x0C, sub});
+        for (int shift = 24; shift >= 0; shift -= 8) m.push_back(uint8_t(message >> shift));
+        return m;
+    };
+    auto page = [](uint32_t book, uint16_t number) {
+        Bytes m = withSerial(0x66, book);
+        m.insert(m.begin() + 1, {0x00, 0x0D});
+        m.insert(m.end(), {0x00, 0x01, uint8_t(number >> 8), uint8_t(number), 0xFF, 0xFF});
+        return m;
+    };
+    struct Case {
+        const char* what;
+        Bytes message;
+        Bytes answers;
+    } cases[] = {
+        {"open the board: its window, then its two messages", withSerial(0x06, demo::BOARD), {0x71, 0x3C}},
+        {"open the book", withSerial(0x06, demo::BOOK), {0x93}},
+        {"open the spellbook: the spells, then the window", withSerial(0x06, demo::SPELLBOOK), {0x3C, 0x24}},
+        {"a summary", board(4, demo::BOARD, demo::BOARD_REPLY), {0x71}},
+        {"a body", board(3, demo::BOARD, demo::BOARD_THREAD), {0x71}},
+        {"a post", board(5, demo::BOARD, 0), {}},
+        {"a message of another board", board(3, demo::BOOK, demo::BOARD_THREAD), {}},
+        {"no such message", board(3, demo::BOARD, demo::BOOK), {}},
+        {"a short board request", {0x71, 0x00, 0x05, 0x03, 0x40}, {}},
+        {"a book page", page(demo::BOOK, 2), {0x66}},
+        {"a page past the book", page(demo::BOOK, demo::BOOK_PAGES + 1), {}},
+        {"a page of another book", page(demo::BOARD, 1), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ids(c.message), c.answers);
+    }
+    // The reply's summary names its thread; the page holds the page asked for.
+    const Bytes summary = kvtest::answerDemoMessage(p, board(4, demo::BOARD, demo::BOARD_REPLY)).at(0);
+    EXPECT_EQ(summary, sm::boardSummary(demo::BOARD, demo::BOARD_REPLY, demo::BOARD_THREAD, "Aldric",
+                                        "RE: Lanterns at the well", "Day 4"));
+    const Bytes pages = kvtest::answerDemoMessage(p, page(demo::BOOK, 3)).at(0);
+    EXPECT_EQ(pages, sm::bookPages(demo::BOOK, {{3, {"The end."}}}));
+    // Three items on the ground, at their offsets from the player.
+    EXPECT_EQ(demo::readingCorner(64, 64).size(), 3u);
 }
 
 } // namespace

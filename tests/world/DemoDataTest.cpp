@@ -1,6 +1,7 @@
 // The demo install folder's data files load the way the start-up loads them, patches
 // included.
 #include "core/Settings.h"
+#include "ingame/ToolTipGump.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "support/DataCache.h"
@@ -48,6 +49,13 @@ TEST(DemoData, LoadsWithItsPatches) {
     EXPECT_EQ(extra, (20 << 16) | 20);
     for (int32_t art = kvtest::CURSOR_FIRST_ART; art <= kvtest::CURSOR_LAST_ART; ++art)
         EXPECT_EQ(GetArtImage(art).width(), kvtest::cursorArt(art).w) << art;
+    // The tooltip box refuses (fatally) pieces of other sizes: the demo's pass.
+    EXPECT_TRUE(ToolTipArtsValid());
+    // The reading corner's items and windows are there.
+    EXPECT_EQ(TileData::GetTileFlags(kvtest::DemoGraphic::ITEM_BOARD) & TileFlag::CONTAINER, TileFlag::CONTAINER);
+    EXPECT_TRUE(GetArtImage(0x4000 + kvtest::DemoGraphic::ITEM_SPELLBOOK));
+    for (int32_t art : {2170, 510, 2220, 2080})
+        EXPECT_TRUE(CDHDCache::GetCacheItem(11, 12, art, &length, &extra)) << art;
     // Hue group 374 is red; the group before it is as hues.mul has it.
     for (int h = 2992; h < 3000; ++h) EXPECT_EQ(HueManager::GetHueEntry(h).colors[31], 0x7c00 | (4 << 5) | 4);
     EXPECT_NE(HueManager::GetHueEntry(2991).colors[31], 0x7c00 | (4 << 5) | 4);

@@ -291,6 +291,11 @@ bool writeWorldDemoFiles(const std::string& folder) {
     item(ITEM_CRATE, "crate", 0x200000, 10);
     item(ITEM_COINS, "gold coin%s%", 0x800, 1);
     item(ITEM_SHIRT, "shirt", 0x400000, 1, 5);
+    item(ITEM_BOARD, "bulletin board", 0x200000 | 0x40, 15);
+    item(ITEM_BOOK, "book", 0, 2);
+    item(ITEM_SPELLBOOK, "spellbook", 0x200000, 2);
+    item(ITEM_MESSAGE, "message", 0, 0);
+    item(ITEM_SPELL, "spell", 0, 0);
     item(ARROW, "arrow", 0, 1);
     item(FIREBALL, "fireball", 0, 1, 5);
     item(BANNER, "banner", 0x1000000, 20);
@@ -318,6 +323,11 @@ bool writeWorldDemoFiles(const std::string& folder) {
     art.addItem(ITEM_CRATE, bushArt(rgb555(26, 20, 9)));
     art.addItem(ITEM_COINS, bushArt(rgb555(31, 27, 0)));
     art.addItem(ITEM_SHIRT, bushArt(rgb555(28, 28, 30)));
+    art.addItem(ITEM_BOARD, wallArt(true, 60, rgb555(18, 12, 6)));
+    art.addItem(ITEM_BOOK, bushArt(rgb555(8, 10, 24)));
+    art.addItem(ITEM_SPELLBOOK, bushArt(rgb555(24, 4, 6)));
+    art.addItem(ITEM_MESSAGE, bushArt(rgb555(30, 30, 24)));
+    art.addItem(ITEM_SPELL, bushArt(rgb555(30, 24, 30)));
     art.addItem(ARROW, arrowArt());
     for (int f = 0; f < 5; ++f) art.addItem(FIREBALL + f, blobArt(10 + 3 * f, rgb555(31, 12 + 3 * f, 2)));
     for (int f = 0; f < 3; ++f) art.addItem(BANNER + f, bannerArt(f));

@@ -23,6 +23,9 @@ constexpr int TREE = 1010, BUSH = 1011, LAMP = 1020, BRAZIER = 2555, MARKER = 10
 // Items the server puts into the world (the test shard's scripts): a chest (a container), a
 // crate, a stack of coins, a shirt worn in layer 5.
 constexpr int ITEM_CHEST = 1040, ITEM_CRATE = 1041, ITEM_COINS = 1042, ITEM_SHIRT = 1043;
+// The reading corner of the demo shard: a bulletin board (a container of messages), a book,
+// a spellbook (a container of spells) and what they hold.
+constexpr int ITEM_BOARD = 1044, ITEM_BOOK = 1045, ITEM_SPELLBOOK = 1046, ITEM_MESSAGE = 1047, ITEM_SPELL = 1048;
 // Effects: an arrow pointing along +x (its turn shows), a fireball of five frames (the
 // tile quality byte), a flickering banner of animated art standing in the town, and the
 // explosions that end flights (four frames each).

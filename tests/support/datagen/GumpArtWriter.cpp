@@ -1,4 +1,5 @@
 #include "support/datagen/GumpArtWriter.h"
+#include "support/ui/BookWindowData.h"
 
 #include "support/datagen/FrontEndArt.h"
 
@@ -225,19 +226,24 @@ void addToolTipArts(GumpArtWriter& w) {
 
 bool writeGumpDemoFiles(const std::string& folder) {
     GumpArtWriter gumps;
+    // The reading corner's windows first: an id another window also draws keeps that
+    // window's picture.
+    addBookArts(gumps);
+    addSpellbookArts(gumps);
+    addBoardArts(gumps);
     addChatArts(gumps);
     addListArts(gumps);
     addWindowArts(gumps);
     // The controls' arts, then the nine-piece backgrounds and frames of the windows, each
     // family in sizes of its own.
     addControlArts(gumps);
+    // The field background shares its pieces with the tooltip box, which needs its sizes.
+    addToolTipArts(gumps);
     gumps.addNinePiece(3500, {16, 32});
     gumps.addNinePiece(3600, {12, 24});
     gumps.addNinePiece(5054, {10, 30});
     gumps.addNinePiece(5100, {14, 28}, true);
     gumps.addNinePiece(5170, {18, 36});
-    // The tooltips' frame (a tooltip of any other size ends the program).
-    addToolTipArts(gumps);
     // Single pictures: buttons, fields and panels.
     const struct {
         int32_t id;

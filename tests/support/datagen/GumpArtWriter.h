@@ -119,9 +119,8 @@ void addWindowArts(GumpArtWriter& writer);
 // close 2708/2709 and minimise 2710/2711 (14 x 16) and OK 2714/2715 (28 x 16); the arrows,
 // thumb and track 250-256 come with addControlArts.
 void addChatArts(GumpArtWriter& writer);
-
-// The tooltip frame 3000-3008 at the fixed sizes the tooltip box demands (corners 4 x 4, the
-// edges 245 x 4 and 4 x 244, the middle 240 x 240), replacing the field background's.
+// The tooltip box's nine pieces 3000-3008 at the sizes the box insists on: corners 4 x 4,
+// top and bottom 245 x 4, sides 4 x 244, middle 240 x 240.
 void addToolTipArts(GumpArtWriter& writer);
 
 // The demo install folder's gump art: the nine-piece families and single arts that the

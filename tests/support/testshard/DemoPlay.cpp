@@ -1,6 +1,8 @@
 #include "support/testshard/DemoPlay.h"
 
+#include "support/datagen/DemoMap.h"
 #include "support/testshard/ChatMessages.h"
+#include "support/testshard/ObjectWindowMessages.h"
 #include "support/testshard/WorldMessages.h"
 
 #include <chrono>
@@ -29,8 +31,39 @@ const DemoObject kObjects[] = {
     {sm::script::CORPSE_B, "a corpse", 0x09},      {sm::script::NEIGHBOUR, "Brenna", 0},
     {sm::script::NEIGHBOUR_ITEM, "a lantern", 0},  {sm::script::WALKER, "a wanderer", 0},
     {sm::script::RUNNER, "a courier", 0},          {sm::script::JUMPER, "an acrobat", 0},
-    {sm::script::QUEUER, "a patient traveller", 0},  {sm::script::VENDOR, "a vendor", 0},
+    {sm::script::QUEUER, "a patient traveller", 0}, {demo::BOARD, "a bulletin board", 0},
+    {demo::BOOK, "a book", 0},                      {demo::SPELLBOOK, "a spellbook", 0},
+    {sm::script::VENDOR, "a vendor", 0},
 };
+
+// The board's messages: the summary and the body of each.
+struct DemoMessage {
+    uint32_t serial, parent;
+    const char* poster;
+    const char* subject;
+    const char* time;
+    std::vector<std::string> body;
+};
+const DemoMessage* demoMessage(uint32_t serial) {
+    static const DemoMessage messages[] = {
+        {demo::BOARD_THREAD, 0, "Brenna", "Lanterns at the well", "Day 3",
+         {"Whoever keeps lighting the lanterns", "by the well: thank you."}},
+        {demo::BOARD_REPLY, demo::BOARD_THREAD, "Aldric", "RE: Lanterns at the well", "Day 4",
+         {"It was the courier, I think."}},
+    };
+    for (const DemoMessage& d : messages)
+        if (d.serial == serial) return &d;
+    return nullptr;
+}
+
+std::vector<std::string> bookPage(uint16_t page) {
+    switch (page) {
+    case 1: return {"A short history", "of the demo town", "", "It began with", "a well."};
+    case 2: return {"Then came roads,", "three houses", "and a lake."};
+    case 3: return {"The end."};
+    default: return {};
+    }
+}
 
 const DemoObject* demoObject(uint32_t serial) {
     for (const DemoObject& o : kObjects)
@@ -80,6 +113,82 @@ Bytes vendorSays(const std::string& text) {
 
 } // namespace
 
+namespace demo {
+
+std::vector<Bytes> readingCorner(uint16_t px, uint16_t py) {
+    using namespace DemoGraphic;
+    std::vector<Bytes> out;
+    const struct {
+        uint32_t serial;
+        int graphic, dx, dy;
+    } items[] = {{BOARD, ITEM_BOARD, BOARD_DX, BOARD_DY},
+                 {BOOK, ITEM_BOOK, BOOK_DX, BOOK_DY},
+                 {SPELLBOOK, ITEM_SPELLBOOK, SPELLBOOK_DX, SPELLBOOK_DY}};
+    for (const auto& i : items) {
+        sm::WorldItem item;
+        item.serial = i.serial;
+        item.graphic = uint16_t(i.graphic);
+        item.x = uint16_t(px + i.dx);
+        item.y = uint16_t(py + i.dy);
+        out.push_back(sm::worldItem(item));
+    }
+    return out;
+}
+
+} // namespace demo
+
+namespace {
+
+// What a double click on one of the reading corner's items opens.
+std::vector<Bytes> openReading(uint32_t serial) {
+    if (serial == demo::BOARD) {
+        // The window first: the messages arriving in it are then asked for one by one.
+        std::vector<sm::ContainerItem> messages;
+        for (uint32_t m : {demo::BOARD_THREAD, demo::BOARD_REPLY}) {
+            sm::ContainerItem c;
+            c.serial = m;
+            c.graphic = uint16_t(DemoGraphic::ITEM_MESSAGE);
+            c.container = demo::BOARD;
+            messages.push_back(c);
+        }
+        return {sm::boardOpen(demo::BOARD, "Town notices"), sm::containerContents(messages)};
+    }
+    if (serial == demo::BOOK) return {sm::bookHeader(demo::BOOK, false, false, demo::BOOK_PAGES, "The demo town", "Brenna")};
+    if (serial == demo::SPELLBOOK) {
+        std::vector<sm::ContainerItem> spells;
+        uint32_t next = demo::FIRST_SPELL;
+        for (uint16_t number : demo::SPELLS) {
+            sm::ContainerItem c;
+            c.serial = next++;
+            c.graphic = uint16_t(DemoGraphic::ITEM_SPELL);
+            c.amount = number;
+            c.container = demo::SPELLBOOK;
+            spells.push_back(c);
+        }
+        return {sm::containerContents(spells), sm::openContainer(demo::SPELLBOOK, 0xFFFF)};
+    }
+    return {};
+}
+
+std::vector<Bytes> answerBoard(const Bytes& m) {
+    // 0x71, length, sub-command, board, message
+    if (m.size() < 12 || get32(m, 4) != demo::BOARD) return {};
+    const DemoMessage* d = demoMessage(get32(m, 8));
+    if (!d) return {};
+    if (m[3] == 4) return {sm::boardSummary(demo::BOARD, d->serial, d->parent, d->poster, d->subject, d->time)};
+    if (m[3] == 3) return {sm::boardBody(demo::BOARD, d->serial, d->poster, d->subject, d->time, d->body)};
+    return {};
+}
+
+std::vector<Bytes> answerBook(const Bytes& m) {
+    const sm::ClientBookMessage asked = sm::readBookMessage(m);
+    if (!asked.ok || asked.id != 0x66 || !asked.request || asked.book != demo::BOOK) return {};
+    if (asked.page < 1 || asked.page > demo::BOOK_PAGES) return {};
+    return {sm::bookPages(demo::BOOK, {{asked.page, bookPage(asked.page)}})};
+}
+
+} // namespace
+
 std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
     if (m.empty()) return {};
     const uint32_t player = p.status.serial;
@@ -118,12 +227,16 @@ std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
         if (serial == player) return {paperdoll(p)};
         if (serial == sm::script::VENDOR) return sm::script::vendorOffer();
         if (const DemoObject* o = demoObject(serial); o && o->gump) return {sm::openContainer(serial, o->gump)};
-        return {};
+        return openReading(serial);
     }
     case 0x3B:
         // An order of the vendor's: sold (the shop closes) and thanked.
         if (m.size() < 8 || get32(m, 3) != sm::script::VENDOR) return {};
         return {sm::buyResult(sm::script::VENDOR, 0), vendorSays("Thank you for your custom!")};
+    case 0x66:
+        return answerBook(m);
+    case 0x71:
+        return answerBoard(m);
     case 0x09: {
         if (m.size() < 5) return {};
         const uint32_t serial = get32(m, 1);

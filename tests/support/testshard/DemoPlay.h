@@ -12,6 +12,20 @@
 
 namespace kvtest {
 
+// The reading corner near the player: a bulletin board with a thread and its reply, a book
+// whose pages the client fetches as it shows them, and a spellbook of five spells.
+namespace demo {
+constexpr uint32_t BOARD = 0x40000070, BOARD_THREAD = 0x40000071, BOARD_REPLY = 0x40000072;
+constexpr uint32_t BOOK = 0x40000080;
+constexpr uint16_t BOOK_PAGES = 3;
+constexpr uint32_t SPELLBOOK = 0x40000090, FIRST_SPELL = 0x40000091;
+constexpr uint16_t SPELLS[] = {1, 2, 5, 9, 18};
+// Offsets of the three from the player's cell.
+constexpr int BOARD_DX = -3, BOARD_DY = 0, BOOK_DX = 0, BOOK_DY = 2, SPELLBOOK_DX = -1, SPELLBOOK_DY = 2;
+// The items on the ground and the board's messages.
+std::vector<Bytes> readingCorner(uint16_t px, uint16_t py);
+} // namespace demo
+
 struct DemoPlayer {
     shardmsg::StatusFields status; // its serial and name too
     uint16_t body = 0x190;
@@ -21,8 +35,11 @@ struct DemoPlayer {
 // that is too short for its kind):
 //   0x02 walk          accepted (0x22 with its sequence)
 //   0x03, 0xAD speech  said back by the player (0x1C, 0xAE), so it shows over the head
-//   0x06 double click  the player's paperdoll (0x88), or the demo containers' windows (0x24)
+//   0x06 double click  the player's paperdoll (0x88), the demo containers' windows (0x24),
+//                      the board (0x71 0), the book (0x93) or the spellbook (0x3C, 0x24)
 //   0x09 single click  the name of the player or a demo object over it (0x1C, a label)
+//   0x66 page request  the book's page (0x66)
+//   0x71 board         a message's summary (sub 4 -> 1) or body (sub 3 -> 2)
 //   0x34 status        the player's status (0x11)
 //   0x73 keep-alive    echoed
 //   0xB3, 0xB5 chat    the chat script (testshard/ChatMessages.h: the window, a conference,

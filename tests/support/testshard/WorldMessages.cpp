@@ -305,7 +305,7 @@ std::vector<Bytes> vendor(uint16_t px, uint16_t py) {
     m.y = uint16_t(py + VENDOR_DY);
     m.direction = 2;
     m.notoriety = 1;
-    out.push_back(incomingMobile(m, {{0x40000074, uint16_t(ITEM_SHIRT), 5, true, 0x0059},
+    out.push_back(incomingMobile(m, {{0x400000A4, uint16_t(ITEM_SHIRT), 5, true, 0x0059},
                                      {VENDOR_STOCK, uint16_t(ITEM_CHEST), 26, false, 0},
                                      {VENDOR_RESALE, uint16_t(ITEM_CHEST), 27, false, 0}}));
     std::vector<ContainerItem> stock(2);

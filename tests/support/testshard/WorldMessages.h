@@ -125,10 +125,10 @@ constexpr int CORPSES_DX = 1, CORPSES_DY = 1;
 // A vendor two cells west of the player (44 pixels up and left on screen) with its shop
 // containers (layer 26: its stock, layer 27: what it bought) and two offers in its stock.
 constexpr uint32_t VENDOR = 0x00000106;
-constexpr uint32_t VENDOR_STOCK = 0x40000070;
-constexpr uint32_t VENDOR_RESALE = 0x40000071;
-constexpr uint32_t VENDOR_SHIRTS = 0x40000072; // 5 shirts at 12 gold
-constexpr uint32_t VENDOR_CRATES = 0x40000073; // 2 crates at 30 gold
+constexpr uint32_t VENDOR_STOCK = 0x400000A0;
+constexpr uint32_t VENDOR_RESALE = 0x400000A1;
+constexpr uint32_t VENDOR_SHIRTS = 0x400000A2; // 5 shirts at 12 gold
+constexpr uint32_t VENDOR_CRATES = 0x400000A3; // 2 crates at 30 gold
 constexpr int VENDOR_DX = -2, VENDOR_DY = 0;
 // Items of the demo world around the player, a chest with contents, a corpse with its
 // equipment, and mobiles with equipment.
