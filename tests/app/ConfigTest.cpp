@@ -127,6 +127,9 @@ TEST(ConfigKeys, TableNamesAndOrder) {
     EXPECT_STREQ(ConfigKeyName(CFG_ChatColorDialogBackground), "ChatColorDialogBackground");
     EXPECT_STREQ(ConfigKeyName(CFG_HighlightColorMurderer), "HighlightColorMurderer");
     EXPECT_STREQ(ConfigKeyName(CFG_CombatMusic), "CombatMusic");
+    EXPECT_STREQ(ConfigKeyName(CFG_MessengerServer), "MessengerServer");
+    EXPECT_STREQ(ConfigKeyName(CFG_MessengerUserNumber), "MessengerUserNumber");
+    EXPECT_STREQ(ConfigKeyName(CFG_MessengerMailDomain), "MessengerMailDomain");
     EXPECT_EQ(ConfigKeyName(21), nullptr);
     EXPECT_EQ(ConfigKeyName(CFG_KEY_NOT_FOUND), nullptr);
     int named = 0;
@@ -135,7 +138,7 @@ TEST(ConfigKeys, TableNamesAndOrder) {
             ++named;
             EXPECT_EQ(FindConfigKey(n), id) << n;
         }
-    EXPECT_EQ(named, 138);
+    EXPECT_EQ(named, 141);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "support/LoopbackServer.h"
+
 namespace kvtest {
 
-class FakeTranslationServer {
+class FakeTranslationServer : public LoopbackServer {
 public:
     struct Request {
         int32_t id = 0;
@@ -21,40 +23,19 @@ public:
     };
 
     // port 0: an ephemeral port. listenNow: listen at once.
-    explicit FakeTranslationServer(uint16_t port = 0, bool listenNow = true);
-    ~FakeTranslationServer();
-    FakeTranslationServer(const FakeTranslationServer&) = delete;
-    FakeTranslationServer& operator=(const FakeTranslationServer&) = delete;
-
-    bool bound() const { return m_listener != -1; }
-    uint16_t port() const { return m_port; }
-    bool listen();
-    // One pass, waiting at most waitMs for something to happen: accepts a client, reads its
-    // bytes, takes whole requests (answering each through the auto answer when one is set).
-    void poll(int waitMs = 0);
-    // Polls until pred holds or timeoutMs of real time have passed.
-    bool pollUntil(const std::function<bool()>& pred, int timeoutMs = 2000);
-    bool connected() const { return m_client != -1; }
-    // Closes the client connection (the client sees the peer close).
-    void closeClient();
+    explicit FakeTranslationServer(uint16_t port = 0, bool listenNow = true) : LoopbackServer(port, listenNow) {}
 
     const std::vector<Request>& requests() const { return m_requests; }
-    size_t bytesReceived() const { return m_received; }
 
     // The reply bytes of a translation: id, 8 bytes, the text and (unless told not) its zero.
     static std::vector<uint8_t> reply(int32_t id, const std::u16string& text, bool terminated = true);
-    bool sendRaw(const std::vector<uint8_t>& bytes);
     // Answers every request as it comes: the text the function gives (nothing when null).
     void setAutoAnswer(std::function<std::u16string(const Request&)> answer) { m_answer = std::move(answer); }
 
-private:
-    void takeRequests();
+protected:
+    void takeInput(std::vector<uint8_t>& input) override;
 
-    int m_listener = -1;
-    int m_client = -1;
-    uint16_t m_port = 0;
-    std::vector<uint8_t> m_in;
-    size_t m_received = 0;
+private:
     std::vector<Request> m_requests;
     std::function<std::u16string(const Request&)> m_answer;
 };

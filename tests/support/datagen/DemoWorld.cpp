@@ -12,6 +12,7 @@
 #include "support/datagen/MpegWriter.h"
 #include "support/datagen/MultiFiles.h"
 #include "support/datagen/QmWriter.h"
+#include "support/datagen/ReaderFiles.h"
 #include "support/datagen/SoundFiles.h"
 
 #include <filesystem>
@@ -27,6 +28,7 @@ bool writeDemoInstall(const std::string& folder) {
     ok = ok && writeRenderDemoFiles(folder);
     ok = ok && writeFontDemoFiles(folder);
     ok = ok && writeWorldDemoFiles(folder);
+    ok = ok && writeReaderDemoFiles(folder);
     ok = ok && writeDemoAnimFiles(folder);
     ok = ok && writeGumpDemoFiles(folder);
     ok = ok && writeMultiDemoFiles(folder);

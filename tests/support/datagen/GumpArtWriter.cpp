@@ -1,4 +1,5 @@
 #include "support/datagen/GumpArtWriter.h"
+#include "support/datagen/ReaderFiles.h"
 #include "support/ui/BookWindowData.h"
 
 #include "support/datagen/FrontEndArt.h"
@@ -239,6 +240,7 @@ bool writeGumpDemoFiles(const std::string& folder) {
     addControlArts(gumps);
     // The field background shares its pieces with the tooltip box, which needs its sizes.
     addToolTipArts(gumps);
+    addReaderArts(gumps);
     gumps.addNinePiece(3500, {16, 32});
     gumps.addNinePiece(3600, {12, 24});
     gumps.addNinePiece(5054, {10, 30});

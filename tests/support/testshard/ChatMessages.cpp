@@ -72,4 +72,64 @@ std::vector<Bytes> chatAnswers(const Bytes& message) {
     return {chatEvent(37, c.language, u"0Brenna", c.argument)};
 }
 
+Bytes helpQueueEntry(const HelpEntry& e) {
+    auto counted = [](Bytes& body, const std::string& text, int field) {
+        body.push_back(uint8_t(field >= 0 ? field : int(text.size())));
+        body.insert(body.end(), text.begin(), text.end());
+    };
+    Bytes body;
+    put32(body, 0);
+    put32(body, e.entryId);
+    put32(body, e.number2);
+    put32(body, e.number1);
+    put32(body, e.serial);
+    counted(body, e.name, e.nameLength);
+    put16(body, e.kept);
+    counted(body, e.shard, e.shardLength);
+    put32(body, e.callTime);
+    put16(body, e.facet);
+    put32(body, e.x);
+    put32(body, e.y);
+    put32(body, uint32_t(e.z));
+    put32(body, e.volume);
+    put32(body, e.rank);
+    put32(body, e.unshown);
+    put32(body, e.type);
+    body.push_back(e.sameShard);
+    for (size_t i = 0; i < 3; ++i) body.push_back(i < e.language.size() ? uint8_t(e.language[i]) : 0);
+    put16(body, uint32_t(e.textLength >= 0 ? e.textLength : int(e.text.size())));
+    for (char16_t c : e.text) body.push_back(uint8_t(c)), body.push_back(uint8_t(c >> 8));
+    return variableMessage(0xC3, body);
+}
+
+namespace {
+// A zero-ended 8-bit text from `at` to the message's end; false without its zero last.
+bool endText(const Bytes& m, size_t at, std::string* out) {
+    if (m.size() <= at || m.back() != 0) return false;
+    for (size_t i = at; i + 1 < m.size() && m[i]; ++i) out->push_back(char(m[i]));
+    return true;
+}
+bool variableOf(const Bytes& m, uint8_t id, size_t least) {
+    return m.size() >= least && m[0] == id && size_t((m[1] << 8) | m[2]) == m.size();
+}
+} // namespace
+
+AsciiSpeech readAsciiSpeech(const Bytes& m) {
+    AsciiSpeech s;
+    if (!variableOf(m, 0x03, 9)) return s;
+    s.mode = m[3];
+    s.hue = uint16_t((m[4] << 8) | m[5]);
+    s.font = uint16_t((m[6] << 8) | m[7]);
+    s.ok = endText(m, 8, &s.text);
+    return s;
+}
+
+TextCommand readTextCommand(const Bytes& m) {
+    TextCommand c;
+    if (!variableOf(m, 0x12, 5)) return c;
+    c.type = m[3];
+    c.ok = endText(m, 4, &c.text);
+    return c;
+}
+
 } // namespace kvtest::shardmsg

@@ -1,6 +1,7 @@
 // The server's side of the player chat: the chat event 0xB2, the chat line 0xB3 and the
 // answer 0xB5, built from their formats; and readers of the client's chat command 0xB3
-// and open-chat request 0xB5.
+// and open-chat request 0xB5. The help queue's entry 0xC3, and readers of the staff's
+// speech 0x03 and text commands 0x12 it causes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -40,5 +41,40 @@ OpenChat readOpenChat(const Bytes& message);
 // (event 1005), the conference "Tavern" (1000) and a user; an "a" line comes back as
 // another user's line (event 37 from "Brenna"); anything else gets none.
 std::vector<Bytes> chatAnswers(const Bytes& message);
+
+// 0xC3, a help-queue entry for a staff client. The length fields default to the texts'
+// lengths; others (-1: the real one) make a message that lies about them.
+struct HelpEntry {
+    uint32_t entryId = 41, number2 = 2, number1 = 1, serial = 0x1234;
+    std::string name = "Ann";
+    uint16_t kept = 0;
+    std::string shard = "Dale";
+    uint32_t callTime = 61;
+    uint16_t facet = 1;
+    uint32_t x = 100, y = 200;
+    int32_t z = 5;
+    uint32_t volume = 7, rank = 8, unshown = 9, type = 0;
+    uint8_t sameShard = 1;
+    std::string language = "ENU";
+    std::u16string text = u"I am stuck";
+    int nameLength = -1, shardLength = -1, textLength = -1;
+};
+Bytes helpQueueEntry(const HelpEntry& e);
+
+// The client's 0x03 (speech: mode, hue, font, zero-ended text) and 0x12 (text command:
+// type, zero-ended text); `ok` false when the message is not one or lacks its zero.
+struct AsciiSpeech {
+    bool ok = false;
+    uint8_t mode = 0;
+    uint16_t hue = 0, font = 0;
+    std::string text;
+};
+AsciiSpeech readAsciiSpeech(const Bytes& message);
+struct TextCommand {
+    bool ok = false;
+    uint8_t type = 0;
+    std::string text;
+};
+TextCommand readTextCommand(const Bytes& message);
 
 } // namespace kvtest::shardmsg

@@ -2,8 +2,8 @@
 // status, skills, login errors, the extended command, the party, the effects, targets, the
 // world state and the windows of objects, one stream in the login phase (plain) and one in the
 // game phase (compressed), well formed or cut short; and the messages of names, prompts, web
-// pages, tips, text entry and server gumps; and the chat's events and lines, behind an
-// event that opens the chat window.
+// pages, tips, text entry and server gumps; the chat's events and lines, behind an event
+// that opens the chat window; and help-queue entries, whole and lying.
 //   fuzz_net_receive_seeds FOLDER
 #include "support/RunFolder.h"
 #include "support/TempDir.h"
@@ -51,6 +51,14 @@ int main(int argc, char** argv) {
     fixed.duration = 10;
     fixed.hue = 38;
     fixed.renderMode = 2;
+    sm::HelpEntry helpEntry;
+    sm::HelpEntry otherShard;
+    otherShard.serial = 0xFFFFFFFF;
+    otherShard.sameShard = 0;
+    otherShard.shard = "Far";
+    otherShard.type = 7;
+    sm::HelpEntry lyingEntry;
+    lyingEntry.textLength = 900;
     const std::vector<Bytes> messages = {
         sm::asciiSpeech(system, "Welcome."),
         sm::asciiSpeech(said, "open end", false),
@@ -142,6 +150,9 @@ int main(int argc, char** argv) {
         kvtest::variableMessage(0x7C, {0x40, 0, 0, 0x0B, 0, 1, 2, 'Q', '?', 2, 0x0F, 0x43, 0, 0, 1, 'a', 0, 0, 0, 0,
                                        1, 'b'}),
         kvtest::variableMessage(0x7C, {0x40, 0, 0, 0x0B, 0, 1, 0, 10, 0, 0, 0, 0, 1, 'a'}),
+        sm::helpQueueEntry(helpEntry),
+        sm::helpQueueEntry(otherShard),
+        sm::helpQueueEntry(lyingEntry),
         kvtest::join({sm::chatEvent(1005, "enu", u"Me", u""), sm::chatEvent(1000, "enu", u"Tavern", u"1"),
                       sm::chatEvent(1006, "enu", u"1Ann", u""), sm::chatEvent(37, "deu", u"0Ann", u"hallo"),
                       sm::chatEvent(39, "enu", u"", u"open end", false)}),

@@ -11,6 +11,9 @@
 //                 paperdoll, three docked status bars, the journal and a tooltip
 //   --scene books     a book, a spellbook, a bulletin board with a thread, a picture menu and
 //                 a number query
+//   --scene radar [X Y LIGHT]  the demo world's radar in both forms (5010 with its white
+//                 dot, 5011) for a player at cell (X, Y) (default 64, 64) under global light
+//                 level LIGHT (default 0)
 //   --scene chat  the player chat: the window with users of each colour, system, own and
 //                 other users' lines and the command menu open, the new-conference dialog,
 //                 and two minimised chat windows (the plain and the new-text picture)
@@ -53,6 +56,10 @@
 #include "ingame/CSpellbookGump.h"
 #include "ingame/ItemMenus.h"
 #include "ingame/CPaperdollGump.h"
+#include "ingame/CRadarGump.h"
+#include "render/hue.h"
+#include "support/datagen/DemoWorld.h"
+#include "world/thelightthingie.h"
 #include "ingame/CStatusGump.h"
 #include "ingame/CTextGump.h"
 #include "ingame/OpenGump.h"
@@ -202,6 +209,44 @@ int playerScene(const std::string& out) {
     }
     Display::SetPresentTarget(nullptr);
     if (!ok) std::fprintf(stderr, "kvgumps: cannot write %s\n", out.c_str());
+    return ok ? 0 : 1;
+}
+
+// The demo world's radar for a player at (px, py) under a light level, in both forms.
+int radarScene(const std::string& out, int32_t px, int32_t py, int32_t light) {
+    plat::MemoryPresentTarget memory;
+    startWindowScene(memory);
+    bool ok = false;
+    {
+        kvtest::TempDir demo;
+        if (!kvtest::writeDemoInstall(demo.path())) {
+            std::fprintf(stderr, "kvgumps: cannot write the demo world\n");
+            return 1;
+        }
+        kvtest::openDataFolder(demo.path());
+        HueManager::startup();
+        InitLightTables();
+        auto* player = new kvtest::TestPlayer();
+        player->serial = 1;
+        CObjectManager::SetPlayer(player);
+        player->x = int16_t(px);
+        player->y = int16_t(py);
+        thelightthingie::SetGlobalLightLevel(light);
+        CRadarGump* square = CRadarGump::Make(40, 40, 5010);
+        CRadarGump* wide = CRadarGump::Make(400, 40, 5011);
+        if (square) CGump::Link(square, nullptr);
+        if (wide) CGump::Link(wide, nullptr);
+        // The first blink after a render shows the dot.
+        if (square) square->BlinkPlayerDot();
+        ok = square && wide && drawAndSave(out, memory);
+        kvtest::resetGumps();
+        thelightthingie::ResetLightLevels();
+        CObjectManager::SetPlayer(nullptr);
+        delete player;
+        kvtest::closeDataFolder();
+    }
+    Display::SetPresentTarget(nullptr);
+    if (!ok) std::fprintf(stderr, "kvgumps: cannot draw the radar scene into %s\n", out.c_str());
     return ok ? 0 : 1;
 }
 
@@ -438,7 +483,7 @@ void addChatScene() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|chat|player|books|party|partymember|creation] [--html FILE] [--layout FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|chat|player|books|party|partymember|creation|radar] [--html FILE] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
@@ -458,7 +503,11 @@ int main(int argc, char** argv) {
             return partyScene(out, false);
         else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "creation"))
             return creationScene(out);
-        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) sceneName = argv[++i];
+        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "radar")) {
+            int32_t v[3] = {64, 64, 0};
+            for (int k = 0; k < 3 && i + 2 + k < argc && argv[i + 2 + k][0] != '-'; ++k) v[k] = std::atoi(argv[i + 2 + k]);
+            return radarScene(out, v[0], v[1], v[2]);
+        } else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) sceneName = argv[++i];
         else if (!std::strcmp(argv[i], "--html") && i + 1 < argc) html = kvtest::fromStartFolder(argv[++i]);
         else if (!std::strcmp(argv[i], "--layout") && i + 1 < argc) layoutFile = kvtest::fromStartFolder(argv[++i]);
         else if (!std::strcmp(argv[i], "--cursor") && i + 2 < argc) {

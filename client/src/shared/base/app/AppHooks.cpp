@@ -161,6 +161,18 @@ void fillNetHooks() {
     PacketManager::InstallEffectHandlers();
 }
 
+// The messenger's lines reach the journal, the player's speech and the connection list.
+void fillMessengerHooks() {
+    MessengerHooks& h = messengerHooks;
+    h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
+    h.showUnicodeSystemMessage = [](int32_t hue, int32_t font, const char16_t* text) {
+        ShowUnicodeSystemMessage(hue, font, text, nullptr);
+    };
+    h.sendSpeech = [](const char* text) { SendSpeech(text, 0); };
+    h.saveConnectionState = CApp::SaveConnectionState;
+    h.randomBelow = [](int32_t n) { return int32_t(RandomBelow(n)); };
+}
+
 // Effects end with the mobiles they are on or fly at, and with a new map centre; recorded
 // sounds play at their map point.
 void fillEffectHooks() {
@@ -261,8 +273,12 @@ void fillIngameHooks() {
         *stride = CApp::OBSCENE_WORD_LENGTH;
         return &lists.obscene[0][0];
     };
-    // The help mail of the extended command goes to the messenger's composer.
-    serverWindows.composeMail = ComposeMessengerMail;
+    // The help mail of the extended command goes to the messenger's composer: sent at once
+    // (nothing for the player to change), from the character, as the messenger user.
+    serverWindows.composeMail = [](const char16_t* address, const char16_t* name, const char16_t* subject,
+                                   const char16_t* body, const char16_t* heading, const char16_t*) {
+        ComposeMessengerMail(false, address, name, false, false, subject, false, body, heading, -1);
+    };
     serverWindows.startPathfinding = StartPathfinding;
 }
 
@@ -628,6 +644,7 @@ void install() {
     InstallUiHooks();
     fillRenderHooks();
     fillNetHooks();
+    fillMessengerHooks();
     CApp::LinkLoginServices();
     InstallFrontEndHooks();
     fillInputWindowHooks();

@@ -6,6 +6,7 @@
 #include "app/multcli.h"
 #include "ingame/GenericGump.h"
 #include "ingame/GumpMessages.h"
+#include "ingame/CRadarGump.h"
 #include "ingame/CSpellbookGump.h"
 #include "ingame/ItemMenus.h"
 #include "net/ObjectMessageHooks.h"
@@ -61,6 +62,7 @@ void InstallGumpHooks() {
     uiHooks.closeGenericByServer = closeGenericByServer;
     InstallGumpMessageHandlers();
     InstallWindowMessageHandlers();
+    InstallRadarHooks();
     serverWindows.openTextEntry = [](uint32_t serial, uint16_t type, const std::string& title, uint8_t cancel,
                                      uint8_t style, uint32_t limit, const std::string& description) {
         new CStringQueryGump(serial, type, title.c_str(), cancel, style, limit, description.c_str());

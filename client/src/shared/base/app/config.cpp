@@ -503,6 +503,9 @@ constexpr ConfigKeyDef kKeyTable[] = {
     onOffKey("TreeCanopies", CFG_TreeCanopies, TreeCanopies),
     onOffKey("Desolation", CFG_Desolation, Desolation),
     onOffKey("CombatMusic", CFG_CombatMusic, CombatMusic),
+    textKey("MessengerServer", CFG_MessengerServer, MessengerServer),
+    numberKey("MessengerUserNumber", CFG_MessengerUserNumber, MessengerUserNumber, -1, INT32_MAX),
+    textKey("MessengerMailDomain", CFG_MessengerMailDomain, MessengerMailDomain),
 };
 
 } // namespace

@@ -156,7 +156,10 @@ enum ConfigKey : int {
     CFG_TreeCanopies = 136,
     CFG_Desolation = 137,
     CFG_CombatMusic = 138,
-    CFG_KEY_NOT_FOUND = 139, // a key that is not in the table
+    CFG_MessengerServer = 139,
+    CFG_MessengerUserNumber = 140,
+    CFG_MessengerMailDomain = 141,
+    CFG_KEY_NOT_FOUND = 142, // a key that is not in the table
 };
 
 namespace CApp {

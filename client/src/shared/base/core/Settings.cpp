@@ -120,7 +120,8 @@
     X(int32_t, HighlightColorCriminal, 946) \
     X(int32_t, HighlightColorEnemy, 144) \
     X(int32_t, HighlightColorMurderer, 34) \
-    X(uint8_t, passwordSavingLocked, 0)
+    X(uint8_t, passwordSavingLocked, 0) \
+    X(int32_t, MessengerUserNumber, -1)
 
 // Every text setting with its start value.
 // Every text setting with its buffer size and start value.
@@ -140,7 +141,9 @@
     X(TranslationServerSystranNFWMarker, SETTING_NFW_MARKER_SIZE, "") \
     X(FilterPassword, SETTING_FILTER_PW_SIZE, "") \
     X(JournalSaveFile, SETTING_PATH_SIZE, "") \
-    X(ServerName, SERVER_NAME_SIZE, "")
+    X(ServerName, SERVER_NAME_SIZE, "") \
+    X(MessengerServer, SETTING_HOST_SIZE, "") \
+    X(MessengerMailDomain, SETTING_HOST_SIZE, "localhost")
 
 #define KV_DEFINE_SCALAR(type, name, start) type name = start;
 KV_SCALAR_SETTINGS(KV_DEFINE_SCALAR)

@@ -189,5 +189,10 @@ constexpr int SERVER_NAME_SIZE = 64;
 extern char ServerName[SERVER_NAME_SIZE];          // the chosen shard's name; empty when none
 extern uint8_t passwordSavingLocked;               // the forget-password flag
 
+// --- Messenger ---
+extern char MessengerServer[SETTING_HOST_SIZE];     // "host:port"; empty: no connection is made
+extern int32_t MessengerUserNumber;                 // -1 until known; the reconnect step waits for it
+extern char MessengerMailDomain[SETTING_HOST_SIZE]; // the host name of the own mail address
+
 // Puts every setting back to its start value (the program's state before kv.cfg is read).
 void ResetSettingsToStartValues();

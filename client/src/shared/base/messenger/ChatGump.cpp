@@ -211,48 +211,21 @@ void ChatGump::FlagNewText() {
 
 void ChatGump::SetOwnName(const char16_t* name) { ownName = name ? name : u""; }
 
-void ChatGump::drawPicture(int32_t art) {
+void ChatGump::drawPicture(int32_t art) { DrawChatWindowPicture(this, art); }
+
+void DrawChatWindowPicture(CGump* window, int32_t art) {
     const int32_t w = std::max(GumpArtWidth(art), 0), h = std::max(GumpArtHeight(art), 0);
-    frames[1] = std::make_unique<FrameBitmap>(std::max(w, 1), std::max(h, 1), std::max(w, 1));
-    if (w > 0 && h > 0) DrawGumpArt(CopySpanTransparent, art, 0, 0, frames[1]->surface());
-    minimizedWidth = w;
-    minimizedHeight = h;
+    window->frames[1] = std::make_unique<FrameBitmap>(std::max(w, 1), std::max(h, 1), std::max(w, 1));
+    if (w > 0 && h > 0) DrawGumpArt(CopySpanTransparent, art, 0, 0, window->frames[1]->surface());
+    window->minimizedWidth = w;
+    window->minimizedHeight = h;
 }
 
 // ---- drawing and hit testing -------------------------------------------------------------
 
-void ChatGump::Draw(const ScreenRect& rect) {
-    if (!visible) return;
-    if (!minimized) {
-        for (CGump* child = lastChild; child; child = child->prevSibling) {
-            if (!ValidGump(child, __LINE__)) break;
-            if (child->IsButton() && child->MinimizedState() != minimized) continue;
-            child->Draw(rect);
-        }
-        return;
-    }
-    const FrameBitmap* picture = frames.size() > 1 ? frames[1].get() : nullptr;
-    if (!picture || minimizedWidth <= 0 || minimizedHeight <= 0) return;
-    int32_t sx = 0, sy = 0;
-    GumpToScreenCoords(this, &sx, &sy);
-    const ScreenRect r{sx, sy, sx + minimizedWidth, sy + minimizedHeight};
-    if (!RectsOverlap(r, rect)) return;
-    ScreenRect clip;
-    ClipRect(r, rect, &clip);
-    const CGumpManager::GumpPiece& piece = CGumpManager::CurrentPiece();
-    clip = ScreenRect{clip.left - piece.x, clip.top - piece.y, clip.right - piece.x, clip.bottom - piece.y};
-    BlitBuffer16Clipped(CopySpanTransparent, picture->pixels.data(), clip, minimizedWidth, minimizedHeight,
-                        r.left - piece.x, r.top - piece.y, piece.back, picture->pitch);
-}
-
-int32_t ChatGump::HitTest(int32_t hx, int32_t hy) {
-    if (minimized) {
-        const FrameBitmap* picture = frames.size() > 1 ? frames[1].get() : nullptr;
-        return picture && hx >= 0 && hy >= 0 && hx < minimizedWidth && hy < minimizedHeight && hx < picture->width &&
-               hy < picture->height && picture->at(hx, hy) != 0;
-    }
-    return AnyChildHits(this, hx, hy);
-}
+void ChatGump::Draw(const ScreenRect& rect) { DrawChatWindow(this, rect); }
+int32_t ChatGump::HitTest(int32_t hx, int32_t hy) { return HitTestChatWindow(this, hx, hy); }
+void ChatGump::SaveUnder(const ScreenRect& rect) { SaveUnderChatWindow(this, rect); }
 
 CGump* ChatGump::GetGumpAt(int32_t gx, int32_t gy, CGump* exclude) {
     if (!HitTest(gx, gy)) return nullptr;
@@ -260,16 +233,52 @@ CGump* ChatGump::GetGumpAt(int32_t gx, int32_t gy, CGump* exclude) {
     return CGump::GetGumpAt(gx, gy, exclude);
 }
 
-void ChatGump::SaveUnder(const ScreenRect& rect) {
-    if (!visible) return;
+void DrawChatWindow(CGump* window, const ScreenRect& rect) {
+    if (!window->visible) return;
+    if (!window->minimized) {
+        for (CGump* child = window->lastChild; child; child = child->prevSibling) {
+            if (!ValidGump(child, __LINE__)) break;
+            if (child->IsButton() && child->MinimizedState() != window->minimized) continue;
+            child->Draw(rect);
+        }
+        return;
+    }
+    const FrameBitmap* picture = window->frames.size() > 1 ? window->frames[1].get() : nullptr;
+    const int32_t mw = window->minimizedWidth, mh = window->minimizedHeight;
+    if (!picture || mw <= 0 || mh <= 0) return;
     int32_t sx = 0, sy = 0;
-    GumpToScreenCoords(this, &sx, &sy);
-    ScreenRect r{sx, sy, sx + (minimized ? minimizedWidth : width), sy + (minimized ? minimizedHeight : height)};
-    if (!minimized) {
-        for (CGump* child = firstChild; child; child = child->nextSibling) {
+    CGump::GumpToScreenCoords(window, &sx, &sy);
+    const ScreenRect r{sx, sy, sx + mw, sy + mh};
+    if (!RectsOverlap(r, rect)) return;
+    ScreenRect clip;
+    ClipRect(r, rect, &clip);
+    const CGumpManager::GumpPiece& piece = CGumpManager::CurrentPiece();
+    clip = ScreenRect{clip.left - piece.x, clip.top - piece.y, clip.right - piece.x, clip.bottom - piece.y};
+    BlitBuffer16Clipped(CopySpanTransparent, picture->pixels.data(), clip, mw, mh, r.left - piece.x, r.top - piece.y,
+                        piece.back, picture->pitch);
+}
+
+int32_t HitTestChatWindow(CGump* window, int32_t hx, int32_t hy) {
+    if (window->minimized) {
+        const FrameBitmap* picture = window->frames.size() > 1 ? window->frames[1].get() : nullptr;
+        return picture && hx >= 0 && hy >= 0 && hx < window->minimizedWidth && hy < window->minimizedHeight &&
+               hx < picture->width && hy < picture->height && picture->at(hx, hy) != 0;
+    }
+    return AnyChildHits(window, hx, hy);
+}
+
+void SaveUnderChatWindow(CGump* window, const ScreenRect& rect) {
+    if (!window->visible) return;
+    int32_t sx = 0, sy = 0;
+    CGump::GumpToScreenCoords(window, &sx, &sy);
+    const bool small = window->minimized;
+    ScreenRect r{sx, sy, sx + (small ? window->minimizedWidth : window->width),
+                 sy + (small ? window->minimizedHeight : window->height)};
+    if (!small) {
+        for (CGump* child = window->firstChild; child; child = child->nextSibling) {
             if (!ValidGump(child, __LINE__)) break;
             int32_t cx = 0, cy = 0;
-            GumpToScreenCoords(child, &cx, &cy);
+            CGump::GumpToScreenCoords(child, &cx, &cy);
             r.left = std::min(r.left, cx), r.top = std::min(r.top, cy);
             r.right = std::max(r.right, cx + child->width), r.bottom = std::max(r.bottom, cy + child->height);
         }
@@ -279,7 +288,7 @@ void ChatGump::SaveUnder(const ScreenRect& rect) {
     ClipRect(r, screen, &r);
     if (!RectsOverlap(r, rect)) return;
     ClipRect(r, rect, &r);
-    savedUnder = 1;
+    window->savedUnder = 1;
     CGumpManager::SaveRect(r);
 }
 
@@ -319,30 +328,44 @@ void ChatGump::focusInput() {
     inputBox->BeginEdit();
 }
 
+bool ChatWindowRelease(CGump* window, int32_t* pressed, int32_t* dragging, int32_t* clickCount, int32_t* newTextFlag,
+                       int32_t pictureArt) {
+    *pressed = 0;
+    if (*dragging) {
+        *dragging = 0;
+        *clickCount = 0;
+    } else if (*clickCount == 2) {
+        *clickCount = 0;
+        if (window->minimized) {
+            CGump::Restore(window);
+            *newTextFlag = 0;
+            DrawChatWindowPicture(window, pictureArt);
+        }
+    }
+    if (window->minimized) {
+        MouseManager::ReleaseCaptureOf(window);
+        return false;
+    }
+    return true;
+}
+
+void TranslateLineAtPointer(ChatTextBox* box) {
+    if (TranslationServerAutomatic || !box) return;
+    int32_t top = 0;
+    if (const ChatLine* line = box->LineAtPointer(&top))
+        if (LanguageTranslationServer::needsTranslation(line->languageTag)) {
+            const std::u16string text = line->text;
+            LanguageTranslationServer::requestTranslation(
+                nullptr, text.c_str(),
+                [](void* b, int32_t, const char16_t* prefix, const char16_t* t) {
+                    FormatChatLine(static_cast<ChatTextBox*>(b), nullptr, prefix, t);
+                },
+                box, 0);
+        }
+}
+
 void ChatGump::OnLButtonUp(int32_t px, int32_t py) {
-    pressed = 0;
-    if (dragging) {
-        dragging = 0;
-        clickCount = 0;
-        if (minimized) {
-            MouseManager::ReleaseCaptureOf(this);
-            return;
-        }
-    } else if (clickCount == 2) {
-        clickCount = 0;
-        if (minimized) {
-            Restore(this);
-            newTextFlag = 0;
-            drawPicture(PICTURE_ART);
-        }
-    } else if (minimized) {
-        MouseManager::ReleaseCaptureOf(this);
-        return;
-    }
-    if (minimized) {
-        MouseManager::ReleaseCaptureOf(this);
-        return;
-    }
+    if (!ChatWindowRelease(this, &pressed, &dragging, &clickCount, &newTextFlag, PICTURE_ART)) return;
     auto inside = [px, py](const CGump* g) {
         return px >= g->x && py >= g->y && px < g->x + g->width && py < g->y + g->height;
     };
@@ -350,19 +373,7 @@ void ChatGump::OnLButtonUp(int32_t px, int32_t py) {
     else if (inside(commandHeader)) HandleButtonPress(1);
     else focusInput();
     if (!IsAlive()) return;
-    if (!TranslationServerAutomatic) {
-        int32_t top = 0;
-        if (const ChatLine* line = textBox->LineAtPointer(&top))
-            if (LanguageTranslationServer::needsTranslation(line->languageTag)) {
-                const std::u16string text = line->text;
-                LanguageTranslationServer::requestTranslation(
-                    nullptr, text.c_str(),
-                    [](void* box, int32_t, const char16_t* prefix, const char16_t* t) {
-                        FormatChatLine(static_cast<ChatTextBox*>(box), nullptr, prefix, t);
-                    },
-                    textBox, 0);
-            }
-    }
+    TranslateLineAtPointer(textBox);
     MouseManager::ReleaseCaptureOf(this);
 }
 

@@ -130,6 +130,22 @@ private:
 void ChatWindowPress(CGump* window, int32_t x, int32_t y, int32_t keepFocus, int32_t* pressed, int32_t* clickCount,
                      uint32_t* firstClickTick);
 
+// What the windows of the chat family (the chat window, the game masters' chat) share:
+// drawing the parts (or the minimised picture, frame 1), hit testing where the parts are,
+// saving the pixels under the window and its parts, and the minimised picture from an art.
+void DrawChatWindow(CGump* window, const ScreenRect& rect);
+int32_t HitTestChatWindow(CGump* window, int32_t x, int32_t y);
+void SaveUnderChatWindow(CGump* window, const ScreenRect& rect);
+void DrawChatWindowPicture(CGump* window, int32_t art);
+// A left release on a window of the family: ends a drag, restores the minimised window on
+// a double click (its picture back to `pictureArt`, the new-text flag cleared). True when
+// the release goes on to the open window; false when it was used up (capture released).
+bool ChatWindowRelease(CGump* window, int32_t* pressed, int32_t* dragging, int32_t* clickCount, int32_t* newTextFlag,
+                       int32_t pictureArt);
+// With manual translation, the box's line under the pointer in a language that needs
+// translation goes to the translation link; the result is added to the box.
+void TranslateLineAtPointer(ChatTextBox* box);
+
 // Chat event 1005: the chat window for the user `ownName`, at the saved placement
 // (minimised when it was saved so) or at (0, 0) with 640 x 480. An open window takes the
 // new name and comes to the front.

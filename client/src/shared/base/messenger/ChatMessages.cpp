@@ -318,4 +318,3 @@ void HandleOpenChat(const uint8_t* message, int32_t length) {
     if (!message || length < 2) KVReport::error("HandleOpenChat: message of %d bytes, dropped\n", length);
 }
 
-void HandleGMQueueEntry(const uint8_t*, int32_t) {}

@@ -2,12 +2,15 @@
 
 #include "core/KVReport.h"
 #include "core/AppState.h"
+#include "core/Settings.h"
 #include "net/CClientSock.h"
 #include "net/NetHooks.h"
 #include "platform/Clock.h"
 #include "platform/Net.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 CGMSSock* g_messengerSocket = nullptr;
 
@@ -17,7 +20,6 @@ bool g_attempted = false;
 } // namespace
 
 int32_t MessengerState = 0;
-int32_t MessengerUserNumber = -1;
 
 CGMSSock::CGMSSock() {
     KVReport::message("CGMSSock::CGMSSock(): begin.\n");
@@ -27,7 +29,51 @@ CGMSSock::CGMSSock() {
 
 CGMSSock::~CGMSSock() = default;
 
-bool CGMSSock::Connect(uint16_t) { return true; }
+namespace {
+
+// The MessengerServer setting: "host:port" (the port may be left out). False when empty or
+// malformed.
+bool messengerServer(uint32_t& address, uint16_t& port) {
+    std::string text = MessengerServer;
+    if (text.empty()) return false;
+    const size_t colon = text.rfind(':');
+    if (colon != std::string::npos) {
+        const std::string number = text.substr(colon + 1);
+        char* end = nullptr;
+        const long value = std::strtol(number.c_str(), &end, 10);
+        if (number.empty() || *end || value <= 0 || value > 65535) {
+            KVReport::error("CGMSSock::Connect: the MessengerServer setting \"%s\" has no valid port.\n", MessengerServer);
+            return false;
+        }
+        port = uint16_t(value);
+        text.resize(colon);
+    }
+    if (!plat::netResolveIPv4(text.c_str(), address)) {
+        KVReport::error("CGMSSock::Connect: the messenger server \"%s\" was not found.\n", text.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CGMSSock::Connect(uint16_t port) {
+    // Without a configured server the connection stays closed (the reconnect step tries
+    // again later). A connect that has started completes in the background.
+    uint32_t address = 0;
+    if (m_sock != -1 || !messengerServer(address, port)) return true;
+    m_sock = plat::netTcpSocket();
+    if (m_sock == -1) return false;
+    if (!plat::netSetNonBlocking(m_sock, true) ||
+        (plat::netConnect(m_sock, address, port) != 0 && plat::netLastError() != plat::WSAEWOULDBLOCK)) {
+        KVReport::error("CGMSSock::Connect: the connection to the messenger server failed.\n");
+        Close();
+        return false;
+    }
+    m_inLength = m_outLength = 0;
+    m_discarding = false;
+    return true;
+}
 
 void CGMSSock::Reconnect(const char*) {
     MessengerState = 0;
@@ -58,8 +104,8 @@ void CGMSSock::SelectPoll() {
             int space = BUFFER_SIZE - m_inLength;
             if (space <= 0) break;
             int n = plat::netRecv(m_sock, m_in + m_inLength, space);
-            if (n < 0) {
-                if (plat::netLastError() == plat::WSAEWOULDBLOCK) break;
+            if (n <= 0) {
+                if (n < 0 && plat::netLastError() == plat::WSAEWOULDBLOCK) break;
                 Close();
                 Reconnect("Exiting due to closed connection.");
                 return;
@@ -119,12 +165,20 @@ void CGMSSock::ProcessInput() {
             pos += 2;
             continue;
         }
-        // A complete line at the front: hand it over with its terminator.
-        netHooks.messengerLine(m_in, pos + 2);
+        // A complete line at the front: hand it over with its terminator (the rest of a line
+        // too long for the buffer is dropped up to its terminator).
+        if (m_discarding) m_discarding = false;
+        else netHooks.messengerLine(m_in, pos + 2);
         int next = pos + 2;
         while (next + 1 < m_inLength && m_in[next] == 0 && m_in[next + 1] == 0) next += 2;
         std::memmove(m_in, m_in + next, static_cast<size_t>(m_inLength - next));
         m_inLength -= next;
         pos = 0;
+    }
+    // A full buffer without a terminator would never complete: its line is dropped.
+    if (m_inLength >= BUFFER_SIZE) {
+        if (!m_discarding) KVReport::error("CGMSSock::ProcessInput: a line longer than the input buffer was dropped.\n");
+        m_inLength = 0;
+        m_discarding = true;
     }
 }

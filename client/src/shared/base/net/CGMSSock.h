@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/Settings.h"
 #include "net/CSocket.h"
 
 class CGMSSock : public CSocket {
@@ -14,6 +15,9 @@ public:
     CGMSSock();
     ~CGMSSock() override;
 
+    // Starts a connection to the MessengerServer setting ("host:port"; the port given is
+    // used when it names none) without blocking; with the setting empty nothing is opened.
+    // False when a connection could not be started.
     bool Connect(uint16_t port);
     void Reconnect(const char* reason);
     void SelectPoll();
@@ -34,11 +38,12 @@ private:
     int m_inLength = 0;
     int m_outLength = 0;
     uint32_t m_localAddress = 0;
+    // The buffer filled without a terminator: the rest of that line is being dropped.
+    bool m_discarding = false;
 };
 
 // The one messenger socket (made by the entry point, deleted last at shutdown).
 extern CGMSSock* g_messengerSocket;
 // State of the messenger mailbox; 0 = not available.
 extern int32_t MessengerState;
-// The messenger user number, -1 until known; the reconnect step waits for it.
-extern int32_t MessengerUserNumber;
+// The messenger user number is the MessengerUserNumber setting (core/Settings.h).

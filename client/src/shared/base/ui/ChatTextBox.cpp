@@ -26,14 +26,17 @@ std::unordered_set<const ChatTextBox*> g_liveBoxes;
 // blank width and shading in effect before are put back.
 class ChatFontScope {
 public:
-    ChatFontScope() : m_font(UnicodeGetFont()), m_blank(UnicodeGetSpaceWidth()), m_shade(UnicodeGetShade()) {
+    explicit ChatFontScope(const ChatTextBox* box)
+        : m_font(UnicodeGetFont()), m_blank(UnicodeGetSpaceWidth()), m_shade(UnicodeGetShade()) {
         if (ChatTextBox::popupHelpTextMode) {
             UnicodeSetFont(PopupHelpTextFont);
             return;
         }
         UnicodeSetFont(ChatFontNumber);
-        if (ChatSpaceWidth != m_blank) UnicodeSetSpaceWidth(ChatSpaceWidth);
-        UnicodeSetShade(ChatAntiAlias != 0);
+        // A box with a fixed blank width of its own draws without shading.
+        const int32_t blank = box->fixedSpaceWidth >= 0 ? box->fixedSpaceWidth : ChatSpaceWidth;
+        if (blank != m_blank) UnicodeSetSpaceWidth(blank);
+        UnicodeSetShade(box->fixedSpaceWidth >= 0 ? false : ChatAntiAlias != 0);
     }
     ~ChatFontScope() {
         UnicodeSetFont(m_font);
@@ -94,7 +97,7 @@ void ChatTextBox::freeLines() {
 
 int32_t ChatTextBox::measure(const char16_t* text) const {
     // Measured in the font the box draws with, whatever font is current.
-    ChatFontScope fonts;
+    ChatFontScope fonts(this);
     int32_t w = 0, h = 0, third = 0;
     if (wrap) UnicodeCalcWrapInfo(text, width - 4, &w, &h, &third);
     else UnicodeCalcInfo(text, &w, &h, &third);
@@ -225,7 +228,7 @@ void ChatTextBox::ScrollStep(bool down) {
 }
 
 void ChatTextBox::RemeasureAll() {
-    ChatFontScope fonts;
+    ChatFontScope fonts(this);
     int64_t sum = 0;
     for (ChatLine* line = oldestLine; line; line = line->next) {
         line->height = measure(line->text.c_str());
@@ -238,7 +241,7 @@ void ChatTextBox::RemeasureAll() {
 
 void ChatTextBox::RemeasureLast() {
     if (!newestLine) return;
-    ChatFontScope fonts;
+    ChatFontScope fonts(this);
     maxOffset -= newestLine->height;
     newestLine->height = measure(newestLine->text.c_str());
     maxOffset += newestLine->height;
@@ -276,7 +279,7 @@ int32_t ChatTextBox::LastLineHeight() const { return newestLine ? newestLine->he
 
 int32_t ChatTextBox::LastLineWidth() {
     if (!newestLine || newestLine->text.empty()) return 0;
-    ChatFontScope fonts;
+    ChatFontScope fonts(this);
     return UnicodeStringWidth(newestLine->text.c_str()) + 4;
 }
 
@@ -301,7 +304,7 @@ ChatLine* ChatTextBox::LineAtPointer(int32_t* top) {
 void ChatTextBox::Render() {
     FrameBitmap* bitmap = frames.empty() ? nullptr : frames[0].get();
     if (!bitmap || bitmap->pixels.empty()) return;
-    ChatFontScope fonts;
+    ChatFontScope fonts(this);
     const Surface whole = bitmap->surface();
     if (background < 0) {
         const int32_t art = -int64_t(background) > INT32_MAX ? INT32_MAX : -background;

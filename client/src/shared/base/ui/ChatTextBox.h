@@ -88,6 +88,9 @@ public:
     int32_t scrollOffset = 0;
     int32_t caret = -1;
     int32_t background = 0;
+    // 0 or more: the box measures and draws with this blank width and without shading
+    // instead of the chat font settings.
+    int32_t fixedSpaceWidth = -1;
     ChatLine* newestLine = nullptr;
     ChatLine* oldestLine = nullptr;
 

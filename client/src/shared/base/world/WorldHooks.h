@@ -46,7 +46,8 @@ struct WorldHooks {
     COverheadText* (*makeBark)(CObj* speaker, const char* text, int32_t hue, int32_t font, CGump* holder,
                                int32_t userValue, BarkJournal journal) =
         [](CObj*, const char*, int32_t, int32_t, CGump*, int32_t, BarkJournal) -> COverheadText* { return nullptr; };
-    // Re-renders the radar map when one is open.
+    // Re-renders the radar map when one is open (an object placed or removed, the light
+    // changed, the area loaded anew); the radar may gather the requests of a tick into one.
     void (*renderRadar)() = [] {};
     // What an attached gump is.
     WorldGumpKind (*gumpKind)(CGump* gump) = [](CGump*) { return WorldGumpKind::None; };

@@ -143,6 +143,8 @@ void CObj::AddToDrawList() {
 void CObj::UnlinkWorld() {
     unlink(CObjectManager::worldList, this, &CObj::worldNext, &CObj::worldPrev);
     notInWorld = 1;
+    // The radar shows every object of the world.
+    worldHooks.renderRadar();
 }
 
 void CObj::LeaveObjectLists() {
@@ -187,6 +189,8 @@ void CObj::PlaceAt(int32_t px, int32_t py, int32_t pz) {
             RedrawAll();
         }
     }
+    // The radar shows every object of the world.
+    worldHooks.renderRadar();
 }
 
 void CObj::MoveTo(int32_t px, int32_t py, int32_t pz) {
