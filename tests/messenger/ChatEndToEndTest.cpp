@@ -32,13 +32,9 @@ protected:
 
     // The client's next chat command, other messages passed over.
     msg::ChatCommand command() {
-        for (int i = 0; i < 50; ++i) {
-            const Bytes m = next(*game);
-            if (m.empty()) break;
-            if (m[0] == 0xB3) return msg::readChatCommand(m);
-        }
-        ADD_FAILURE() << "no chat command";
-        return {};
+        const Bytes m = nextWithId(*game, 0xB3);
+        if (m.empty()) ADD_FAILURE() << "no chat command";
+        return m.empty() ? msg::ChatCommand{} : msg::readChatCommand(m);
     }
 };
 

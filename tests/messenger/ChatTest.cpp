@@ -22,6 +22,7 @@
 #include "support/MessageDelivery.h"
 #include "support/ShardClient.h"
 #include "support/TempDir.h"
+#include "support/TranslationLink.h"
 #include "support/datagen/LanguageFiles.h"
 #include "support/render/BlockFonts.h"
 #include "support/testshard/ChatMessages.h"
@@ -739,40 +740,11 @@ class ChatTranslation : public Chat {
 protected:
     void SetUp() override {
         Chat::SetUp();
-        saved = translationHooks;
-        translationHooks.languageId = [](const char* code) -> uint8_t { return code[0] == 'd' ? 7 : 101; };
-        static std::string path;
-        path = folder.path();
-        translationHooks.dataPath = [](const char* name) -> const char* {
-            static std::string full;
-            full = path + name;
-            return full.c_str();
-        };
-        std::filesystem::create_symlink("/bin/true", folder.file("TranServ.exe"));
-        server.setAutoAnswer([](const kvtest::FakeTranslationServer::Request& r) { return u"[" + r.text + u"]"; });
-        LTS::enable();
-        LTS::setPort(server.port());
-        LTS::install();
-        LTS::setUserLanguageCode("enu");
-        ASSERT_TRUE(server.pollUntil([] {
-            LTS::update();
-            return LTS::isConnected();
-        }));
+        ASSERT_TRUE(link.connected());
     }
-    void TearDown() override {
-        Chat::TearDown();
-        LTS::shutdown();
-        translationHooks = saved;
-    }
-    bool answered(size_t requests) {
-        return server.pollUntil([&] {
-            LTS::update();
-            return server.requests().size() >= requests && LTS::pendingCount() == 0;
-        });
-    }
-    TranslationHooks saved;
-    kvtest::TempDir folder;
-    kvtest::FakeTranslationServer server;
+    bool answered(size_t requests) { return link.answered(requests); }
+    kvtest::TranslationLink link;
+    kvtest::FakeTranslationServer& server = link.server;
 };
 
 TEST_F(ChatTranslation, AutomaticManualAndLate) {
@@ -801,17 +773,11 @@ TEST_F(ChatTranslation, AutomaticManualAndLate) {
     TranslationServerAutomatic = 1;
     server.setAutoAnswer(nullptr);
     event(37, u"0Hans", u"spaet", "deu");
-    ASSERT_TRUE(server.pollUntil([&] {
-        LTS::update();
-        return server.requests().size() >= 3;
-    }));
+    ASSERT_TRUE(link.requested(3));
     w->Destroy(1);
     input.run(30);
     ASSERT_TRUE(server.sendRaw(kvtest::FakeTranslationServer::reply(server.requests().back().id, u"late")));
-    ASSERT_TRUE(server.pollUntil([] {
-        LTS::update();
-        return LTS::pendingCount() == 0;
-    }));
+    ASSERT_TRUE(link.settled());
 }
 
 } // namespace

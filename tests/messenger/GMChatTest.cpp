@@ -9,6 +9,7 @@
 #include "render/BackBuffer.h"
 #include "support/FakeMessengerServer.h"
 #include "support/HookScope.h"
+#include "support/TranslationLink.h"
 #include "support/render/BlockFonts.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
@@ -59,6 +60,7 @@ protected:
         CGumpManager::FreeClosedGumps();
         g_messengerSocket = nullptr;
         g_gmChatPlacement = ChatPlacement{};
+        TranslationServerAutomatic = 1;
     }
     static Dialog& confirm() {
         static Dialog d;
@@ -224,6 +226,31 @@ TEST_F(GMChat, TheWindowOpensWhereItWasSavedAndCloseSendsTheEnd) {
     CloseGumpCallback(w->closeButton->parent);
     EXPECT_EQ(sent(), std::vector<std::string>{"/e 9 Cy\r\n"});
     EXPECT_EQ(GMChatGump::Current(), nullptr);
+}
+
+TEST_F(GMChat, AClickedLineIsTranslatedAndALateTranslationGoesNowhere) {
+    kvtest::TranslationLink link;
+    ASSERT_TRUE(link.connected());
+    TranslationServerAutomatic = 0;
+    GMChatGump* w = accept();
+    ASSERT_NE(w, nullptr);
+    w->AddLine(u"7 Ann hallo", 0, -1, -1, "deu");
+    int32_t x = 30, y = w->textBox->height - 9;
+    CGump::GumpToScreenCoords(w->textBox, &x, &y);
+    input.move(x, y);
+    input.click(x, y);
+    ASSERT_TRUE(link.answered(1));
+    EXPECT_EQ(lines(w->textBox).back(), "[7 Ann hallo]");
+    // The window closes while a translation is under way: the reply finds no box.
+    link.server.setAutoAnswer(nullptr);
+    w->AddLine(u"7 Ann tschuess", 0, -1, -1, "deu");
+    input.move(x, y + 1);
+    input.click(x, y + 1);
+    ASSERT_TRUE(link.requested(2));
+    CloseGumpCallback(w);
+    CGumpManager::FreeClosedGumps();
+    ASSERT_TRUE(link.server.sendRaw(kvtest::FakeTranslationServer::reply(link.server.requests().back().id, u"late")));
+    ASSERT_TRUE(link.settled());
 }
 
 } // namespace

@@ -135,6 +135,15 @@ Bytes ClientRun::next(TestShard& connection, int timeoutMs) {
     }
 }
 
+Bytes ClientRun::nextWithId(TestShard& connection, uint8_t id) {
+    for (int i = 0; i < 50; ++i) {
+        const Bytes m = next(connection);
+        if (m.empty()) break;
+        if (m[0] == id) return m;
+    }
+    return {};
+}
+
 void ClientRun::logIn(const std::string& account, const std::string& password, Bytes& accountLogin) {
     ASSERT_TRUE(control.key(VK_TAB));
     ASSERT_TRUE(control.text(account));

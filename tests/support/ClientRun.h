@@ -65,6 +65,8 @@ public:
     // A message from the client on `connection`, the keep-alives and system facts skipped;
     // empty on time-out.
     Bytes next(TestShard& connection, int timeoutMs = kWaitMs);
+    // The next message with the id, the others (at most 50) passed over; empty when none came.
+    Bytes nextWithId(TestShard& connection, uint8_t id);
     // Types the account and password on the account panel (the focus starts on the
     // password field) and logs in; the login server takes the connection and the 0x80.
     void logIn(const std::string& account, const std::string& password, Bytes& accountLogin);

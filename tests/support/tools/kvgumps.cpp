@@ -7,6 +7,7 @@
 //   --scene controls  every control in each of its faces and states instead of the windows
 //   --scene choices   the pop-up lists, caption panels, edit lists and UTF-16 fields
 //   --scene bars      the amount, fighting-style, target-bar and pointer-arrow windows
+//   --scene macrolist the macro editor's rows of each argument kind and an open action list
 //   --scene player    the player's own windows: an open chest with its items, the player's
 //                 paperdoll, three docked status bars, the journal and a tooltip
 //   --scene books     a book, a spellbook, a bulletin board with a thread, a picture menu and
@@ -82,6 +83,9 @@
 #include "messenger/ChatGump.h"
 #include "messenger/ChatMenu.h"
 #include "messenger/ChatMessages.h"
+#include "messenger/GMChatGump.h"
+#include "messenger/GMQueue.h"
+#include "support/testshard/ChatMessages.h"
 #include "support/datagen/LanguageFiles.h"
 #include "ui/CGumpManager.h"
 #include "ui/ChatTextBox.h"
@@ -481,9 +485,25 @@ void addChatScene() {
     new ChatDialog(w, -1, ChatText(18).c_str(), ChatText(19).c_str(), ChatText(20).c_str());
 }
 
+// The game masters' chat with a session's lines and the help-queue entry box beside it.
+void addGMChatScene() {
+    ChatFontNumber = 1;
+    auto* w = new GMChatGump(10, 10, 380, 300, 7, u"Ann");
+    w->AddLine(u"7 Ann Good evening. How can I help?", 0, -1, -1, nullptr);
+    w->AddLine(u"I am stuck between two rocks.", 4, -1, -1, nullptr);
+    w->AddLine(u"7 Ann One moment, please.", 0, -1, -1, nullptr);
+    w->inputBox->SetLastLine(u"Thank you!");
+    HTMLBoxLastGeometry = HTMLBoxGeometry{240, 200, 395, 40};
+    kvtest::shardmsg::HelpEntry entry;
+    entry.callTime = 3661;
+    entry.text = u"I am stuck between two rocks near the mill.";
+    const kvtest::Bytes m = kvtest::shardmsg::helpQueueEntry(entry);
+    HandleGMQueueEntry(m.data(), int32_t(m.size()));
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|chat|player|books|party|partymember|creation|radar] [--html FILE] [--layout FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|macrolist|chat|gmchat|player|books|party|partymember|creation|radar] [--html FILE] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
@@ -556,10 +576,13 @@ int main(int argc, char** argv) {
         }
     } else if (sceneName == "chat") {
         addChatScene();
-    } else if (sceneName == "controls" || sceneName == "choices" || sceneName == "bars") {
+    } else if (sceneName == "gmchat") {
+        addGMChatScene();
+    } else if (sceneName == "controls" || sceneName == "choices" || sceneName == "bars" || sceneName == "macrolist") {
         kvtest::loadControlsSceneLook();
         if (sceneName == "controls") kvtest::buildControlsScene();
         else if (sceneName == "choices") kvtest::buildChoicesScene();
+        else if (sceneName == "macrolist") kvtest::buildMacroListScene();
         else kvtest::buildBarsScene();
     } else {
         addWindows();

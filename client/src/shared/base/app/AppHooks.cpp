@@ -10,6 +10,8 @@
 #include "app/GumpHooksSetup.h"
 #include "app/LanguageManager.h"
 #include "app/LoginStages.h"
+#include "app/DesktopStore.h"
+#include "app/MacroActions.h"
 #include "app/StartGumps.h"
 #include "app/TimerGate.h"
 #include "app/UiHooksSetup.h"
@@ -24,6 +26,7 @@
 #include "core/AppState.h"
 #include "app/AppServices.h"
 #include "ingame/ServerWindows.h"
+#include "frontend/CYesNoGump.h"
 #include "ingame/CBBGump.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/CContainerGump.h"
@@ -171,6 +174,26 @@ void fillMessengerHooks() {
     h.sendSpeech = [](const char* text) { SendSpeech(text, 0); };
     h.saveConnectionState = CApp::SaveConnectionState;
     h.randomBelow = [](int32_t n) { return int32_t(RandomBelow(n)); };
+    // Until the messenger has dialogs of its own, a question without owner is the game's
+    // yes/no question (its Yes answers the code) and a notice is a system line.
+    messengerWindows.openConfirm = [](CGump* owner, int32_t, int32_t, int32_t, int32_t, int32_t code,
+                                      const char16_t* text) {
+        if (owner) return;
+        std::string question;
+        for (const char16_t* p = text; p && *p; ++p) question.push_back(*p < 256 ? char(*p) : '?');
+        auto* q = new CYesNoGump(
+            question.c_str(),
+            [](CGump* g) {
+                const int32_t answered = static_cast<CYesNoGump*>(g)->questionValue;
+                CloseGumpCallback(g);
+                MessengerConfirmed(answered);
+            },
+            CloseGumpCallback, code);
+        CGump::Link(q, nullptr);
+    };
+    messengerWindows.openNotice = [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t, const char16_t* text) {
+        ShowUnicodeSystemMessage(0, 3, text, nullptr);
+    };
 }
 
 // Effects end with the mobiles they are on or fly at, and with a new map centre; recorded
@@ -665,6 +688,8 @@ void install() {
     fillEffectHooks();
     InstallGumpHooks();
     InstallWindowHooks();
+    MacroActions::Install();
+    DesktopStore::Install();
     keepOtherForgets();
 }
 

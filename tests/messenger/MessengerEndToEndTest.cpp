@@ -1,0 +1,117 @@
+// The messenger in the real client: the client in the demo world connects to the fake
+// messenger server of the MessengerServer setting; a fetch request brings the list
+// request, a game master's chat request is confirmed with Yes and opens the chat window
+// (command 10), a typed line leaves as command 12, the game master's line shows, and the end
+// of the session closes the window (command 11). The shard's help-queue entry opens the entry
+// box, whose menu sends a resolution as two text commands.
+#include "support/ClientRun.h"
+#include "support/FakeMessengerServer.h"
+#include "support/datagen/ConfigFiles.h"
+#include "support/testshard/ChatMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvtest::Bytes;
+using kvtest::FakeMessengerServer;
+namespace msg = kvtest::shardmsg;
+
+class MessengerEndToEnd : public ::testing::Test, protected kvtest::ClientRun {
+protected:
+    void SetUp() override {
+        prepare();
+        std::vector<std::string> lines;
+        for (const std::string& line : kvtest::demoConfigLines())
+            if (line.rfind("AcctID=", 0) != 0) lines.push_back(line);
+        lines.push_back("MessengerServer=127.0.0.1:" + std::to_string(messenger.port()));
+        lines.push_back("MessengerUserNumber=5");
+        ASSERT_TRUE(kvtest::writeConfigFile(install.file("kv.cfg"), lines));
+        msg::Placement place;
+        place.serial = 0x1234;
+        place.x = 64;
+        place.y = 64;
+        enterWorld(place);
+    }
+    void TearDown() override { finish(); }
+
+    // Polls the messenger server, letting the client run frames, until the condition holds.
+    bool until(const std::function<bool()>& done) {
+        for (int i = 0; i < 100 && !done(); ++i) {
+            messenger.poll(5);
+            if (!control.frames(1)) return false;
+        }
+        return done();
+    }
+    // The client's next text command (0x12) on the game connection, other messages passed over.
+    msg::TextCommand textCommand() {
+        const Bytes m = nextWithId(*game, 0x12);
+        if (m.empty()) ADD_FAILURE() << "no text command";
+        return m.empty() ? msg::TextCommand{} : msg::readTextCommand(m);
+    }
+
+    FakeMessengerServer messenger;
+};
+
+TEST_F(MessengerEndToEnd, ListChatAndHelpQueue) {
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(until([&] { return messenger.connected(); })) << "the client did not connect";
+    ASSERT_TRUE(messenger.sendLine(u"/p"));
+    ASSERT_TRUE(until([&] { return messenger.received(u"/s "); }));
+    FakeMessengerServer::ListedMessage unread;
+    unread.read = 0;
+    ASSERT_TRUE(messenger.sendLine(FakeMessengerServer::listLine({unread})));
+    ASSERT_TRUE(control.frames(5));
+    EXPECT_NE(log().find("You have a new message."), std::string::npos);
+
+    // The chat request, its confirmation's Yes, and the window's announcement.
+    ASSERT_TRUE(messenger.sendLine(u"/i\r\n7 Ann"));
+    ASSERT_TRUE(control.frames(5));
+    shot("gm-request.bmp");
+    tap(355, 270);
+    ASSERT_TRUE(until([&] { return messenger.received(u"/i "); }));
+    EXPECT_EQ(messenger.commands().back(), u"/i 7 Ann\r\n");
+    shot("gm-chat.bmp");
+
+    // A click in the text pane gives the input line the focus; the typed line goes out.
+    tap(300, 200);
+    ASSERT_TRUE(control.text("hello"));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_TRUE(until([&] { return messenger.received(u"/m "); }));
+    EXPECT_EQ(messenger.commands().back(), u"/m 7 Ann hello\r\n");
+
+    const std::vector<uint32_t> before = framePixels("gm-before.bmp");
+    ASSERT_TRUE(messenger.sendLine(u"/m\r\n7 Ann How can I help?"));
+    ASSERT_TRUE(control.frames(5));
+    const std::vector<uint32_t> after = framePixels("gm-line.bmp");
+    EXPECT_GT(changedIn(before, after, 20, 30, 620, 360), 20);
+
+    ASSERT_TRUE(messenger.sendLine(u"/e\r\n7 Ann"));
+    ASSERT_TRUE(until([&] { return messenger.received(u"/e "); }));
+    EXPECT_EQ(messenger.commands().back(), u"/e 7 Ann\r\n");
+
+    // The help-queue entry opens its box; the menu's first resolution closes it.
+    ASSERT_TRUE(game->sendMessage(msg::helpQueueEntry(msg::HelpEntry{})));
+    ASSERT_TRUE(control.frames(5));
+    shot("gm-queue.bmp");
+    // The right button at the box's corner puts the menu there (the box stands at 10, 10):
+    // its list begins below the 4-pixel frame strip, 18 pixels a line, and "Valid Counselor
+    // Call" is the eighth line.
+    ASSERT_TRUE(control.rightClick(11, 11));
+    ASSERT_TRUE(control.frames(5));
+    shot("gm-queue-menu.bmp");
+    tap(80, 10 + 1 + 4 + 7 * 18 + 9);
+    msg::TextCommand c = textCommand();
+    EXPECT_TRUE(c.ok);
+    EXPECT_EQ(c.type, 107);
+    EXPECT_EQ(c.text, "vislist 0");
+    c = textCommand();
+    EXPECT_EQ(c.type, 219);
+    EXPECT_EQ(c.text, "0");
+}
+
+} // namespace
