@@ -71,7 +71,7 @@ protected:
             return true;
         };
         InstallOptionsHooks();
-        std::ofstream(data.path() + "kv.cfg", std::ios::binary) << "PlayerName=Ann\r\n";
+        std::ofstream(data.folder() + "kv.cfg", std::ios::binary) << "PlayerName=Ann\r\n";
     }
     void TearDown() override {
         g_section = nullptr;
@@ -89,7 +89,7 @@ protected:
     OptionsGump* openDemo() { return open(kvtest::optionsTexts()); }
     // Window point to screen point, through the input driver.
     void click(OptionsGump* g, int32_t lx, int32_t ly) { input.click(g->x + lx, g->y + ly); }
-    std::string config() const { return readFile(data.path() + "kv.cfg"); }
+    std::string config() const { return readFile(data.folder() + "kv.cfg"); }
 
     kvtest::HookScope<UiHooks> uiScope{uiHooks};
     kvtest::HookScope<PlayerWindowHooks> windowScope{playerWindowHooks};

@@ -46,6 +46,8 @@ ControlData::ControlData(void (*extra)(GumpArtWriter&), void (*items)(ArtFilesWr
     HueManager::LoadFromBytes(hueBytes.data(), hueBytes.size());
 }
 
+const std::string& ControlData::folder() const { return m_folder->path(); }
+
 ControlData::~ControlData() {
     // The controls still open redraw as they close: before the fonts go.
     resetGumps();
@@ -53,8 +55,6 @@ ControlData::~ControlData() {
     UnicodeFontsReset();
     m_folder.reset();
 }
-
-const std::string& ControlData::path() const { return m_folder->path(); }
 
 uint16_t ControlData::artPixel(int32_t id, int32_t x, int32_t y) const {
     int w = 0, h = 0;

@@ -179,6 +179,11 @@ struct SellItem {
     uint16_t amount = 0;
 };
 void BuildSellItemsPacket(MessageWriter& message, uint32_t vendor, const SellItem* items, uint16_t count);
+// 0xB8 profile request: byte 0 and the character's serial.
+void BuildProfileRequestPacket(MessageWriter& message, uint32_t serial);
+// 0xB8 profile update: byte 1, the serial, 1, the character count and the characters
+// (UTF-16 big-endian, no terminator).
+void BuildProfileUpdatePacket(MessageWriter& message, uint32_t serial, const char16_t* text, size_t count);
 // 0xA7 tip request (4 bytes).
 void BuildTipRequestPacket(MessageWriter& message, uint16_t tip, uint8_t flag);
 // 0xAC text entry reply: flag 0 = cancelled; the text and its terminator, cut to the buffer.
