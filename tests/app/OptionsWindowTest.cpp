@@ -207,7 +207,7 @@ TEST_F(OptionsWindow, NoSectionGivesTenEmptyTabsAndTheCommandButtons) {
     for (CGump* c = g->firstChild; c; c = c->nextSibling)
         if (c->IsButton() && c->page == 0) ++buttons;
     EXPECT_EQ(buttons, 4);
-    EXPECT_EQ(g->width, 20 + 25 + 555);
+    EXPECT_EQ(g->width, 40 + 45 + 555);
     EXPECT_EQ(g->height, 480);
     EXPECT_EQ(g->x, (BackBuffer.width - g->width) / 2);
 }
