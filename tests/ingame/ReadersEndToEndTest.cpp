@@ -1,8 +1,9 @@
 // The reading windows in the real client, taken into the demo town through the login
 // screens: the server's 0x24 5010 with serial 1 opens the radar at the top left, its frame
-// art around the turned land, with the player's dot blinking in the middle. The frames are
-// kept as BMP files.
+// art around the turned land, with the player's dot blinking in the middle; a course map
+// in edit mode sends a clicked pin (0x56). The frames are kept as BMP files.
 #include "support/ClientRun.h"
+#include "support/testshard/ObjectWindowMessages.h"
 #include "support/testshard/WorldMessages.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 namespace {
 
 namespace msg = kvtest::shardmsg;
+using kvtest::Bytes;
 
 class ReadersEndToEnd : public ::testing::Test, protected kvtest::ClientRun {
 protected:
@@ -54,6 +56,38 @@ TEST_F(ReadersEndToEnd, TheRadarShowsTheTownWithABlinkingDot) {
     ASSERT_TRUE(control.frames(5));
     shot("radar-closed.bmp");
     EXPECT_FALSE(showsArt(1, 48, 5010));
+}
+
+// The next client message of an id, others passed over; empty when none comes.
+Bytes nextOf(kvtest::ClientRun& run, uint8_t id) {
+    for (int i = 0; i < 40; ++i) {
+        const Bytes m = run.next(*run.game);
+        if (m.empty()) break;
+        if (m[0] == id) return m;
+    }
+    return {};
+}
+
+TEST_F(ReadersEndToEnd, TheCourseMapInEditModeSendsAClickedPin) {
+    ASSERT_FALSE(HasFatalFailure());
+    msg::WorldItem map;
+    map.serial = 0x400000A0;
+    map.graphic = 1049; // the demo's map item
+    map.x = 66;
+    map.y = 64;
+    const uint16_t values[6] = {0, 0, 640, 512, 200, 160};
+    ASSERT_TRUE(game->sendMessages({msg::worldItem(map), msg::mapDisplay(map.serial, 5021, values),
+                                    msg::mapPin(map.serial, 7, 1, 0, 0)}));
+    ASSERT_TRUE(control.frames(5));
+    shot("coursemap.bmp");
+    tap(100, 100);
+    const Bytes pin = nextOf(*this, 0x56);
+    ASSERT_EQ(pin.size(), 11u);
+    EXPECT_EQ(pin[5], 1);                                        // appended
+    EXPECT_EQ((pin[7] << 8) | pin[8], 100 - 24);                 // at the point less (24, 31)
+    EXPECT_EQ((pin[9] << 8) | pin[10], 100 - 31);
+    ASSERT_TRUE(control.frames(3));
+    shot("coursemap-pin.bmp");
 }
 
 } // namespace
