@@ -113,6 +113,7 @@ int main() {
             shard.gameConnection().sendMessages(kvtest::shardmsg::script::populate(world.placement.serial, px, py));
             shard.gameConnection().sendMessages(kvtest::shardmsg::script::carriedPack(world.placement.serial));
             shard.gameConnection().sendMessages(kvtest::demo::readingCorner(px, py));
+            shard.gameConnection().sendMessages(kvtest::demo::readers(px, py));
             // A vendor to shop with: a double click opens its offer.
             shard.gameConnection().sendMessages(kvtest::shardmsg::script::vendor(px, py));
         }
