@@ -110,6 +110,8 @@ struct MessengerHooks {
     void (*setHighlightedSerial)(int32_t serial) = [](int32_t) {};
     // The paperdolls render again (their mailbag shows whether mail is unread).
     void (*refreshPaperdolls)() = [] {};
+    // A sound played without a place (a restored messenger window's).
+    void (*playSound)(int32_t id) = [](int32_t) {};
 };
 extern MessengerHooks messengerHooks;
 
