@@ -100,15 +100,15 @@ TEST_F(CAppUpdate, AtTheFrameIntervalTheWorldTicksEverySecondFrame) {
     EXPECT_EQ(worlds, 10);
 }
 
-TEST_F(CAppUpdate, MacroDelayCountsDownEachWorldTick) {
-    CApp::macroDelay = 2;
+TEST_F(CAppUpdate, TheMacroArmWaitCountsDownEachWorldTick) {
+    CApp::macroRun.armWait = 2;
     updateAt(1050); // no world step
-    EXPECT_EQ(CApp::macroDelay, 2);
+    EXPECT_EQ(CApp::macroRun.armWait, 2);
     updateAt(1076);
-    EXPECT_EQ(CApp::macroDelay, 1);
+    EXPECT_EQ(CApp::macroRun.armWait, 1);
     updateAt(1152);
     updateAt(1228);
-    EXPECT_EQ(CApp::macroDelay, 0); // not below zero
+    EXPECT_EQ(CApp::macroRun.armWait, 0); // not below zero
 }
 
 TEST_F(CAppUpdate, TicksSurviveTheWrapOfTheMillisecondClock) {

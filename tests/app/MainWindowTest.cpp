@@ -313,8 +313,16 @@ TEST_F(WindowProcTest, NavigationKeysGoToTheFocusGump) {
 }
 
 TEST_F(WindowProcTest, MacroKeysStartTheMatchingMacro) {
-    CApp::Macro plain{'M', false, false, false, nullptr};
-    CApp::Macro withCtrl{'M', true, false, false, &plain};
+    auto macro = [](int32_t vk, int32_t ctrl, CApp::Macro* next) {
+        CApp::Macro m;
+        m.virtualKey = vk;
+        m.ctrl = ctrl;
+        m.actionCount = 1;
+        m.next = next;
+        return m;
+    };
+    CApp::Macro plain = macro('M', 0, nullptr);
+    CApp::Macro withCtrl = macro('M', 1, &plain);
     CApp::macroList = &withCtrl;
     KeyGump g;
     CGumpManager::focusGump = &g;
@@ -322,10 +330,13 @@ TEST_F(WindowProcTest, MacroKeysStartTheMatchingMacro) {
     setKeyDown(VK_CONTROL, true);
     key(WM_KEYDOWN, VK_HOME, false);
     EXPECT_EQ(g.keys.size(), 1u);
-    CApp::Macro nav{VK_HOME, true, false, false, nullptr};
+    EXPECT_FALSE(CApp::macroRun.isRunning);
+    CApp::Macro nav = macro(VK_HOME, 1, nullptr);
     plain.next = &nav;
     key(WM_KEYDOWN, VK_HOME, false);
     EXPECT_EQ(g.keys.size(), 1u);
+    EXPECT_EQ(CApp::macroRun.running, &nav); // the third macro, Ctrl held
+    CApp::StopMacro();
     CApp::macroList = nullptr;
 }
 

@@ -122,6 +122,33 @@ KeyInfo infoForVk(uint32_t vk) {
     return {uint8_t(vk), 0, false};
 }
 
+// Scan code -> (virtual key, name) of the keys without the extended bit: the keypad's
+// keys stand for the movement keys that share their scan codes.
+struct ScanKey {
+    uint8_t vk;
+    const char* name;
+};
+const ScanKey kScanKeys[KEY_SCAN_COUNT] = {
+    {0, ""},           {VK_ESCAPE, "Esc"}, {'1', "1"},          {'2', "2"},          {'3', "3"},
+    {'4', "4"},        {'5', "5"},         {'6', "6"},          {'7', "7"},          {'8', "8"},
+    {'9', "9"},        {'0', "0"},         {VK_OEM_MINUS, "-"}, {VK_OEM_PLUS, "="},  {VK_BACK, "Backspace"},
+    {VK_TAB, "Tab"},   {'Q', "Q"},         {'W', "W"},          {'E', "E"},          {'R', "R"},
+    {'T', "T"},        {'Y', "Y"},         {'U', "U"},          {'I', "I"},          {'O', "O"},
+    {'P', "P"},        {VK_OEM_4, "["},    {VK_OEM_6, "]"},     {VK_RETURN, "Enter"}, {VK_CONTROL, "Ctrl"},
+    {'A', "A"},        {'S', "S"},         {'D', "D"},          {'F', "F"},          {'G', "G"},
+    {'H', "H"},        {'J', "J"},         {'K', "K"},          {'L', "L"},          {VK_OEM_1, ";"},
+    {VK_OEM_7, "'"},   {VK_OEM_3, "`"},    {VK_SHIFT, "Shift"}, {VK_OEM_5, "\\"},    {'Z', "Z"},
+    {'X', "X"},        {'C', "C"},         {'V', "V"},          {'B', "B"},          {'N', "N"},
+    {'M', "M"},        {VK_OEM_COMMA, ","}, {VK_OEM_PERIOD, "."}, {VK_OEM_2, "/"},   {VK_SHIFT, "Right Shift"},
+    {VK_MULTIPLY, "Num *"}, {VK_MENU, "Alt"}, {VK_SPACE, "Space"}, {VK_CAPITAL, "Caps Lock"}, {VK_F1, "F1"},
+    {VK_F1 + 1, "F2"}, {VK_F1 + 2, "F3"},  {VK_F1 + 3, "F4"},   {VK_F1 + 4, "F5"},   {VK_F1 + 5, "F6"},
+    {VK_F1 + 6, "F7"}, {VK_F1 + 7, "F8"},  {VK_F1 + 8, "F9"},   {VK_F10, "F10"},     {VK_PAUSE, "Pause"},
+    {VK_SCROLL, "Scroll Lock"}, {VK_HOME, "Num 7"}, {VK_UP, "Num 8"}, {VK_PRIOR, "Num 9"}, {VK_SUBTRACT, "Num -"},
+    {VK_LEFT, "Num 4"}, {0x0C, "Num 5"},   {VK_RIGHT, "Num 6"}, {VK_ADD, "Num +"},   {VK_END, "Num 1"},
+    {VK_DOWN, "Num 2"}, {VK_NEXT, "Num 3"}, {VK_INSERT, "Num 0"}, {VK_DELETE, "Num Del"}, {VK_SNAPSHOT, "Sys Req"},
+    {0, ""},           {0xE2, "\\"},       {0x7A, "F11"},       {VK_F12, "F12"},
+};
+
 // Windows-1252 bytes 0x80-0x9F as Unicode (0 where the code page has no character).
 const uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
@@ -543,6 +570,10 @@ bool isKeyDown(uint32_t vk) { return vk < 256 && g_keys[vk]; }
 void setKeyDown(uint32_t vk, bool down) {
     if (vk < 256) g_keys[vk] = down;
 }
+
+uint32_t scanToVirtualKey(uint32_t scan) { return scan < KEY_SCAN_COUNT ? kScanKeys[scan].vk : 0; }
+
+const char* scanKeyName(uint32_t scan) { return scan < KEY_SCAN_COUNT ? kScanKeys[scan].name : ""; }
 
 int64_t keyLParam(uint32_t vk, bool repeat, bool keyUp, bool altDown) {
     KeyInfo k = infoForVk(vk);

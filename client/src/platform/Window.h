@@ -200,6 +200,13 @@ bool translateAccelerator(const Accel* table, int count, const Msg& msg);
 bool isKeyDown(uint32_t vk);
 // Sets the kept state of a key (the pump does this; tests may too).
 void setKeyDown(uint32_t vk, bool down);
+// The keys by their set-1 scan code (0 to KEY_SCAN_COUNT - 1, the extended bit ignored):
+// the virtual key a scan code stands for (0 when none), as the key-to-name mapping of the
+// keyboard layout gives it, and the key's name ("Esc", "F1", "Num 8"; empty when the scan
+// code names no key). The names are what keynames.txt lists, line i for scan code i.
+constexpr uint32_t KEY_SCAN_COUNT = 89;
+uint32_t scanToVirtualKey(uint32_t scan);
+const char* scanKeyName(uint32_t scan);
 // Builds the lParam of a key message: scan code of the key, repeat bit, key-up bits.
 int64_t keyLParam(uint32_t vk, bool repeat, bool keyUp, bool altDown);
 // Makes the key message the pump would make (updates the key state and posts it).

@@ -62,7 +62,34 @@ void addRadarArts(GumpArtWriter& w) {
     addRadarFrame(w, 5011, RW::RADAR_WIDE_W, RW::RADAR_WIDE_H);
 }
 
-void addReaderArts(GumpArtWriter& w) { addRadarArts(w); }
+void addTextWindowArts(GumpArtWriter& w) {
+    const struct {
+        int32_t id;
+        int w, h;
+    } arts[] = {
+        {2080, 270, 60}, {2081, 270, 60}, {2082, 270, 60}, {2083, 270, 50}, {2084, 12, 12}, {2085, 12, 12},
+        {2091, 200, 4},  {2093, 20, 16},  {2094, 20, 20},  {2095, 20, 20},  {31, 14, 10},   {2506, 100, 20},
+        {2514, 120, 20}, {2507, 60, 30},  {2515, 60, 30},  {2508, 24, 16},  {2509, 24, 16}, {2510, 16, 16},
+        {2511, 16, 16},  {2516, 60, 30},  {92, 10, 6},     {93, 20, 6},     {94, 10, 6},    {95, 10, 6},
+        {96, 20, 6},     {97, 10, 6},
+    };
+    for (const auto& a : arts) w.addReadable(a.id, a.w, a.h);
+}
+
+void addCourseArts(GumpArtWriter& w) {
+    const struct {
+        int32_t id;
+        int w, h;
+    } arts[] = {{5016, 30, 16}, {5017, 40, 16}, {5018, 40, 16}, {5020, 10, 10}, {5021, 30, 30}, {5022, 200, 150}};
+    for (const auto& a : arts) w.addReadable(a.id, a.w, a.h);
+    w.addNinePiece(5170, {16, 32});
+}
+
+void addReaderArts(GumpArtWriter& w) {
+    addRadarArts(w);
+    addTextWindowArts(w);
+    addCourseArts(w);
+}
 
 bool writeReaderDemoFiles(const std::string& folder) {
     using namespace DemoGraphic;

@@ -66,6 +66,19 @@ constexpr int32_t RADAR_WIDE_W = 120, RADAR_WIDE_H = 80; // 5011, wider than hig
 void addRadarFrame(GumpArtWriter& w, int32_t id, int32_t width, int32_t height);
 // 5010 and 5011.
 void addRadarArts(GumpArtWriter& w);
+// The scrolling text windows (profile, tips): the vertical frame 2080 (top 270 x 60,
+// middles 2081-2082 270 x 60, bottom 2083 270 x 50), track buttons 2084/2085 (12 x 12),
+// the rule 2091 (200 x 4), minimise 2093 (20 x 16), resize 2094/2095 (20 x 20), the thumb
+// 31 (14 x 10), the tips' title 2506 (100 x 20) and notice title 2514 (120 x 20), their
+// minimised pictures 2507/2515 (60 x 30), previous/next 2508/2509 (24 x 16), the box
+// 2510/2511 (16 x 16), the profile's minimised picture 2516 (60 x 30) and its dividers
+// 92-94 and 95-97 (caps 10 x 6, middle 20 x 6).
+void addTextWindowArts(GumpArtWriter& w);
+// The course map: the plot toggle 5016/5017 (30 x 16, 40 x 16), clear 5018 (40 x 16), the
+// pin 5020 (10 x 10), the world art 5021 (30 x 30), a fixed map 5022 (200 x 150) and the
+// nine-piece background 5170-5178 (corners 16, edges 32); the help popup's strips 2700
+// (32 x 4) and 2701 (4 x 32) and the scroll bar 250-257 come with the chat and control arts.
+void addCourseArts(GumpArtWriter& w);
 // Every art of these windows (the demo has them all).
 void addReaderArts(GumpArtWriter& w);
 

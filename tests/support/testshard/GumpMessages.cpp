@@ -108,6 +108,37 @@ Bytes objectHelp(uint32_t serial, const std::u16string& text) {
     return variableMessage(0xB7, b);
 }
 
+Bytes profileReply(uint32_t serial, const std::string& title, const std::u16string& staticText,
+                   const std::u16string& profileText, bool terminate) {
+    Bytes b;
+    put32(b, serial);
+    b.insert(b.end(), title.begin(), title.end());
+    b.push_back(0);
+    append(b, wideBigEndian(staticText));
+    put16(b, 0);
+    append(b, wideBigEndian(profileText));
+    if (terminate) put16(b, 0);
+    return variableMessage(0xB8, b);
+}
+
+ProfileMessage readProfileMessage(const Bytes& m) {
+    ProfileMessage out;
+    if (m.size() < 8 || m[0] != 0xB8 || size_t((m[1] << 8) | m[2]) != m.size()) return out;
+    out.form = m[3];
+    out.serial = uint32_t(m[4]) << 24 | uint32_t(m[5]) << 16 | uint32_t(m[6]) << 8 | m[7];
+    if (out.form == 0) {
+        out.ok = m.size() == 8;
+        return out;
+    }
+    if (m.size() < 12) return out;
+    out.one = uint16_t((m[8] << 8) | m[9]);
+    const size_t n = size_t((m[10] << 8) | m[11]);
+    if (m.size() != 12 + 2 * n) return out;
+    for (size_t i = 0; i < n; ++i) out.text += char16_t((m[12 + 2 * i] << 8) | m[13 + 2 * i]);
+    out.ok = true;
+    return out;
+}
+
 Bytes featureFlags(uint16_t flags) {
     Bytes b{0xB9};
     put16(b, flags);

@@ -34,6 +34,20 @@ Bytes genericGump(uint32_t serial, uint32_t gumpId, int32_t x, int32_t y, const 
                   const std::vector<std::u16string>& texts, int layoutLengthField = -1, bool withTextCount = true);
 // 0xB7: serial and UTF-16 text.
 Bytes objectHelp(uint32_t serial, const std::u16string& text);
+// 0xB8 reply: serial, the 8-bit title, the static and the profile text (UTF-16), each
+// ending in its zero unless `terminate` is false (then the message ends after the profile).
+Bytes profileReply(uint32_t serial, const std::string& title, const std::u16string& staticText,
+                   const std::u16string& profileText, bool terminate = true);
+// The fields of a client's 0xB8: the form byte, the serial and, for an update, the text;
+// `ok` is false when the message does not hold what its count says.
+struct ProfileMessage {
+    bool ok = false;
+    uint8_t form = 0;
+    uint32_t serial = 0;
+    uint16_t one = 0;
+    std::u16string text;
+};
+ProfileMessage readProfileMessage(const Bytes& message);
 // 0xB9, 0xBA, 0xBB.
 Bytes featureFlags(uint16_t flags);
 Bytes pointer(uint8_t show, uint16_t x, uint16_t y);

@@ -7,6 +7,7 @@
 //   --scene controls  every control in each of its faces and states instead of the windows
 //   --scene choices   the pop-up lists, caption panels, edit lists and UTF-16 fields
 //   --scene bars      the amount, fighting-style, target-bar and pointer-arrow windows
+//   --scene macrolist the macro editor's rows of each argument kind and an open action list
 //   --scene player    the player's own windows: an open chest with its items, the player's
 //                 paperdoll, three docked status bars, the journal and a tooltip
 //   --scene books     a book, a spellbook, a bulletin board with a thread, a picture menu and
@@ -421,7 +422,7 @@ void addGMChatScene() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|chat|gmchat|player|books] [--html FILE] [--layout FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|macrolist|chat|gmchat|player|books] [--html FILE] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
@@ -494,10 +495,11 @@ int main(int argc, char** argv) {
         addChatScene();
     } else if (sceneName == "gmchat") {
         addGMChatScene();
-    } else if (sceneName == "controls" || sceneName == "choices" || sceneName == "bars") {
+    } else if (sceneName == "controls" || sceneName == "choices" || sceneName == "bars" || sceneName == "macrolist") {
         kvtest::loadControlsSceneLook();
         if (sceneName == "controls") kvtest::buildControlsScene();
         else if (sceneName == "choices") kvtest::buildChoicesScene();
+        else if (sceneName == "macrolist") kvtest::buildMacroListScene();
         else kvtest::buildBarsScene();
     } else {
         addWindows();

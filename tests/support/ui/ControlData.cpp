@@ -46,6 +46,8 @@ ControlData::ControlData(void (*extra)(GumpArtWriter&), void (*items)(ArtFilesWr
     HueManager::LoadFromBytes(hueBytes.data(), hueBytes.size());
 }
 
+const std::string& ControlData::folder() const { return m_folder->path(); }
+
 ControlData::~ControlData() {
     // The controls still open redraw as they close: before the fonts go.
     resetGumps();

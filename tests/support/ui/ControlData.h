@@ -37,6 +37,8 @@ public:
     ControlData& operator=(const ControlData&) = delete;
 
     const GumpArtWriter& writer() const { return m_writer; }
+    // The install folder the files are in (ending in '/'): tests add data files there.
+    const std::string& folder() const;
     // The pixel of art `id` at (x, y) as written (0 outside).
     uint16_t artPixel(int32_t id, int32_t x, int32_t y) const;
 

@@ -1,12 +1,14 @@
 #include "support/ui/WindowScenes.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/AppState.h"
 #include "ingame/CFightingGump.h"
 #include "ingame/CPointerGump.h"
 #include "ingame/CStackGump.h"
 #include "ingame/CTargetGump.h"
+#include "ingame/CSpellbookGump.h"
 #include "ingame/IngameHooks.h"
 #include "ui/CEditListGump.h"
 #include "ui/CGumpManager.h"
@@ -14,6 +16,8 @@
 #include "ui/CListBoxControlGump.h"
 #include "ui/CPanelChoiceGump.h"
 #include "ui/CUnicodeInputControlGump.h"
+#include "ui/MacroEditor.h"
+#include "ui/SkillNames.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/objects.h"
@@ -136,6 +140,41 @@ void buildBarsScene() {
         arrow->ShowDirection(d * 32, d == 7);
         CGump::MoveBy(arrow, 320 + d * 36 - arrow->x, 340 - arrow->y, 0);
     }
+}
+
+void buildMacroListScene() {
+    macroHooks.spellName = [](int32_t i) -> const char* { return i >= 0 && i < SPELL_COUNT ? SpellTable[i].name : nullptr; };
+    if (Skills::count == 0) {
+        const char* names[] = {"Alchemy", "Animal Lore", "Hiding"};
+        for (int32_t i = 0; i < 3; ++i) Skills::SetName(i, 1, reinterpret_cast<const uint8_t*>(names[i]), std::strlen(names[i]));
+        Skills::SetCount(3);
+    }
+    auto action = [](int32_t code, int32_t argument, const char* text) {
+        CApp::MacroAction a;
+        a.code = code;
+        a.argument = argument;
+        a.text = text;
+        return a;
+    };
+    CApp::Macro macro;
+    const CApp::MacroAction actions[] = {
+        action(CApp::MACRO_SAY, 0, "hello there"), action(CApp::MACRO_WALK, 2, ""),
+        action(CApp::MACRO_OPEN, 3, ""),           action(CApp::MACRO_USESKILL, 1, ""),
+        action(CApp::MACRO_CASTSPELL, 0, ""),      action(CApp::MACRO_ARMDISARM, 1, ""),
+        action(CApp::MACRO_DELAY, 0, "5"),         action(CApp::MACRO_BOW, 0, ""),
+    };
+    for (const CApp::MacroAction& a : actions) macro.actions[macro.actionCount++] = a;
+    auto* all = new CMacroListGump(10, 10, 314, 260, 0, 10);
+    CGump::Link(all, nullptr);
+    all->ShowMacro(&macro);
+    // The second list's first row with its action list open below the field.
+    auto* picking = new CMacroListGump(330, 10, 300, 70, 0, 10);
+    CGump::Link(picking, nullptr);
+    CApp::Macro one;
+    one.actions[one.actionCount++] = action(CApp::MACRO_YELL, 0, "help");
+    picking->ShowMacro(&one);
+    CMacroCmdGump* row = picking->Rows().front();
+    row->OnChildPick(row->actionField);
 }
 
 } // namespace kvtest

@@ -10,5 +10,9 @@ namespace kvtest {
 void buildChoicesScene();
 // The same; makes the mobiles and the stack the windows show (released by the world's reset).
 void buildBarsScene();
+// The macro editor (kvgumps --scene macrolist): a list with a row of each argument kind
+// (text, direction, window, skill, spell, hand, none) and the trailing NULL row, and a
+// second list whose action field has its pick list open.
+void buildMacroListScene();
 
 } // namespace kvtest

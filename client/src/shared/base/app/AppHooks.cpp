@@ -10,6 +10,8 @@
 #include "app/GumpHooksSetup.h"
 #include "app/LanguageManager.h"
 #include "app/LoginStages.h"
+#include "app/DesktopStore.h"
+#include "app/MacroActions.h"
 #include "app/StartGumps.h"
 #include "app/TimerGate.h"
 #include "app/UiHooksSetup.h"
@@ -687,6 +689,8 @@ void install() {
     fillEffectHooks();
     InstallGumpHooks();
     InstallWindowHooks();
+    MacroActions::Install();
+    DesktopStore::Install();
     keepOtherForgets();
 }
 

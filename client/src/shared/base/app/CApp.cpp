@@ -24,6 +24,7 @@
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputWindow.h"
+#include "ui/Desktop.h"
 #include "ui/Macros.h"
 #include "ui/MouseManager.h"
 #include "world/CMobile.h"
@@ -263,7 +264,6 @@ void Update(int noDraw) {
         CObjectManager::UpdateMovement();
         WeatherManager::Update();
         UpdateMacros();
-        if (macroDelay > 0) --macroDelay;
         if (!noDraw) GraphicManager::drawFrame();
         if (!AppState::inWorld && !inGamePhase()) {
             keepAliveReference = currentTime;
@@ -271,7 +271,7 @@ void Update(int noDraw) {
             keepAliveReference = currentTime;
             sendKeepAlive();
         }
-        if (!desktopRestoreFinished) SendNextGumpRequest();
+        if (!Desktop::state.queueEmpty) SendNextGumpRequest();
     }
 }
 

@@ -6,7 +6,11 @@
 #include "app/multcli.h"
 #include "ingame/GenericGump.h"
 #include "ingame/GumpMessages.h"
+#include "ingame/CCourseGump.h"
+#include "ingame/CObjectHelpGump.h"
+#include "ingame/CProfileGump.h"
 #include "ingame/CRadarGump.h"
+#include "ingame/CTipsGump.h"
 #include "ingame/CSpellbookGump.h"
 #include "ingame/ItemMenus.h"
 #include "net/ObjectMessageHooks.h"
@@ -26,6 +30,10 @@ void (*g_previousEndEditing)(CGump*) = nullptr;
 void endEditing(CGump* former) {
     if (former && former->IsGenericGump()) {
         if (auto* generic = dynamic_cast<GenericGump*>(former)) generic->EndTextEntry();
+        return;
+    }
+    if (former && former->IsProfileGump()) {
+        static_cast<CProfileGump*>(former)->EndEdit();
         return;
     }
     if (g_previousEndEditing) g_previousEndEditing(former);
@@ -57,12 +65,17 @@ void InstallGumpHooks() {
     h.openWebPage = OpenWebPage;
     h.leaveFullScreen = LeaveFullScreen;
     h.saveTipNumber = saveTipNumber;
+    h.saveShowTips = [](bool on) { saveConfigDirective(CFG_ShowTips, on ? "yes" : "no"); };
     if (uiHooks.endEditing != endEditing) g_previousEndEditing = uiHooks.endEditing;
     uiHooks.endEditing = endEditing;
     uiHooks.closeGenericByServer = closeGenericByServer;
     InstallGumpMessageHandlers();
     InstallWindowMessageHandlers();
     InstallRadarHooks();
+    InstallTipsHooks();
+    InstallProfileHooks();
+    InstallObjectHelpHooks();
+    InstallCourseHooks();
     serverWindows.openTextEntry = [](uint32_t serial, uint16_t type, const std::string& title, uint8_t cancel,
                                      uint8_t style, uint32_t limit, const std::string& description) {
         new CStringQueryGump(serial, type, title.c_str(), cancel, style, limit, description.c_str());

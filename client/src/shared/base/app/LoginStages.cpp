@@ -283,10 +283,8 @@ void useCharacterHues(int32_t slot) {
     emoteHue = EmoteHue[slot];
 }
 
-void loadCharacterSettings() {
-    readConfig("kv.cfg", 1);
-    LoadMacros();
-}
+// (The macros come with the desktop, which the login's next step loads.)
+void loadCharacterSettings() { readConfig("kv.cfg", 1); }
 
 void showGameView() {
     if (CGump* view = StartGumps::gameView()) view->visible = 1;

@@ -140,7 +140,7 @@ int64_t onKeyDown(uint32_t message, uint64_t wParam, int64_t lParam) {
     bool ctrl = isKeyDown(VK_CONTROL), shift = isKeyDown(VK_SHIFT), alt = isKeyDown(VK_MENU);
     int32_t index = 0;
     for (CApp::Macro* m = CApp::macroList; m; m = m->next, ++index) {
-        if (m->key == k && m->ctrl == ctrl && m->alt == alt && m->shift == shift) {
+        if (uint32_t(m->virtualKey) == k && (m->ctrl != 0) == ctrl && (m->alt != 0) == alt && (m->shift != 0) == shift) {
             CApp::StartMacro(index);
             return 0;
         }

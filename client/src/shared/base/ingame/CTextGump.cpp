@@ -172,6 +172,25 @@ void CTextGump::Redraw() {
     }
 }
 
+void MoveChildrenForResize(CGump* window, CThumbGump* thumb, CGump* pinned, int32_t dw, int32_t dh) {
+    const int32_t oldW = window->width, oldH = window->height;
+    for (CGump* child = window->firstChild; child; child = child->nextSibling) {
+        if (!ValidGump(child, __LINE__)) break;
+        if (thumb && child == thumb) {
+            thumb->x += dw;
+            thumb->minX += dw;
+            thumb->maxX += dw;
+            thumb->maxY += dh;
+        } else if (pinned && child == pinned) {
+            child->x += dw;
+            child->y += dh;
+        } else {
+            if (child->x > oldW / 2) child->x += dw;
+            if (child->y > oldH / 2) child->y += dh;
+        }
+    }
+}
+
 void DrawMinimizedButtons(CGump* window, const ScreenRect& rect) {
     for (CGump* child = window->lastChild; child; child = child->prevSibling) {
         if (!ValidGump(child, __LINE__)) break;
@@ -301,23 +320,7 @@ void CTextGump::OnScrollThumbMoved(int32_t position, int32_t range, CGump*) {
 
 void CTextGump::Resize(int32_t newWidth, int32_t newHeight, int32_t) {
     const int32_t w = std::max((newWidth + 7) & ~7, 8), h = std::max(newHeight, 1);
-    const int32_t dw = w - width, dh = h - height;
-    const int32_t oldW = width, oldH = height;
-    for (CGump* child = firstChild; child; child = child->nextSibling) {
-        if (!ValidGump(child, __LINE__)) break;
-        if (child == thumb) {
-            thumb->x += dw;
-            thumb->minX += dw;
-            thumb->maxX += dw;
-            thumb->maxY += dh;
-        } else if (child == pinToggle) {
-            child->x += dw;
-            child->y += dh;
-        } else {
-            if (child->x > oldW / 2) child->x += dw;
-            if (child->y > oldH / 2) child->y += dh;
-        }
-    }
+    MoveChildrenForResize(this, thumb, pinToggle, w - width, h - height);
     width = stride = w;
     height = h;
     frames[0] = std::make_unique<FrameBitmap>(width, height);

@@ -76,6 +76,10 @@ private:
 // any child that is hit.
 void DrawMinimizedButtons(CGump* window, const ScreenRect& rect);
 int32_t MinimizableWindowHit(CGump* window, int32_t x, int32_t y);
+// The children of a window that changes size by (dw, dh), before its own size changes: the
+// thumb moves with the right edge and its track end with the bottom, `pinned` (or none)
+// with both edges, every other child in the right or lower half with those edges.
+void MoveChildrenForResize(CGump* window, CThumbGump* thumb, CGump* pinned, int32_t dw, int32_t dh);
 
 void JournalLineUpCallback(CGump* owner);
 void JournalLineDownCallback(CGump* owner);

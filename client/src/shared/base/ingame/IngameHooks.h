@@ -57,6 +57,8 @@ struct IngameHooks {
     // Writes a tip's number as LastTip (notice false) or a notice's as CurrentVer
     // (saveConfigDirective, the decimal text).
     void (*saveTipNumber)(bool notice, int32_t number) = [](bool, int32_t) {};
+    // saveConfigDirective (ShowTips, "yes" or "no"): the tips window's box when it closes.
+    void (*saveShowTips)(bool on) = [](bool) {};
 };
 
 // The table in force.

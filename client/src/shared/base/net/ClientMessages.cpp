@@ -442,6 +442,21 @@ void BuildTipRequestPacket(MessageWriter& m, uint16_t tip, uint8_t flag) {
     PacketAddByte(m, flag);
 }
 
+void BuildProfileRequestPacket(MessageWriter& m, uint32_t serial) {
+    PacketInit(m, 0xB8);
+    PacketAddByte(m, 0);
+    PacketAddLong(m, serial);
+}
+
+void BuildProfileUpdatePacket(MessageWriter& m, uint32_t serial, const char16_t* text, size_t count) {
+    PacketInit(m, 0xB8);
+    PacketAddByte(m, 1);
+    PacketAddLong(m, serial);
+    PacketAddShort(m, 1);
+    PacketAddShort(m, uint16_t(count));
+    for (size_t i = 0; i < count; ++i) PacketAddShort(m, uint16_t(text[i]));
+}
+
 void BuildTextEntryReplyPacket(MessageWriter& m, uint32_t serial, uint16_t gumpId, uint8_t flag, const char* text) {
     PacketInit(m, 0xAC);
     PacketAddLong(m, serial);
@@ -547,4 +562,11 @@ void SendTargetCancel() {
     // A cancelled placement leaves no ghosts following the pointer.
     MultiPreview::Clear();
     MultiPreview::SetPlacing(0);
+}
+
+void SendDoubleClick(uint32_t serial) {
+    uint8_t buffer[8];
+    MessageWriter message(buffer);
+    BuildDoubleClickPacket(message, serial);
+    if (g_currentSocket) g_currentSocket->SendPacket(message);
 }

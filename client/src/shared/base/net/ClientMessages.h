@@ -179,6 +179,11 @@ struct SellItem {
     uint16_t amount = 0;
 };
 void BuildSellItemsPacket(MessageWriter& message, uint32_t vendor, const SellItem* items, uint16_t count);
+// 0xB8 profile request: byte 0 and the character's serial.
+void BuildProfileRequestPacket(MessageWriter& message, uint32_t serial);
+// 0xB8 profile update: byte 1, the serial, 1, the character count and the characters
+// (UTF-16 big-endian, no terminator).
+void BuildProfileUpdatePacket(MessageWriter& message, uint32_t serial, const char16_t* text, size_t count);
 // 0xA7 tip request (4 bytes).
 void BuildTipRequestPacket(MessageWriter& message, uint16_t tip, uint8_t flag);
 // 0xAC text entry reply: flag 0 = cancelled; the text and its terminator, cut to the buffer.
@@ -222,3 +227,7 @@ extern uint8_t TargetType;
 // y 0xFFFF, z 0 and graphic 0; then the target cursor ends, its flag is cleared and an
 // input field waiting for a player pick is forgotten.
 void SendTargetCancel();
+
+// The double-click request 0x06 on the current connection (nothing without one), the
+// serial as given: with bit 31 set it asks for the mobile's paperdoll.
+void SendDoubleClick(uint32_t serial);

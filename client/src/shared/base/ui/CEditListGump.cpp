@@ -198,30 +198,41 @@ int32_t EditListBase::OnKey(int32_t key) {
 
 // --- the background: dragging the owner ---
 
+void ListBackgroundDown(CGump* list, ListBackgroundMouse m, int32_t px, int32_t py) {
+    list->dragX = px;
+    list->dragY = py;
+    m.mouseDown = 1;
+    CGump::BringToFront(list, 0);
+    CountPress(&m.clickState, &m.firstClickTime);
+}
+
+void ListBackgroundDrag(CGump* list, ListBackgroundMouse m, int32_t px, int32_t py) {
+    if (m.clickState == 1 && (std::abs(px - list->dragX) > 4 || std::abs(py - list->dragY) > 4)) {
+        m.dragging = 1;
+        m.clickState = 0;
+    }
+    if (m.mouseDown && list->parent && (px != list->dragX || py != list->dragY))
+        CGump::MoveBy(list->parent, px - list->dragX, py - list->dragY, 1);
+}
+
+void ListBackgroundUp(ListBackgroundMouse m) {
+    m.mouseDown = 0;
+    m.dragging = 0;
+    m.clickState = 0;
+    MouseManager::SetCapture(nullptr);
+}
+
 void EditListBase::OnLButtonDown(int32_t px, int32_t py) {
-    dragX = px;
-    dragY = py;
-    mouseDown = 1;
-    BringToFront(this, 0);
-    CountPress(&clickState, &firstClickTime);
+    ListBackgroundDown(this, {dragging, mouseDown, firstClickTime, clickState}, px, py);
 }
 
 void EditListBase::OnMouseDrag(int32_t px, int32_t py) {
-    if (clickState == 1 && (std::abs(px - dragX) > 4 || std::abs(py - dragY) > 4)) {
-        dragging = 1;
-        clickState = 0;
-    }
-    if (mouseDown && parent && (px != dragX || py != dragY)) MoveBy(parent, px - dragX, py - dragY, 1);
+    ListBackgroundDrag(this, {dragging, mouseDown, firstClickTime, clickState}, px, py);
 }
 
 void EditListBase::OnHoverTick() { ExpireFirstClick(&clickState, firstClickTime, mouseDown, &dragging); }
 
-void EditListBase::OnLButtonUp(int32_t, int32_t) {
-    mouseDown = 0;
-    dragging = 0;
-    clickState = 0;
-    MouseManager::SetCapture(nullptr);
-}
+void EditListBase::OnLButtonUp(int32_t, int32_t) { ListBackgroundUp({dragging, mouseDown, firstClickTime, clickState}); }
 
 void EditListBase::OnRButtonUp(int32_t, int32_t) {
     if (parent && ValidGump(parent, __LINE__)) parent->OnRButtonUp(0, 0);

@@ -140,3 +140,16 @@ void EditListScrollUpCallback(CGump* list);
 void EditListScrollDownCallback(CGump* list);
 void UnicodeEditListScrollUpCallback(CGump* list);
 void UnicodeEditListScrollDownCallback(CGump* list);
+
+// The background of a list drags the window that owns it (the edit lists, the macro list):
+// a press counts toward a click and brings the list to the front, a move of more than 4
+// pixels while held is a drag, and the release ends both.
+struct ListBackgroundMouse {
+    int32_t& dragging;
+    int32_t& mouseDown;
+    uint32_t& firstClickTime;
+    int32_t& clickState;
+};
+void ListBackgroundDown(CGump* list, ListBackgroundMouse m, int32_t x, int32_t y);
+void ListBackgroundDrag(CGump* list, ListBackgroundMouse m, int32_t x, int32_t y);
+void ListBackgroundUp(ListBackgroundMouse m);

@@ -1,4 +1,5 @@
 #include "ui/CGumpManager.h"
+#include "ui/Desktop.h"
 #include "ui/CResizeGump.h"
 
 #include <algorithm>
@@ -241,7 +242,9 @@ void shutdown() {
     DeleteBackBufferDIB();
 }
 
-void SaveDesktop() { uiHooks.saveSkillGroups(); }
+void SaveDesktop() { desktopHooks.saveDesktop(); }
+
+int32_t LoadDesktop() { return desktopHooks.loadDesktop(); }
 
 void CreateTextDC() {
     RecreateBackBuffer();
@@ -463,10 +466,6 @@ bool BarkHasClickableOwner(CGump* bark) {
     if (!speaker) return false;
     return speaker->IsMobile() || speaker->IsCorpse();
 }
-
-bool desktopRestoreFinished = true;
-
-void SendNextGumpRequest() {}
 
 void PresentGumpFrame(const ScreenRect& rect) {
     if (CGumpManager::backBufferNotReady) return;

@@ -56,8 +56,10 @@ extern CGump* errorBoxGump;
 
 void startup();
 void shutdown();
-// Writes the current character's desktop (nothing to write while no gump is saved).
+// Writes the current character's desktop (nothing while the player is not in the world),
+// and reads it back at login: the number of windows still waiting for their place.
 void SaveDesktop();
+int32_t LoadDesktop();
 // Remakes the back buffer (and with it the save buffer) and marks it ready.
 void CreateTextDC();
 
@@ -132,10 +134,8 @@ CGump* FindGumpHoldingItem(CObj* item);
 // Whether a click on a bark counts: its speaker is a mobile or a corpse.
 bool BarkHasClickableOwner(CGump* bark);
 
-// One step of the desktop restore: at most one open request every 3 seconds. Called every
-// world tick while the restore is not finished.
-void SendNextGumpRequest();
-// The restore's finished flag: set at start, cleared when a desktop is loaded.
+// The restore's finished flag: set at start, cleared while a loaded desktop still has
+// containers or spellbooks to open (ui/Desktop.h).
 extern bool desktopRestoreFinished;
 
 // After the gumps are drawn: advances the animations, refreshes the status bars and presents.
