@@ -4,6 +4,7 @@
 
 #include "core/Settings.h"
 #include "messenger/ChatGump.h"
+#include "messenger/MessageListBox.h"
 #include "messenger/Messenger.h"
 #include "messenger/MessengerStores.h"
 #include "platform/Clock.h"
@@ -185,7 +186,9 @@ void HTMLGump::LayoutBox() {
     if (showSubject) y += 23;
 
     const int32_t left = F / 2, right = W - F / 2, bottom = H - G - 5;
-    if (bodyBox && !addressList && !messageList) {
+    if (messageList && !addressList) {
+        if (right - left > 0 && bottom - y > 0) messageList->SetRect(left, y, right - left, bottom - y, -1, -1, -1);
+    } else if (bodyBox && !addressList) {
         const int32_t top = y + (hasEditRow ? 31 : 4);
         const int32_t bh = hasEditRow ? fieldH : bottom - top;
         if (right - left > 0 && bh > 0) bodyBox->Resize(left, top, right - left, bh);

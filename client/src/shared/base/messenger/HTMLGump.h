@@ -12,6 +12,7 @@
 
 class CButtonGump;
 class HTMLBox;
+class MessageListBox;
 
 // The button kinds of a messenger window.
 enum HTMLGumpButton : int32_t {
@@ -94,7 +95,7 @@ public:
     std::u16string toText, fromText, dateText, subjectText;
     std::u16string caption;
     CGump* addressList = nullptr;
-    CGump* messageList = nullptr;
+    MessageListBox* messageList = nullptr;
     HTMLBox* toField = nullptr;
     HTMLBox* subjectField = nullptr;
     HTMLBox* bodyBox = nullptr;
