@@ -1,7 +1,7 @@
 // The mailbox's list box: group headers from the message table (for a recipient, from a
 // sender, italic while any message is unread), the state texts that stand in for the rows,
 // clicks on headers and messages (expand, collapse, select, Shift ranges, the second click
-// that opens), and scrolling by the arrows.
+// that opens), scrolling by the arrows; the address list's rows, selection and scrolling.
 #include "messenger/HTMLGump.h"
 #include "messenger/MessageListBox.h"
 #include "messenger/MessengerStores.h"
@@ -195,6 +195,59 @@ TEST_F(MessageList, ArrowsScrollByARowWithinTheMaximum) {
     for (int32_t i = 0; i < 200; ++i) box->OnScrollArrow(1, nullptr);
     EXPECT_EQ(box->scrollOffset, box->scrollMaximum);
     EXPECT_EQ(box->messageRows[0]->messageIndex + int32_t(rows(box).size()), 60); // the last row is shown
+}
+
+// An address book window: the address list fills it.
+class Book : public HTMLGump {
+public:
+    explicit Book(int32_t h) {
+        addressList = new AddressListBox(this);
+        SetSize(400, h);
+        Link(this, nullptr);
+    }
+};
+
+TEST_F(MessageList, AddressRowsShowDescriptionsUnlessMarkedAndSelectOnClick) {
+    using Entry = kvtest::FakeMessengerServer::BookEntry;
+    ResetAddressBook();
+    std::vector<Entry> entries = {{u"1@kv", u"Ann", u"friend"}, {u"2@kv", u"Bob", u""}, {u"3@kv", u"Cy", u"\x02"}};
+    ParseAddressBook(kvtest::FakeMessengerServer::bookLine(entries).substr(4).c_str());
+    ASSERT_EQ(AddressBookCount(), 3);
+    ASSERT_EQ(AddressBookByAddress(u"3@kv")->special, 1); // a marker, not a description
+    auto* w = new Book(300);
+    AddressListBox* box = w->addressList;
+    const auto texts = [&] {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < MESSENGER_MAX_ROWS && box->rows[i]; ++i)
+            out.push_back((box->rows[i]->selected ? "+" : "") + narrow(box->rows[i]->cell->Text()));
+        return out;
+    };
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 3; ++i) names.push_back(narrow(AddressBookAt(i)->name));
+    const std::vector<std::string> shown = texts();
+    ASSERT_EQ(shown.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string& n = names[i];
+        EXPECT_EQ(shown[i], n == "Ann" ? "Ann (friend)" : n) << i;
+    }
+    EXPECT_EQ(box->scrollMaximum, 1);
+    clickRow(box->rows[1]);
+    EXPECT_EQ(box->selection, 1);
+    EXPECT_EQ(texts()[1], "+" + shown[1]);
+    EXPECT_NE(box->rows[1]->frames[0]->at(0, 0), 0); // the whole row is inverted
+    EXPECT_EQ(box->rows[0]->frames[0]->at(0, 0), 0);
+    // A long book scrolls by rows, the first visible row starting at the top.
+    std::vector<Entry> many;
+    for (int32_t i = 0; i < 40; ++i) many.push_back({u"a" + std::u16string(1, char16_t(u'A' + i)) + u"@kv", u"N", u""});
+    ResetAddressBook();
+    ParseAddressBook(kvtest::FakeMessengerServer::bookLine(many).substr(4).c_str());
+    box->Render();
+    const int32_t expected = 18 * 40 + box->contentTop - box->contentBottom;
+    EXPECT_EQ(box->scrollMaximum, (expected + 17) / 18 * 18);
+    box->OnScrollArrow(1, nullptr);
+    EXPECT_EQ(box->rows[0]->entryIndex, 1);
+    EXPECT_EQ(box->rows[0]->y, box->contentTop);
+    ResetAddressBook();
 }
 
 } // namespace

@@ -48,7 +48,8 @@ HTMLGump::~HTMLGump() = default;
 void HTMLGump::Close() {
     if (!IsAlive()) return;
     for (CButtonGump*& b : buttons) b = nullptr;
-    addressList = messageList = nullptr;
+    addressList = nullptr;
+    messageList = nullptr;
     toField = subjectField = bodyBox = nullptr;
     CGump::Close();
 }
@@ -186,9 +187,12 @@ void HTMLGump::LayoutBox() {
     if (showSubject) y += 23;
 
     const int32_t left = F / 2, right = W - F / 2, bottom = H - G - 5;
-    if (messageList && !addressList) {
-        if (right - left > 0 && bottom - y > 0) messageList->SetRect(left, y, right - left, bottom - y, -1, -1, -1);
-    } else if (bodyBox && !addressList) {
+    const bool room = right - left > 0 && bottom - y > 0;
+    if (addressList) {
+        if (room) addressList->SetRect(left, y, right - left, bottom - y);
+    } else if (messageList) {
+        if (room) messageList->SetRect(left, y, right - left, bottom - y, -1, -1, -1);
+    } else if (bodyBox) {
         const int32_t top = y + (hasEditRow ? 31 : 4);
         const int32_t bh = hasEditRow ? fieldH : bottom - top;
         if (right - left > 0 && bh > 0) bodyBox->Resize(left, top, right - left, bh);

@@ -13,6 +13,7 @@
 class CButtonGump;
 class HTMLBox;
 class MessageListBox;
+class AddressListBox;
 
 // The button kinds of a messenger window.
 enum HTMLGumpButton : int32_t {
@@ -94,7 +95,7 @@ public:
     uint8_t showTo = 0, showFrom = 0, showDate = 0, showSubject = 0;
     std::u16string toText, fromText, dateText, subjectText;
     std::u16string caption;
-    CGump* addressList = nullptr;
+    AddressListBox* addressList = nullptr;
     MessageListBox* messageList = nullptr;
     HTMLBox* toField = nullptr;
     HTMLBox* subjectField = nullptr;

@@ -45,7 +45,7 @@ std::u16string decimal(int32_t n) {
 
 // ---- rows ----------------------------------------------------------------------------------
 
-MessengerRow::MessengerRow(MessageListBox* owner, int32_t l, int32_t t, int32_t r, int32_t b)
+MessengerRow::MessengerRow(MessengerListBox* owner, int32_t l, int32_t t, int32_t r, int32_t b)
     : box(owner), left(l), top(t), right(r), bottom(b) {
     label = "HTMLBox";
     x = l, y = t;
@@ -65,6 +65,15 @@ HTMLBox* MessengerRow::AddCell(int32_t id, int32_t cx, int32_t w, const std::u16
     return cell;
 }
 
+void MessengerRow::InvertFrom(int32_t from) {
+    FrameBitmap& b = *frames[0];
+    for (int32_t yy = 0; yy < b.height; ++yy)
+        for (int32_t xx = std::max(from, 0); xx < b.width; ++xx) {
+            uint16_t& p = b.pixels[size_t(yy) * size_t(b.pitch) + size_t(xx)];
+            p = HTMLInvertPixel(p);
+        }
+}
+
 void MessengerRow::Draw(const ScreenRect& rect) {
     if (!visible) return;
     if (!frames.empty() && frames[0]) DrawFrame(rect, CopySpanTransparent);
@@ -73,7 +82,7 @@ void MessengerRow::Draw(const ScreenRect& rect) {
 
 void MessageListRow::OnLButtonDown(int32_t px, int32_t py) {
     ForwardMouseToParent(this, &CGump::OnLButtonDown, px, py);
-    MessageListBox* list = box;
+    auto* list = static_cast<MessageListBox*>(box);
     if (!list || !list->IsAlive()) return;
     if (!shiftOnly()) {
         if (list->selectionFirst != messageIndex || list->selectionLast != messageIndex) {
@@ -97,22 +106,86 @@ void MessageListRow::OnLButtonDown(int32_t px, int32_t py) {
 
 void MessageGroupRow::OnLButtonDown(int32_t px, int32_t py) {
     ForwardMouseToParent(this, &CGump::OnLButtonDown, px, py);
-    MessageListBox* list = box;
+    auto* list = static_cast<MessageListBox*>(box);
     if (!list || !list->IsAlive()) return;
     if (expanded) list->selectionFirst = list->selectionLast = -1;
     else list->selectionFirst = list->selectionLast = firstIndex;
     list->Render();
 }
 
-// ---- the box -------------------------------------------------------------------------------
+void AddressListRow::OnLButtonDown(int32_t px, int32_t py) {
+    ForwardMouseToParent(this, &CGump::OnLButtonDown, px, py);
+    auto* list = static_cast<AddressListBox*>(box);
+    if (!list || !list->IsAlive()) return;
+    list->selection = entryIndex;
+    list->Render(); // destroys this row: the last thing it does
+}
 
-MessageListBox::MessageListBox(CGump* parent) {
+// ---- what both boxes share -----------------------------------------------------------------
+
+MessengerListBox::MessengerListBox(CGump* parent) {
     label = "HTMLBox";
     SetFrameCount(1);
     for (int32_t i = 0; i < 9; ++i) frameArts[i] = FRAME_ART + i;
     scrollBar = new ChatScrollBar(this);
     Link(this, parent);
 }
+
+void MessengerListBox::placeBox(int32_t bx, int32_t by, int32_t w, int32_t h) {
+    x = bx, y = by;
+    width = std::clamp(w, 1, HTMLGump::MAX_SIZE);
+    height = std::clamp(h, 1, HTMLGump::MAX_SIZE);
+    stride = width;
+    frames[0] = std::make_unique<FrameBitmap>(width, height, width);
+    contentLeft = GumpArtWidth(frameArts[3]);
+    contentTop = GumpArtHeight(frameArts[1]);
+    contentRight = width - GumpArtWidth(SCROLLBAR_ART) - contentLeft;
+    contentBottom = height - contentTop;
+    if (scrollBar && contentTop < height - contentTop) scrollBar->SetGeometry(width - GumpArtWidth(SCROLLBAR_ART), 0, height);
+}
+
+bool MessengerListBox::drawListFrame() {
+    FrameBitmap* bitmap = frames.empty() ? nullptr : frames[0].get();
+    if (!bitmap) return false;
+    std::fill(bitmap->pixels.begin(), bitmap->pixels.end(), uint16_t(0));
+    DrawNinePieceFrame(*bitmap, frameArts, width - GumpArtWidth(SCROLLBAR_ART), height);
+    return true;
+}
+
+int32_t MessengerListBox::scrollRange(int64_t rows, int64_t extra) {
+    const int64_t extent = MESSENGER_ROW_HEIGHT * rows + extra;
+    return extent > 0 ? int32_t(std::min<int64_t>((extent + 17) / 18 * 18, INT32_MAX / 2)) : 1;
+}
+
+void MessengerListBox::placeThumb() {
+    if (scrollBar) SetScrollBarPosition(scrollBar, scrollOffset, scrollMaximum);
+}
+
+void MessengerListBox::Draw(const ScreenRect& rect) {
+    if (!visible) return;
+    if (!frames.empty() && frames[0]) DrawFrame(rect, CopySpanTransparent);
+    DrawChildren(rect);
+}
+
+int32_t MessengerListBox::OnKey(int32_t key) {
+    if (key == KEY_ESCAPE) CGumpManager::ReleaseFocusGump();
+    return 0;
+}
+
+void MessengerListBox::OnThumbMoved(int32_t position, int32_t range, CGump*) {
+    if (scrollMaximum <= 0 || range <= 0) return;
+    scrollOffset = int32_t(int64_t(position) * scrollMaximum / range) / 18 * 18;
+    Render();
+}
+
+void MessengerListBox::OnScrollArrow(int32_t direction, CGump*) {
+    const int32_t offset = std::clamp(scrollOffset + (direction ? 18 : -18), 0, std::max(scrollMaximum, 0));
+    if (offset == scrollOffset) return;
+    scrollOffset = offset / 18 * 18;
+    Render();
+}
+
+// ---- the message list ----------------------------------------------------------------------
 
 MessageListBox::~MessageListBox() = default;
 
@@ -125,16 +198,7 @@ void MessageListBox::Close() {
 
 void MessageListBox::SetRect(int32_t bx, int32_t by, int32_t w, int32_t h, int32_t fromX, int32_t subjectX,
                              int32_t dateX) {
-    x = bx, y = by;
-    width = std::clamp(w, 1, HTMLGump::MAX_SIZE);
-    height = std::clamp(h, 1, HTMLGump::MAX_SIZE);
-    stride = width;
-    frames[0] = std::make_unique<FrameBitmap>(width, height, width);
-    contentLeft = GumpArtWidth(frameArts[3]);
-    contentTop = GumpArtHeight(frameArts[1]);
-    contentRight = width - GumpArtWidth(SCROLLBAR_ART) - contentLeft;
-    contentBottom = height - contentTop;
-    if (scrollBar && contentTop < height - contentTop) scrollBar->SetGeometry(width - GumpArtWidth(SCROLLBAR_ART), 0, height);
+    placeBox(bx, by, w, h);
     UnicodeSetStyle(DATE_STYLE);
     const int32_t D = UnicodeStringWidth(u"12/30/99    ");
     UnicodeRestoreStyle();
@@ -147,10 +211,8 @@ void MessageListBox::SetRect(int32_t bx, int32_t by, int32_t w, int32_t h, int32
 }
 
 void MessageListBox::Render() {
-    FrameBitmap* bitmap = frames.empty() ? nullptr : frames[0].get();
-    if (!bitmap) return;
-    std::fill(bitmap->pixels.begin(), bitmap->pixels.end(), uint16_t(0));
-    DrawNinePieceFrame(*bitmap, frameArts, width - GumpArtWidth(SCROLLBAR_ART), height);
+    if (!drawListFrame()) return;
+    FrameBitmap* bitmap = frames[0].get();
     if (!g_messengerSocket || !g_messengerSocket->IsOpen()) MessengerState = MESSENGER_NOT_AVAILABLE;
     const Surface band = ClippedSurface(bitmap->surface(),
                                         ScreenRect{contentLeft, contentTop, contentRight, contentTop + MESSENGER_ROW_HEIGHT});
@@ -177,7 +239,7 @@ void MessageListBox::Render() {
     }
     if (rebuild) BuildMessageList();
     else destroyRows();
-    if (scrollBar) SetScrollBarPosition(scrollBar, scrollOffset, scrollMaximum);
+    placeThumb();
 }
 
 void MessageListBox::destroyRows() {
@@ -255,44 +317,69 @@ void MessageListBox::BuildMessageList() {
                 row->subjectCell =
                     row->AddCell(1, row->subjectX, row->dateX - 2 - row->subjectX, m.subject, unreadRow, selected);
                 row->dateCell = row->AddCell(2, row->dateX, row->width - 2 - row->dateX, m.dateText, unreadRow, selected);
-                if (selected) {
-                    FrameBitmap& b = *row->frames[0];
-                    for (int32_t yy = 0; yy < b.height; ++yy)
-                        for (int32_t xx = std::max(row->fromX, 0); xx < b.width; ++xx) {
-                            uint16_t& p = b.pixels[size_t(yy) * size_t(b.pitch) + size_t(xx)];
-                            p = HTMLInvertPixel(p);
-                        }
-                }
+                if (selected) row->InvertFrom(row->fromX);
                 messageRows[messages++] = row;
             }
         }
         first = end;
     }
     if (full) KVReport::warning("MessageListBox: more rows than the list holds; the rest are not shown\n");
-    const int64_t extent = MESSENGER_ROW_HEIGHT * rowCount + contentTop - contentBottom + MESSENGER_ROW_HEIGHT;
-    scrollMaximum = extent > 0 ? int32_t(std::min<int64_t>((extent + 17) / 18 * 18, INT32_MAX / 2)) : 1;
+    scrollMaximum = scrollRange(rowCount, int64_t(contentTop) - contentBottom + MESSENGER_ROW_HEIGHT);
 }
 
-void MessageListBox::Draw(const ScreenRect& rect) {
-    if (!visible) return;
-    if (!frames.empty() && frames[0]) DrawFrame(rect, CopySpanTransparent);
-    DrawChildren(rect);
+// ---- the address list ----------------------------------------------------------------------
+
+AddressListBox::~AddressListBox() = default;
+
+void AddressListBox::Close() {
+    if (!IsAlive()) return;
+    destroyRows();
+    scrollBar = nullptr;
+    CGump::Close();
 }
 
-int32_t MessageListBox::OnKey(int32_t key) {
-    if (key == KEY_ESCAPE) CGumpManager::ReleaseFocusGump();
-    return 0;
+void AddressListBox::destroyRows() {
+    for (AddressListRow*& row : rows)
+        if (row) {
+            row->Destroy(1);
+            row = nullptr;
+        }
 }
 
-void MessageListBox::OnThumbMoved(int32_t position, int32_t range, CGump*) {
-    if (scrollMaximum <= 0 || range <= 0) return;
-    scrollOffset = int32_t(int64_t(position) * scrollMaximum / range) / 18 * 18;
+void AddressListBox::SetRect(int32_t bx, int32_t by, int32_t w, int32_t h) {
+    placeBox(bx, by, w, h);
     Render();
 }
 
-void MessageListBox::OnScrollArrow(int32_t direction, CGump*) {
-    const int32_t offset = std::clamp(scrollOffset + (direction ? 18 : -18), 0, std::max(scrollMaximum, 0));
-    if (offset == scrollOffset) return;
-    scrollOffset = offset / 18 * 18;
-    Render();
+void AddressListBox::Render() {
+    if (!drawListFrame()) return;
+    BuildAddressList();
+    placeThumb();
+}
+
+std::u16string AddressListBox::EntryText(int32_t index) {
+    const AddressBookEntry* e = AddressBookAt(index);
+    if (!e) return u"";
+    if (e->description.empty() || e->special) return e->name;
+    return e->name + u" (" + e->description + u")";
+}
+
+void AddressListBox::BuildAddressList() {
+    std::lock_guard<std::recursive_mutex> lock(MessengerLock);
+    destroyRows();
+    const int32_t count = AddressBookCount();
+    int32_t made = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t top = int64_t(contentTop) - scrollOffset + int64_t(MESSENGER_ROW_HEIGHT) * i;
+        if (top < contentTop || top + MESSENGER_ROW_HEIGHT > contentBottom) continue;
+        if (made >= MESSENGER_MAX_ROWS) break;
+        const bool selected = i == selection;
+        auto* row = new AddressListRow(this, contentLeft, int32_t(top), contentRight, int32_t(top) + MESSENGER_ROW_HEIGHT);
+        row->entryIndex = i;
+        row->selected = selected ? 1 : 0;
+        row->cell = row->AddCell(0, 2, row->width - 2, EntryText(i), false, selected);
+        if (selected) row->InvertFrom(0);
+        rows[made++] = row;
+    }
+    scrollMaximum = scrollRange(count, int64_t(contentTop) - contentBottom);
 }
