@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -85,9 +86,9 @@ protected:
     void roster(const std::vector<uint32_t>& members) { kvtest::deliverToHandler(sm::partyRoster(members)); }
     static void name(int32_t slot, const char* text) {
         char* to = PartyList::members[slot].name;
-        const size_t room = sizeof PartyList::members[slot].name;
-        std::strncpy(to, text, room - 1);
-        to[room - 1] = 0;
+        const size_t n = std::min(std::strlen(text), sizeof PartyList::members[slot].name - 1);
+        std::memcpy(to, text, n);
+        to[n] = 0;
     }
     static std::vector<CButtonGump*> buttons(CGump* g, int32_t firstId, int32_t lastId) {
         std::vector<CButtonGump*> out;

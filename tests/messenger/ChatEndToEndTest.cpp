@@ -26,11 +26,7 @@ class ChatEndToEnd : public ::testing::Test, protected kvtest::ClientRun {
 protected:
     void SetUp() override {
         prepare();
-        msg::Placement place;
-        place.serial = 0x1234;
-        place.x = 64;
-        place.y = 64;
-        enterWorld(place);
+        enterDemoTown();
     }
     void TearDown() override { finish(); }
 

@@ -64,6 +64,26 @@ TEST(DemoPlay, EachKindGetsItsAnswer) {
     }
 }
 
+// The vendor: a double click gets its prices and then its shop window; an order addressed
+// to it is taken (result 0) and thanked; an order for anyone else is left alone.
+TEST(DemoPlay, TheVendorOffersItsStockAndTakesOrders) {
+    const kvtest::DemoPlayer p = demoPlayer();
+    const std::vector<Bytes> offer = kvtest::answerDemoMessage(p, withSerial(0x06, script::VENDOR));
+    ASSERT_EQ(offer.size(), 2u);
+    EXPECT_EQ(offer[0][0], 0x74);
+    EXPECT_EQ(Bytes(offer[0].begin() + 3, offer[0].begin() + 8), (Bytes{0x40, 0x00, 0x00, 0xA0, 2}));
+    EXPECT_EQ(offer[1], (Bytes{0x24, 0x00, 0x00, 0x01, 0x06, 0x00, 0x30}));
+    const Bytes order{0x3B, 0x00, 0x0F, 0x00, 0x00, 0x01, 0x06, 0x02, 26, 0x40, 0x00, 0x00, 0xA2, 0x00, 0x02};
+    const std::vector<Bytes> taken = kvtest::answerDemoMessage(p, order);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0], (Bytes{0x3B, 0x00, 0x08, 0x00, 0x00, 0x01, 0x06, 0x00}));
+    EXPECT_EQ(taken[1][0], 0x1C);
+    Bytes elsewhere = order;
+    elsewhere[6] = 0x07;
+    EXPECT_TRUE(kvtest::answerDemoMessage(p, elsewhere).empty());
+    EXPECT_TRUE(kvtest::answerDemoMessage(p, Bytes(order.begin(), order.begin() + 6)).empty());
+}
+
 TEST(DemoPlay, SpeechComesBackFromThePlayerWithItsModeHueAndText) {
     const kvtest::DemoPlayer p = demoPlayer();
     const Bytes said{0xAD, 0x00, 0x12, 0x02, 0x00, 0x22, 0x00, 0x03, 'E', 'N', 'U', 0, 0, 'H', 0, 'i', 0, 0};

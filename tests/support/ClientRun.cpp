@@ -180,6 +180,14 @@ void ClientRun::sendShards() {
         msg::serverList(7, {{0x0001, "Kelvarn Demo", 10, 0, 0x7F000001}, {0x00FE, "Greyed", 90, 0, 0x7F000001}})));
 }
 
+void ClientRun::enterDemoTown() {
+    msg::Placement place;
+    place.serial = 0x1234;
+    place.x = 64;
+    place.y = 64;
+    enterWorld(place);
+}
+
 void ClientRun::enterWorld(const msg::Placement& place, const std::vector<msg::Character>& characters) {
     start();
     Bytes login;

@@ -81,6 +81,8 @@ public:
     // messages. The client is in the world when it returns (a frame of it is in `control`).
     void enterWorld(const shardmsg::Placement& place,
                     const std::vector<shardmsg::Character>& characters = {{"Aldric", ""}, {"Brenna", "rose"}});
+    // The same road into the demo town: the player 0x1234 at (64, 64).
+    void enterDemoTown();
 
     InstallFolder install;
     LoginShard shard;

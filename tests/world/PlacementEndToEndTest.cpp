@@ -22,11 +22,7 @@ class PlacementEndToEnd : public ::testing::Test, protected kvtest::ClientRun {
 protected:
     void SetUp() override {
         prepare();
-        msg::Placement place;
-        place.serial = 0x1234;
-        place.x = 64;
-        place.y = 64;
-        enterWorld(place);
+        enterDemoTown();
     }
     void TearDown() override { finish(); }
     // The screen point of a cell's ground near the player's (64, 64) at the view's middle.

@@ -136,7 +136,7 @@ const ScanKey kScanKeys[KEY_SCAN_COUNT] = {
     {'T', "T"},        {'Y', "Y"},         {'U', "U"},          {'I', "I"},          {'O', "O"},
     {'P', "P"},        {VK_OEM_4, "["},    {VK_OEM_6, "]"},     {VK_RETURN, "Enter"}, {VK_CONTROL, "Ctrl"},
     {'A', "A"},        {'S', "S"},         {'D', "D"},          {'F', "F"},          {'G', "G"},
-    {'H', "H"},        {'J', "J"},         {'K', "K"},          {'L', "L"},          {VK_OEM_1, ";"},
+    {'H', "H"},        {'J', "J"},         {'K', "K"},          {'L', "\x4c"},          {VK_OEM_1, ";"},
     {VK_OEM_7, "'"},   {VK_OEM_3, "`"},    {VK_SHIFT, "Shift"}, {VK_OEM_5, "\\"},    {'Z', "Z"},
     {'X', "X"},        {'C', "C"},         {'V', "V"},          {'B', "B"},          {'N', "N"},
     {'M', "M"},        {VK_OEM_COMMA, ","}, {VK_OEM_PERIOD, "."}, {VK_OEM_2, "/"},   {VK_SHIFT, "Right Shift"},

@@ -268,6 +268,12 @@ bool writeGumpDemoFiles(const std::string& folder) {
     // Container windows, each large enough for its item area.
     const int containers[][3] = {{9, 140, 200}, {60, 200, 180}, {62, 160, 160}, {2330, 282, 230}, {2350, 282, 210}};
     for (const auto& c : containers) gumps.addReadable(c[0], c[1], c[2]);
+    // The shop and bill (purchase and sale frames, the row dividers, the quantity buttons and
+    // the thumb) and the secure-trade frame with its container view.
+    const int shop[][3] = {{2160, 260, 250}, {2162, 260, 250}, {2161, 260, 230}, {2163, 260, 230}, {57, 4, 4},
+                           {58, 8, 4},       {59, 4, 4},       {55, 14, 14},     {56, 14, 14},     {2088, 16, 16},
+                           {2150, 300, 220}, {82, 100, 70}};
+    for (const auto& a : shop) gumps.addReadable(a[0], a[1], a[2]);
     // A picture with a transparent hole, for colour-keyed hit tests.
     gumps.addReadable(2000, 90, 90, true);
     addFrontEndArts(gumps);

@@ -33,6 +33,7 @@ const DemoObject kObjects[] = {
     {sm::script::RUNNER, "a courier", 0},          {sm::script::JUMPER, "an acrobat", 0},
     {sm::script::QUEUER, "a patient traveller", 0}, {demo::BOARD, "a bulletin board", 0},
     {demo::BOOK, "a book", 0},                      {demo::SPELLBOOK, "a spellbook", 0},
+    {sm::script::VENDOR, "a vendor", 0},
 };
 
 // The board's messages: the summary and the body of each.
@@ -97,6 +98,17 @@ Bytes label(uint32_t serial, uint16_t graphic, const std::string& name) {
     s.hue = 0x3B2;
     s.name = name;
     return sm::asciiSpeech(s, name);
+}
+
+Bytes vendorSays(const std::string& text) {
+    sm::SpeechFields s;
+    s.serial = sm::script::VENDOR;
+    s.graphic = 400;
+    s.type = 0;
+    s.hue = 0x3B2;
+    s.font = 3;
+    s.name = "a vendor";
+    return sm::asciiSpeech(s, text);
 }
 
 } // namespace
@@ -213,9 +225,14 @@ std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
         if (m.size() < 5) return {};
         const uint32_t serial = get32(m, 1) & 0x7FFFFFFF;
         if (serial == player) return {paperdoll(p)};
+        if (serial == sm::script::VENDOR) return sm::script::vendorOffer();
         if (const DemoObject* o = demoObject(serial); o && o->gump) return {sm::openContainer(serial, o->gump)};
         return openReading(serial);
     }
+    case 0x3B:
+        // An order of the vendor's: sold (the shop closes) and thanked.
+        if (m.size() < 8 || get32(m, 3) != sm::script::VENDOR) return {};
+        return {sm::buyResult(sm::script::VENDOR, 0), vendorSays("Thank you for your custom!")};
     case 0x66:
         return answerBook(m);
     case 0x71:

@@ -1,6 +1,7 @@
 #include "support/testshard/WorldMessages.h"
 
 #include "support/datagen/DemoMap.h"
+#include "support/testshard/ObjectWindowMessages.h"
 
 namespace kvtest::shardmsg {
 
@@ -292,6 +293,37 @@ std::vector<Bytes> neighbours(uint16_t px, uint16_t py) {
         out.push_back(worldItem(corpse));
     }
     return out;
+}
+
+std::vector<Bytes> vendor(uint16_t px, uint16_t py) {
+    using namespace DemoGraphic;
+    std::vector<Bytes> out;
+    Mobile m;
+    m.serial = VENDOR;
+    m.body = 400;
+    m.x = uint16_t(px + VENDOR_DX);
+    m.y = uint16_t(py + VENDOR_DY);
+    m.direction = 2;
+    m.notoriety = 1;
+    out.push_back(incomingMobile(m, {{0x400000A4, uint16_t(ITEM_SHIRT), 5, true, 0x0059},
+                                     {VENDOR_STOCK, uint16_t(ITEM_CHEST), 26, false, 0},
+                                     {VENDOR_RESALE, uint16_t(ITEM_CHEST), 27, false, 0}}));
+    std::vector<ContainerItem> stock(2);
+    stock[0].serial = VENDOR_SHIRTS;
+    stock[0].graphic = uint16_t(ITEM_SHIRT);
+    stock[0].amount = 5;
+    stock[0].hue = 0x0021;
+    stock[1].serial = VENDOR_CRATES;
+    stock[1].graphic = uint16_t(ITEM_CRATE);
+    stock[1].amount = 2;
+    for (ContainerItem& c : stock) c.container = VENDOR_STOCK;
+    out.push_back(containerContents(stock));
+    return out;
+}
+
+std::vector<Bytes> vendorOffer() {
+    // The prices follow the stock in the order the client keeps it (the newest first).
+    return {buyList(VENDOR_STOCK, {{30, "a crate"}, {12, "a shirt"}}), openContainer(VENDOR, 0x30)};
 }
 
 std::vector<Bytes> walkers(uint16_t px, uint16_t py) {

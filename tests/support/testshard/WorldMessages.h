@@ -122,6 +122,14 @@ constexpr uint32_t CORPSE_B = 0x40000062;
 constexpr int NEIGHBOUR_DX = 1, NEIGHBOUR_DY = -1;
 constexpr int NEIGHBOUR_ITEM_DX = -1, NEIGHBOUR_ITEM_DY = 1;
 constexpr int CORPSES_DX = 1, CORPSES_DY = 1;
+// A vendor two cells west of the player (44 pixels up and left on screen) with its shop
+// containers (layer 26: its stock, layer 27: what it bought) and two offers in its stock.
+constexpr uint32_t VENDOR = 0x00000106;
+constexpr uint32_t VENDOR_STOCK = 0x400000A0;
+constexpr uint32_t VENDOR_RESALE = 0x400000A1;
+constexpr uint32_t VENDOR_SHIRTS = 0x400000A2; // 5 shirts at 12 gold
+constexpr uint32_t VENDOR_CRATES = 0x400000A3; // 2 crates at 30 gold
+constexpr int VENDOR_DX = -2, VENDOR_DY = 0;
 // Items of the demo world around the player, a chest with contents, a corpse with its
 // equipment, and mobiles with equipment.
 // Ends with neighbours().
@@ -129,6 +137,11 @@ std::vector<Bytes> populate(uint32_t player, uint16_t px, uint16_t py);
 // Beside the player: a second mobile (an innocent, the one that answers the player's
 // speech), a movable item, and two corpses lying on one cell.
 std::vector<Bytes> neighbours(uint16_t px, uint16_t py);
+// The vendor, its containers and its stock.
+std::vector<Bytes> vendor(uint16_t px, uint16_t py);
+// Its offer: the prices and names of its stock (0x74) and the shop window (0x24, gump
+// 0x30), as a double click on the vendor gets them.
+std::vector<Bytes> vendorOffer();
 // Steps of the mobiles of "populate": a walk, a run, a two-cell jump and five queued moves.
 std::vector<Bytes> walkers(uint16_t px, uint16_t py);
 // Each pick-up refusal reason, 0 to 5.

@@ -18,6 +18,9 @@
 //   --scene chat  the player chat: the window with users of each colour, system, own and
 //                 other users' lines and the command menu open, the new-conference dialog,
 //                 and two minimised chat windows (the plain and the new-text picture)
+//   --scene party the party manifest of a leader (kick and add buttons) with the party chat
+//   --scene partymember  the manifest of a member ("Leave the party", no leader buttons)
+//   --scene creation  the new character's appearance screen with its preview
 //   --layout FILE a server-described gump instead of the windows: the file's first line is
 //                 the layout, each further line one of its texts (UTF-8)
 //   --html FILE   the HTML text of FILE (UTF-8) in a framed, scrolling HTML box (and a
@@ -64,6 +67,11 @@
 #include "ingame/PlayerStatus.h"
 #include "ingame/PlayerWindows.h"
 #include "ingame/TextManager.h"
+#include "ingame/PartyGump.h"
+#include "ingame/PartyList.h"
+#include "frontend/CCharCreationGump.h"
+#include "support/datagen/FrontEndArt.h"
+#include "support/ui/PlayerWindowData.h"
 #include "support/WorldScene.h"
 #include "support/ui/BookWindowData.h"
 #include "support/ui/ControlData.h"
@@ -301,6 +309,79 @@ int bookScene(const std::string& out) {
     return ok ? 0 : 1;
 }
 
+// The demo's Unicode fonts (the chat family's texts).
+void useDemoUnifonts(kvtest::Bytes (&fonts)[3]) {
+    for (int n = 0; n < 3; ++n) {
+        fonts[n] = kvtest::demoUnifont(n).bytes();
+        UnicodeUseFontData(n, fonts[n].data(), fonts[n].size());
+    }
+    UnicodeSetSpaceWidth(4);
+}
+
+// The party manifest of a leader or of a member, with the party chat window and two lines.
+int partyScene(const std::string& out, bool leader) {
+    plat::MemoryPresentTarget memory;
+    startWindowScene(memory);
+    bool ok = false;
+    {
+        kvtest::ControlData data{kvtest::addPartyArts};
+        kvtest::Bytes fonts[3];
+        useDemoUnifonts(fonts);
+        CObjectManager::SetPlayerSerial(1);
+        PartyList::Clear();
+        const uint32_t serials[] = {leader ? 1u : 0x100u, leader ? 0x100u : 1u, 0x200u};
+        const char* names[] = {leader ? "Ann" : "Bob", leader ? "Bob" : "Ann", "Cy the very long named member"};
+        for (int i = 0; i < 3; ++i) {
+            PartyList::members[i].serial = serials[i];
+            std::snprintf(PartyList::members[i].name, sizeof PartyList::members[i].name, "%s", names[i]);
+        }
+        PartyList::playerIsLeader = leader ? 1 : 0;
+        PartyList::mayLootMe = leader ? 1 : 0;
+        OpenPartyGump();
+        if (PartyChatGump* chat = OpenPartyChatGump()) {
+            chat->AddLine(u"[Bob]: where are we meeting?");
+            chat->AddLine(u"[Ann]: at the well");
+        }
+        ok = drawAndSave(out, memory);
+        kvtest::resetGumps();
+        PartyList::Clear();
+        PartyList::playerIsLeader = PartyList::mayLootMe = 1;
+        CObjectManager::SetPlayerSerial(0);
+    }
+    Display::SetPresentTarget(nullptr);
+    if (!ok) std::fprintf(stderr, "kvgumps: cannot write %s\n", out.c_str());
+    return ok ? 0 : 1;
+}
+
+void creationArts(kvtest::GumpArtWriter& w) {
+    kvtest::addFrontEndArts(w);
+    w.addNinePiece(3500, {16, 32});
+    w.addNinePiece(3600, {12, 24});
+}
+
+// The appearance screen of a new character: a woman with coloured clothes and hair.
+int creationScene(const std::string& out) {
+    plat::MemoryPresentTarget memory;
+    startWindowScene(memory);
+    bool ok = false;
+    {
+        kvtest::ControlData data{creationArts};
+        auto* screen = new CCharCreationGump();
+        CGump::Link(screen, nullptr);
+        GenderToggleCallback(screen);
+        screen->skinHue = 40;
+        screen->shirtHue = 300;
+        screen->trouserHue = 1200;
+        screen->hairHue = 2000;
+        screen->RedrawPreview();
+        ok = drawAndSave(out, memory);
+        kvtest::resetGumps();
+    }
+    Display::SetPresentTarget(nullptr);
+    if (!ok) std::fprintf(stderr, "kvgumps: cannot write %s\n", out.c_str());
+    return ok ? 0 : 1;
+}
+
 // UTF-8 to UTF-16 (a malformed byte stands for itself).
 std::u16string fromUtf8(const std::string& s) {
     std::u16string out;
@@ -422,7 +503,7 @@ void addGMChatScene() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|macrolist|chat|gmchat|player|books] [--html FILE] [--layout FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|macrolist|chat|gmchat|player|books|party|partymember|creation|radar] [--html FILE] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
@@ -436,6 +517,12 @@ int main(int argc, char** argv) {
             return playerScene(out);
         else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "books"))
             return bookScene(out);
+        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "party"))
+            return partyScene(out, true);
+        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "partymember"))
+            return partyScene(out, false);
+        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "creation"))
+            return creationScene(out);
         else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "radar")) {
             int32_t v[3] = {64, 64, 0};
             for (int k = 0; k < 3 && i + 2 + k < argc && argv[i + 2 + k][0] != '-'; ++k) v[k] = std::atoi(argv[i + 2 + k]);
@@ -475,11 +562,7 @@ int main(int argc, char** argv) {
 
     // The demo's Unicode fonts for the HTML text.
     kvtest::Bytes unifonts[3];
-    for (int n = 0; n < 3; ++n) {
-        unifonts[n] = kvtest::demoUnifont(n).bytes();
-        UnicodeUseFontData(n, unifonts[n].data(), unifonts[n].size());
-    }
-    UnicodeSetSpaceWidth(4);
+    useDemoUnifonts(unifonts);
 
     if (!html.empty()) {
         if (!addHtmlWindows(html)) {

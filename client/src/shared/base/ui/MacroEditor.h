@@ -2,7 +2,7 @@
 // drop-down with the action's name and, by the action, a second drop-down (direction,
 // window, skill, spell, hand) or a text field.
 //   CMacroCmdGump   one row (270 x 26): the action field and its argument field.
-//   CMacroListGump  up to maxRows rows 26 pixels apart, a trailing "NULL" row while there is
+//   CMacroListGump  up to maxRows rows 26 pixels apart, a trailing NULL row while there is
 //                   room, two scroll arrows; dragging its background drags its owner.
 // A row reports every change to the list and the list to its owner (OnChildChanged with
 // the list), which reads the rows back (Actions).

@@ -21,7 +21,7 @@ MacroRunState macroRun;
 namespace {
 
 const char* const kActionNames[MACRO_ACTION_NAMES] = {
-    "NULL",       "Say",        "Emote",      "Whisper",    "Yell",        "Walk",        "War/Peace",  "Paste",
+    "NUL\x4c",    "Say",        "Emote",      "Whisper",    "Yell",        "Walk",        "War/Peace",  "Paste",
     "Open",       "Close",      "Minimize",   "Maximize",   "OpenDoor",    "UseSkill",    "LastSkill",  "CastSpell",
     "LastSpell",  "LastObject", "Bow",        "Salute",     "QuitGame",    "AllNames",    "LastTarget", "TargetSelf",
     "Arm/Disarm", "WaitForTarg", "TargetNext", "AttackLast", "Delay",      "CircleTrans", "Command",    "CloseGumps",

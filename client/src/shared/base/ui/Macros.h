@@ -66,7 +66,7 @@ struct Macro {
 extern Macro* macroList;
 
 // --- names ---
-// "NULL", "Say", ... "WresStun" for 0..36; null outside.
+// The action names, NULL, Say, ... WresStun, for 0..36; null outside.
 const char* MacroActionName(int32_t code);
 // "Configuration" .. "PartyChat" for 0..11; "NW" .. "W" for 0..7; null outside.
 const char* MacroWindowName(int32_t index);

@@ -1,0 +1,323 @@
+// The desktop of the player's windows in the real gump tree, with the test shard: the
+// records a scene saves (walk order, chat and geometry, containers by depth, the help
+// position last) and a load giving it back; what each record of a loaded file opens and
+// asks the shard for; the ghost; other characters' files and the default desktop; the
+// full pending table; and the paced container requests. Then the macros' actions: what
+// each sends, Arm/Disarm and its wait.
+#include "app/AppHooks.h"
+#include "app/DesktopStore.h"
+#include "app/MacroActions.h"
+#include "ingame/CTargetGump.h"
+#include "core/AppState.h"
+#include "core/Settings.h"
+#include "ingame/CStatusGump.h"
+#include "ingame/OpenGump.h"
+#include "platform/Clock.h"
+#include "support/HookScope.h"
+#include "support/ReportLog.h"
+#include "support/ShardClient.h"
+#include "support/datagen/DesktopFiles.h"
+#include "support/testshard/TestShard.h"
+#include "support/ui/ControlData.h"
+#include "support/ui/InputDriver.h"
+#include "support/ui/PlayerWindowData.h"
+#include "support/ui/PlayerWorld.h"
+#include "ui/CGump.h"
+#include "ui/CGumpManager.h"
+#include "ui/Desktop.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvtest::Bytes;
+
+constexpr uint32_t PLAYER = 1, PACK = 0x40000010, BAG = 0x40000011;
+
+uint32_t be32(const Bytes& m, size_t at) {
+    return uint32_t(m[at]) << 24 | uint32_t(m[at + 1]) << 16 | uint32_t(m[at + 2]) << 8 | m[at + 3];
+}
+
+class DesktopStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sock = kvtest::connectGameClient(shard);
+        ASSERT_NE(sock, nullptr);
+        DesktopStore::Install();
+        Desktop::Reset();
+        AppState::inWorld = true;
+        plat::setFakeClock(true, 100000);
+    }
+    void TearDown() override {
+        plat::setFakeClock(false);
+        Desktop::Reset();
+        AppState::inWorld = false;
+        kvtest::disconnectClient(shard);
+        AppHooks::install();
+    }
+    // The backpack on the player and a bag inside it.
+    void carryBagInPack() {
+        CDynamicObj* pack = CObjectManager::MakeObject(PACK, kvtest::PW::BAG, 0);
+        ASSERT_TRUE(CMobile::Equip(pack, world.player, 21));
+        CObjectManager::AddItemToContainer(BAG, kvtest::PW::BAG, 0, 1, 40, 40, PACK, 0);
+    }
+    CGump* openContainer(uint32_t serial) {
+        return CGumpManager::OpenGump(CObjectManager::FindObject(serial), 60, nullptr, 1, 0);
+    }
+    // The messages the shard got until it is quiet, as "type detail" texts.
+    std::vector<std::string> received() {
+        std::vector<std::string> out;
+        Bytes m;
+        while (!shard.quietFor(100) || shard.hasInput()) {
+            if (!shard.receiveMessage(m, 500)) break;
+            char text[48];
+            if (m[0] == 0x06) std::snprintf(text, sizeof text, "06 %08x", be32(m, 1));
+            else if (m[0] == 0x34) std::snprintf(text, sizeof text, "34 %u %08x", m[5], be32(m, 6));
+            else std::snprintf(text, sizeof text, "%02x", m[0]);
+            out.push_back(text);
+        }
+        return out;
+    }
+
+    kvtest::InputDriver input{800, 600};
+    kvtest::ControlData data{kvtest::addPlayerWindowArts};
+    kvtest::PlayerWorld world;
+    kvtest::TestShard shard;
+    CClientSock* sock = nullptr;
+    kvtest::HookScope<DesktopHooks> desktopScope{desktopHooks};
+};
+
+TEST_F(DesktopStoreTest, AScenesRecordsComeInWalkOrderThenChatGeometryContainersByDepthAndHelpLast) {
+    carryBagInPack();
+    CGump* bag = openContainer(BAG); // the inner one opened first: depth still puts it second
+    CGump* pack = openContainer(PACK);
+    ASSERT_NE(bag, nullptr);
+    ASSERT_NE(pack, nullptr);
+    bag->x = 300, bag->y = 40;
+    pack->x = -20, pack->y = 10;
+    auto* status = new CStatusGump(world.player, true);
+    status->x = 5, status->y = 6;
+    CGump::Link(status, nullptr);
+    CGump* journal = CGumpManager::OpenGump(nullptr, 7, nullptr, 0, 0);
+    ASSERT_NE(journal, nullptr);
+    journal->Resize(304, 200, 0);
+    journal->x = 100, journal->y = 50;
+    Desktop::state.helpX = 7, Desktop::state.helpY = 9;
+
+    const DesktopFile file = DesktopStore::Collect();
+    std::vector<int32_t> types;
+    for (const DesktopRecord& d : file.records) types.push_back(d.type);
+    EXPECT_EQ(types, (std::vector<int32_t>{DSK_TEXT, DSK_STATUS, DSK_CHAT, DSK_GEOMETRY, DSK_CONTAINER, DSK_CONTAINER,
+                                           DSK_HELPPOSITION}));
+    const DesktopRecord& geometry = file.records[3];
+    kvtest::DesktopBytes golden(PLAYER);
+    golden.sized(2, 100, 50, 0, uint16_t(journal->width), uint16_t(journal->height))
+        .window(1, 5, 6, uint8_t(status->minimized))
+        .chat(0, 0, 0, 0, 0, 0, 0, 0)
+        .geometry(16, geometry.offsetX, geometry.offsetY, geometry.windowX, geometry.windowY, geometry.screenWidth,
+                  geometry.screenHeight, 0)
+        .container(-20, 10, PACK, 0)
+        .container(300, 40, BAG, 0)
+        .helpPosition(7, 9);
+    EXPECT_EQ(WriteDesktopFile(file), golden.bytes());
+
+    // A load gives the windows back: the journal at once, the containers queued in order.
+    CGumpManager::CloseAllGumps();
+    CGumpManager::FreeClosedGumps();
+    EXPECT_EQ(received(), (std::vector<std::string>{"bf"})); // the closed status bar says so
+    EXPECT_EQ(DesktopStore::Apply(file, false), 2);
+    CGump* again = nullptr;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsTextGump()) again = g;
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->x, 100);
+    EXPECT_EQ(again->width, file.records[0].width);
+    EXPECT_EQ(again->height, file.records[0].height);
+    EXPECT_EQ(Desktop::state.queue, (std::vector<uint32_t>{PACK, BAG}));
+    EXPECT_EQ(received(), (std::vector<std::string>{"34 4 00000001"})); // the status bar's query
+}
+
+TEST_F(DesktopStoreTest, EachRecordOpensItsWindowOrAsksTheShard) {
+    carryBagInPack();
+    kvtest::ReportLog log;
+    kvtest::DesktopBytes b(PLAYER);
+    b.window(0, 10, 20, 0)
+        .window(1, 30, 40, 1)
+        .sized(4, 50, 60, 0, 250, 300)
+        .spellIcon(70, 80, 3)
+        .spellIcon(1, 1, 0)
+        .spellIcon(1, 1, 65)
+        .container(90, 100, PACK, 1)
+        .spellbook(-20, 5, 0, 3, BAG)
+        .helpPosition(11, 12)
+        .raw(std::string(1, char(200)))
+        .geometry(16, 0, 0, 0, 0, 100, 100, 0); // a screen no window can have: ignored
+    DesktopFile file;
+    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(b.bytes().data()), b.bytes().size(), file));
+    EXPECT_EQ(DesktopStore::Apply(file, false), 4); // paperdoll, skills, container, spellbook
+    EXPECT_EQ(received(), (std::vector<std::string>{"06 80000001", "34 4 00000001", "34 5 00000001"}));
+    int icons = 0;
+    CGump* status = nullptr;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+        icons += g->IsSpellIconGump();
+        if (g->IsStatusGump()) status = g;
+    }
+    EXPECT_EQ(icons, 1); // spells 0 and 65 do not exist
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(Desktop::state.restoredStatus.get(), status);
+    EXPECT_EQ(status->x, 30);
+    EXPECT_EQ(Desktop::state.helpX, 11);
+    EXPECT_EQ(Desktop::state.queue, (std::vector<uint32_t>{PACK, BAG}));
+    const Desktop::PendingPlacement* book = Desktop::FindPending(DSK_SPELLBOOK, BAG);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->x, -20);
+    EXPECT_EQ(book->page, 3);
+    EXPECT_TRUE(log.sawPart("outside what the client can show"));
+}
+
+TEST_F(DesktopStoreTest, AGhostAsksForNoPaperdollAndNoContainers) {
+    carryBagInPack();
+    world.player->graphic = 402;
+    DesktopFile file;
+    const std::string bytes = kvtest::DesktopBytes(PLAYER).window(0, 1, 2, 0).container(1, 2, PACK, 0).bytes();
+    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file));
+    DesktopStore::Apply(file, false);
+    EXPECT_TRUE(Desktop::state.queue.empty());
+    EXPECT_TRUE(received().empty());
+}
+
+TEST_F(DesktopStoreTest, AnotherCharactersFileIsIgnoredButTheDefaultDesktopOpensTheBackpack) {
+    carryBagInPack();
+    DesktopFile file;
+    const std::string bytes = kvtest::DesktopBytes(0x999).container(200, 30, 0x40000077, 0).bytes();
+    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file));
+    EXPECT_EQ(DesktopStore::Apply(file, false), 0);
+    EXPECT_TRUE(Desktop::state.queue.empty());
+    EXPECT_EQ(DesktopStore::Apply(file, true), 1);
+    EXPECT_EQ(Desktop::state.queue, (std::vector<uint32_t>{PACK}));
+}
+
+TEST_F(DesktopStoreTest, ThePendingTableHoldsFiftyPlacements) {
+    kvtest::ReportLog log;
+    kvtest::DesktopBytes b(PLAYER);
+    for (int i = 0; i < 51; ++i) b.container(i, i, 0x40001000u + uint32_t(i), 0);
+    DesktopFile file;
+    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(b.bytes().data()), b.bytes().size(), file));
+    EXPECT_EQ(DesktopStore::Apply(file, false), Desktop::MAX_PENDING);
+    EXPECT_TRUE(log.sawPart("more than 50 windows"));
+}
+
+TEST_F(DesktopStoreTest, QueuedContainersAreAskedForThreeSecondsApartAndPlacedOnArrival) {
+    carryBagInPack();
+    Desktop::state.lastRequestTick = plat::getTickCount();
+    Desktop::AddPending({DSK_CONTAINER, PACK, 0, 0, 0, 0, -20, 15});
+    Desktop::AddPending({DSK_CONTAINER, BAG, 0, 0, 0, 0, 200, 30});
+    Desktop::Enqueue(0x40000555); // not carried: dropped without a request
+    Desktop::Enqueue(PACK);
+    Desktop::Enqueue(BAG);
+    SendNextGumpRequest();
+    EXPECT_TRUE(received().empty()); // under 3 s since the load
+    plat::advanceFakeClock(3000);
+    SendNextGumpRequest(); // the unknown serial goes
+    SendNextGumpRequest();
+    EXPECT_EQ(received(), (std::vector<std::string>{"06 40000010"}));
+    plat::advanceFakeClock(2999);
+    SendNextGumpRequest();
+    EXPECT_TRUE(received().empty());
+    plat::advanceFakeClock(1);
+    SendNextGumpRequest(); // still queued: asked again
+    EXPECT_EQ(received(), (std::vector<std::string>{"06 40000010"}));
+    // The server opens the backpack: it leaves the queue and takes its place.
+    CGump* pack = openContainer(PACK);
+    ApplySavedGumpPlacement(PACK, pack, nullptr);
+    EXPECT_EQ(pack->x, -20);
+    EXPECT_EQ(pack->y, 15);
+    EXPECT_TRUE(Desktop::state.backpackOpened);
+    plat::advanceFakeClock(3000);
+    SendNextGumpRequest();
+    EXPECT_EQ(received(), (std::vector<std::string>{"06 40000011"}));
+    // KillGumpOpen empties the queue; leaving the world does too.
+    ClearGumpRequestQueue();
+    EXPECT_TRUE(Desktop::state.queueEmpty);
+    plat::advanceFakeClock(3000);
+    SendNextGumpRequest();
+    EXPECT_TRUE(received().empty());
+    Desktop::Enqueue(BAG);
+    AppState::inWorld = false;
+    plat::advanceFakeClock(3000);
+    SendNextGumpRequest();
+    EXPECT_TRUE(Desktop::state.queueEmpty);
+    EXPECT_TRUE(received().empty());
+}
+
+// --- the macros' actions ------------------------------------------------------------------
+
+class MacroActionTest : public DesktopStoreTest {
+protected:
+    int32_t run(int32_t code, int32_t argument = 0, const char* text = "") {
+        CApp::Macro m;
+        m.actionCount = 1;
+        m.actions[0].code = code;
+        m.actions[0].argument = argument;
+        m.actions[0].text = text;
+        return CApp::ExecuteMacroAction(&m, 0);
+    }
+};
+
+TEST_F(MacroActionTest, EachActionSendsItsMessage) {
+    MacroActions::Install();
+    carryBagInPack();
+    LastTarget::set = true;
+    LastTarget::serial = 0x77;
+    const struct {
+        int32_t code, argument;
+        const char* text;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {CApp::MACRO_OPENDOOR, 0, "", {"12"}},
+        {CApp::MACRO_USESKILL, 1, "", {"12"}},
+        {CApp::MACRO_CASTSPELL, 0, "", {"12"}},
+        {CApp::MACRO_BOW, 0, "", {"12"}},
+        {CApp::MACRO_OPEN, CApp::MACRO_WIN_PAPERDOLL, "", {"06 80000001"}},
+        {CApp::MACRO_OPEN, CApp::MACRO_WIN_BACKPACK, "", {"06 40000010"}},
+        {CApp::MACRO_OPEN, CApp::MACRO_WIN_SKILLS, "", {"34 5 00000001"}},
+        {CApp::MACRO_ATTACKLAST, 0, "", {"05"}},
+        {CApp::MACRO_WRESSTUN, 0, "", {"bf"}},
+        {CApp::MACRO_NULL, 0, "", {}},
+        {CApp::MACRO_COMMAND, 0, "x", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.code, c.argument, c.text), 1) << c.code;
+        EXPECT_EQ(received(), c.sent) << c.code;
+    }
+    LastTarget::set = false;
+}
+
+TEST_F(MacroActionTest, ArmDisarmPutsTheWeaponAwayTakesItBackAndWaits22Ticks) {
+    MacroActions::Install();
+    MacroActions::ForgetArmedWeapons();
+    carryBagInPack();
+    CDynamicObj* sword = CObjectManager::MakeObject(0x40000020, kvtest::PW::BAG, 0);
+    ASSERT_TRUE(CMobile::Equip(sword, world.player, 1));
+    CApp::macroRun.armWait = 0;
+    run(CApp::MACRO_ARMDISARM, 2); // the right hand holds the sword: into the backpack
+    EXPECT_EQ(received(), (std::vector<std::string>{"07", "08"}));
+    world.player->layers[1] = nullptr; // the server moved it
+    run(CApp::MACRO_ARMDISARM, 2); // too soon: nothing, and the wait starts again
+    EXPECT_TRUE(received().empty());
+    EXPECT_EQ(CApp::macroRun.armWait, CApp::MACRO_ARM_WAIT_TICKS);
+    for (int i = 0; i < CApp::MACRO_ARM_WAIT_TICKS; ++i) CApp::UpdateMacros();
+    run(CApp::MACRO_ARMDISARM, 2); // back into the hand
+    EXPECT_EQ(received(), (std::vector<std::string>{"07", "13"}));
+    for (int i = 0; i < CApp::MACRO_ARM_WAIT_TICKS; ++i) CApp::UpdateMacros();
+    run(CApp::MACRO_ARMDISARM, 1); // the left hand never put anything away
+    EXPECT_TRUE(received().empty());
+    CApp::macroRun = CApp::MacroRunState{};
+}
+
+} // namespace
