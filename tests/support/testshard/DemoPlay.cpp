@@ -1,4 +1,5 @@
 #include "support/testshard/DemoPlay.h"
+#include "support/testshard/GumpMessages.h"
 
 #include "support/datagen/DemoMap.h"
 #include "support/testshard/ChatMessages.h"
@@ -135,9 +136,48 @@ std::vector<Bytes> readingCorner(uint16_t px, uint16_t py) {
     return out;
 }
 
+std::vector<Bytes> readers(uint16_t px, uint16_t py) {
+    sm::WorldItem item;
+    item.serial = MAP;
+    item.graphic = uint16_t(DemoGraphic::ITEM_MAP);
+    item.x = uint16_t(px + MAP_DX);
+    item.y = uint16_t(py + MAP_DY);
+    return {sm::worldItem(item)};
+}
+
 } // namespace demo
 
 namespace {
+
+// The readers' answers: profiles, help texts, tips and the course map's edit mode.
+std::vector<Bytes> answerReaders(const DemoPlayer& p, const Bytes& m) {
+    switch (m[0]) {
+    case 0xB8:
+        // A request (form 0) for a character's profile; the player's own is editable.
+        if (m.size() < 8 || m[3] != 0) return {};
+        if (get32(m, 4) == p.status.serial)
+            return {sm::profileReply(p.status.serial, p.status.name, u"A resident of the demo town.",
+                                     u"Walks the roads at dawn.")};
+        return {sm::profileReply(get32(m, 4), "A stranger", u"", u"Says little.")};
+    case 0xB6:
+        if (m.size() < 5) return {};
+        return {sm::objectHelp(get32(m, 1), u"Part of the demo town.")};
+    case 0xA7: {
+        if (m.size() < 4) return {};
+        const uint16_t number = uint16_t(get16(m, 1) + (m[3] ? 1 : -1));
+        return {sm::tip(0, number, "Tip " + std::to_string(number) + ": the roads meet at the crossroads.\r"
+                                   "Double-click the map beside you to see your course.")};
+    }
+    case 0x56: {
+        static bool editing = false;
+        if (m.size() < 11 || get32(m, 1) != demo::MAP || m[5] != 6) return {};
+        editing = !editing;
+        return {sm::mapPin(demo::MAP, 7, editing ? 1 : 0, 0, 0)};
+    }
+    default:
+        return {};
+    }
+}
 
 // What a double click on one of the reading corner's items opens.
 std::vector<Bytes> openReading(uint32_t serial) {
@@ -227,6 +267,7 @@ std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
         if (serial == player) return {paperdoll(p)};
         if (serial == sm::script::VENDOR) return sm::script::vendorOffer();
         if (const DemoObject* o = demoObject(serial); o && o->gump) return {sm::openContainer(serial, o->gump)};
+        if (serial == demo::MAP) return {sm::mapDisplay(demo::MAP, 5021, demo::MAP_VALUES)};
         return openReading(serial);
     }
     case 0x3B:
@@ -251,6 +292,11 @@ std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
     case 0x73:
         if (m.size() < 2) return {};
         return {m};
+    case 0xB8:
+    case 0xB6:
+    case 0xA7:
+    case 0x56:
+        return answerReaders(p, m);
     default:
         return {};
     }

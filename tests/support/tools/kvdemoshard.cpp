@@ -111,6 +111,7 @@ int main() {
             const uint16_t px = uint16_t(world.placement.x), py = uint16_t(world.placement.y);
             shard.gameConnection().sendMessages(kvtest::shardmsg::script::populate(world.placement.serial, px, py));
             shard.gameConnection().sendMessages(kvtest::demo::readingCorner(px, py));
+            shard.gameConnection().sendMessages(kvtest::demo::readers(px, py));
             // A vendor to shop with: a double click opens its offer.
             shard.gameConnection().sendMessages(kvtest::shardmsg::script::vendor(px, py));
         }
