@@ -220,6 +220,16 @@ void addChatArts(GumpArtWriter& w) {
     w.addReadable(2715, 28, 16);
 }
 
+void addMessengerArts(GumpArtWriter& w) {
+    addChatArts(w);
+    w.addNinePiece(3500, {16, 32});
+    w.addReadable(4000, 40, 30, true);
+    w.addReadable(4001, 40, 30, true);
+    for (int32_t id = 4002; id <= 4031; ++id) w.addReadable(id, 30, 16);
+    w.addReadable(210, 14, 14);
+    w.addReadable(211, 14, 14);
+}
+
 void addToolTipArts(GumpArtWriter& w) {
     const int sizes[9][2] = {{4, 4}, {245, 4}, {4, 4}, {4, 244}, {240, 240}, {4, 244}, {4, 4}, {245, 4}, {4, 4}};
     for (int i = 0; i < 9; ++i) w.addReadable(3000 + i, sizes[i][0], sizes[i][1]);

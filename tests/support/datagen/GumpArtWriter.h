@@ -119,6 +119,11 @@ void addWindowArts(GumpArtWriter& writer);
 // close 2708/2709 and minimise 2710/2711 (14 x 16) and OK 2714/2715 (28 x 16); the arrows,
 // thumb and track 250-256 come with addControlArts.
 void addChatArts(GumpArtWriter& writer);
+// The messenger windows' arts besides the frame 2600-2608 of addControlArts: the chat arts
+// (grip, close, minimise, 2700), the list frame 3500-3508 (corners 16, edges 32),
+// the mailbag pictures 4000 and 4001 (40 x 30 with a hole), the action buttons 4002-4031
+// (30 x 16) and the check box 210 (on) / 211 (off), 14 x 14.
+void addMessengerArts(GumpArtWriter& writer);
 // The tooltip box's nine pieces 3000-3008 at the sizes the box insists on: corners 4 x 4,
 // top and bottom 245 x 4, sides 4 x 244, middle 240 x 240.
 void addToolTipArts(GumpArtWriter& writer);

@@ -27,14 +27,14 @@ struct DemoObject {
     uint16_t gump; // 0: nothing to open
 };
 const DemoObject kObjects[] = {
-    {sm::script::CHEST, "a wooden chest", 0x3C},   {sm::script::BACKPACK, "a backpack", 0x3C},
+    {sm::script::CHEST, "a wooden chest", 0x3C},   {sm::script::BACKPACK, "a backpack", 0},
     {sm::script::CORPSE, "a corpse", 0x09},        {sm::script::CORPSE_A, "a corpse", 0x09},
     {sm::script::CORPSE_B, "a corpse", 0x09},      {sm::script::NEIGHBOUR, "Brenna", 0},
     {sm::script::NEIGHBOUR_ITEM, "a lantern", 0},  {sm::script::WALKER, "a wanderer", 0},
     {sm::script::RUNNER, "a courier", 0},          {sm::script::JUMPER, "an acrobat", 0},
     {sm::script::QUEUER, "a patient traveller", 0}, {demo::BOARD, "a bulletin board", 0},
     {demo::BOOK, "a book", 0},                      {demo::SPELLBOOK, "a spellbook", 0},
-    {sm::script::VENDOR, "a vendor", 0},
+    {sm::script::VENDOR, "a vendor", 0},           {sm::script::BAG, "a bag", 0},
 };
 
 // The board's messages: the summary and the body of each.
@@ -81,14 +81,6 @@ sm::SpeechFields fromPlayer(const DemoPlayer& p, uint8_t type, uint16_t hue, uin
     s.font = font;
     s.name = p.status.name;
     return s;
-}
-
-Bytes paperdoll(const DemoPlayer& p) {
-    Bytes body;
-    sm::put32(body, p.status.serial);
-    sm::putText(body, p.status.name, 60);
-    body.push_back(0);
-    return fixedMessage(0x88, body);
 }
 
 Bytes label(uint32_t serial, uint16_t graphic, const std::string& name) {
@@ -264,8 +256,9 @@ std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
     case 0x06: {
         if (m.size() < 5) return {};
         const uint32_t serial = get32(m, 1) & 0x7FFFFFFF;
-        if (serial == player) return {paperdoll(p)};
+        if (serial == player) return {sm::paperdoll(player, p.status.name)};
         if (serial == sm::script::VENDOR) return sm::script::vendorOffer();
+        if (std::vector<Bytes> carried = sm::script::openCarried(serial); !carried.empty()) return carried;
         if (const DemoObject* o = demoObject(serial); o && o->gump) return {sm::openContainer(serial, o->gump)};
         if (serial == demo::MAP) return {sm::mapDisplay(demo::MAP, 5021, demo::MAP_VALUES)};
         return openReading(serial);

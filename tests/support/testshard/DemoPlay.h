@@ -43,7 +43,8 @@ struct DemoPlayer {
 //   0x02 walk          accepted (0x22 with its sequence)
 //   0x03, 0xAD speech  said back by the player (0x1C, 0xAE), so it shows over the head
 //   0x06 double click  the player's paperdoll (0x88), the demo containers' windows (0x24),
-//                      the board (0x71 0), the book (0x93) or the spellbook (0x3C, 0x24)
+//                      the carried backpack and its bag (0x3C, 0x24), the board (0x71 0),
+//                      the book (0x93) or the spellbook (0x3C, 0x24)
 //   0x09 single click  the name of the player or a demo object over it (0x1C, a label)
 //   0x66 page request  the book's page (0x66)
 //   0x71 board         a message's summary (sub 4 -> 1) or body (sub 3 -> 2)

@@ -174,6 +174,7 @@ void fillMessengerHooks() {
     h.sendSpeech = [](const char* text) { SendSpeech(text, 0); };
     h.saveConnectionState = CApp::SaveConnectionState;
     h.randomBelow = [](int32_t n) { return int32_t(RandomBelow(n)); };
+    h.playSound = [](int32_t id) { SoundManager::PlaySound(id, 0, 0, 0, 0, 0); };
     // Until the messenger has dialogs of its own, a question without owner is the game's
     // yes/no question (its Yes answers the code) and a notice is a system line.
     messengerWindows.openConfirm = [](CGump* owner, int32_t, int32_t, int32_t, int32_t, int32_t code,

@@ -243,9 +243,13 @@ void DrawChatWindow(CGump* window, const ScreenRect& rect) {
         }
         return;
     }
-    const FrameBitmap* picture = window->frames.size() > 1 ? window->frames[1].get() : nullptr;
-    const int32_t mw = window->minimizedWidth, mh = window->minimizedHeight;
+    BlitWindowPicture(window, window->frames.size() > 1 ? window->frames[1].get() : nullptr, window->minimizedWidth,
+                      window->minimizedHeight, rect);
+}
+
+void BlitWindowPicture(CGump* window, const FrameBitmap* picture, int32_t mw, int32_t mh, const ScreenRect& rect) {
     if (!picture || mw <= 0 || mh <= 0) return;
+    mw = std::min(mw, picture->width), mh = std::min(mh, picture->height);
     int32_t sx = 0, sy = 0;
     CGump::GumpToScreenCoords(window, &sx, &sy);
     const ScreenRect r{sx, sy, sx + mw, sy + mh};

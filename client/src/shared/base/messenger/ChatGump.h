@@ -137,6 +137,9 @@ void DrawChatWindow(CGump* window, const ScreenRect& rect);
 int32_t HitTestChatWindow(CGump* window, int32_t x, int32_t y);
 void SaveUnderChatWindow(CGump* window, const ScreenRect& rect);
 void DrawChatWindowPicture(CGump* window, int32_t art);
+// Copies w x h pixels of the picture to the window's place on the current piece, zero
+// pixels left out, clipped to `rect` (nothing without a picture).
+void BlitWindowPicture(CGump* window, const FrameBitmap* picture, int32_t w, int32_t h, const ScreenRect& rect);
 // A left release on a window of the family: ends a drag, restores the minimised window on
 // a double click (its picture back to `pictureArt`, the new-text flag cleared). True when
 // the release goes on to the open window; false when it was used up (capture released).

@@ -116,18 +116,18 @@ void HTMLBox::clampCaret() {
     if (selectionEnd < -1) selectionEnd = -1;
 }
 
-void HTMLBox::drawFrame(FrameBitmap& bitmap, int32_t drawWidth) {
+void DrawNinePieceFrame(FrameBitmap& bitmap, const int32_t arts[9], int32_t drawWidth, int32_t height) {
     int32_t w[9] = {}, h[9] = {};
-    for (int32_t i = 0; i < 9; ++i) GetGumpArtSize(frameArts[i], &w[i], &h[i]);
+    for (int32_t i = 0; i < 9; ++i) GetGumpArtSize(arts[i], &w[i], &h[i]);
     const Surface s = bitmap.surface();
     const auto row = [&](int32_t left, int32_t middle, int32_t right, int32_t y0, const ScreenRect& band) {
-        DrawGumpArtClipped(CopySpan, frameArts[left], band, 0, y0, s);
+        DrawGumpArtClipped(CopySpan, arts[left], band, 0, y0, s);
         if (w[middle] > 0) {
             const ScreenRect run{w[left], band.top, std::max(w[left], drawWidth - w[right]), band.bottom};
             for (int64_t tx = w[left]; tx < int64_t(drawWidth) - w[right]; tx += w[middle])
-                DrawGumpArtClipped(CopySpan, frameArts[middle], run, int32_t(tx), y0, s);
+                DrawGumpArtClipped(CopySpan, arts[middle], run, int32_t(tx), y0, s);
         }
-        DrawGumpArtClipped(CopySpan, frameArts[right], band, drawWidth - w[right], y0, s);
+        DrawGumpArtClipped(CopySpan, arts[right], band, drawWidth - w[right], y0, s);
     };
     const int32_t topH = h[1];
     const ScreenRect all{0, 0, drawWidth, height};
@@ -141,6 +141,8 @@ void HTMLBox::drawFrame(FrameBitmap& bitmap, int32_t drawWidth) {
     }
     row(6, 7, 8, height - topH, all);
 }
+
+void HTMLBox::drawFrame(FrameBitmap& bitmap, int32_t drawWidth) { DrawNinePieceFrame(bitmap, frameArts, drawWidth, height); }
 
 void HTMLBox::Render() {
     FrameBitmap* bitmap = frames.empty() ? nullptr : frames[0].get();

@@ -34,6 +34,12 @@ struct HTMLBoxGeometry {
 };
 extern HTMLBoxGeometry HTMLBoxLastGeometry;
 
+// A nine-piece frame of the arts (top-left, top, top-right, left, centre, right,
+// bottom-left, bottom, bottom-right) over drawWidth x height of the bitmap, each piece
+// clipped to its band, plain copy. The middle rows step by the lowest middle piece; a piece
+// of no width or height ends its tiling.
+void DrawNinePieceFrame(FrameBitmap& bitmap, const int32_t arts[9], int32_t drawWidth, int32_t height);
+
 class HTMLBox : public ChatWidget {
 public:
     // Sizes and places are kept within these (the server describes boxes with numbers of
