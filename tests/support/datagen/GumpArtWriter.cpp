@@ -264,6 +264,13 @@ void addToolTipArts(GumpArtWriter& w) {
     for (int i = 0; i < 9; ++i) w.addReadable(3000 + i, sizes[i][0], sizes[i][1]);
 }
 
+void addPaperdollButtonArts(GumpArtWriter& w) {
+    w.addReadable(2002, 20, 30);
+    w.addReadable(2030, 100, 30);
+    for (int32_t id = 2006; id <= 2029; ++id) w.addReadable(id, 20, 20);
+    for (int32_t id = 2031; id <= 2033; ++id) w.addReadable(id, 20, 20);
+}
+
 bool writeGumpDemoFiles(const std::string& folder) {
     GumpArtWriter gumps;
     // The options window first: the ids it shares with others take theirs.
@@ -307,6 +314,7 @@ bool writeGumpDemoFiles(const std::string& folder) {
     for (const auto& a : shop) gumps.addReadable(a[0], a[1], a[2]);
     // A picture with a transparent hole, for colour-keyed hit tests.
     gumps.addReadable(2000, 90, 90, true);
+    addPaperdollButtonArts(gumps);
     addFrontEndArts(gumps);
     // Lightning: ten jagged bolts, 40 x 120, on a transparent ground.
     for (int32_t i = 0; i < 10; ++i) {

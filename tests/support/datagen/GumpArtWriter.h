@@ -127,6 +127,10 @@ void addMessengerArts(GumpArtWriter& writer);
 // The tooltip box's nine pieces 3000-3008 at the sizes the box insists on: corners 4 x 4,
 // top and bottom 245 x 4, sides 4 x 244, middle 240 x 240.
 void addToolTipArts(GumpArtWriter& writer);
+// The paperdoll's pieces beside its background: the profile scroll 2002 (20 x 30), the
+// faces of its column of buttons 2006-2029 and 2031-2033 (20 x 20) and the party manifest
+// 2030 (100 x 30).
+void addPaperdollButtonArts(GumpArtWriter& writer);
 
 // The options window's arts, every one readable: the side pieces 202 and 203 (40 x 480,
 // 45 x 480, so the window is 640 wide and its right-hand tabs stand clear of the scroll

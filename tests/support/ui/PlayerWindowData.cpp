@@ -30,10 +30,7 @@ void addPlayerWindowArts(GumpArtWriter& w) {
     for (int32_t id : {63, 65, 66}) w.addReadable(id, 180, 140);
     // The paperdoll: kinds 10 and 11 give its place, 2000/2001 its background.
     for (int32_t id : {10, 11, 2000, 2001}) w.addReadable(id, 262, 324);
-    w.addReadable(2002, 20, 30);
-    w.addReadable(2030, 100, 30);
-    for (int32_t id = 2006; id <= 2029; ++id) w.addReadable(id, 20, 20);
-    for (int32_t id = 2031; id <= 2033; ++id) w.addReadable(id, 20, 20);
+    addPaperdollButtonArts(w);
     w.addReadable(12, 100, 200, true);
     w.addReadable(13, 100, 200, true);
     // Wear arts, drawn at (8, 19): the shirt on the chest, the helm on the head, the pack behind.
