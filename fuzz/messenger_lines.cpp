@@ -9,6 +9,9 @@
 #include "messenger/MessengerStores.h"
 #include "messenger/MessengerWindows.h"
 #include "net/CGMSSock.h"
+#include "support/datagen/GumpArtWriter.h"
+#include "support/render/BlockFonts.h"
+#include "support/ui/ControlData.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 
@@ -29,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_messengerSocket = socket.get();
     // The windows stay open from input to input, as they would through a session.
     static const bool windowsOpen = [] {
+        // Their arts and fonts from a private folder.
+        static kvtest::ControlData arts{kvtest::addMessengerArts};
+        static kvtest::BlockFonts fonts{5, 5, 5};
+        fonts.use();
         InstallMessengerWindows();
         new MessageListGump(0, 0, 400, 400);
         new AddressBookGump(nullptr, 0, 0, 400, 400);
