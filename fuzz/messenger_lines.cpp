@@ -1,13 +1,17 @@
 // Random messenger lines into the live stores: the input is cut at its 16-bit zeros into
-// lines, each handed to the line handler with the message list window counted as open and
-// a body request pending, so that lists, bodies, address books and the other kinds all
+// lines, each handed to the line handler with the mailbox, the address book and the web
+// page window open (each refreshed by what arrives) and a body request pending, so that lists, bodies, address books and the other kinds all
 // reach their parsers; the first byte of a line's piece chooses a prefix to put in front,
 // so that the kinds are reached without the fuzzer finding them first. Every line is also
 // read as a mail date and as an address line.
 #include "messenger/MailHeaders.h"
 #include "messenger/Messenger.h"
 #include "messenger/MessengerStores.h"
+#include "messenger/MessengerWindows.h"
 #include "net/CGMSSock.h"
+#include "support/datagen/GumpArtWriter.h"
+#include "support/render/BlockFonts.h"
+#include "support/ui/ControlData.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 
@@ -24,10 +28,21 @@ const char16_t* const PREFIXES[] = {u"", u"/s\r\n", u"/r\r\n", u"/b\r\n", u"/k "
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CGump list;
     auto socket = std::make_unique<CGMSSock>();
     g_messengerSocket = socket.get();
-    CGumpManager::messengerListGump = &list;
+    // The windows stay open from input to input, as they would through a session.
+    static const bool windowsOpen = [] {
+        // Their arts and fonts from a private folder.
+        static kvtest::ControlData arts{kvtest::addMessengerArts};
+        static kvtest::BlockFonts fonts{5, 5, 5};
+        fonts.use();
+        InstallMessengerWindows();
+        new MessageListGump(0, 0, 400, 400);
+        new AddressBookGump(nullptr, 0, 0, 400, 400);
+        new WebPageGump(0, 0, 320, 160);
+        return true;
+    }();
+    (void)windowsOpen;
     if (size > 0) MessengerPending = {data[0] % 3 == 0 ? PENDING_READ : PENDING_REPLY, uint8_t(data[0] & 1), 0};
 
     size_t at = 0;
@@ -57,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ClearMessages();
     ClearAddressBook();
-    CGumpManager::messengerListGump = nullptr;
+    // The rows the windows' rebuilds closed.
+    CGumpManager::FreeClosedGumps();
     g_messengerSocket = nullptr;
     return 0;
 }

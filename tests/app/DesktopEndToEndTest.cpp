@@ -41,18 +41,6 @@ protected:
     }
     void TearDown() override { finish(); }
 
-    // The top-left corner of gump art `id` in the last frame: its first pixel of the art's
-    // fill colour, less the one-pixel border. False when the frame does not show it.
-    bool findArt(int32_t id, int& x, int& y) const {
-        const uint32_t fill = kvtest::bmpColour(kvtest::gumpIdColor(id), false);
-        for (int py = 0; py < control.height(); ++py)
-            for (int px = 0; px < control.width(); ++px)
-                if (control.pixel(px, py) == fill) {
-                    x = px - 1, y = py - 1;
-                    return true;
-                }
-        return false;
-    }
     // A macro's key, then time for its world ticks: a key that comes while a macro still
     // runs only ends that macro's wait.
     void macroKey(uint32_t vk) {

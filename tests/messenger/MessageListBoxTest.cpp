@@ -20,6 +20,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,9 @@ TEST_F(MessageList, AddressRowsShowDescriptionsUnlessMarkedAndSelectOnClick) {
     EXPECT_EQ(box->selection, 1);
     EXPECT_EQ(texts()[1], "+" + shown[1]);
     EXPECT_NE(box->rows[1]->frames[0]->at(0, 0), 0); // the whole row is inverted
+    // Its text stays in the text colour, readable over the band.
+    const std::vector<uint16_t>& cell = box->rows[1]->cell->frames[0]->pixels;
+    EXPECT_NE(std::find(cell.begin(), cell.end(), uint16_t(1)), cell.end());
     EXPECT_EQ(box->rows[0]->frames[0]->at(0, 0), 0);
     // A long book scrolls by rows, the first visible row starting at the top.
     std::vector<Entry> many;

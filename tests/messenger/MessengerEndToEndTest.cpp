@@ -8,6 +8,7 @@
 #include "support/FakeMessengerServer.h"
 #include "support/datagen/ConfigFiles.h"
 #include "support/testshard/ChatMessages.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,15 @@ class MessengerEndToEnd : public ::testing::Test, protected kvtest::ClientRun {
 protected:
     void SetUp() override {
         prepare();
+        if (!macros.empty()) {
+            ASSERT_TRUE(kvtest::writeFile(install.file("macros.txt"), macros));
+        }
         std::vector<std::string> lines;
         for (const std::string& line : kvtest::demoConfigLines())
             if (line.rfind("AcctID=", 0) != 0) lines.push_back(line);
         lines.push_back("MessengerServer=127.0.0.1:" + std::to_string(messenger.port()));
         lines.push_back("MessengerUserNumber=5");
+        for (const std::string& line : extraLines) lines.push_back(line);
         ASSERT_TRUE(kvtest::writeConfigFile(install.file("kv.cfg"), lines));
         msg::Placement place;
         place.serial = 0x1234;
@@ -55,6 +60,18 @@ protected:
     }
 
     FakeMessengerServer messenger;
+    std::vector<std::string> extraLines;
+    std::string macros;
+};
+
+// The messenger enabled, and F9 a macro that opens the mailbox.
+class MailboxEndToEnd : public MessengerEndToEnd {
+protected:
+    static constexpr uint32_t VK_F9 = 0x78;
+    MailboxEndToEnd() {
+        extraLines.push_back("EnableMessenger=on");
+        macros = "F9 0 0 0\r\nOpen Mail\r\n########\r\n";
+    }
 };
 
 TEST_F(MessengerEndToEnd, ListChatAndHelpQueue) {
@@ -112,6 +129,38 @@ TEST_F(MessengerEndToEnd, ListChatAndHelpQueue) {
     c = textCommand();
     EXPECT_EQ(c.type, 219);
     EXPECT_EQ(c.text, "0");
+}
+
+// The macro opens the mailbox, which asks for the list; the list's group expands under a
+// click, a message is selected and a second click asks for its body; closing the mailbox
+// tells the server.
+TEST_F(MailboxEndToEnd, TheMailboxAsksForTheListOpensAMessageAndTellsItsClose) {
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(until([&] { return messenger.connected(); })) << "the client did not connect";
+    ASSERT_TRUE(control.key(VK_F9));
+    ASSERT_TRUE(control.frames(12));
+    ASSERT_TRUE(until([&] { return messenger.received(u"/s "); })) << "the mailbox did not ask for the list";
+    FakeMessengerServer::ListedMessage first, second;
+    first.id = 3, second.id = 4;
+    second.fromName = u"Cy";
+    ASSERT_TRUE(messenger.sendLine(FakeMessengerServer::listLine({first, second})));
+    ASSERT_TRUE(control.frames(5));
+    shot("mailbox.bmp");
+
+    // The mailbox stands at (120, 90); its list box 10 pixels in and 25 down (the 20-pixel
+    // frame), the rows below the box's 16-pixel frame and the headings' row.
+    constexpr int ROW_X = 120 + 10 + 16 + 40, HEADER_Y = 90 + 25 + 16 + 18 + 9;
+    tap(ROW_X, HEADER_Y);
+    shot("mailbox-expanded.bmp");
+    tap(ROW_X, HEADER_Y + 18);
+    ASSERT_TRUE(control.frames(15)); // past the double-click time: the next click is a new one
+    tap(ROW_X, HEADER_Y + 18);
+    ASSERT_TRUE(until([&] { return messenger.received(u"/r "); })) << "the open message was not asked for";
+    EXPECT_EQ(messenger.commands().back(), u"/r 3\r\n");
+
+    // The close button at the title's right end.
+    tap(120 + 400 - 20 - 14 + 4, 90 + 12 + 4);
+    ASSERT_TRUE(until([&] { return messenger.received(u"/y "); })) << "closing was not told";
 }
 
 } // namespace

@@ -117,6 +117,17 @@ bool ClientRun::showsArt(int x, int y, int32_t id) const {
     return false;
 }
 
+bool ClientRun::findArt(int32_t id, int& x, int& y) const {
+    const uint32_t fill = bmpColour(gumpIdColor(id), false);
+    for (int py = 0; py < control.height(); ++py)
+        for (int px = 0; px < control.width(); ++px)
+            if (control.pixel(px, py) == fill) {
+                x = px - 1, y = py - 1;
+                return true;
+            }
+    return false;
+}
+
 int ClientRun::litPixels() const {
     int n = 0;
     for (int y = 0; y < control.height(); ++y)

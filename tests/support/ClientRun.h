@@ -56,6 +56,9 @@ public:
     // Whether the last frame shows gump art `id` near (x, y): its readable colour within
     // three pixels.
     bool showsArt(int x, int y, int32_t id) const;
+    // The top-left corner of gump art `id` in the last frame: its first pixel of the art's
+    // fill colour, less the one-pixel border. False when the frame does not show it.
+    bool findArt(int32_t id, int& x, int& y) const;
     bool showsMainMenu() const { return showsArt(320, 240, 5500); }
     // Pixels of the last frame that are not black.
     int litPixels() const;

@@ -290,6 +290,12 @@ bool writeGumpDemoFiles(const std::string& folder) {
     addToolTipArts(gumps);
     addReaderArts(gumps);
     gumps.addNinePiece(3500, {16, 32});
+    // The messenger's mailbag pictures and buttons.
+    for (int32_t id = 4000; id <= 4031; ++id) {
+        int w = 0, h = 0;
+        gumps.sizeOf(id, &w, &h);
+        if (w == 0) gumps.addReadable(id, id <= 4001 ? 40 : 30, id <= 4001 ? 30 : 16, id <= 4001);
+    }
     gumps.addNinePiece(3600, {12, 24});
     gumps.addNinePiece(5054, {10, 30});
     gumps.addNinePiece(5100, {14, 28}, true);

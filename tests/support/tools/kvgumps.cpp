@@ -100,6 +100,12 @@
 #include "support/datagen/FontFiles.h"
 #include "core/CUnicodeString.h"
 #include "messenger/ChatGump.h"
+#include "messenger/MessageListBox.h"
+#include "messenger/MessengerStores.h"
+#include "messenger/MessengerWindows.h"
+#include "net/CGMSSock.h"
+#include <sys/socket.h>
+#include "support/FakeMessengerServer.h"
 #include "messenger/ChatMenu.h"
 #include "messenger/ChatMessages.h"
 #include "messenger/GMChatGump.h"
@@ -623,9 +629,49 @@ void addGMChatScene() {
     HandleGMQueueEntry(m.data(), int32_t(m.size()));
 }
 
+// The mailbox with a list (an unread group, an expanded one with a Shift range, scrolled
+// by a row) and the address book over it with a marked entry and a selected one.
+void addMessengerScene() {
+    using Server = kvtest::FakeMessengerServer;
+    // An open socket for the list to read the messenger as available.
+    static CGMSSock messenger;
+    messenger.m_sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    g_messengerSocket = &messenger;
+    std::vector<Server::ListedMessage> list;
+    const struct {
+        int32_t id;
+        const char16_t *to, *from, *subject;
+        int32_t read;
+    } messages[] = {
+        {1, u"Ann", u"Bob", u"Hello", 0},         {2, u"Ann", u"Cy", u"Market day", 1},
+        {3, u"", u"Dora", u"A greeting card", 1}, {4, u"", u"Dora", u"Another card", 1},
+        {5, u"", u"Dora", u"And one more", 1},    {6, u"Kim", u"Bob", u"Supper", 1},
+    };
+    for (const auto& m : messages) {
+        Server::ListedMessage l;
+        l.id = m.id, l.toName = m.to, l.fromName = m.from, l.subject = m.subject, l.read = m.read;
+        list.push_back(l);
+    }
+    ParseMessageList(Server::listLine(list).substr(4).c_str());
+    MessengerState = MESSENGER_LIST_RECEIVED;
+    ParseAddressBook(Server::bookLine({{u"1@kv", u"Counselors", u"\x01"},
+                                       {u"5@kv", u"Ann", u"friend"},
+                                       {u"7@kv", u"Bob", u""},
+                                       {u"9@kv", u"Dora", u"card sender"}})
+                         .substr(4)
+                         .c_str());
+    auto* mailbox = new MessageListGump(5, 5, 420, 330);
+    mailbox->messageList->selectionFirst = MessageIndexById(4);
+    mailbox->messageList->selectionLast = MessageIndexById(5);
+    mailbox->messageList->Render();
+    auto* book = new AddressBookGump(mailbox, 230, 75, 400, 400);
+    book->addressList->selection = AddressBookIndexByAddress(u"5@kv");
+    book->addressList->Render();
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|macrolist|chat|gmchat|player|books|party|partymember|creation|radar] [--html FILE] [--layout FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|macrolist|chat|gmchat|messenger|player|books|party|partymember|creation|radar] [--html FILE] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
@@ -706,6 +752,8 @@ int main(int argc, char** argv) {
         addReaderScene(sceneName, data.path());
     } else if (sceneName == "gmchat") {
         addGMChatScene();
+    } else if (sceneName == "messenger") {
+        addMessengerScene();
     } else if (sceneName == "controls" || sceneName == "choices" || sceneName == "bars" || sceneName == "macrolist") {
         kvtest::loadControlsSceneLook();
         if (sceneName == "controls") kvtest::buildControlsScene();

@@ -51,10 +51,8 @@ MessengerRow::MessengerRow(MessengerListBox* owner, int32_t l, int32_t t, int32_
     Link(this, owner);
 }
 
-HTMLBox* MessengerRow::AddCell(int32_t id, int32_t cx, int32_t w, const std::u16string& text, bool unread,
-                               bool inverted) {
+HTMLBox* MessengerRow::AddCell(int32_t id, int32_t cx, int32_t w, const std::u16string& text, bool unread) {
     auto* cell = new HTMLBox(this, id, unread ? MESSENGER_UNREAD_CELL_FLAGS : MESSENGER_CELL_FLAGS, 0, true);
-    cell->inverted = inverted ? 1 : 0;
     cell->Resize(cx, 0, std::max(w, 1), height);
     cell->SetText(text.c_str(), TEXT_COLOUR);
     return cell;
@@ -295,7 +293,7 @@ void MessageListBox::BuildMessageList() {
                                                 int32_t(rowTop) + MESSENGER_ROW_HEIGHT);
                 row->firstIndex = first;
                 row->expanded = expanded ? 1 : 0;
-                row->cell = row->AddCell(0, 15, row->width - 17, GroupTitle(first, end - 1), unread, false);
+                row->cell = row->AddCell(0, 15, row->width - 17, GroupTitle(first, end - 1), unread);
                 (intoBefore ? groupRowsBefore : groupRowsAfter)[used++] = row;
             } else {
                 full = true;
@@ -320,10 +318,10 @@ void MessageListBox::BuildMessageList() {
                 row->subjectX = subjectColumn - contentLeft;
                 row->dateX = dateColumn - contentLeft;
                 const bool unreadRow = m.read == 0;
-                row->fromCell = row->AddCell(0, row->fromX, row->subjectX - 2 - row->fromX, m.fromName, unreadRow, selected);
+                row->fromCell = row->AddCell(0, row->fromX, row->subjectX - 2 - row->fromX, m.fromName, unreadRow);
                 row->subjectCell =
-                    row->AddCell(1, row->subjectX, row->dateX - 2 - row->subjectX, m.subject, unreadRow, selected);
-                row->dateCell = row->AddCell(2, row->dateX, row->width - 2 - row->dateX, m.dateText, unreadRow, selected);
+                    row->AddCell(1, row->subjectX, row->dateX - 2 - row->subjectX, m.subject, unreadRow);
+                row->dateCell = row->AddCell(2, row->dateX, row->width - 2 - row->dateX, m.dateText, unreadRow);
                 if (selected) row->InvertFrom(row->fromX);
                 messageRows[messages++] = row;
             }
@@ -390,7 +388,7 @@ void AddressListBox::BuildAddressList() {
         auto* row = new AddressListRow(this, contentLeft, int32_t(top), contentRight, int32_t(top) + MESSENGER_ROW_HEIGHT);
         row->entryIndex = i;
         row->selected = selected ? 1 : 0;
-        row->cell = row->AddCell(0, 2, row->width - 2, EntryText(i), false, selected);
+        row->cell = row->AddCell(0, 2, row->width - 2, EntryText(i), false);
         if (selected) row->InvertFrom(0);
         rows[made++] = row;
     }

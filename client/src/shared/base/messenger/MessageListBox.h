@@ -30,11 +30,13 @@ class MessengerRow : public ChatWidget {
 public:
     MessengerRow(MessengerListBox* box, int32_t left, int32_t top, int32_t right, int32_t bottom);
     // A borderless one-line cell at (x, 0) of the row, `w` wide, the row's height high.
-    HTMLBox* AddCell(int32_t id, int32_t x, int32_t w, const std::u16string& text, bool unread, bool inverted);
+    HTMLBox* AddCell(int32_t id, int32_t x, int32_t w, const std::u16string& text, bool unread);
     void Draw(const ScreenRect& rect) override;
     int32_t IsColorKeyed() override { return 0; }
 
-    // Inverts the row's own pixels from x to its right end.
+    // Inverts the row's own pixels from x to its right end: the band of a selected row.
+    // Its cells keep their dark text over it (inverted too, they would paint light text on
+    // a light ground).
     void InvertFrom(int32_t x);
 
     MessengerListBox* box = nullptr;
