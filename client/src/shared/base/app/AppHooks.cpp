@@ -51,6 +51,7 @@
 #include "media/SoundManager.h"
 #include "messenger/ChatMessages.h"
 #include "messenger/Messenger.h"
+#include "messenger/MessengerWindows.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/LanguageTranslationServer.h"
@@ -175,6 +176,10 @@ void fillMessengerHooks() {
     h.saveConnectionState = CApp::SaveConnectionState;
     h.randomBelow = [](int32_t n) { return int32_t(RandomBelow(n)); };
     h.playSound = [](int32_t id) { SoundManager::PlaySound(id, 0, 0, 0, 0, 0); };
+    InstallMessengerWindows();
+    // An internal link of a page or a mail asks the messenger server for its page.
+    uiHooks.sendMessengerCommand = [](int32_t command, const char16_t* text) { SendMessengerCommand(command, text); };
+    playerWindowHooks.openMessenger = OpenMessengerGump;
     // Until the messenger has dialogs of its own, a question without owner is the game's
     // yes/no question (its Yes answers the code) and a notice is a system line.
     messengerWindows.openConfirm = [](CGump* owner, int32_t, int32_t, int32_t, int32_t, int32_t code,

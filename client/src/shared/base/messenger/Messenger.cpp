@@ -208,23 +208,40 @@ bool SendMessengerCommandA(int32_t number, const char* argument) {
     return SendMessengerCommand(number, argument ? wide.c_str() : nullptr);
 }
 
+std::u16string MessengerNumberText(int64_t number) { return widen(std::to_string(number).c_str()); }
+
+std::u16string MessengerAddressLine(const std::u16string& address, const std::u16string& name,
+                                    const std::u16string& description) {
+    std::u16string line = u"<";
+    appendOneLine(&line, address);
+    line.append(u"> \"");
+    appendOneLine(&line, name);
+    line.append(u"\" (");
+    appendOneLine(&line, description);
+    line.append(u")");
+    return line;
+}
+
+namespace {
+std::u16string ownAddress(int32_t number) {
+    std::u16string own = u"<" + MessengerNumberText(number) + u"@";
+    appendOneLine(&own, widen(MessengerMailDomain));
+    return own + u">";
+}
+} // namespace
+
+std::u16string MessengerOwnAddress() { return ownAddress(MessengerUserNumber); }
+
 // ---- mail -------------------------------------------------------------------------------
 
 std::u16string FormatMailText(const MessengerMail& mail) {
     std::u16string text;
     text.reserve(mail.body.size() + mail.quoted.size() + 512);
-    text.append(u"To: <");
-    appendOneLine(&text, mail.toAddress);
-    text.append(u"> \"");
-    appendOneLine(&text, mail.toName);
-    text.append(u"\" (");
-    appendOneLine(&text, mail.toDescription);
-    text.append(u")\r\nFrom: <");
-    const int32_t number = mail.senderNumber >= 0 ? mail.senderNumber : MessengerUserNumber;
-    const std::string own = std::to_string(number) + "@";
-    text.append(widen(own.c_str()));
-    appendOneLine(&text, widen(MessengerMailDomain));
-    text.append(u"> \"");
+    text.append(u"To: ");
+    text.append(MessengerAddressLine(mail.toAddress, mail.toName, mail.toDescription));
+    text.append(u"\r\nFrom: ");
+    text.append(ownAddress(mail.senderNumber >= 0 ? mail.senderNumber : MessengerUserNumber));
+    text.append(u" \"");
     appendOneLine(&text, mail.senderName);
     text.append(u"\"\r\nSubject: ");
     appendOneLine(&text, mail.subject);

@@ -46,6 +46,14 @@ bool SendMessengerCommand(int32_t number, const char16_t* argument);
 // The same with an 8-bit argument, widened (Latin-1).
 bool SendMessengerCommandA(int32_t number, const char* argument);
 
+// A number in decimal (the argument of the commands that name a message).
+std::u16string MessengerNumberText(int64_t number);
+// An address line: "<address> \"name\" (description)", each field on one line.
+std::u16string MessengerAddressLine(const std::u16string& address, const std::u16string& name,
+                                    const std::u16string& description);
+// The own address: "<" + the messenger user number + "@" + the mail domain + ">".
+std::u16string MessengerOwnAddress();
+
 // ---- mail -------------------------------------------------------------------------------
 // The fields of a mail: the recipient (its description "dummy" when the server gave it
 // rather than the address book), the sender number (-1: the messenger user number), the
