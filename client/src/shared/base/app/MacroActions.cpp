@@ -20,6 +20,7 @@
 #include "ingame/Speech.h"
 #include "ingame/TextManager.h"
 #include "messenger/ChatMessages.h"
+#include "messenger/MessengerWindows.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/ExtendedSenders.h"
@@ -107,10 +108,10 @@ void openWindow(int32_t window) {
         if (CDynamicObj* pack = backpack()) SendDoubleClick(pack->serial);
         break;
     case CApp::MACRO_WIN_OVERVIEW: CGumpManager::OpenGump(nullptr, 5010, nullptr, 0, 0); break;
+    case CApp::MACRO_WIN_MAIL: OpenMessengerGump(); break;
     case CApp::MACRO_WIN_PARTYMANIFEST: OpenPartyGump(); break;
     case CApp::MACRO_WIN_PARTYCHAT: OpenPartyChatGump(); break;
     default:
-        // The messenger is not part of this client yet.
         KVReport::warning("CApp::ExecuteMacroAction: the window '%s' cannot be opened here.\n",
                           CApp::MacroWindowName(window) ? CApp::MacroWindowName(window) : "?");
         break;
