@@ -1,13 +1,15 @@
 // The desktop and the macros in the real client, through the login screens into the demo
 // town: keys of the install's macros.txt speak, open the journal, the backpack and the
-// paperdoll, and quit (its question answered yes); the quit writes the character's desktop.kvs; at the next login the
-// journal is back at once where the player left it, the paperdoll is asked for, the backpack
-// is double-clicked for the player and opens where it was.
+// paperdoll, and quit (its question answered yes); the quit writes the character's
+// desktop.kvs; at the next login the journal is back at once where the player left it, the
+// paperdoll is asked for, the backpack is double-clicked for the player and opens where it
+// was; a maximised main window stays maximised from one run to the next.
 #include "support/Bmp16.h"
 #include "support/ClientRun.h"
 #include "support/TempDir.h"
 #include "support/datagen/GumpArtWriter.h"
 #include "support/testshard/WorldMessages.h"
+#include "ui/Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,26 @@ protected:
     }
     void TearDown() override { finish(); }
 
+    // The geometry record of a desktop file (null when it has none).
+    static DesktopRecord* geometryOf(DesktopFile& file) {
+        for (DesktopRecord& d : file.records)
+            if (d.type == DSK_GEOMETRY) return &d;
+        return nullptr;
+    }
+    static bool readDesktop(const std::string& path, DesktopFile& file) {
+        const std::string bytes = kvtest::readFile(path);
+        return ReadDesktopFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file);
+    }
+    // F8 and yes to the question: the desktop is written and the program ends.
+    void quit(const std::string& shotName) {
+        macroKey(VK_F8);
+        shot(shotName);
+        int yx = 0, yy = 0;
+        ASSERT_TRUE(findArt(YES_ART, yx, yy));
+        ASSERT_TRUE(control.click(yx + 4, yy + 4));
+        ASSERT_TRUE(client->wait(kWaitMs));
+        EXPECT_EQ(client->exitCode(), 0);
+    }
     // A macro's key, then time for its world ticks: a key that comes while a macro still
     // runs only ends that macro's wait.
     void macroKey(uint32_t vk) {
@@ -76,7 +98,7 @@ protected:
     }
 };
 
-TEST_F(DesktopEndToEnd, TheWindowsComeBackWhereTheyWereAfterQuittingAndAMacroKeySpeaks) {
+TEST_F(DesktopEndToEnd, TheWindowsComeBackWhereTheyWereAfterQuittingAndMacroKeysWork) {
     enterDemoTown();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(game->sendMessages(script::carriedPack(PLAYER)));
@@ -116,17 +138,19 @@ TEST_F(DesktopEndToEnd, TheWindowsComeBackWhereTheyWereAfterQuittingAndAMacroKey
     EXPECT_NE(px2, px);
 
     // F8 asks whether to quit; yes writes the desktop and ends the program.
-    macroKey(VK_F8);
-    shot("desktop-quit.bmp");
-    int yx = 0, yy = 0;
-    ASSERT_TRUE(findArt(YES_ART, yx, yy));
-    ASSERT_TRUE(control.click(yx + 4, yy + 4));
-    ASSERT_TRUE(client->wait(kWaitMs));
-    EXPECT_EQ(client->exitCode(), 0);
+    quit("desktop-quit.bmp");
+    ASSERT_FALSE(HasFatalFailure());
     const std::string desktop = savedDesktop();
     ASSERT_FALSE(desktop.empty()) << "no desktop.kvs under " << install.file("Desktop");
     EXPECT_NE(kvtest::readFile(std::filesystem::path(desktop).parent_path().string() + "/macros.txt").find("Say hello"),
               std::string::npos);
+    // The window was not maximised; the file now says it was, and the next run maximises it.
+    DesktopFile saved;
+    ASSERT_TRUE(readDesktop(desktop, saved));
+    ASSERT_NE(geometryOf(saved), nullptr);
+    EXPECT_EQ(geometryOf(saved)->maximized, 0);
+    geometryOf(saved)->maximized = 1;
+    ASSERT_TRUE(kvtest::writeFile(desktop, WriteDesktopFile(saved)));
 
     // The account panel is typed into again: the saved account name goes first.
     std::string settings, line;
@@ -158,6 +182,13 @@ TEST_F(DesktopEndToEnd, TheWindowsComeBackWhereTheyWereAfterQuittingAndAMacroKey
     // The macros came back with the character.
     macroKey(VK_F5);
     EXPECT_FALSE(nextOf(0x03).empty());
+    // Quit again: the maximised window is written as such.
+    quit("desktop-quit-again.bmp");
+    ASSERT_FALSE(HasFatalFailure());
+    DesktopFile again;
+    ASSERT_TRUE(readDesktop(desktop, again));
+    ASSERT_NE(geometryOf(again), nullptr);
+    EXPECT_EQ(geometryOf(again)->maximized, 1);
 }
 
 } // namespace

@@ -265,6 +265,22 @@ TEST_F(DesktopStoreTest, QueuedContainersAreAskedForThreeSecondsApartAndPlacedOn
     EXPECT_TRUE(received().empty());
 }
 
+// The demo install's default desktop at a first login: the paperdoll and the status bar are
+// asked for, the container record opens the player's backpack, and the radar and status
+// bar it made are the ones the login puts beside the game view.
+TEST_F(DesktopStoreTest, TheDemoDefaultDesktopAsksForThePaperdollStatusAndBackpack) {
+    carryBagInPack();
+    const std::string bytes = kvtest::demoDefaultDesktop();
+    DesktopFile file;
+    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file));
+    EXPECT_NE(file.serial, PLAYER); // taken as the player's all the same
+    EXPECT_EQ(DesktopStore::Apply(file, true), 2);
+    EXPECT_EQ(received(), (std::vector<std::string>{"06 80000001", "34 4 00000001"}));
+    EXPECT_EQ(Desktop::state.queue, (std::vector<uint32_t>{PACK}));
+    ASSERT_NE(Desktop::state.restoredStatus.get(), nullptr);
+    EXPECT_EQ(Desktop::state.restoredStatus.get()->owner, world.player);
+}
+
 // The server's paperdoll (0x88) and the skills window take the first saved placement of
 // their kind, once; after a default desktop the player's first paperdoll goes beside the
 // game view.

@@ -5,6 +5,7 @@
 // cards confirmed and sent for the messages asked about, the buttons' states, closing it
 // closes the windows it opened and says so), the address book (send, card deletion and new
 // descriptions on the entry asked about, marked entries) and the address picker.
+#include "app/DesktopStore.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
 #include "messenger/MessageListBox.h"
@@ -14,12 +15,14 @@
 #include "net/CGMSSock.h"
 #include "support/FakeMessengerServer.h"
 #include "support/HookScope.h"
+#include "support/datagen/DesktopFiles.h"
 #include "support/datagen/GumpArtWriter.h"
 #include "support/render/BlockFonts.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
+#include "ui/Desktop.h"
 #include "ui/GumpRef.h"
 #include "ui/HTMLBox.h"
 #include "ui/HTMLDocument.h"
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -269,6 +273,31 @@ TEST_F(MessengerWindows, TheMailboxAsksForTheListPlaysItsSoundAndIsOpenedOnce) {
     EXPECT_EQ(mailbox(), list);
     EXPECT_EQ(list->minimized, 0);
     EXPECT_EQ(opened().size(), 1u);
+}
+
+// A loaded desktop keeps the two windows' rectangles (a file's size cut to what a screen
+// can be) and, with the messenger connected, reopens the windows that were open there: the
+// web page minimised as it was saved, the mailbox asking for its list.
+TEST_F(MessengerWindows, TheDesktopReopensTheWebPageAndTheMailboxAtTheirSavedPlaces) {
+    const std::string bytes = kvtest::DesktopBytes(0)
+                                  .savedWindow(DSK_WEBPAGE, 15, 25, 99999, 300, 1, 1)
+                                  .savedWindow(DSK_MESSENGER, 30, 40, 420, 320, 0, 1)
+                                  .bytes();
+    DesktopFile file;
+    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file));
+    DesktopStore::Apply(file, false);
+    EXPECT_EQ(Desktop::state.savedWindows[DSK_WEBPAGE - DSK_GMCHAT].width, 8192);
+    CGump* page = CGumpManager::webPageGump;
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->minimized, 1);
+    CGump::Restore(page);
+    EXPECT_EQ((std::vector<int32_t>{page->x, page->y, page->height}), (std::vector<int32_t>{15, 25, 300}));
+    ASSERT_NE(mailbox(), nullptr);
+    EXPECT_EQ((std::vector<int32_t>{mailbox()->x, mailbox()->y, mailbox()->width, mailbox()->height}),
+              (std::vector<int32_t>{30, 40, 420, 320}));
+    const Lines sent = received(2);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), u"/s \r\n"), sent.end());
+    for (DesktopRecord& kept : Desktop::state.savedWindows) kept = DesktopRecord{};
 }
 
 TEST_F(MessengerWindows, ReplyForwardAndOpenAskForAMissingBodyElseOpenTheirWindow) {

@@ -1,9 +1,9 @@
 #include "support/datagen/DesktopFiles.h"
 
 #include "platform/Window.h"
+#include "support/TempDir.h"
 #include "support/datagen/ByteAppend.h"
 #include "support/datagen/ConfigFiles.h"
-
 
 namespace kvtest {
 
@@ -14,6 +14,18 @@ std::vector<std::string> keyNameLines() {
 }
 
 bool writeKeyNames(const std::string& folder) { return writeConfigFile(folder + "keynames.txt", keyNameLines()); }
+
+std::string demoDefaultDesktop() {
+    // The serial of a default desktop is taken as the player's, whoever it names.
+    return DesktopBytes(0)
+        .window(0, 420, 0, 0)
+        .window(1, 0, 380, 0)
+        .radar(0, 0, 0)
+        .container(460, 260, 0, 0)
+        .bytes();
+}
+
+bool writeDemoDesktop(const std::string& folder) { return writeFile(folder + "desktop.zoz", demoDefaultDesktop()); }
 
 DesktopBytes::DesktopBytes(uint32_t serial) { appendLE32(m_bytes, serial); }
 

@@ -13,6 +13,13 @@ std::vector<std::string> keyNameLines();
 // Writes keynames.txt (CR LF) into `folder` (ending in '/').
 bool writeKeyNames(const std::string& folder);
 
+// The default desktop of the bundled demo install (desktop.zoz), read at a character's first
+// login: the paperdoll, the status bar, the small radar and the backpack (a container
+// record whose serial the client replaces by the player's backpack).
+std::string demoDefaultDesktop();
+// Writes it into `folder` (ending in '/').
+bool writeDemoDesktop(const std::string& folder);
+
 // A desktop file built record by record, each method writing its type's layout.
 class DesktopBytes {
 public:

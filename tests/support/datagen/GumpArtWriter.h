@@ -97,7 +97,8 @@ std::vector<BadGumpRecord> addBadGumpRecords(GumpArtWriter& writer, int32_t firs
 // (16 x 16), thumb 254 (16 x 10), track bottom 255, middle 256, top 257 (16 x 8, 16 x 12,
 // 16 x 8), box buttons 1150-1155 (40 x 20), check boxes 2151-2154 (20 x 20), list markers
 // 2360-2362 (12 x 12), sort buttons 2363-2371 (100 x 20), drop-down arrows 2437 and 5009
-// (8 x 8), field arts 2443-2446 (160 x 24), the box background 2600-2608 (corners 20, edges
+// (8 x 8), field arts 2443-2444 (160 x 24), 2445 (120 x 24) and 2446 (140 x 24: the two of a
+// macro editor row fit its 270 pixels), the box background 2600-2608 (corners 20, edges
 // 40, ornaments) and the field background 3000-3018 (corners 4, edges 8, ornaments).
 void addControlArts(GumpArtWriter& writer);
 

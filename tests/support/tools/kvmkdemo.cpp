@@ -4,6 +4,7 @@
 #include "support/RunFolder.h"
 #include "support/datagen/ConfigFiles.h"
 #include "support/datagen/DemoWorld.h"
+#include "support/datagen/DesktopFiles.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     const bool firstTime = !std::filesystem::exists(folder + "kv.cfg");
     bool ok = kvtest::writeDemoInstall(folder);
+    // A character's first login reads the install's default desktop.
+    ok = ok && kvtest::writeDemoDesktop(folder);
     if (ok && firstTime) {
         std::vector<std::string> lines = kvtest::demoConfigLines();
         for (std::string& line : lines)

@@ -100,9 +100,9 @@ void buildControlsScene() {
     auto* number = child<CInputControlGump>(fields, 8, 60, 100, 22, CInputControlGump::NUMBER, 9999, 1, 902, 1, 0, 0);
     number->value = 1234;
     number->Redraw();
-    child<CInputControlGump>(fields, CInputControlGump::FromArt{}, 8, 86, 2445, 2446, CInputControlGump::PICK, 40, 1,
+    child<CInputControlGump>(fields, CInputControlGump::FromArt{}, 8, 86, 2443, 2444, CInputControlGump::PICK, 40, 1,
                              902, 0, 1, 0, "Drop-down");
-    auto* ro = child<CInputControlGump>(fields, CInputControlGump::FromArt{}, 8, 114, 2445, 2446,
+    auto* ro = child<CInputControlGump>(fields, CInputControlGump::FromArt{}, 8, 114, 2443, 2444,
                                         CInputControlGump::PICK, 40, 1, 902, 0, 1, 0, "Read-only");
     ro->readOnly = 1;
     ro->Redraw();

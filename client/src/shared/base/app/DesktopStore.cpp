@@ -20,7 +20,9 @@
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
 #include "messenger/ChatMessages.h"
+#include "messenger/MessengerWindows.h"
 #include "net/CClientSock.h"
+#include "net/CGMSSock.h"
 #include "net/ClientMessages.h"
 #include "net/LoginState.h"
 #include "net/ObjectMessageHooks.h"
@@ -331,11 +333,19 @@ void applyRecord(const DesktopRecord& d, bool isDefault) {
     case DSK_GMCHAT:
     case DSK_WEBPAGE:
     case DSK_MESSENGER: {
+        // The rectangle is the file's: kept on a screen the client can show.
         DesktopRecord kept = d;
+        kept.x = clampPosition(d.x);
+        kept.y = clampPosition(d.y);
+        kept.width = std::clamp(d.width, 0, MAX_SCREEN_SIDE);
+        kept.height = std::clamp(d.height, 0, MAX_SCREEN_SIDE);
         if (d.type == DSK_GMCHAT) kept.open = 1;
         Desktop::state.savedWindows[d.type - DSK_GMCHAT] = kept;
-        // The web page and messenger windows open on the messenger connection, which this
-        // client does not make yet; their places are kept for the next save.
+        // The web page and mailbox windows reopen on a messenger connection that is up.
+        const bool messenger = g_messengerSocket && g_messengerSocket->IsOpen();
+        if (d.type == DSK_WEBPAGE && d.open == 1 && !CGumpManager::webPageGump && messenger) OpenWebPageGump();
+        if (d.type == DSK_MESSENGER && d.open == 1 && !CGumpManager::messengerListGump && messenger)
+            OpenMessengerGump();
         break;
     }
     case DSK_RADAR: {

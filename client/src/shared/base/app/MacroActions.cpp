@@ -108,6 +108,7 @@ void openWindow(int32_t window) {
         if (CDynamicObj* pack = backpack()) SendDoubleClick(pack->serial);
         break;
     case CApp::MACRO_WIN_OVERVIEW: CGumpManager::OpenGump(nullptr, 5010, nullptr, 0, 0); break;
+    case CApp::MACRO_WIN_MAIL: OpenMessengerGump(); break;
     case CApp::MACRO_WIN_PARTYMANIFEST: OpenPartyGump(); break;
     case CApp::MACRO_WIN_PARTYCHAT: OpenPartyChatGump(); break;
     case CApp::MACRO_WIN_MAIL: OpenMessengerGump(); break;

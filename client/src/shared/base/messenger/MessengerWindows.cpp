@@ -11,6 +11,7 @@
 #include "messenger/MessengerStores.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
+#include "ui/Desktop.h"
 #include "ui/HTMLBox.h"
 #include "ui/HTMLDocument.h"
 
@@ -361,12 +362,31 @@ void AddressPickerGump::HandleButtonPress(int32_t id) {
 
 // ---- openers and the line handler's entry points -------------------------------------------
 
+namespace {
+
+// The rectangle the desktop kept for a window (its last save or load), when it kept one.
+const DesktopRecord* savedRectangle(uint8_t type) {
+    const DesktopRecord& d = Desktop::state.savedWindows[type - DSK_GMCHAT];
+    return d.width > 0 && d.height > 0 ? &d : nullptr;
+}
+
+void minimiseWhenSaved(CGump* window, const DesktopRecord* saved) {
+    if (saved && saved->minimized && window && window->IsAlive()) CGump::Minimize(window);
+}
+
+} // namespace
+
 void OpenWebPageGump() {
     if (CGump* open = CGumpManager::webPageGump) {
         CGump::BringToFront(open, 0);
         return;
     }
-    new WebPageGump(0, 0, 640, 480);
+    if (const DesktopRecord* saved = savedRectangle(DSK_WEBPAGE)) {
+        new WebPageGump(saved->x, saved->y, saved->width, saved->height);
+        minimiseWhenSaved(CGumpManager::webPageGump, saved);
+    } else {
+        new WebPageGump(0, 0, 640, 480);
+    }
     SendMessengerCommand(MSG_CMD_PAGE, MessengerStartPage().c_str());
 }
 
@@ -377,7 +397,12 @@ void OpenMessengerGump() {
         CGump::BringToFront(open, 0);
         return;
     }
-    new MessageListGump(120, 90, 400, 400);
+    if (const DesktopRecord* saved = savedRectangle(DSK_MESSENGER)) {
+        new MessageListGump(saved->x, saved->y, saved->width, saved->height);
+        minimiseWhenSaved(CGumpManager::messengerListGump, saved);
+    } else {
+        new MessageListGump(120, 90, 400, 400);
+    }
 }
 
 void ShowMessengerWebPage(const char16_t* html) {
