@@ -111,7 +111,6 @@ void openWindow(int32_t window) {
     case CApp::MACRO_WIN_MAIL: OpenMessengerGump(); break;
     case CApp::MACRO_WIN_PARTYMANIFEST: OpenPartyGump(); break;
     case CApp::MACRO_WIN_PARTYCHAT: OpenPartyChatGump(); break;
-    case CApp::MACRO_WIN_MAIL: OpenMessengerGump(); break;
     default:
         KVReport::warning("CApp::ExecuteMacroAction: the window '%s' cannot be opened here.\n",
                           CApp::MacroWindowName(window) ? CApp::MacroWindowName(window) : "?");
