@@ -220,12 +220,16 @@ void addChatArts(GumpArtWriter& w) {
     w.addReadable(2715, 28, 16);
 }
 
-void addMessengerArts(GumpArtWriter& w) {
-    addChatArts(w);
-    w.addNinePiece(3500, {16, 32});
+void addMailbagArts(GumpArtWriter& w) {
     w.addReadable(4000, 40, 30, true);
     w.addReadable(4001, 40, 30, true);
     for (int32_t id = 4002; id <= 4031; ++id) w.addReadable(id, 30, 16);
+}
+
+void addMessengerArts(GumpArtWriter& w) {
+    addChatArts(w);
+    w.addNinePiece(3500, {16, 32});
+    addMailbagArts(w);
     w.addReadable(210, 14, 14);
     w.addReadable(211, 14, 14);
 }
@@ -243,6 +247,7 @@ bool writeGumpDemoFiles(const std::string& folder) {
     addSpellbookArts(gumps);
     addBoardArts(gumps);
     addChatArts(gumps);
+    addMailbagArts(gumps);
     addListArts(gumps);
     addWindowArts(gumps);
     // The controls' arts, then the nine-piece backgrounds and frames of the windows, each

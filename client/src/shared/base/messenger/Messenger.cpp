@@ -208,18 +208,44 @@ bool SendMessengerCommandA(int32_t number, const char* argument) {
     return SendMessengerCommand(number, argument ? wide.c_str() : nullptr);
 }
 
+bool SendMessageIdCommand(int32_t number, int32_t messageId, const char16_t* suffix) {
+    const std::u16string argument = widen(std::to_string(messageId).c_str()) + (suffix ? suffix : u"");
+    return SendMessengerCommand(number, argument.c_str());
+}
+
+void MarkMessageRead(int32_t index) {
+    int32_t id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(MessengerLock);
+        MessengerMessage* m = MessageAt(index);
+        if (!m) return;
+        m->read = 1;
+        id = m->messageId;
+    }
+    SendMessageIdCommand(MSG_CMD_MARK_READ, id, u" 1");
+    RefreshMessengerGumps();
+}
+
 // ---- mail -------------------------------------------------------------------------------
+
+std::u16string FormatAddressLine(const std::u16string& address, const std::u16string& name,
+                                 const std::u16string& description) {
+    std::u16string text(u"<");
+    appendOneLine(&text, address);
+    text.append(u"> \"");
+    appendOneLine(&text, name);
+    text.append(u"\" (");
+    appendOneLine(&text, description);
+    text.append(u")");
+    return text;
+}
 
 std::u16string FormatMailText(const MessengerMail& mail) {
     std::u16string text;
     text.reserve(mail.body.size() + mail.quoted.size() + 512);
-    text.append(u"To: <");
-    appendOneLine(&text, mail.toAddress);
-    text.append(u"> \"");
-    appendOneLine(&text, mail.toName);
-    text.append(u"\" (");
-    appendOneLine(&text, mail.toDescription);
-    text.append(u")\r\nFrom: <");
+    text.append(u"To: ");
+    text.append(FormatAddressLine(mail.toAddress, mail.toName, mail.toDescription));
+    text.append(u"\r\nFrom: <");
     const int32_t number = mail.senderNumber >= 0 ? mail.senderNumber : MessengerUserNumber;
     const std::string own = std::to_string(number) + "@";
     text.append(widen(own.c_str()));

@@ -45,6 +45,11 @@ void FormatMessengerCommand(std::u16string* buffer, int32_t number, const char16
 bool SendMessengerCommand(int32_t number, const char16_t* argument);
 // The same with an 8-bit argument, widened (Latin-1).
 bool SendMessengerCommandA(int32_t number, const char* argument);
+// The command with a message id in decimal, followed by the suffix, as its argument.
+bool SendMessageIdCommand(int32_t number, int32_t messageId, const char16_t* suffix = u"");
+// The stored message at the index is marked read, command 14 tells the server ("id 1") and
+// the windows are refreshed; nothing for an index outside the table.
+void MarkMessageRead(int32_t index);
 
 // ---- mail -------------------------------------------------------------------------------
 // The fields of a mail: the recipient (its description "dummy" when the server gave it
@@ -58,6 +63,9 @@ struct MessengerMail {
     std::u16string subject, body, quoted;
     bool hasQuote = false;
 };
+// An address line: <address> "name" (description); CR and LF are left out.
+std::u16string FormatAddressLine(const std::u16string& address, const std::u16string& name,
+                                 const std::u16string& description);
 // The argument of command 7: "To: ", "From: ", "Subject: " lines, an empty line, the body.
 // CR and LF are left out of the header fields.
 std::u16string FormatMailText(const MessengerMail& mail);
@@ -144,6 +152,10 @@ struct MessengerWindowHooks {
                            const char16_t* subject, bool bodyEditable, const char16_t* body, const char16_t* title) =
         [](CGump*, bool, const char16_t*, const char16_t*, bool, bool, const char16_t*, bool, const char16_t*,
            const char16_t*) {};
+    // The address picker for a message editor at the screen place; answers the picker (it
+    // reports the chosen entry with the editor's OnAnswer), or null.
+    CGump* (*openAddressPicker)(CGump* editor, int32_t x, int32_t y, int32_t width, int32_t height) =
+        [](CGump*, int32_t, int32_t, int32_t, int32_t) -> CGump* { return nullptr; };
 };
 extern MessengerWindowHooks messengerWindows;
 
