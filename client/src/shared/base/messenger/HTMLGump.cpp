@@ -37,6 +37,11 @@ int32_t frameH() { return GumpArtHeight(HTMLGump::FRAME_ART + 2); }
 
 } // namespace
 
+HTMLGump* OpenMessageEditor = nullptr;
+HTMLGump* OpenMessageReader = nullptr;
+HTMLGump* OpenAddressBook = nullptr;
+HTMLGump* OpenAddressPicker = nullptr;
+
 HTMLGump::HTMLGump() {
     label = "HTMLGump";
     SetFrameCount(2);
@@ -47,6 +52,8 @@ HTMLGump::~HTMLGump() = default;
 
 void HTMLGump::Close() {
     if (!IsAlive()) return;
+    for (HTMLGump** open : {&OpenMessageEditor, &OpenMessageReader, &OpenAddressBook, &OpenAddressPicker})
+        if (*open == this) *open = nullptr;
     for (CButtonGump*& b : buttons) b = nullptr;
     addressList = nullptr;
     messageList = nullptr;

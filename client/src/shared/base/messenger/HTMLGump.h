@@ -110,6 +110,15 @@ protected:
     void Close() override;
 };
 
+// The one open window of each of these kinds, or null. A window's constructor sets its
+// pointer (first closing the open one of its kind); HTMLGump::Close clears whichever names
+// the window, so a closed window is never reached through them. (The web page and message
+// list windows are CGumpManager::webPageGump and CGumpManager::messengerListGump.)
+extern HTMLGump* OpenMessageEditor; // a reply, forward or new-message editor
+extern HTMLGump* OpenMessageReader;
+extern HTMLGump* OpenAddressBook;
+extern HTMLGump* OpenAddressPicker;
+
 // The resize button's callback: an outline over the window from 93 x 98 to the screen's
 // right and bottom edges (never below the minimum); the window then keeps its own minimum.
 void StartHTMLGumpResizeCallback(CGump* window);

@@ -145,6 +145,18 @@ struct MessengerWindowHooks {
     // reader, for the message at the index, over the owner (the list or the reader).
     void (*openEditor)(CGump* owner, int32_t action, int32_t index) = [](CGump*, int32_t, int32_t) {};
     void (*openReader)(CGump* owner, int32_t index) = [](CGump*, int32_t) {};
+    // The windows the mailbox, the reader and the address book open: a message editor
+    // (start: the address-book index of the recipient; reply and forward: the message's
+    // index; -1 none), a reader of the message at the index, and the description editor
+    // of an address-book entry, each over its owner at the place and size given.
+    void (*openMessageEditor)(CGump* owner, int32_t x, int32_t y, int32_t width, int32_t height, int32_t start,
+                              int32_t reply, int32_t forward) =
+        [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {};
+    void (*openMessageReader)(CGump* owner, int32_t x, int32_t y, int32_t width, int32_t height, int32_t index) =
+        [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t) {};
+    void (*openEditDescription)(CGump* owner, int32_t x, int32_t y, int32_t width, int32_t height, int32_t code,
+                                const char16_t* name, const char16_t* description) =
+        [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t, const char16_t*, const char16_t*) {};
     // The server's mail request with a field the player may change: the new-message
     // editor over the message list window (null: none open) with these values.
     void (*openNewMessage)(CGump* owner, bool pickRecipient, const char16_t* recipientAddress,
