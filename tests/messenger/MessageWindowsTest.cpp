@@ -175,7 +175,7 @@ TEST_F(MessageWindows, EditorsOpenWithTheirTitlesFieldsAndButtons) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto* e = new MessageEditGump(nullptr, 5, 5, 300, 200, c.start, c.reply, c.forward);
-        EXPECT_EQ(OpenMessageEditor(), e);
+        EXPECT_EQ(OpenMessageEditor, e);
         EXPECT_EQ(e->title, c.title);
         EXPECT_EQ((std::vector<int32_t>{e->width, e->height}), (std::vector<int32_t>{450, 300}));
         if (c.reply >= 0) {
@@ -200,7 +200,7 @@ TEST_F(MessageWindows, EditorsOpenWithTheirTitlesFieldsAndButtons) {
     }
     EXPECT_EQ(MessageAt(indexOf(11))->read, 1);
     // Opening another editor closed the one before.
-    EXPECT_EQ(kvtest::isTopLevel(OpenMessageEditor()), true);
+    EXPECT_EQ(kvtest::isTopLevel(OpenMessageEditor), true);
     int32_t editors = 0;
     for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) editors += g->IsMessengerGump();
     EXPECT_EQ(editors, 1);
@@ -227,7 +227,7 @@ TEST_F(MessageWindows, AReplySendsTheExactMailWithOrWithoutTheOriginal) {
         ASSERT_EQ(e->buttons[HTML_BUTTON_SEND]->disabled, 0);
         clickButton(e, HTML_BUTTON_SEND);
         EXPECT_FALSE(kvtest::isTopLevel(e));
-        EXPECT_EQ(OpenMessageEditor(), nullptr);
+        EXPECT_EQ(OpenMessageEditor, nullptr);
         const Lines lines = sent();
         ASSERT_EQ(lines.size(), 1u);
         if (include) EXPECT_EQ(lines[0], head + u"Thanks<BQ>\nHi there\n\n\n</BQ>");
@@ -290,7 +290,7 @@ TEST_F(MessageWindows, CancelAsksAndYesClosesTheEditorAndItsPicker) {
     clickButton(ask, HTML_BUTTON_OK);
     EXPECT_FALSE(kvtest::isTopLevel(e));
     EXPECT_FALSE(kvtest::isTopLevel(picker));
-    EXPECT_EQ(OpenMessageEditor(), nullptr);
+    EXPECT_EQ(OpenMessageEditor, nullptr);
     EXPECT_TRUE(sent().empty());
 }
 
@@ -315,7 +315,7 @@ TEST_F(MessageWindows, TheServersMailKeepsItsFixedRecipientAndNeverSendsItsPromp
         SCOPED_TRACE(c.what);
         auto* n = new NewMessageGump(nullptr, 0, 0, 0, 0, c.pick, u"help@kv", u"Help", true, c.subjectEditable,
                                      c.subject, c.bodyEditable, c.body, u"Help Email");
-        EXPECT_EQ(OpenMessageEditor(), n);
+        EXPECT_EQ(OpenMessageEditor, n);
         EXPECT_EQ(n->title, u"Help Email");
         EXPECT_EQ(n->toField != nullptr, c.pick);
         if (!c.pick) {
@@ -342,7 +342,7 @@ TEST_F(MessageWindows, TheServersMailKeepsItsFixedRecipientAndNeverSendsItsPromp
 
 TEST_F(MessageWindows, TheReaderShowsItsMessageAndMarksOnlyAStoredOneRead) {
     auto* r = new ReadMessageGump(nullptr, 0, 0, 500, 400, indexOf(11));
-    EXPECT_EQ(OpenMessageReader(), r);
+    EXPECT_EQ(OpenMessageReader, r);
     EXPECT_EQ(r->title, u"Read Message");
     EXPECT_EQ((Lines{r->toText, r->fromText, r->dateText, r->subjectText}),
               (Lines{u"Ann", u"Bob", u"10/10/00", u"Hello"}));
@@ -370,7 +370,7 @@ TEST_F(MessageWindows, TheReadersReplyOpensAnEditorOrAsksForTheBody) {
     auto* r = new ReadMessageGump(nullptr, 0, 0, 0, 0, indexOf(11));
     sent();
     r->HandleButtonPress(HTML_BUTTON_REPLY);
-    auto* e = static_cast<MessageEditGump*>(OpenMessageEditor());
+    auto* e = static_cast<MessageEditGump*>(OpenMessageEditor);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->title, u"Reply To Message");
     EXPECT_EQ((std::vector<int32_t>{e->x, e->y}), (std::vector<int32_t>{5, 5}));
@@ -384,7 +384,7 @@ TEST_F(MessageWindows, TheReadersReplyOpensAnEditorOrAsksForTheBody) {
     auto* later = new ReadMessageGump(nullptr, 0, 0, 0, 0, indexOf(12));
     sent();
     later->HandleButtonPress(HTML_BUTTON_FORWARD);
-    EXPECT_EQ(OpenMessageEditor(), nullptr);
+    EXPECT_EQ(OpenMessageEditor, nullptr);
     EXPECT_EQ(sent(), Lines{u"/r 12"});
     EXPECT_EQ((std::vector<int32_t>{MessengerPending.action, MessengerPending.fromList, MessengerPending.fromReader}),
               (std::vector<int32_t>{PENDING_FORWARD, 0, 1}));

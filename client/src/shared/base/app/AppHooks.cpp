@@ -182,7 +182,18 @@ void fillMessengerHooks() {
                                       const char16_t* text) { new MessengerConfirmGump(owner, x, y, w, h, code, text); };
     messengerWindows.openNotice = [](CGump* owner, int32_t x, int32_t y, int32_t w, int32_t h, int32_t code,
                                      const char16_t* text) { new MessengerNoticeGump(owner, x, y, w, h, code, text); };
-    messengerWindows.readerGump = []() -> CGump* { return OpenMessageReader(); };
+    messengerWindows.readerGump = []() -> CGump* { return OpenMessageReader; };
+    messengerWindows.openMessageEditor = [](CGump* owner, int32_t x, int32_t y, int32_t w, int32_t h, int32_t start,
+                                            int32_t reply, int32_t forward) {
+        new MessageEditGump(owner, x, y, w, h, start, reply, forward);
+    };
+    messengerWindows.openMessageReader = [](CGump* owner, int32_t x, int32_t y, int32_t w, int32_t h, int32_t index) {
+        new ReadMessageGump(owner, x, y, w, h, index);
+    };
+    messengerWindows.openEditDescription = [](CGump* owner, int32_t x, int32_t y, int32_t w, int32_t h, int32_t code,
+                                              const char16_t* name, const char16_t* description) {
+        new EditDescriptionGump(owner, x, y, w, h, code, name, description);
+    };
     messengerWindows.openEditor = [](CGump* owner, int32_t action, int32_t index) {
         if (!owner) return;
         const bool reply = action == PENDING_REPLY;

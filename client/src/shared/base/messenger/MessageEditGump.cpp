@@ -12,8 +12,6 @@
 
 namespace {
 
-HTMLGump* g_openEditor = nullptr;
-
 constexpr uint16_t TEXT_COLOUR = 1;
 constexpr int32_t BODY_ID = 2, SUBJECT_ID = 1;
 
@@ -25,8 +23,6 @@ void cut(std::u16string* text) {
 
 } // namespace
 
-HTMLGump* OpenMessageEditor() { return g_openEditor; }
-
 // ---- what both editors share ---------------------------------------------------------------
 
 std::u16string MessageComposeGump::RecipientText(const AddressBookEntry* entry) {
@@ -37,8 +33,8 @@ std::u16string MessageComposeGump::RecipientText(const AddressBookEntry* entry) 
 }
 
 MessageComposeGump::MessageComposeGump(int32_t gx, int32_t gy) {
-    if (g_openEditor) g_openEditor->Destroy(1);
-    g_openEditor = this;
+    if (OpenMessageEditor) OpenMessageEditor->Destroy(1);
+    OpenMessageEditor = this;
     label = "MessageEditGump";
     x = gx, y = gy;
     minWidth = MIN_WIDTH, minHeight = MIN_HEIGHT;
@@ -50,10 +46,11 @@ MessageComposeGump::MessageComposeGump(int32_t gx, int32_t gy) {
 
 void MessageComposeGump::Close() {
     if (!IsAlive()) return;
-    if (g_openEditor == this) g_openEditor = nullptr;
+    // The picker reports to this editor only; a second close of it does nothing.
     CGump* open = picker.get();
     picker.set(nullptr);
     if (open) open->Destroy(1);
+    if (OpenAddressPicker) OpenAddressPicker->Destroy(1);
     HTMLGump::Close();
 }
 

@@ -1,7 +1,7 @@
 // The message editors: MessageEditGump writes a new message, a reply or a forward;
 // NewMessageGump is the mail the server asks the player to write (fixed or picked
 // recipient, given subject and body). Only one editor of either kind is open at a time
-// (OpenMessageEditor). An editor keeps a copy of its recipient's address-book entry, so a
+// (OpenMessageEditor, messenger/HTMLGump.h). An editor keeps a copy of its recipient's address-book entry, so a
 // book that arrives while it is open cannot turn the mail to someone else.
 #pragma once
 #include <cstdint>
@@ -10,9 +10,6 @@
 #include "messenger/HTMLGump.h"
 #include "messenger/MessengerStores.h"
 #include "ui/GumpRef.h"
-
-// The open message editor (either kind), or null.
-HTMLGump* OpenMessageEditor();
 
 // What both editors share: the recipient, the sender text, the prompts, Cancel and its
 // confirmation, the recipient picker (button 50 and its answer) and Tab from the subject.

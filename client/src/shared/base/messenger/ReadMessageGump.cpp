@@ -13,8 +13,6 @@
 
 namespace {
 
-HTMLGump* g_openReader = nullptr;
-
 constexpr uint16_t TEXT_COLOUR = 1;
 constexpr int32_t BODY_ID = 0;
 
@@ -22,11 +20,9 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 } // namespace
 
-HTMLGump* OpenMessageReader() { return g_openReader; }
-
 ReadMessageGump::ReadMessageGump(CGump*, int32_t gx, int32_t gy, int32_t w, int32_t h, int32_t index) {
-    if (g_openReader) g_openReader->Destroy(1);
-    g_openReader = this;
+    if (OpenMessageReader) OpenMessageReader->Destroy(1);
+    OpenMessageReader = this;
     MessengerPending.fromReader = 0;
     label = "ReadMessageGump";
     x = gx, y = gy;
@@ -71,7 +67,6 @@ ReadMessageGump::ReadMessageGump(CGump*, int32_t gx, int32_t gy, int32_t w, int3
 
 void ReadMessageGump::Close() {
     if (!IsAlive()) return;
-    if (g_openReader == this) g_openReader = nullptr;
     MessengerPending.fromReader = 0;
     HTMLGump::Close();
 }
@@ -155,7 +150,7 @@ bool ReadMessageGump::OnAnswer(int32_t code, const char16_t*, int32_t) {
 
 void ReadMessageGump::UpdateButtons() {
     const bool stored = CurrentIndex() >= 0;
-    const bool editing = OpenMessageEditor() != nullptr;
+    const bool editing = OpenMessageEditor != nullptr;
     for (int32_t kind = HTML_BUTTON_OK; kind < HTML_BUTTON_KINDS; ++kind) {
         if (!buttons[kind]) continue;
         const bool answers = kind == HTML_BUTTON_REPLY || kind == HTML_BUTTON_FORWARD;

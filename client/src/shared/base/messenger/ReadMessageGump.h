@@ -1,14 +1,12 @@
 // The message reader: the headers and body of one stored message, with Reply, Forward,
-// Delete and Delete given card. Only one reader is open at a time (OpenMessageReader). The
+// Delete and Delete given card. Only one reader is open at a time (OpenMessageReader,
+// messenger/HTMLGump.h). The
 // reader keeps the id of its message and looks the message up again for every action, so a
 // list that arrives while it is open never makes it act on another message.
 #pragma once
 #include <cstdint>
 
 #include "messenger/HTMLGump.h"
-
-// The open message reader, or null.
-HTMLGump* OpenMessageReader();
 
 class ReadMessageGump : public HTMLGump {
 public:
