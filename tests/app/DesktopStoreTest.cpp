@@ -10,14 +10,21 @@
 #include "ingame/CTargetGump.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
+#include "ingame/CPaperdollGump.h"
+#include "ingame/CSkillGump.h"
 #include "ingame/CStatusGump.h"
 #include "ingame/OpenGump.h"
+#include "ingame/ServerWindows.h"
+#include "net/LoginState.h"
+#include "net/ShardConnection.h"
 #include "platform/Clock.h"
 #include "support/HookScope.h"
+#include "support/InstallFolder.h"
 #include "support/ReportLog.h"
 #include "support/ShardClient.h"
 #include "support/datagen/DesktopFiles.h"
 #include "support/testshard/TestShard.h"
+#include "support/testshard/WorldMessages.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
 #include "support/ui/PlayerWindowData.h"
@@ -30,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -255,6 +263,57 @@ TEST_F(DesktopStoreTest, QueuedContainersAreAskedForThreeSecondsApartAndPlacedOn
     EXPECT_TRUE(received().empty());
 }
 
+// The server's paperdoll (0x88) and the skills window take the first saved placement of
+// their kind, once; after a default desktop the player's first paperdoll goes beside the
+// game view.
+TEST_F(DesktopStoreTest, ThePaperdollAndSkillsWindowsTakeTheirSavedPlacesOnce) {
+    kvtest::DesktopBytes b(PLAYER);
+    b.window(0, 33, 44, 0).sized(4, 50, 60, 0, 256, 300);
+    DesktopFile file;
+    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(b.bytes().data()), b.bytes().size(), file));
+    ASSERT_EQ(DesktopStore::Apply(file, false), 2);
+    EXPECT_EQ(received(), (std::vector<std::string>{"06 80000001", "34 5 00000001"}));
+    auto paperdoll = [] {
+        return CGumpManager::FindGumpForObject(CObjectManager::GetPlayer(), 1, 0, CGumpManager::topGump, 0);
+    };
+    ASSERT_TRUE(shard.sendMessage(kvtest::shardmsg::paperdoll(PLAYER, "Aldric")));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return paperdoll() != nullptr; }, [] { ShardConnections::PollAll(); }));
+    EXPECT_EQ(paperdoll()->x, 33);
+    EXPECT_EQ(paperdoll()->y, 44);
+    EXPECT_EQ(Desktop::FindPending(DSK_PAPERDOLL), nullptr);
+    EXPECT_TRUE(Desktop::state.restoreInProgress); // the skills placement still waits
+
+    serverWindows.showSkillGump();
+    CSkillGump* skills = RegisteredSkillGump();
+    ASSERT_NE(skills, nullptr);
+    EXPECT_EQ(skills->x, 50);
+    EXPECT_EQ(skills->y, 60);
+    EXPECT_EQ(skills->width, 256);
+    EXPECT_EQ(skills->height, 300);
+    EXPECT_TRUE(Desktop::state.pending.empty());
+    EXPECT_FALSE(Desktop::state.restoreInProgress);
+
+    // Closed and opened again: the places are used up, the windows open where they would.
+    paperdoll()->Destroy(1);
+    skills->Destroy(1);
+    CGumpManager::FreeClosedGumps();
+    CGump* again = ShowPaperdoll(world.player, "Aldric", 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->y, 0);
+    const int32_t usualX = again->x;
+    again->Destroy(1);
+    CGumpManager::FreeClosedGumps();
+
+    // The default desktop: the next paperdoll of the player goes beside the game view.
+    Desktop::state.paperdollBesideView = true;
+    CGump* beside = ShowPaperdoll(world.player, "Aldric", 0);
+    ASSERT_NE(beside, nullptr);
+    CGump* plain = ShowPaperdoll(world.player, "Aldric", 0); // raised, not placed again
+    EXPECT_EQ(plain, beside);
+    EXPECT_FALSE(Desktop::state.paperdollBesideView);
+    EXPECT_TRUE(beside->x != usualX || beside->y != 0);
+}
+
 // --- the macros' actions ------------------------------------------------------------------
 
 class MacroActionTest : public DesktopStoreTest {
@@ -318,6 +377,28 @@ TEST_F(MacroActionTest, ArmDisarmPutsTheWeaponAwayTakesItBackAndWaits22Ticks) {
     run(CApp::MACRO_ARMDISARM, 1); // the left hand never put anything away
     EXPECT_TRUE(received().empty());
     CApp::macroRun = CApp::MacroRunState{};
+}
+
+// The account login chose not to keep the password: loading the desktop takes the
+// password lines out of the character's own settings as well.
+TEST(DesktopLoad, ForgetsTheSavedPasswordInTheCharactersSettingsWhenTheLoginAsks) {
+    kvtest::InstallFolder install;
+    std::strcpy(AcctID, "acct");
+    std::strcpy(ServerName, "Shard");
+    std::strcpy(PlayerName, "Bob");
+    install.write("kv.cfg", "ShowTips=yes\r\n");
+    install.write("Desktop/acct/Shard/Bob/kv.cfg", "ShowTips=no\r\nAcctPassword=stale\r\nRememberAcctPW=yes\r\n");
+    for (bool forget : {false, true}) {
+        LoginState::forgetSavedPassword = forget;
+        EXPECT_EQ(DesktopStore::Load(), 0); // no desktop file: nothing restored
+        const std::string copy = install.read("Desktop/acct/Shard/Bob/kv.cfg");
+        EXPECT_EQ(copy.find("AcctPassword=stale") == std::string::npos, forget) << copy;
+        EXPECT_EQ(copy.find("RememberAcctPW") == std::string::npos, forget) << copy;
+        EXPECT_NE(copy.find("ShowTips=no"), std::string::npos);
+    }
+    LoginState::forgetSavedPassword = false;
+    Desktop::Reset();
+    AcctID[0] = ServerName[0] = PlayerName[0] = '\0';
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/LoginStages.h"
 #include "ingame/CBBGump.h"
 #include "ingame/CBookGump.h"
+#include "ingame/CCourseGump.h"
 #include "ingame/CSpellbookGump.h"
 #include "ingame/CContainerGump.h"
 #include "ingame/CDragGump.h"
@@ -558,6 +559,11 @@ TEST_F(WorldFill, TheDemoShardsReadingCornerOpensInTheClient) {
     std::vector<int32_t> numbers = spells->Spells();
     std::sort(numbers.begin(), numbers.end());
     EXPECT_EQ(numbers, (std::vector<int32_t>{0, 1, 4, 8, 17}));
+
+    // The map east of the player opens its course map.
+    SendUseOn(demo::MAP);
+    ASSERT_TRUE(pollWorld([] { return CGumpManager::topGump && CGumpManager::topGump->IsCourseGump(); }));
+    EXPECT_EQ(static_cast<CCourseGump*>(CGumpManager::topGump)->Serial(), demo::MAP);
     kvtest::resetGumps();
     shard->terminate();
     shard->wait(5000);

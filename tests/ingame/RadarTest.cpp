@@ -14,6 +14,7 @@
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
 #include "ui/CGumpManager.h"
+#include "ui/Desktop.h"
 #include "ui/UiHooks.h"
 #include "world/ObjectWorld.h"
 #include "world/WorldHooks.h"
@@ -384,10 +385,16 @@ TEST_F(Radar, OneRadarAndItsSecondForm) {
     EXPECT_NE(radar->blinkCounter, counter);
     objectMessageHooks.closeRadar();
     EXPECT_EQ(CGumpManager::radarGump, nullptr);
+    // The desktop writes the form a radar shows: 5010 is the large one.
+    objectMessageHooks.openRadar(5010);
+    EXPECT_TRUE(desktopHooks.radarIsLarge(CGumpManager::radarGump));
+    EXPECT_FALSE(desktopHooks.radarIsLarge(nullptr));
+    objectMessageHooks.closeRadar();
     // The desktop's seam opens either form at its place.
     CGump* restored = OpenRadarAt(5011, 200, 150);
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->width, kvtest::RW::RADAR_WIDE_W);
+    EXPECT_FALSE(desktopHooks.radarIsLarge(restored));
     EXPECT_EQ(restored->x, 200);
     EXPECT_EQ(restored->y, 150);
 }

@@ -38,6 +38,10 @@ std::string ClientControl::environment() const { return "KV_CONTROL_PORT=" + std
 
 bool ClientControl::accept(int timeoutMs) {
     if (m_listener < 0) return false;
+    // A client started again drops the channel of the one before.
+    if (m_client >= 0) plat::netClose(m_client);
+    m_client = -1;
+    m_pending.clear();
     plat::NetReady ready;
     if (plat::netWait(m_listener, true, false, timeoutMs, ready) <= 0 || !ready.readable) return false;
     m_client = plat::netAccept(m_listener);

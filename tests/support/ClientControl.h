@@ -19,7 +19,7 @@ public:
 
     // "KV_CONTROL_PORT=<port>" for the client's environment.
     std::string environment() const;
-    // Takes the client's connection.
+    // Takes the client's connection (a client started again: the new one's).
     bool accept(int timeoutMs);
     bool connected() const { return m_client >= 0; }
 

@@ -137,6 +137,8 @@ TEST_F(Compose, MissingPiecesEndTheirRuns) {
     }, 0);
     Bitmap none(40, 30, BG);
     FillNinePieceBackground(20000, none.b, 0); // no piece at all
+    FillNinePieceBackground(INT32_MAX, none.b, 0); // a family whose pieces would pass the id range
+    DrawNinePieceFrame(0, 0, 40, 30, INT32_MAX - 10, none.b, 0);
     DrawThreePieceBar(20000, none.b);
     HighlightThroughMask(0, 0, 40, 20000, none.b);
     expectPixels(none, [](int32_t, int32_t) { return BG; }, BG);

@@ -31,6 +31,9 @@ bool g_keys[256] = {};
 bool g_wide = false;
 WndProc g_proc = nullptr;
 bool g_haveWindow = false;
+// Maximised as the window system last said, or as the program last asked (a window without
+// a display, or a video driver that cannot maximise, keeps the request).
+bool g_maximised = false;
 SDL_Window* g_window = nullptr;
 bool g_videoTried = false, g_videoUp = false;
 std::string g_classLock;
@@ -280,7 +283,11 @@ void pumpEvents() {
             case SDL_WINDOWEVENT_CLOSE: pushMsg(WM_CLOSE, 0, 0); break;
             case SDL_WINDOWEVENT_SIZE_CHANGED: sizeChanged(e.window.data1, e.window.data2); break;
             case SDL_WINDOWEVENT_EXPOSED: pushMsg(WM_PAINT, 0, 0); break;
-            case SDL_WINDOWEVENT_RESTORED: pushMsg(WM_SYSCOMMAND, SC_RESTORE, 0); break;
+            case SDL_WINDOWEVENT_RESTORED:
+                g_maximised = false;
+                pushMsg(WM_SYSCOMMAND, SC_RESTORE, 0);
+                break;
+            case SDL_WINDOWEVENT_MAXIMIZED: g_maximised = true; break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 g_focus = true;
                 pushMsg(WM_ACTIVATE, WA_ACTIVE, 0);
@@ -374,6 +381,7 @@ void destroyMainWindow() {
     if (!g_haveWindow) return;
     if (g_proc) g_proc(WM_DESTROY, 0, 0);
     g_haveWindow = false;
+    g_maximised = false;
     if (g_window) {
         setDisplayUp(false);
         SDL_StopTextInput();
@@ -427,6 +435,17 @@ bool windowHiddenOrMinimised() {
     if (!g_window) return false;
     const uint32_t flags = SDL_GetWindowFlags(g_window);
     return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+}
+bool windowMaximised() {
+    if (g_window && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MAXIMIZED)) return true;
+    return g_haveWindow && g_maximised;
+}
+void maximiseWindow(bool on) {
+    if (!g_haveWindow) return;
+    g_maximised = on;
+    if (!g_window) return;
+    if (on) SDL_MaximizeWindow(g_window);
+    else SDL_RestoreWindow(g_window);
 }
 void invalidateWindow() { pushMsg(WM_PAINT, 0, 0); }
 int32_t frameWidth() { return 0; }

@@ -141,6 +141,10 @@ void setPopupStyle(bool popup);
 void showWindow(int showCommand);
 // True when the window is hidden or minimised (a window without a display is neither).
 bool windowHiddenOrMinimised();
+// Whether the window is maximised (the window system's word, else the last request), and
+// maximising or restoring it. Without a main window: false, and nothing happens.
+bool windowMaximised();
+void maximiseWindow(bool on);
 void invalidateWindow();
 // Frame metrics added to the client size for the outer size (0 for SDL windows, whose
 // sizes are client sizes).

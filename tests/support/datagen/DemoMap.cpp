@@ -293,9 +293,12 @@ bool writeWorldDemoFiles(const std::string& folder) {
     item(ITEM_SHIRT, "shirt", 0x400000, 1, 5);
     item(ITEM_BOARD, "bulletin board", 0x200000 | 0x40, 15);
     item(ITEM_BOOK, "book", 0, 2);
+    item(ITEM_MAP, "map", 0x100000, 1);
     item(ITEM_SPELLBOOK, "spellbook", 0x200000, 2);
     item(ITEM_MESSAGE, "message", 0, 0);
     item(ITEM_SPELL, "spell", 0, 0);
+    item(ITEM_BACKPACK, "backpack", 0x200000 | 0x400000, 3, 21);
+    item(ITEM_BAG, "bag", 0x200000, 3);
     item(ARROW, "arrow", 0, 1);
     item(FIREBALL, "fireball", 0, 1, 5);
     item(BANNER, "banner", 0x1000000, 20);
@@ -325,9 +328,12 @@ bool writeWorldDemoFiles(const std::string& folder) {
     art.addItem(ITEM_SHIRT, bushArt(rgb555(28, 28, 30)));
     art.addItem(ITEM_BOARD, wallArt(true, 60, rgb555(18, 12, 6)));
     art.addItem(ITEM_BOOK, bushArt(rgb555(8, 10, 24)));
+    art.addItem(ITEM_MAP, bushArt(rgb555(28, 26, 18)));
     art.addItem(ITEM_SPELLBOOK, bushArt(rgb555(24, 4, 6)));
     art.addItem(ITEM_MESSAGE, bushArt(rgb555(30, 30, 24)));
     art.addItem(ITEM_SPELL, bushArt(rgb555(30, 24, 30)));
+    art.addItem(ITEM_BACKPACK, bushArt(rgb555(20, 12, 6)));
+    art.addItem(ITEM_BAG, bushArt(rgb555(14, 20, 8)));
     art.addItem(ARROW, arrowArt());
     for (int f = 0; f < 5; ++f) art.addItem(FIREBALL + f, blobArt(10 + 3 * f, rgb555(31, 12 + 3 * f, 2)));
     for (int f = 0; f < 3; ++f) art.addItem(BANNER + f, bannerArt(f));

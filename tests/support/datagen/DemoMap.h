@@ -26,6 +26,10 @@ constexpr int ITEM_CHEST = 1040, ITEM_CRATE = 1041, ITEM_COINS = 1042, ITEM_SHIR
 // The reading corner of the demo shard: a bulletin board (a container of messages), a book,
 // a spellbook (a container of spells) and what they hold.
 constexpr int ITEM_BOARD = 1044, ITEM_BOOK = 1045, ITEM_SPELLBOOK = 1046, ITEM_MESSAGE = 1047, ITEM_SPELL = 1048;
+// A map item (tile flag 0x100000): its course map opens with a double click.
+constexpr int ITEM_MAP = 1049;
+// What the player carries: a backpack (worn in layer 21) and a bag inside it.
+constexpr int ITEM_BACKPACK = 1050, ITEM_BAG = 1051;
 // Effects: an arrow pointing along +x (its turn shows), a fireball of five frames (the
 // tile quality byte), a flickering banner of animated art standing in the town, and the
 // explosions that end flights (four frames each).

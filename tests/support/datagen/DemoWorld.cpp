@@ -3,6 +3,7 @@
 #include "support/datagen/CreationFiles.h"
 #include "support/datagen/DataFiles.h"
 #include "support/datagen/DemoMobiles.h"
+#include "support/datagen/DesktopFiles.h"
 #include "support/datagen/DemoMap.h"
 #include "support/datagen/SkillFiles.h"
 #include "support/datagen/FontFiles.h"
@@ -35,6 +36,7 @@ bool writeDemoInstall(const std::string& folder) {
     ok = ok && writeSkillDemoFiles(folder);
     ok = writeDemoLanguageSet(folder) && ok;
     ok = ok && writeCreationDemoFiles(folder);
+    ok = ok && writeKeyNames(folder);
     ok = ok && writeDemoSounds(folder);
     ok = ok && writeDemoIntro(folder);
     ok = ok && writeDemoIntroMpeg(folder);

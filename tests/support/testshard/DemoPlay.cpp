@@ -1,4 +1,5 @@
 #include "support/testshard/DemoPlay.h"
+#include "support/testshard/GumpMessages.h"
 
 #include "support/datagen/DemoMap.h"
 #include "support/testshard/ChatMessages.h"
@@ -26,14 +27,14 @@ struct DemoObject {
     uint16_t gump; // 0: nothing to open
 };
 const DemoObject kObjects[] = {
-    {sm::script::CHEST, "a wooden chest", 0x3C},   {sm::script::BACKPACK, "a backpack", 0x3C},
+    {sm::script::CHEST, "a wooden chest", 0x3C},   {sm::script::BACKPACK, "a backpack", 0},
     {sm::script::CORPSE, "a corpse", 0x09},        {sm::script::CORPSE_A, "a corpse", 0x09},
     {sm::script::CORPSE_B, "a corpse", 0x09},      {sm::script::NEIGHBOUR, "Brenna", 0},
     {sm::script::NEIGHBOUR_ITEM, "a lantern", 0},  {sm::script::WALKER, "a wanderer", 0},
     {sm::script::RUNNER, "a courier", 0},          {sm::script::JUMPER, "an acrobat", 0},
     {sm::script::QUEUER, "a patient traveller", 0}, {demo::BOARD, "a bulletin board", 0},
     {demo::BOOK, "a book", 0},                      {demo::SPELLBOOK, "a spellbook", 0},
-    {sm::script::VENDOR, "a vendor", 0},
+    {sm::script::VENDOR, "a vendor", 0},           {sm::script::BAG, "a bag", 0},
 };
 
 // The board's messages: the summary and the body of each.
@@ -82,14 +83,6 @@ sm::SpeechFields fromPlayer(const DemoPlayer& p, uint8_t type, uint16_t hue, uin
     return s;
 }
 
-Bytes paperdoll(const DemoPlayer& p) {
-    Bytes body;
-    sm::put32(body, p.status.serial);
-    sm::putText(body, p.status.name, 60);
-    body.push_back(0);
-    return fixedMessage(0x88, body);
-}
-
 Bytes label(uint32_t serial, uint16_t graphic, const std::string& name) {
     sm::SpeechFields s;
     s.serial = serial;
@@ -135,9 +128,48 @@ std::vector<Bytes> readingCorner(uint16_t px, uint16_t py) {
     return out;
 }
 
+std::vector<Bytes> readers(uint16_t px, uint16_t py) {
+    sm::WorldItem item;
+    item.serial = MAP;
+    item.graphic = uint16_t(DemoGraphic::ITEM_MAP);
+    item.x = uint16_t(px + MAP_DX);
+    item.y = uint16_t(py + MAP_DY);
+    return {sm::worldItem(item)};
+}
+
 } // namespace demo
 
 namespace {
+
+// The readers' answers: profiles, help texts, tips and the course map's edit mode.
+std::vector<Bytes> answerReaders(const DemoPlayer& p, const Bytes& m) {
+    switch (m[0]) {
+    case 0xB8:
+        // A request (form 0) for a character's profile; the player's own is editable.
+        if (m.size() < 8 || m[3] != 0) return {};
+        if (get32(m, 4) == p.status.serial)
+            return {sm::profileReply(p.status.serial, p.status.name, u"A resident of the demo town.",
+                                     u"Walks the roads at dawn.")};
+        return {sm::profileReply(get32(m, 4), "A stranger", u"", u"Says little.")};
+    case 0xB6:
+        if (m.size() < 5) return {};
+        return {sm::objectHelp(get32(m, 1), u"Part of the demo town.")};
+    case 0xA7: {
+        if (m.size() < 4) return {};
+        const uint16_t number = uint16_t(get16(m, 1) + (m[3] ? 1 : -1));
+        return {sm::tip(0, number, "Tip " + std::to_string(number) + ": the roads meet at the crossroads.\r"
+                                   "Double-click the map beside you to see your course.")};
+    }
+    case 0x56: {
+        static bool editing = false;
+        if (m.size() < 11 || get32(m, 1) != demo::MAP || m[5] != 6) return {};
+        editing = !editing;
+        return {sm::mapPin(demo::MAP, 7, editing ? 1 : 0, 0, 0)};
+    }
+    default:
+        return {};
+    }
+}
 
 // What a double click on one of the reading corner's items opens.
 std::vector<Bytes> openReading(uint32_t serial) {
@@ -224,9 +256,11 @@ std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
     case 0x06: {
         if (m.size() < 5) return {};
         const uint32_t serial = get32(m, 1) & 0x7FFFFFFF;
-        if (serial == player) return {paperdoll(p)};
+        if (serial == player) return {sm::paperdoll(player, p.status.name)};
         if (serial == sm::script::VENDOR) return sm::script::vendorOffer();
+        if (std::vector<Bytes> carried = sm::script::openCarried(serial); !carried.empty()) return carried;
         if (const DemoObject* o = demoObject(serial); o && o->gump) return {sm::openContainer(serial, o->gump)};
+        if (serial == demo::MAP) return {sm::mapDisplay(demo::MAP, 5021, demo::MAP_VALUES)};
         return openReading(serial);
     }
     case 0x3B:
@@ -251,6 +285,11 @@ std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
     case 0x73:
         if (m.size() < 2) return {};
         return {m};
+    case 0xB8:
+    case 0xB6:
+    case 0xA7:
+    case 0x56:
+        return answerReaders(p, m);
     default:
         return {};
     }

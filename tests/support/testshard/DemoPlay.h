@@ -24,6 +24,13 @@ constexpr uint16_t SPELLS[] = {1, 2, 5, 9, 18};
 constexpr int BOARD_DX = -3, BOARD_DY = 0, BOOK_DX = 0, BOOK_DY = 2, SPELLBOOK_DX = -1, SPELLBOOK_DY = 2;
 // The items on the ground and the board's messages.
 std::vector<Bytes> readingCorner(uint16_t px, uint16_t py);
+// The readers: a map item beside the player (its course map: 0x90 for a double click, edit
+// mode granted and taken back for each 0x56 action 6), profiles for 0xB8 requests, help
+// texts for 0xB6 and the next or previous tip for 0xA7.
+constexpr uint32_t MAP = 0x400000A0;
+constexpr int MAP_DX = 2, MAP_DY = 0;
+constexpr uint16_t MAP_VALUES[6] = {0, 0, 640, 512, 200, 160};
+std::vector<Bytes> readers(uint16_t px, uint16_t py);
 } // namespace demo
 
 struct DemoPlayer {
@@ -36,12 +43,17 @@ struct DemoPlayer {
 //   0x02 walk          accepted (0x22 with its sequence)
 //   0x03, 0xAD speech  said back by the player (0x1C, 0xAE), so it shows over the head
 //   0x06 double click  the player's paperdoll (0x88), the demo containers' windows (0x24),
-//                      the board (0x71 0), the book (0x93) or the spellbook (0x3C, 0x24)
+//                      the carried backpack and its bag (0x3C, 0x24), the board (0x71 0),
+//                      the book (0x93) or the spellbook (0x3C, 0x24)
 //   0x09 single click  the name of the player or a demo object over it (0x1C, a label)
 //   0x66 page request  the book's page (0x66)
 //   0x71 board         a message's summary (sub 4 -> 1) or body (sub 3 -> 2)
 //   0x34 status        the player's status (0x11)
 //   0x73 keep-alive    echoed
+//   0xB8 profile       a profile (0xB8) for a request; an update is taken
+//   0xB6 help          the object's help text (0xB7)
+//   0xA7 tip           the next or previous tip (0xA6)
+//   0x56 map pin       action 6 grants or takes back edit mode (0x56 7); edits are taken
 //   0xB3, 0xB5 chat    the chat script (testshard/ChatMessages.h: the window, a conference,
 //                      typed lines echoed by another user)
 std::vector<Bytes> answerDemoMessage(const DemoPlayer& player, const Bytes& message);

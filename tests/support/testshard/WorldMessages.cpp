@@ -133,6 +133,14 @@ Bytes openContainer(uint32_t serial, uint16_t gump) {
     return fixedMessage(0x24, b);
 }
 
+Bytes paperdoll(uint32_t mobile, const std::string& title, uint8_t flags) {
+    Bytes b;
+    put32(b, mobile);
+    putText(b, title, 60);
+    b.push_back(flags);
+    return fixedMessage(0x88, b);
+}
+
 Bytes containerItem(const ContainerItem& item) {
     Bytes b;
     putItemFields(b, item);
@@ -263,6 +271,30 @@ std::vector<Bytes> populate(uint32_t player, uint16_t px, uint16_t py) {
     out.push_back(mapArea(0));
     for (Bytes& b : neighbours(px, py)) out.push_back(std::move(b));
     return out;
+}
+
+std::vector<Bytes> carriedPack(uint32_t player) {
+    return {equipItem(BACKPACK, uint16_t(DemoGraphic::ITEM_BACKPACK), 0, 21, player, 0)};
+}
+
+std::vector<Bytes> openCarried(uint32_t serial) {
+    ContainerItem c;
+    if (serial == BACKPACK) {
+        c.serial = BAG;
+        c.graphic = uint16_t(DemoGraphic::ITEM_BAG);
+        c.x = 60;
+        c.y = 80;
+    } else if (serial == BAG) {
+        c.serial = BAG_COINS;
+        c.graphic = uint16_t(DemoGraphic::ITEM_COINS);
+        c.amount = 40;
+        c.x = 70;
+        c.y = 90;
+    } else {
+        return {};
+    }
+    c.container = serial;
+    return {containerContents({c}), openContainer(serial, 0x3C)};
 }
 
 std::vector<Bytes> neighbours(uint16_t px, uint16_t py) {

@@ -5,6 +5,7 @@
 // ("populate", "walkers", "pick-up", the hostile cases).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/testshard/ShardMessages.h"
@@ -74,6 +75,8 @@ Bytes dragAnimation(uint16_t graphic, uint8_t increment, uint32_t source, uint16
                     uint32_t target, uint16_t tx, uint16_t ty, int8_t tz);
 // 0x24.
 Bytes openContainer(uint32_t serial, uint16_t gump);
+// 0x88: the title fills its 60-byte field (cut to it).
+Bytes paperdoll(uint32_t mobile, const std::string& title, uint8_t flags = 0);
 
 struct ContainerItem {
     uint32_t serial = 0x40000100;
@@ -106,6 +109,8 @@ Bytes mapDisplay(uint32_t map, uint16_t art, const uint16_t values[6]);
 namespace script {
 // Serials the scripts use.
 constexpr uint32_t BACKPACK = 0x40000010;
+constexpr uint32_t BAG = 0x40000011;      // inside the backpack
+constexpr uint32_t BAG_COINS = 0x40000012; // inside the bag
 constexpr uint32_t CHEST = 0x40000020;
 constexpr uint32_t CORPSE = 0x40000030;
 constexpr uint32_t WALKER = 0x00000101;
@@ -142,6 +147,11 @@ std::vector<Bytes> vendor(uint16_t px, uint16_t py);
 // Its offer: the prices and names of its stock (0x74) and the shop window (0x24, gump
 // 0x30), as a double click on the vendor gets them.
 std::vector<Bytes> vendorOffer();
+// The player's backpack (0x2E, layer 21) holding a bag.
+std::vector<Bytes> carriedPack(uint32_t player);
+// A double click on the backpack or the bag: its contents (0x3C: the bag, or a stack of
+// coins in the bag), then its window (0x24, art 60). Nothing for another serial.
+std::vector<Bytes> openCarried(uint32_t serial);
 // Steps of the mobiles of "populate": a walk, a run, a two-cell jump and five queued moves.
 std::vector<Bytes> walkers(uint16_t px, uint16_t py);
 // Each pick-up refusal reason, 0 to 5.

@@ -13,7 +13,8 @@
 // own address), DEMO_RELAY=game to the game listener; unset (auto), the relay goes where a
 // client on this machine will follow it. Once in the world the shard fills it around the
 // player (the "populate" script: items, a chest with contents, a corpse, mobiles with
-// equipment; a reading corner of a bulletin board, a book and a spellbook) and answers it
+// equipment; the player's backpack holding a bag; a reading corner of a bulletin board, a
+// book and a spellbook) and answers it
 // (walking, speech said back over the player's head, the paperdoll, the containers and the
 // reading corner on a double click, the board's messages and the book's pages, names on a
 // single click, status, the chat's open request and lines). Clients are served one after another.
@@ -110,7 +111,9 @@ int main() {
         if (ok) {
             const uint16_t px = uint16_t(world.placement.x), py = uint16_t(world.placement.y);
             shard.gameConnection().sendMessages(kvtest::shardmsg::script::populate(world.placement.serial, px, py));
+            shard.gameConnection().sendMessages(kvtest::shardmsg::script::carriedPack(world.placement.serial));
             shard.gameConnection().sendMessages(kvtest::demo::readingCorner(px, py));
+            shard.gameConnection().sendMessages(kvtest::demo::readers(px, py));
             // A vendor to shop with: a double click opens its offer.
             shard.gameConnection().sendMessages(kvtest::shardmsg::script::vendor(px, py));
         }

@@ -15,6 +15,11 @@
 //   --scene radar [X Y LIGHT]  the demo world's radar in both forms (5010 with its white
 //                 dot, 5011) for a player at cell (X, Y) (default 64, 64) under global light
 //                 level LIGHT (default 0)
+//   --scene tips  a tip with its buttons and box, and a notice scrolled down
+//   --scene profile  the player's own profile being edited (its caret), another's beside it
+//   --scene help  object help popups: a short text, and a long one with its scroll bar
+//   --scene coursemap  a course map over the demo's world-map image in edit mode, with
+//                 a course of pins, and a fixed-art map beside it
 //   --scene chat  the player chat: the window with users of each colour, system, own and
 //                 other users' lines and the command menu open, the new-conference dialog,
 //                 and two minimised chat windows (the plain and the new-text picture)
@@ -58,7 +63,13 @@
 #include "ingame/CSpellbookGump.h"
 #include "ingame/ItemMenus.h"
 #include "ingame/CPaperdollGump.h"
+#include "ingame/CCourseGump.h"
+#include "render/FontManager.h"
+#include "ingame/CObjectHelpGump.h"
+#include "ingame/CProfileGump.h"
 #include "ingame/CRadarGump.h"
+#include "ingame/CTipsGump.h"
+#include "support/datagen/ReaderFiles.h"
 #include "render/hue.h"
 #include "support/datagen/DemoWorld.h"
 #include "world/thelightthingie.h"
@@ -256,6 +267,56 @@ int radarScene(const std::string& out, int32_t px, int32_t py, int32_t light) {
     Display::SetPresentTarget(nullptr);
     if (!ok) std::fprintf(stderr, "kvgumps: cannot draw the radar scene into %s\n", out.c_str());
     return ok ? 0 : 1;
+}
+
+// The reading windows' scenes (tips, profile, help, coursemap) over the demo gump art.
+void addReaderScene(const std::string& name, const std::string& dataFolder) {
+    if (name == "tips") {
+        std::vector<std::string> lines;
+        for (int i = 1; i <= 30; ++i) lines.push_back("Tip line " + std::to_string(i) + ": walk the roads.");
+        CGump::Link(new CTipsGump(40, 40, lines, true), nullptr);
+        auto* notice = new CTipsGump(0, 0, lines, false);
+        CGump::Link(notice, nullptr);
+        notice->x = 420;
+        notice->y = 40;
+        notice->OnScrollThumbMoved(50, 100, nullptr);
+    } else if (name == "profile") {
+        auto* own = new CProfileGump(u"Aldric the Wanderer", u"A resident of the demo town since its founding.",
+                                     u"Walks the roads at dawn.\rLikes the lake.", true, 1);
+        CGump::Link(own, nullptr);
+        own->x = 40;
+        own->y = 40;
+        own->editing = 1;
+        own->caret = int32_t(own->profileText.size());
+        own->Layout();
+        auto* other = new CProfileGump(u"Brenna", u"", u"Keeps the inn by the crossroads.", false, 2);
+        CGump::Link(other, nullptr);
+        other->x = 420;
+        other->y = 40;
+    } else if (name == "help") {
+        new CObjectHelpGump(60, 60, 160, 100, u"A sturdy wooden chest.");
+        std::u16string text;
+        for (int i = 0; i < 12; ++i) text += u"A long help text that scrolls. ";
+        new CObjectHelpGump(300, 60, 160, 100, text.c_str());
+    } else if (name == "coursemap") {
+        kvtest::writeReaderDemoFiles(dataFolder);
+        auto* map = new CMapItem(0x40000400, 5355, 0, true);
+        const int32_t pins[][2] = {{60, 60}, {120, 90}, {160, 150}, {90, 170}};
+        for (const auto& pin : pins) map->EditPins(1, 0, pin[0], pin[1]);
+        const int32_t values[6] = {0, 0, 640, 512, 200, 160};
+        if (CCourseGump* course = CCourseGump::Open(map, 5021, values)) {
+            course->x = 40;
+            course->y = 40;
+            course->SetEditMode(true);
+            course->hoverMark = true;
+            course->hover = CCourseGump::Point{140, 120};
+            course->DrawWorldMapImage();
+        }
+        auto* other = new CMapItem(0x40000401, 5355, 0, true);
+        other->EditPins(1, 0, 40, 40);
+        other->EditPins(1, 0, 150, 100);
+        if (CCourseGump* fixed = CCourseGump::Open(other, 5022, values)) fixed->x = 400;
+    }
 }
 
 // The windows of books and the server's questions: a book at its second pair, the
@@ -597,6 +658,10 @@ int main(int argc, char** argv) {
         }
     } else if (sceneName == "chat") {
         addChatScene();
+    } else if (sceneName == "tips" || sceneName == "profile" || sceneName == "help" || sceneName == "coursemap") {
+        const kvtest::Bytes fonts = kvtest::demoFontsFile().bytes();
+        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+        addReaderScene(sceneName, data.path());
     } else if (sceneName == "gmchat") {
         addGMChatScene();
     } else if (sceneName == "letters") {
@@ -623,6 +688,8 @@ int main(int argc, char** argv) {
     const bool ok = kvtest::writeBmp16(out, memory.frame().data(), memory.width(), memory.height(), memory.width(),
                                        memory.format() == plat::Pixel16::RGB565);
     kvtest::resetGumps();
+    // The course maps' items.
+    CObjectManager::RemoveAllButPlayer();
     Display::SetPresentTarget(nullptr);
     kvtest::closeDataFolder();
     if (!ok) std::fprintf(stderr, "kvgumps: cannot write %s\n", out.c_str());

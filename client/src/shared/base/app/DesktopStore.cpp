@@ -22,10 +22,12 @@
 #include "messenger/ChatMessages.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
+#include "net/LoginState.h"
 #include "net/ObjectMessageHooks.h"
 #include "net/SendOnCurrent.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Window.h"
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "ui/CGump.h"
@@ -131,7 +133,7 @@ DesktopRecord geometryRecord() {
     GetMainWindowPosition(d.windowX, d.windowY);
     d.screenWidth = clientWidth;
     d.screenHeight = clientHeight;
-    d.maximized = 0;
+    d.maximized = plat::windowMaximised() ? 1 : 0;
     return d;
 }
 
@@ -227,6 +229,7 @@ void applyGeometry(const DesktopRecord& d) {
         viewOffsetY = std::clamp(d.offsetY, 0, d.screenHeight);
         Display::SetWindowViewOffsets(viewOffsetX, viewOffsetY);
         SetWindowClientSize(clampPosition(d.windowX), clampPosition(d.windowY), d.screenWidth, d.screenHeight);
+        if (d.type == DSK_GEOMETRY && d.maximized == 1) plat::maximiseWindow(true);
     }
     Desktop::state.windowPlacementPending = false;
 }
@@ -445,6 +448,12 @@ int32_t Load() {
     uiHooks.loadSkillGroups();
     LoadSkillNames();
     CApp::LoadCharData();
+    // The account login chose not to keep the password: the character's settings drop it.
+    if (LoginState::forgetSavedPassword) {
+        saveConfigDirective(CFG_RememberAcctPW, "no");
+        saveConfigDirective(CFG_AcctPassword, "");
+        saveConfigDirective(CFG_NumPassTries, "-1");
+    }
     MusicManager::Enable(Music);
     SoundManager::Enable(Sound);
     if (Sound) SoundManager::SetVolume(SoundVol);

@@ -282,7 +282,8 @@ void AcctLoginCallback(CGump* owner) {
     frontEndHooks.verifyAccount(LoginState::accountName, LoginState::password, uint8_t(NextLoginKey));
     // 6, 7. The account and, when it is remembered, the password.
     saveText(FrontEndSetting::AcctID, LoginState::accountName);
-    if (passwordSavingLocked || !RememberAcctPW) {
+    LoginState::forgetSavedPassword = passwordSavingLocked || !RememberAcctPW;
+    if (LoginState::forgetSavedPassword) {
         RememberAcctPW = 0;
         saveText(FrontEndSetting::RememberAcctPW, "no");
         saveText(FrontEndSetting::AcctPassword, "");

@@ -17,6 +17,7 @@
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
+#include "ui/Desktop.h"
 #include "ui/MouseManager.h"
 #include "ui/SkillNames.h"
 #include "ui/UiHooks.h"
@@ -415,7 +416,21 @@ CGump* ShowPaperdoll(CMobile* mobile, const char* text, int32_t flags) {
     GetGumpArtSize(mobile->IsPlayer() ? 10 : 11, &w, &h);
     auto* doll = new CPaperdollGump(BackBuffer.width - w, 0, nullptr, mobile, text, flags);
     CGump::Link(doll, nullptr);
+    if (mobile->IsPlayer()) PlaceRestoredPaperdoll(doll);
     return doll;
+}
+
+void PlaceRestoredPaperdoll(CGump* doll) {
+    Desktop::PendingPlacement saved;
+    if (Desktop::TakePending(DSK_PAPERDOLL, saved)) {
+        if (saved.minimized == 1) CGump::Minimize(doll);
+        doll->x = saved.x;
+        doll->y = saved.y;
+    }
+    if (Desktop::state.paperdollBesideView) {
+        Desktop::state.paperdollBesideView = false;
+        CGump::PlaceBesideGameView(doll);
+    }
 }
 
 void HandlePaperdollMessage(const uint8_t* message, int32_t length) {

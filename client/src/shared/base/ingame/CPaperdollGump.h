@@ -86,5 +86,9 @@ private:
 int32_t WearArt(int32_t graphic, bool femaleBody, bool forHitTest);
 // Opens (or raises) the paperdoll of a mobile: message 0x88's window.
 CGump* ShowPaperdoll(CMobile* mobile, const char* title, int32_t flags);
+// A new paperdoll of the player after a desktop restore: the first saved paperdoll placement
+// (taken from the table) gives its place and minimised state; after a default desktop the
+// first one goes beside the game view.
+void PlaceRestoredPaperdoll(CGump* doll);
 // Message 0x88: serial, 60-byte title, flag.
 void HandlePaperdollMessage(const uint8_t* message, int32_t length);

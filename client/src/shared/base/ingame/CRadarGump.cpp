@@ -18,6 +18,7 @@
 #include "render/hue.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
+#include "ui/Desktop.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
 #include "world/CDHDCache.h"
@@ -344,6 +345,9 @@ CGump* OpenRadarAt(int32_t form, int32_t gx, int32_t gy) {
 }
 
 void InstallRadarHooks() {
+    desktopHooks.radarIsLarge = [](CGump* g) {
+        return g && g->IsAlive() && g->IsRadarGump() && static_cast<CRadarGump*>(g)->ArtId() == 5010;
+    };
     playerWindowHooks.makeRadarGump = [](int32_t kind) -> CGump* { return CRadarGump::Make(0, 0, kind); };
     objectMessageHooks.openRadar = [](int32_t number) { CGumpManager::OpenGump(nullptr, number, nullptr, 0, 0); };
     objectMessageHooks.closeRadar = [] {

@@ -21,6 +21,7 @@
 #include "ui/CResizeGump.h"
 #include "ui/CThumbGump.h"
 #include "ui/CToggleControlGump.h"
+#include "ui/Desktop.h"
 #include "ui/GumpCompose.h"
 #include "ui/GumpRef.h"
 #include "ui/MouseManager.h"
@@ -618,6 +619,18 @@ void CSkillGump::Close() {
     CGump::Close();
 }
 
+void PlaceRestoredSkillGump(CGump* window) {
+    Desktop::PendingPlacement saved;
+    if (!window || !Desktop::TakePending(DSK_SKILLS, saved)) return;
+    // A saved size the screen cannot show is cut to it.
+    const int32_t maxW = std::max(BackBuffer.width, 640), maxH = std::max(BackBuffer.height, 480);
+    if (saved.width > 0 && saved.height > 0)
+        window->Resize(std::min(saved.width, maxW), std::min(saved.height, maxH), 0);
+    if (saved.minimized == 1) CGump::Minimize(window);
+    window->x = saved.x;
+    window->y = saved.y;
+}
+
 // --- callbacks -------------------------------------------------------------------------------
 
 void SkillListUpCallback(CGump* owner) {
@@ -688,6 +701,7 @@ void InstallSkillWindowHooks() {
         auto* made = new CSkillGump(100, 100);
         CGump::Link(made, nullptr);
         g_registered = made;
+        PlaceRestoredSkillGump(made);
     };
     s.setSkillGumpValue = [](int32_t index, uint16_t value, uint16_t base, uint8_t lock) {
         // The registered window keeps a copy but shows the store, which its lock buttons

@@ -147,5 +147,9 @@ void NewSkillGroupCallback(CGump* owner);
 void UseSkillCallback(CGump* owner);
 void SkillGumpResizeCallback(CGump* owner);
 
+// The registered window made after a desktop restore: the first saved skills placement
+// (taken from the table) gives its size, minimised state and place.
+void PlaceRestoredSkillGump(CGump* window);
+
 // Fills the skill-window entries of the server-message hooks.
 void InstallSkillWindowHooks();

@@ -15,6 +15,7 @@ StartCity cities[MAX_CITIES];
 int cityCount = 0;
 bool gameLoginSent = false;
 bool inGame = false;
+bool forgetSavedPassword = false;
 
 void CopyText(char* field, size_t size, const char* text) {
     if (!field || size == 0) return;
@@ -37,6 +38,7 @@ void Reset() {
     cityCount = 0;
     gameLoginSent = false;
     inGame = false;
+    forgetSavedPassword = false;
 }
 
 } // namespace LoginState

@@ -60,6 +60,9 @@ extern int cityCount;
 extern bool gameLoginSent;
 // Set by the enter-world routine, cleared by the main menu.
 extern bool inGame;
+// Set by the account login when the saved password is not to be kept: the character's own
+// settings forget it too when its desktop is loaded.
+extern bool forgetSavedPassword;
 
 // Copies a text into a fixed field: at most size - 1 characters, always terminated.
 void CopyText(char* field, size_t size, const char* text);

@@ -235,6 +235,15 @@ const PendingPlacement* FindPending(uint8_t type, uint32_t serial) {
     return nullptr;
 }
 
+bool TakePending(uint8_t type, PendingPlacement& out, uint32_t serial) {
+    const PendingPlacement* found = FindPending(type, serial);
+    if (!found) return false;
+    out = *found;
+    state.pending.erase(state.pending.begin() + (found - state.pending.data()));
+    if (state.pending.empty()) state.restoreInProgress = false;
+    return true;
+}
+
 } // namespace Desktop
 
 namespace {

@@ -129,6 +129,9 @@ void Reset();
 // The first pending placement of a type (and, for containers and spellbooks, a serial), or
 // null: the paperdoll, status and skills windows take theirs when the server opens them.
 const PendingPlacement* FindPending(uint8_t type, uint32_t serial = 0);
+// Takes the first pending placement of a type (and serial, as FindPending) out of the table
+// into `out`; false when there is none. Once the table is empty the restore is over.
+bool TakePending(uint8_t type, PendingPlacement& out, uint32_t serial = 0);
 
 } // namespace Desktop
 

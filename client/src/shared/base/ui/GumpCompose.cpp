@@ -74,6 +74,9 @@ void ornamentOffsets(int32_t length, int32_t e1, int32_t e2, int32_t* p1, int32_
 
 // The nine pieces of family a in the rectangle r of the surface, then the ornaments.
 void ninePiece(int32_t a, const ScreenRect& r, const Surface& s, bool ornaments) {
+    // The family's pieces and ornaments run to a + 18; a family id near the top of the
+    // range (a server's gump layout can name any) has no such arts.
+    if (a < 0 || a > INT32_MAX - 18) return;
     const int32_t x = r.left, y = r.top, W = r.right - r.left, H = r.bottom - r.top;
     const Size tl = artSize(a), top = artSize(a + 1), tr = artSize(a + 2), left = artSize(a + 3);
     const Size right = artSize(a + 5), bl = artSize(a + 6), bottom = artSize(a + 7), br = artSize(a + 8);
