@@ -14,7 +14,7 @@
 #include "support/datagen/ConfigFiles.h"
 
 #include "ingame/Speech.h"
-#include "messenger/WebPageHistory.h"
+#include "ui/HTMLDocument.h"
 #include "ui/Macros.h"
 
 #include <gtest/gtest.h>
@@ -261,12 +261,12 @@ TEST(CAppStartup, ReadsTheSettingsOfTheInstallFolder) {
     EXPECT_EQ(CApp::warModeBytes[1], 0);
     EXPECT_EQ(CApp::warModeBytes[2], 0);
     // The messenger's page history goes at shutdown.
-    WebPageHistory[0] = new char16_t[4]{u'a', u'b', u'c', 0};
-    WebPageHistoryPosition = 0;
+    VisitedLinkList::Add(u"abc");
+    VisitedLinkList::SetBackPosition(0);
     CApp::shutdown();
     EXPECT_FALSE(CApp::isStarted());
-    EXPECT_EQ(WebPageHistory[0], nullptr);
-    EXPECT_EQ(WebPageHistoryPosition, -1);
+    EXPECT_EQ(VisitedLinkList::Total(), 0);
+    EXPECT_EQ(VisitedLinkList::BackPosition(), -1);
     ResetSettingsToStartValues();
 }
 

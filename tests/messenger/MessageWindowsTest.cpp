@@ -4,9 +4,11 @@
 // themselves inside their own handlers (run under the address sanitizer).
 #include "core/Settings.h"
 #include "messenger/MessageEditGump.h"
+#include "messenger/MessageListBox.h"
 #include "messenger/Messenger.h"
 #include "messenger/MessengerDialogs.h"
 #include "messenger/MessengerStores.h"
+#include "messenger/MessengerWindows.h"
 #include "messenger/ReadMessageGump.h"
 #include "net/CGMSSock.h"
 #include "net/LoginState.h"
@@ -17,7 +19,6 @@
 #include "support/ui/InputDriver.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
-#include "ui/GumpRef.h"
 #include "ui/HTMLBox.h"
 #include "ui/HTMLDocument.h"
 
@@ -33,21 +34,6 @@ using kvtest::FakeMessengerServer;
 using Listed = FakeMessengerServer::ListedMessage;
 using Entry = FakeMessengerServer::BookEntry;
 using Lines = std::vector<std::u16string>;
-
-// A picker stand-in: a top-level window that reports the entry it is told to pick.
-class Picker : public HTMLGump {
-public:
-    explicit Picker(CGump* forEditor) : editor(forEditor) {
-        AddButton(HTML_BUTTON_OK, 1);
-        SetSize(320, 160);
-        Link(this, nullptr);
-    }
-    void pick(int32_t index) {
-        if (CGump* e = editor.get()) static_cast<HTMLGump*>(e)->OnAnswer(ANSWER_RECIPIENT, nullptr, index);
-        Destroy(1);
-    }
-    GumpRef editor;
-};
 
 // A window that owns dialogs and records their answers with what the dialog kept.
 class Owner : public HTMLGump {
@@ -88,9 +74,6 @@ protected:
         LoginState::CopyText(LoginState::shardName, sizeof LoginState::shardName, "Dale");
         LoginState::CopyText(LoginState::accountName, sizeof LoginState::accountName, "acct");
         g_messengerSocket = &socket;
-        messengerWindows.openAddressPicker = [](CGump* editor, int32_t, int32_t, int32_t, int32_t) -> CGump* {
-            return lastPicker() = new Picker(editor);
-        };
         HandleMessengerText(FakeMessengerServer::listLine({
             Listed{11, u"5@kv", u"Ann", u"7@kv", u"Bob", u"Tue, Oct 10 14:05:00 2000 GMT", u"Hello", 0},
             Listed{12, u"5@kv", u"Ann", u"8@kv", u"Cy", u"Tue, Oct 10 15:05:00 2000 GMT", u"Later", 1},
@@ -111,9 +94,11 @@ protected:
         LoginState::Reset();
         std::strcpy(PlayerName, "KV Player");
     }
-    static CGump*& lastPicker() {
-        static CGump* p = nullptr;
-        return p;
+    // The open address picker chooses the entry and is closed with OK.
+    static void pick(int32_t index) {
+        ASSERT_NE(OpenAddressPicker, nullptr);
+        OpenAddressPicker->addressList->selection = index;
+        OpenAddressPicker->HandleButtonPress(HTML_BUTTON_OK);
     }
     static void body(int32_t id, const std::u16string& text) {
         ParseMessageBody(FakeMessengerServer::bodyLine(id, text).substr(4).c_str());
@@ -255,8 +240,8 @@ TEST_F(MessageWindows, SendWaitsForARecipientAndABodyAndClosesOnlyWhenQueued) {
     CGump::GumpToScreenCoords(e->toField, &tx, &ty);
     input.click(tx, ty);
     input.run(20);
-    ASSERT_TRUE(kvtest::isTopLevel(lastPicker()));
-    static_cast<Picker*>(lastPicker())->pick(1);
+    ASSERT_TRUE(kvtest::isTopLevel(OpenAddressPicker));
+    pick(1);
     EXPECT_EQ(e->toField->Text(), u"Cy");
     EXPECT_TRUE(sendable());
     // The book is sent again in another order: the mail still goes to Cy.
@@ -274,7 +259,8 @@ TEST_F(MessageWindows, SendWaitsForARecipientAndABodyAndClosesOnlyWhenQueued) {
 TEST_F(MessageWindows, CancelAsksAndYesClosesTheEditorAndItsPicker) {
     auto* e = new MessageEditGump(nullptr, 5, 5, 0, 0, -1, -1, -1);
     e->HandleButtonPress(MessageComposeGump::TO_FIELD_ID);
-    CGump* picker = lastPicker();
+    CGump* picker = OpenAddressPicker;
+    ASSERT_NE(picker, nullptr);
     // No keeps the editor.
     clickButton(e, HTML_BUTTON_CANCEL);
     auto* ask = static_cast<HTMLGump*>(e->firstChild);
@@ -330,7 +316,7 @@ TEST_F(MessageWindows, TheServersMailKeepsItsFixedRecipientAndNeverSendsItsPromp
             EXPECT_TRUE(sent().empty()); // the untouched prompt is not mail
             if (c.pick) {
                 n->HandleButtonPress(MessageComposeGump::TO_FIELD_ID);
-                static_cast<Picker*>(lastPicker())->pick(0);
+                pick(0);
             }
             type(n->bodyBox, u"written");
             n->HandleButtonPress(HTML_BUTTON_SEND);

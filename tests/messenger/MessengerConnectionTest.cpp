@@ -47,16 +47,7 @@ protected:
         static std::string s;
         return s;
     }
-    // Polls both ends until the condition holds (false after two seconds).
-    bool until(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            if (sock.IsOpen()) sock.SelectPoll();
-            server.poll(2);
-        }
-        return true;
-    }
+    bool until(const std::function<bool()>& done) { return server.pollWith(sock, done); }
 
     FakeMessengerServer server;
     CGMSSock sock;

@@ -1,5 +1,6 @@
 #include "support/FakeMessengerServer.h"
 
+#include <chrono>
 #include <cstddef>
 
 #include "net/CGMSSock.h"
@@ -84,6 +85,16 @@ std::u16string FakeMessengerServer::bookLine(const std::vector<BookEntry>& entri
     std::u16string text = u"/b\r\n";
     for (const BookEntry& e : entries) text += addressLine(e) + u"\n";
     return text + u".\n";
+}
+
+bool FakeMessengerServer::pollWith(CGMSSock& client, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        if (client.IsOpen()) client.SelectPoll();
+        poll(2);
+    }
+    return true;
 }
 
 } // namespace kvtest

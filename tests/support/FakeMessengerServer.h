@@ -24,6 +24,10 @@ class FakeMessengerServer : public LoopbackServer {
 public:
     explicit FakeMessengerServer(uint16_t port = 0, bool listenNow = true) : LoopbackServer(port, listenNow) {}
 
+    // Polls the client's socket (while open) and this server until the condition holds;
+    // false after two seconds.
+    bool pollWith(CGMSSock& client, const std::function<bool()>& done);
+
     // The client's lines as they came, without their zeros.
     const std::vector<std::u16string>& commands() const { return m_commands; }
     // True once a command with this beginning has come.

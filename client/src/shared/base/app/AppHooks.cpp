@@ -52,6 +52,7 @@
 #include "messenger/MessageEditGump.h"
 #include "messenger/Messenger.h"
 #include "messenger/MessengerDialogs.h"
+#include "messenger/MessengerWindows.h"
 #include "messenger/ReadMessageGump.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
@@ -177,6 +178,10 @@ void fillMessengerHooks() {
     h.saveConnectionState = CApp::SaveConnectionState;
     h.randomBelow = [](int32_t n) { return int32_t(RandomBelow(n)); };
     h.playSound = [](int32_t id) { SoundManager::PlaySound(id, 0, 0, 0, 0, 0); };
+    InstallMessengerWindows();
+    // An internal link of a page or a mail asks the messenger server for its page.
+    uiHooks.sendMessengerCommand = [](int32_t command, const char16_t* text) { SendMessengerCommand(command, text); };
+    playerWindowHooks.openMessenger = OpenMessengerGump;
     // The messenger's dialogs, reader and editors.
     messengerWindows.openConfirm = [](CGump* owner, int32_t x, int32_t y, int32_t w, int32_t h, int32_t code,
                                       const char16_t* text) { new MessengerConfirmGump(owner, x, y, w, h, code, text); };

@@ -5,6 +5,7 @@
 #include "core/KVReport.h"
 #include "messenger/Messenger.h"
 #include "messenger/MessengerDialogs.h"
+#include "messenger/MessengerWindows.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/HTMLBox.h"
@@ -98,13 +99,13 @@ std::u16string MessageComposeGump::Subject() const {
 
 void MessageComposeGump::HandleButtonPress(int32_t buttonId) {
     switch (buttonId) {
-    case HTML_BUTTON_CANCEL: OpenCentredConfirm(this, ANSWER_DISCARD, MessengerTexts::DISCARD_MESSAGE); break;
+    case HTML_BUTTON_CANCEL: OpenCentredConfirm(this, MSG_ANSWER_DISCARD, MessengerTexts::DISCARD_MESSAGE); break;
     case HTML_BUTTON_SEND:
         if (CanSend()) Send();
         break;
     case TO_FIELD_ID: {
         if (CGump* open = picker.get()) open->Destroy(1);
-        picker.set(messengerWindows.openAddressPicker(this, width / 4, height / 4, width / 2, height / 2));
+        picker.set(new AddressPickerGump(this, width / 4, height / 4, width / 2, height / 2));
         break;
     }
     default: break;
@@ -112,12 +113,12 @@ void MessageComposeGump::HandleButtonPress(int32_t buttonId) {
 }
 
 bool MessageComposeGump::OnAnswer(int32_t answer, const char16_t*, int32_t index) {
-    if (answer == ANSWER_DISCARD) {
+    if (answer == MSG_ANSWER_DISCARD) {
         // The confirmation is this window's child and closes with it.
         Destroy(1);
         return false;
     }
-    if (answer == ANSWER_RECIPIENT && index >= 0) {
+    if (answer == MSG_ANSWER_RECIPIENT && index >= 0) {
         TakeRecipient(index);
         ShowRecipient();
         SetSize(width, height);

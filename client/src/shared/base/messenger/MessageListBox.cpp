@@ -5,6 +5,7 @@
 
 #include "core/KVReport.h"
 #include "messenger/HTMLGump.h"
+#include "messenger/Messenger.h"
 #include "messenger/MessengerStores.h"
 #include "net/CGMSSock.h"
 #include "platform/Window.h"
@@ -33,12 +34,6 @@ std::u16string padded(const char16_t* text) {
 bool startsGroup(const MessengerMessage& previous, const MessengerMessage& m) {
     if (m.toName != previous.toName) return true;
     return previous.toName.empty() && m.fromName != previous.fromName;
-}
-
-std::u16string decimal(int32_t n) {
-    std::u16string s;
-    for (char c : std::to_string(n)) s.push_back(char16_t(c));
-    return s;
 }
 
 } // namespace
@@ -260,13 +255,25 @@ std::u16string MessageListBox::GroupTitle(int32_t first, int32_t last) {
     const MessengerMessage* m = MessageAt(last);
     if (!m) return u"";
     const int32_t n = last - first + 1;
-    if (!m->toName.empty()) return decimal(n) + (n == 1 ? u" Message for " : u" Messages for ") + m->toName;
-    return decimal(n) + (n == 1 ? u" Message from " : u" Messages from ") + m->fromName;
+    if (!m->toName.empty()) return MessengerNumberText(n) + (n == 1 ? u" Message for " : u" Messages for ") + m->toName;
+    return MessengerNumberText(n) + (n == 1 ? u" Message from " : u" Messages from ") + m->fromName;
+}
+
+void MessageListBox::ListChanged() {
+    std::lock_guard<std::recursive_mutex> lock(MessengerLock);
+    selectionFirst = MessageIndexById(selectedFirstId);
+    selectionLast = MessageIndexById(selectedLastId);
+    if (selectionFirst < 0 || selectionLast < selectionFirst) selectionFirst = selectionLast = -1;
+    Render();
 }
 
 void MessageListBox::BuildMessageList() {
     std::lock_guard<std::recursive_mutex> lock(MessengerLock);
     destroyRows();
+    const MessengerMessage* first = MessageAt(selectionFirst);
+    const MessengerMessage* last = MessageAt(selectionLast);
+    selectedFirstId = first ? first->messageId : 0;
+    selectedLastId = last ? last->messageId : 0;
     const int32_t visibleTop = contentTop + MESSENGER_ROW_HEIGHT;
     int64_t rowTop = int64_t(contentTop) - scrollOffset + MESSENGER_ROW_HEIGHT;
     int64_t rowCount = 0;
@@ -359,14 +366,20 @@ void AddressListBox::Render() {
 
 std::u16string AddressListBox::EntryText(int32_t index) {
     const AddressBookEntry* e = AddressBookAt(index);
-    if (!e) return u"";
-    if (e->description.empty() || e->special) return e->name;
-    return e->name + u" (" + e->description + u")";
+    return e ? MessengerEntryTitle(*e) : std::u16string();
+}
+
+void AddressListBox::ListChanged() {
+    std::lock_guard<std::recursive_mutex> lock(MessengerLock);
+    selection = selectedAddress.empty() ? -1 : AddressBookIndexByAddress(selectedAddress.c_str());
+    Render();
 }
 
 void AddressListBox::BuildAddressList() {
     std::lock_guard<std::recursive_mutex> lock(MessengerLock);
     destroyRows();
+    const AddressBookEntry* chosen = AddressBookAt(selection);
+    selectedAddress = chosen ? chosen->address : std::u16string();
     const int32_t count = AddressBookCount();
     int32_t made = 0;
     for (int32_t i = 0; i < count; ++i) {

@@ -117,6 +117,9 @@ public:
                  int32_t dateX = -1);
     void Render() override;
     void BuildMessageList();
+    // The table was filled again: the selection follows its messages by id (none when one
+    // of its ends is gone), then the list renders.
+    void ListChanged();
     // The header text of the group of the table's messages first .. last.
     static std::u16string GroupTitle(int32_t first, int32_t last);
 
@@ -124,6 +127,8 @@ public:
     MessageListRow* messageRows[MESSENGER_MAX_ROWS] = {};
     MessageGroupRow* groupRowsAfter[MESSENGER_MAX_ROWS] = {};
     int32_t selectionFirst = -1, selectionLast = -1;
+    // The ids of the selection's ends at the last build (0: none).
+    int32_t selectedFirstId = 0, selectedLastId = 0;
     int32_t fromColumn = 0, subjectColumn = 0, dateColumn = 0;
 
 protected:
@@ -142,11 +147,14 @@ public:
     void SetRect(int32_t x, int32_t y, int32_t width, int32_t height);
     void Render() override;
     void BuildAddressList();
+    // The book was filled again: the selection follows its entry by address.
+    void ListChanged();
     // An entry's row text: its name, and " (description)" unless the entry is marked.
     static std::u16string EntryText(int32_t index);
 
     AddressListRow* rows[MESSENGER_MAX_ROWS] = {};
     int32_t selection = -1;
+    std::u16string selectedAddress; // the selected entry's address at the last build
 
 protected:
     void Close() override;

@@ -208,8 +208,32 @@ bool SendMessengerCommandA(int32_t number, const char* argument) {
     return SendMessengerCommand(number, argument ? wide.c_str() : nullptr);
 }
 
+std::u16string MessengerNumberText(int64_t number) { return widen(std::to_string(number).c_str()); }
+
+std::u16string MessengerAddressLine(const std::u16string& address, const std::u16string& name,
+                                    const std::u16string& description) {
+    std::u16string line = u"<";
+    appendOneLine(&line, address);
+    line.append(u"> \"");
+    appendOneLine(&line, name);
+    line.append(u"\" (");
+    appendOneLine(&line, description);
+    line.append(u")");
+    return line;
+}
+
+namespace {
+std::u16string ownAddress(int32_t number) {
+    std::u16string own = u"<" + MessengerNumberText(number) + u"@";
+    appendOneLine(&own, widen(MessengerMailDomain));
+    return own + u">";
+}
+} // namespace
+
+std::u16string MessengerOwnAddress() { return ownAddress(MessengerUserNumber); }
+
 bool SendMessageIdCommand(int32_t number, int32_t messageId, const char16_t* suffix) {
-    const std::u16string argument = widen(std::to_string(messageId).c_str()) + (suffix ? suffix : u"");
+    const std::u16string argument = MessengerNumberText(messageId) + (suffix ? suffix : u"");
     return SendMessengerCommand(number, argument.c_str());
 }
 
@@ -228,29 +252,14 @@ void MarkMessageRead(int32_t index) {
 
 // ---- mail -------------------------------------------------------------------------------
 
-std::u16string FormatAddressLine(const std::u16string& address, const std::u16string& name,
-                                 const std::u16string& description) {
-    std::u16string text(u"<");
-    appendOneLine(&text, address);
-    text.append(u"> \"");
-    appendOneLine(&text, name);
-    text.append(u"\" (");
-    appendOneLine(&text, description);
-    text.append(u")");
-    return text;
-}
-
 std::u16string FormatMailText(const MessengerMail& mail) {
     std::u16string text;
     text.reserve(mail.body.size() + mail.quoted.size() + 512);
     text.append(u"To: ");
-    text.append(FormatAddressLine(mail.toAddress, mail.toName, mail.toDescription));
-    text.append(u"\r\nFrom: <");
-    const int32_t number = mail.senderNumber >= 0 ? mail.senderNumber : MessengerUserNumber;
-    const std::string own = std::to_string(number) + "@";
-    text.append(widen(own.c_str()));
-    appendOneLine(&text, widen(MessengerMailDomain));
-    text.append(u"> \"");
+    text.append(MessengerAddressLine(mail.toAddress, mail.toName, mail.toDescription));
+    text.append(u"\r\nFrom: ");
+    text.append(ownAddress(mail.senderNumber >= 0 ? mail.senderNumber : MessengerUserNumber));
+    text.append(u" \"");
     appendOneLine(&text, mail.senderName);
     text.append(u"\"\r\nSubject: ");
     appendOneLine(&text, mail.subject);

@@ -51,6 +51,14 @@ bool SendMessageIdCommand(int32_t number, int32_t messageId, const char16_t* suf
 // the windows are refreshed; nothing for an index outside the table.
 void MarkMessageRead(int32_t index);
 
+// A number in decimal (the argument of the commands that name a message).
+std::u16string MessengerNumberText(int64_t number);
+// An address line: "<address> \"name\" (description)", each field on one line.
+std::u16string MessengerAddressLine(const std::u16string& address, const std::u16string& name,
+                                    const std::u16string& description);
+// The own address: "<" + the messenger user number + "@" + the mail domain + ">".
+std::u16string MessengerOwnAddress();
+
 // ---- mail -------------------------------------------------------------------------------
 // The fields of a mail: the recipient (its description "dummy" when the server gave it
 // rather than the address book), the sender number (-1: the messenger user number), the
@@ -63,9 +71,6 @@ struct MessengerMail {
     std::u16string subject, body, quoted;
     bool hasQuote = false;
 };
-// An address line: <address> "name" (description); CR and LF are left out.
-std::u16string FormatAddressLine(const std::u16string& address, const std::u16string& name,
-                                 const std::u16string& description);
 // The argument of command 7: "To: ", "From: ", "Subject: " lines, an empty line, the body.
 // CR and LF are left out of the header fields.
 std::u16string FormatMailText(const MessengerMail& mail);
@@ -164,10 +169,6 @@ struct MessengerWindowHooks {
                            const char16_t* subject, bool bodyEditable, const char16_t* body, const char16_t* title) =
         [](CGump*, bool, const char16_t*, const char16_t*, bool, bool, const char16_t*, bool, const char16_t*,
            const char16_t*) {};
-    // The address picker for a message editor at the screen place; answers the picker (it
-    // reports the chosen entry with the editor's OnAnswer), or null.
-    CGump* (*openAddressPicker)(CGump* editor, int32_t x, int32_t y, int32_t width, int32_t height) =
-        [](CGump*, int32_t, int32_t, int32_t, int32_t) -> CGump* { return nullptr; };
 };
 extern MessengerWindowHooks messengerWindows;
 

@@ -71,17 +71,5 @@ constexpr const char16_t* DELETE_GIVEN_CARD = u"This will permanently delete the
 constexpr const char16_t* ARE_YOU_SURE = u". Are you sure you want to do this?";
 } // namespace MessengerTexts
 
-// Answer codes of the messenger dialogs.
-enum MessengerAnswer : int32_t {
-    ANSWER_NOTICE = 0,
-    ANSWER_DISCARD = 4,
-    ANSWER_DELETE = 8,
-    ANSWER_DELETE_CARD = 9,
-    ANSWER_DESCRIPTION = 11,
-    ANSWER_DELETE_SEVERAL = 47,
-    ANSWER_DELETE_SEVERAL_CARDS = 48,
-    ANSWER_RECIPIENT = 50,
-};
-
 // A confirmation of the messenger windows' size (260 x 190) centred in the owner.
 MessengerConfirmGump* OpenCentredConfirm(HTMLGump* owner, int32_t code, const char16_t* text);

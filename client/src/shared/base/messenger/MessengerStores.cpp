@@ -286,3 +286,8 @@ int32_t AddressBookIndexByAddress(const char16_t* address) {
 AddressBookEntry* AddressBookByAddress(const char16_t* address) {
     return AddressBookAt(AddressBookIndexByAddress(address));
 }
+
+std::u16string MessengerEntryTitle(const AddressBookEntry& e) {
+    if (e.description.empty() || e.description[0] <= 5) return e.name;
+    return e.name + u" (" + e.description + u")";
+}

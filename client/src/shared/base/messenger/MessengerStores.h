@@ -76,4 +76,7 @@ void ResetAddressBook();
 int32_t AddressBookCount();
 AddressBookEntry* AddressBookAt(int32_t index);
 int32_t AddressBookIndexByAddress(const char16_t* address);
+// An entry as lists and questions name it: its name, and " (description)" unless the
+// description is empty or a marker.
+std::u16string MessengerEntryTitle(const AddressBookEntry& entry);
 AddressBookEntry* AddressBookByAddress(const char16_t* address);

@@ -6,6 +6,7 @@
 #include "messenger/MessageEditGump.h"
 #include "messenger/Messenger.h"
 #include "messenger/MessengerDialogs.h"
+#include "messenger/MessengerWindows.h"
 #include "messenger/MessengerStores.h"
 #include "ui/CButtonGump.h"
 #include "ui/HTMLBox.h"
@@ -93,7 +94,7 @@ void ReadMessageGump::HandleButtonPress(int32_t buttonId) {
         return;
     }
     case HTML_BUTTON_DELETE:
-        if (auto* ask = OpenCentredConfirm(this, ANSWER_DELETE, MessengerTexts::DELETE_MESSAGE))
+        if (auto* ask = OpenCentredConfirm(this, MSG_ANSWER_DELETE, MessengerTexts::DELETE_MESSAGE))
             ask->askedIds = {messageId};
         return;
     case HTML_BUTTON_DELETE_CARD: {
@@ -103,7 +104,7 @@ void ReadMessageGump::HandleButtonPress(int32_t buttonId) {
             if (const MessengerMessage* m = MessageAt(index)) text += m->fromName;
         }
         text += MessengerTexts::ARE_YOU_SURE;
-        if (auto* ask = OpenCentredConfirm(this, ANSWER_DELETE_CARD, text.c_str())) ask->askedIds = {messageId};
+        if (auto* ask = OpenCentredConfirm(this, MSG_ANSWER_DELETE_CARD, text.c_str())) ask->askedIds = {messageId};
         return;
     }
     default: return;
@@ -111,35 +112,17 @@ void ReadMessageGump::HandleButtonPress(int32_t buttonId) {
 }
 
 bool ReadMessageGump::OnAnswer(int32_t code, const char16_t*, int32_t) {
-    if (code != ANSWER_DELETE && code != ANSWER_DELETE_CARD) return true;
+    if (code != MSG_ANSWER_DELETE && code != MSG_ANSWER_DELETE_CARD) return true;
     const int32_t index = CurrentIndex();
     // Deleted meanwhile: nothing to do.
     if (index < 0) return true;
-    if (code == ANSWER_DELETE) {
+    if (code == MSG_ANSWER_DELETE) {
         SendMessageIdCommand(MSG_CMD_DELETE, messageId);
         DeleteMessage(index);
         RefreshMessengerGumps();
     } else {
-        std::u16string fromAddress;
-        {
-            Lock lock(MessengerLock);
-            if (const MessengerMessage* m = MessageAt(index)) fromAddress = m->fromAddress;
-        }
-        std::u16string line;
-        int32_t entry = -1;
-        {
-            Lock lock(MessengerLock);
-            entry = AddressBookIndexByAddress(fromAddress.c_str());
-            if (const AddressBookEntry* e = AddressBookAt(entry))
-                line = FormatAddressLine(e->address, e->name, e->description);
-        }
-        if (entry >= 0) {
-            SendMessengerCommand(MSG_CMD_DELETE_GIVEN_CARD, line.c_str());
-            RemoveAddressBookEntry(entry);
-            messengerWindows.addressListsChanged();
-        }
-        DeleteMessage(index);
-        RefreshMessengerGumps();
+        DeleteGivenCard(index);
+        messengerWindows.addressListsChanged();
         SendMessengerCommand(MSG_CMD_LIST, nullptr);
     }
     messengerWindows.messageListChanged();

@@ -33,9 +33,12 @@ namespace VisitedLinkList {
 namespace {
 std::vector<std::u16string> g_targets;
 size_t g_next = 0;
+int32_t g_total = 0, g_back = -1;
 } // namespace
 
 void Add(const std::u16string& target) {
+    g_back = g_total - 1;
+    if (g_total < INT32_MAX) ++g_total;
     if (g_targets.size() < size_t(SIZE)) {
         g_targets.push_back(target);
         return;
@@ -53,9 +56,21 @@ bool Contains(const std::u16string& target) {
 void Clear() {
     g_targets.clear();
     g_next = 0;
+    g_total = 0;
+    g_back = -1;
 }
 
 int32_t Count() { return int32_t(g_targets.size()); }
+int32_t Total() { return g_total; }
+
+std::u16string Entry(int32_t n) {
+    if (n < 0) return {};
+    const size_t slot = size_t(n) % size_t(SIZE);
+    return slot < g_targets.size() ? g_targets[slot] : std::u16string();
+}
+
+int32_t BackPosition() { return g_back; }
+void SetBackPosition(int32_t position) { g_back = position; }
 } // namespace VisitedLinkList
 
 // ---- parsing -----------------------------------------------------------------------------

@@ -78,6 +78,15 @@ void Add(const std::u16string& target);
 bool Contains(const std::u16string& target);
 void Clear();
 int32_t Count();
+// Every target added since the last Clear; entry n (the n-th added, from 0) is kept while
+// it is one of the newest SIZE.
+int32_t Total();
+// Entry n modulo SIZE (empty when that slot is unused).
+std::u16string Entry(int32_t n);
+// The web page window's history position: the entry its Back button shows next (-1:
+// none). Add sets it to the entry added before the new one.
+int32_t BackPosition();
+void SetBackPosition(int32_t position);
 } // namespace VisitedLinkList
 
 // A selected or inverted pixel: its complement within the display's pixel format; a result
