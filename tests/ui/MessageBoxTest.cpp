@@ -192,6 +192,10 @@ TEST_F(MessageBox, SignsCloseOnARightClickAndPicturesAreNeverHit) {
 // The player picker against the test shard, with the composition root's hooks.
 class Picker : public MessageBox {
 protected:
+    // A constructed object registers itself: the fixture's mobile leaves the registry at
+    // once, or the world's per-tick walk would release (delete) it when the map centre lies
+    // far away, and the pick's own link would link it twice.
+    Picker() { mobile.UnlinkRegistry(); }
     void SetUp() override {
         MessageBox::SetUp();
         InstallUiHooks();

@@ -179,6 +179,35 @@ void addControlArts(GumpArtWriter& w) {
     w.addNinePiece(3000, {4, 8}, true);
 }
 
+void addOptionsArts(GumpArtWriter& w) {
+    const struct {
+        int32_t first, last;
+        int width, height;
+    } runs[] = {
+        {202, 202, 40, 480}, {203, 203, 45, 480}, {208, 211, 16, 16}, {213, 213, 10, 12}, {214, 214, 20, 12},
+        {215, 215, 10, 12},  {216, 216, 8, 12},   {238, 249, 60, 22}, {250, 253, 16, 16}, {254, 254, 16, 10},
+        {255, 255, 16, 8},   {256, 256, 16, 12},  {257, 257, 16, 8},  {2151, 2154, 20, 20}, {2430, 2431, 170, 100},
+        {2432, 2434, 170, 130}, {2435, 2436, 10, 8}, {2440, 2446, 120, 24}, {2450, 2474, 40, 20}, {2485, 2485, 100, 10},
+        {5000, 5001, 30, 30},
+    };
+    for (const auto& r : runs)
+        for (int32_t id = r.first; id <= r.last; ++id) w.addReadable(id, r.width, r.height);
+    // The swatch: a 2-pixel rim around a transparent middle that takes the colour.
+    std::vector<uint16_t> swatch(20 * 20, 0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (x < 2 || y < 2 || x >= 18 || y >= 18) swatch[size_t(y * 20 + x)] = 0x4210;
+    w.add(212, 20, 20, swatch);
+    // The tabs, their top-left corner transparent.
+    for (int32_t id = 217; id <= 237; ++id) {
+        std::vector<uint16_t> px = readableGumpPixels(id, 47, 60);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) px[size_t(y * 47 + x)] = 0;
+        w.add(id, 47, 60, px);
+    }
+    w.addNinePiece(2600, {20, 40}, true);
+}
+
 void addListArts(GumpArtWriter& w) {
     const struct {
         int32_t id;
@@ -241,6 +270,8 @@ void addToolTipArts(GumpArtWriter& w) {
 
 bool writeGumpDemoFiles(const std::string& folder) {
     GumpArtWriter gumps;
+    // The options window first: the ids it shares with others take theirs.
+    addOptionsArts(gumps);
     // The reading corner's windows first: an id another window also draws keeps that
     // window's picture.
     addBookArts(gumps);

@@ -154,6 +154,45 @@ std::vector<std::u16string> chatTexts() {
     return t;
 }
 
+std::vector<std::u16string> optionsTexts() {
+    std::vector<std::u16string> t = {u"Some changes take effect the next time you start the game."};
+    auto header = [&](int tab, const char16_t* name, const char16_t* description) {
+        t.push_back(u"##");
+        t.push_back(u"#TAB" + std::u16string(1, char16_t(u'0' + tab)));
+        t.push_back(name);
+        t.push_back(description);
+    };
+    auto item = [&](const char16_t* label, const char16_t* type) {
+        t.push_back(label);
+        t.push_back(type);
+    };
+    header(0, u"Sound and Music", u"Sounds of the world and the music.");
+    item(u"Play sounds", u"#CHECKBOX %Sound");
+    item(u"Play music", u"#CHECKBOX %Music");
+    item(u"Play footsteps", u"#CHECKBOX %Footsteps");
+    item(u"Translate automatically", u"#CHECKBOX %TranslationServerAutomatic");
+    header(1, u"Chat", u"Colours and fonts of speech.");
+    item(u"Text colour", u"#COLOR %ChatColorText");
+    item(u"Party line hue", u"#HUE %PartyMessageColor");
+    item(u"Tooltip font", u"#UNIFONT %ToolTipFont");
+    item(u"Sound volume", u"#SLIDER [0-255] %SoundVol");
+    item(u"Full screen size", u"#RADIO [640x480|800x600] %FullScreenRes");
+    header(2, u"Display", u"The game window.");
+    item(u"Game window size", u"#RADIO [640x480|800x600] %GamePlayWindowSize");
+    item(u"Dark nights", u"#CHECKBOX %DarkNights");
+    header(3, u"Interface", u"Windows and help.");
+    item(u"Show tooltips", u"#CHECKBOX %UseToolTips");
+    item(u"Tooltip delay", u"#SLIDER [0-5000] %ToolTipPreDelay");
+    header(4, u"Macros", u"Keys that act for you.");
+    for (const char16_t* label : {u"Key", u"Keys", u"Shift", u"Alt", u"Ctrl", u"Actions"}) item(label, u"#DUMMY");
+    for (int tab = 5; tab < 9; ++tab) header(tab, u"More", u"Further settings.");
+    item(u"Always run", u"#CHECKBOX %AlwaysRun");
+    header(9, u"Filters", u"Speech you do not want to see.");
+    for (const char16_t* label : {u"Obscenity", u"Ignored", u"Lock", u"Password"}) item(label, u"#DUMMY");
+    t.push_back(u"#END");
+    return t;
+}
+
 bool writeDemoLanguageSet(const std::string& folder) {
     bool ok = writeLanguageFile(folder, "langcode.iff", languageCodesIff(standardLanguageCodes()));
 
@@ -179,7 +218,7 @@ bool writeDemoLanguageSet(const std::string& folder) {
                               u"Swordsmanship", u"Mace Fighting", u"Fencing", u"Wrestling", u"Lumberjacking",
                               u"Mining", u"Meditation", u"Stealth", u"Remove Trap"}));
     sections.push_back(plain("chat", chatTexts()));
-    sections.push_back(plain("options", {u"Some changes take effect the next time you start the game."}));
+    sections.push_back(plain("options", optionsTexts()));
     sections.push_back(plain("citytext", demoCityTexts()));
     sections.push_back(plain("professn", demoProfessionTexts()));
     for (auto& s : sections) ok = writeLanguageFile(folder, s.sectionName + ".enu", sectionIff(s)) && ok;

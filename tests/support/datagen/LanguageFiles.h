@@ -67,6 +67,14 @@ bool writeNumberedMessages(const std::string& folder, const std::string& languag
 // captions from 96.
 std::vector<std::u16string> chatTexts();
 
+// The entries of the section "options" in our own wording: entry 0 the restart message;
+// then for each of the ten tabs a header ("##", "#TAB<digit>", name, description) and its
+// items (label, type line with the "%" key last). Tab 0 holds a check box of each on/off
+// kind used below, tab 1 a colour, a hue, a font choice, a slider and a radio group, tab 2
+// the game-play window size (a deferred choice); tab 4 carries the six labels of the macro
+// page and tab 9 the four labels of the filter page as "#DUMMY" items; "#END" closes it.
+std::vector<std::u16string> optionsTexts();
+
 // The English language set of the demo install: langcode.iff, the sections the client
 // loads at start-up and those the screens use, and the numbered messages.
 bool writeDemoLanguageSet(const std::string& folder);

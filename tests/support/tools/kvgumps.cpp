@@ -15,6 +15,8 @@
 //   --scene radar [X Y LIGHT]  the demo world's radar in both forms (5010 with its white
 //                 dot, 5011) for a player at cell (X, Y) (default 64, 64) under global light
 //                 level LIGHT (default 0)
+//   --scene options [TAB|lock|words]  the options window on a tab (0 to 9), the filter tab's
+//                 password prompt, or the filter tab with its word list opened
 //   --scene tips  a tip with its buttons and box, and a notice scrolled down
 //   --scene profile  the player's own profile being edited (its caret), another's beside it
 //   --scene help  object help popups: a short text, and a long one with its scroll bar
@@ -36,6 +38,8 @@
 // with a hole, one that is not colour-keyed (its hole shows black), one partly off the
 // screen, and one minimised into the grid.
 #include "app/AppHooks.h"
+#include "app/OptionsGump.h"
+#include "app/WordLists.h"
 #include "ingame/GenericGump.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
@@ -447,6 +451,55 @@ int creationScene(const std::string& out) {
     return ok ? 0 : 1;
 }
 
+// The options window on one tab (0 to 9) at the centre, over a plain background: its items
+// from the demo language's options section; "lock" shows the filter tab's password prompt,
+// "words" the filter tab with its word list opened.
+namespace {
+std::vector<std::u16string> g_optionEntries;
+}
+
+int optionsScene(const std::string& out, const std::string& which) {
+    plat::MemoryPresentTarget memory;
+    startWindowScene(memory);
+    bool ok = false;
+    {
+        kvtest::ControlData data{[](kvtest::GumpArtWriter& w) {
+            kvtest::addListArts(w);
+            kvtest::addOptionsArts(w);
+        }};
+        g_optionEntries = kvtest::optionsTexts();
+        uiHooks.languageSectionCount = [](const char* name) {
+            return std::strcmp(name, "options") == 0 ? int32_t(g_optionEntries.size()) : -1;
+        };
+        uiHooks.languageSectionText = [](const char* name, int32_t i, CUnicodeString* text) {
+            if (std::strcmp(name, "options") != 0 || i < 0 || size_t(i) >= g_optionEntries.size()) return false;
+            text->SetText(g_optionEntries[size_t(i)].c_str());
+            return true;
+        };
+        CApp::WordLists& lists = CApp::GetWordLists();
+        lists = CApp::WordLists{};
+        std::snprintf(lists.ignored[0].name, sizeof lists.ignored[0].name, "Grumbler");
+        lists.ignored[0].serial = 0x1234;
+        lists.ignoredCount = 1;
+        const std::u16string word = u"darn";
+        std::copy(word.begin(), word.end(), lists.obscene[0]);
+        lists.obsceneCount = 1;
+        FilterPWOn = which == "lock" ? 1 : 0;
+        auto* window = static_cast<OptionsGump*>(CreateOptionsGump());
+        CGump::Link(window, nullptr);
+        const int32_t tab = which == "lock" || which == "words" ? 9 : std::atoi(which.c_str());
+        window->SelectTab(std::clamp(tab, 0, 9));
+        if (which == "words") window->HandleButtonPress(OptionsGump::EDIT_WORDS);
+        ok = drawAndSave(out, memory);
+        kvtest::resetGumps();
+        FilterPWOn = 0;
+        lists = CApp::WordLists{};
+    }
+    Display::SetPresentTarget(nullptr);
+    if (!ok) std::fprintf(stderr, "kvgumps: cannot write %s\n", out.c_str());
+    return ok ? 0 : 1;
+}
+
 // UTF-8 to UTF-16 (a malformed byte stands for itself).
 std::u16string fromUtf8(const std::string& s) {
     std::u16string out;
@@ -605,6 +658,8 @@ int main(int argc, char** argv) {
             return partyScene(out, false);
         else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "creation"))
             return creationScene(out);
+        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "options"))
+            return optionsScene(out, i + 2 < argc ? argv[i + 2] : "0");
         else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc && !std::strcmp(argv[i + 1], "radar")) {
             int32_t v[3] = {64, 64, 0};
             for (int k = 0; k < 3 && i + 2 + k < argc && argv[i + 2 + k][0] != '-'; ++k) v[k] = std::atoi(argv[i + 2 + k]);

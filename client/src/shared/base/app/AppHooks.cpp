@@ -17,6 +17,7 @@
 #include "app/UiHooksSetup.h"
 #include "app/WorldStateMessages.h"
 #include "app/WindowHooksSetup.h"
+#include "app/OptionsGump.h"
 #include "app/WordLists.h"
 #include "app/multcli.h"
 #include "ui/UiHooks.h"
@@ -708,6 +709,7 @@ void install() {
     fillEffectHooks();
     InstallGumpHooks();
     InstallWindowHooks();
+    InstallOptionsHooks();
     MacroActions::Install();
     DesktopStore::Install();
     keepOtherForgets();

@@ -37,8 +37,6 @@ constexpr size_t OBJ_LIST_COMPONENT = 10;
 constexpr uint32_t SERIAL_MASK = 0x7FFFFFFF; // bit 31 marks a dying mobile
 constexpr int32_t DESOLATION_SOUND = 581;
 
-size_t size(int32_t length) { return length > 0 ? size_t(length) : 0; }
-
 // The target cursor of a server request: its type, id and flag are kept for the answer,
 // which SendTargetReply gives. An input field waiting for a player pick loses the cursor.
 void startTarget(uint8_t type, uint32_t cursorId, uint8_t flag) {
@@ -130,7 +128,7 @@ void SendTargetReply(const PickedTarget* target) {
 }
 
 void HandleTargetCursor(const uint8_t* message, int32_t length) {
-    ByteReader r(message, size(length));
+    ByteReader r(message, PacketManager::MessageSize(length));
     r.skip(1);
     const uint8_t type = r.u8();
     const uint32_t cursorId = r.u32be();
@@ -143,7 +141,7 @@ void HandleTargetCursor(const uint8_t* message, int32_t length) {
 }
 
 void HandlePlayMusic(const uint8_t* message, int32_t length) {
-    ByteReader r(message, size(length));
+    ByteReader r(message, PacketManager::MessageSize(length));
     r.skip(1);
     const uint16_t song = r.u16be();
     if (!r.ok()) {
@@ -158,7 +156,7 @@ void HandlePlayMusic(const uint8_t* message, int32_t length) {
 }
 
 void HandleForcedStep(const uint8_t* message, int32_t length) {
-    ByteReader r(message, size(length));
+    ByteReader r(message, PacketManager::MessageSize(length));
     r.skip(1);
     const uint8_t direction = r.u8();
     if (!r.ok()) {
@@ -169,7 +167,7 @@ void HandleForcedStep(const uint8_t* message, int32_t length) {
 }
 
 void HandleSeason(const uint8_t* message, int32_t length) {
-    ByteReader r(message, size(length));
+    ByteReader r(message, PacketManager::MessageSize(length));
     r.skip(1);
     const uint8_t raw = r.u8();
     const uint8_t sound = r.u8();

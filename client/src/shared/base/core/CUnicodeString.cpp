@@ -1,29 +1,21 @@
 #include "core/CUnicodeString.h"
 
-#include "core/GrowText.h"
-
 #include <algorithm>
-#include <utility>
 
 namespace {
 const char16_t kEmpty[1] = {0};
 }
 
-CUnicodeString::CUnicodeString() : m_text(new char16_t[1]{0}), m_capacity(1) {}
+CUnicodeString::CUnicodeString() {
+    m_text = new char16_t[1]{0};
+    m_capacity = 1;
+}
 
 CUnicodeString::CUnicodeString(const CUnicodeString& other) : CUnicodeString(other.m_text) {}
 
-CUnicodeString::CUnicodeString(CUnicodeString&& other) noexcept
-    : m_text(std::exchange(other.m_text, nullptr)), m_length(std::exchange(other.m_length, 0)),
-      m_capacity(std::exchange(other.m_capacity, 0)) {}
+CUnicodeString::CUnicodeString(CUnicodeString&& other) noexcept = default;
 
-CUnicodeString::CUnicodeString(const char16_t* text) {
-    if (!text) return;
-    m_length = UnicodeStrLen(text);
-    m_capacity = m_length + 1;
-    m_text = new char16_t[static_cast<size_t>(m_capacity)];
-    std::copy(text, text + m_length + 1, m_text);
-}
+CUnicodeString::CUnicodeString(const char16_t* text) : Buffer(text, GROWTH) {}
 
 CUnicodeString::CUnicodeString(const char* text) {
     if (!text) return;
@@ -36,48 +28,23 @@ CUnicodeString::CUnicodeString(const char* text) {
 }
 
 CUnicodeString& CUnicodeString::operator=(const CUnicodeString& other) {
-    if (this != &other) {
-        if (other.m_text) SetText(other.m_text);
-        else {
-            delete[] m_text;
-            m_text = nullptr;
-            m_length = m_capacity = 0;
-        }
-    }
+    copyFrom(other, GROWTH);
     return *this;
 }
 
-CUnicodeString& CUnicodeString::operator=(CUnicodeString&& other) noexcept {
-    if (this != &other) {
-        delete[] m_text;
-        m_text = std::exchange(other.m_text, nullptr);
-        m_length = std::exchange(other.m_length, 0);
-        m_capacity = std::exchange(other.m_capacity, 0);
-    }
-    return *this;
-}
+CUnicodeString& CUnicodeString::operator=(CUnicodeString&& other) noexcept = default;
 
-CUnicodeString::~CUnicodeString() { delete[] m_text; }
-
-void CUnicodeString::assign(const char16_t* text, int32_t length) {
-    growtext::assign(m_text, m_length, m_capacity, text, length, 1);
-}
+CUnicodeString::~CUnicodeString() = default;
 
 CUnicodeString& CUnicodeString::SetText(const char16_t* text) {
-    if (!text) {
-        if (m_text) m_text[0] = 0;
-        m_length = 0;
-        return *this;
-    }
-    assign(text, UnicodeStrLen(text));
+    setText(text, GROWTH);
     return *this;
 }
 
 CUnicodeString& CUnicodeString::Set(const CUnicodeString& other) { return SetText(other.m_text); }
 
 const char16_t* CUnicodeString::Append(const char16_t* text) {
-    if (!text || !*text) return m_text;
-    growtext::append(m_text, m_length, m_capacity, text, UnicodeStrLen(text), m_growth);
+    appendText(text, GROWTH);
     return m_text;
 }
 

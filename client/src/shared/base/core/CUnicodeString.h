@@ -3,9 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "core/GrowText.h"
 #include "core/UnicodeStr.h"
 
-class CUnicodeString {
+class CUnicodeString : private growtext::Buffer<char16_t> {
 public:
     CUnicodeString();
     CUnicodeString(const CUnicodeString& other);
@@ -49,9 +50,5 @@ public:
     bool RemoveLastChar(char16_t unit);
 
 private:
-    void assign(const char16_t* text, int32_t length);
-    char16_t* m_text = nullptr;
-    int32_t m_length = 0;
-    int32_t m_growth = 1;
-    int32_t m_capacity = 0;
+    static constexpr int32_t GROWTH = 1;
 };

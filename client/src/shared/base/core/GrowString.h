@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 
-class GrowString {
+#include "core/GrowText.h"
+
+class GrowString : private growtext::Buffer<char> {
 public:
     GrowString();
     explicit GrowString(const char* text);
@@ -26,8 +28,5 @@ public:
     GrowString& AddNumber(int32_t value);
 
 private:
-    char* m_text = nullptr;
-    int32_t m_length = 0;
-    int32_t m_growStep = 64;
-    int32_t m_capacity = 0;
+    static constexpr int32_t GROW_STEP = 64;
 };

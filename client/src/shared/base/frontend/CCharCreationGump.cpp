@@ -21,6 +21,7 @@
 #include "ui/CPanelChoiceGump.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
+#include "ui/WindowSteps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -193,10 +194,7 @@ void CCharCreationGump::OnLButtonDown(int32_t px, int32_t py) {
     dragging = 1;
 }
 
-void CCharCreationGump::OnLButtonUp(int32_t, int32_t) {
-    dragging = 0;
-    MouseManager::ReleaseCaptureOf(this);
-}
+void CCharCreationGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 
 void CCharCreationGump::OnRButtonUp(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
 

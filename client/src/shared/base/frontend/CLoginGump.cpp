@@ -18,6 +18,7 @@
 #include "ui/CInputControlGump.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
+#include "ui/WindowSteps.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,14 +49,6 @@ void enterWorld(CLoginGump* l, const char* password) {
     }
     loginHooks.useCharacterHues(FrontEnd::currentCharacterIndex);
     frontEndHooks.enterWorld(PlayerName, password, FrontEnd::currentCharacterIndex);
-}
-
-// Drag behaviour of the dialogs.
-void pressDrag(CGump* g, int32_t& dragging, int32_t x, int32_t y) {
-    CGump::BringToFront(g, 1);
-    dragging = 1;
-    g->dragX = x;
-    g->dragY = y;
 }
 
 } // namespace
@@ -243,18 +236,10 @@ void CPlayCharGump::Close() {
 
 void CPlayCharGump::Draw(const ScreenRect& rect) { DrawBitmapGump(this, rect); }
 int32_t CPlayCharGump::HitTest(int32_t px, int32_t py) { return InsideScreenFrame(this, px, py); }
-void CPlayCharGump::OnLButtonDown(int32_t px, int32_t py) { pressDrag(this, dragging, px, py); }
-void CPlayCharGump::OnMouseDrag(int32_t px, int32_t py) {
-    if (dragging) CGump::MoveBy(this, px - dragX, py - dragY, 1);
-}
-void CPlayCharGump::OnLButtonUp(int32_t, int32_t) {
-    dragging = 0;
-    MouseManager::ReleaseCaptureOf(this);
-}
-void CPlayCharGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CPlayCharGump::OnLButtonDown(int32_t px, int32_t py) { WindowSteps::StartDrag(*this, px, py, 1); }
+void CPlayCharGump::OnMouseDrag(int32_t px, int32_t py) { WindowSteps::FollowDrag(*this, px, py); }
+void CPlayCharGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
+void CPlayCharGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 void CPlayCharGump::OnChildEnter(CGump*) { PlayCharOkCallback(this); }
 void CPlayCharGump::OnChildEscape(CGump*) { OnRButtonUp(0, 0); }
 
@@ -286,18 +271,10 @@ void CDeleteCharGump::Close() {
 }
 
 void CDeleteCharGump::Draw(const ScreenRect& rect) { DrawBitmapGump(this, rect); }
-void CDeleteCharGump::OnLButtonDown(int32_t px, int32_t py) { pressDrag(this, dragging, px, py); }
-void CDeleteCharGump::OnMouseDrag(int32_t px, int32_t py) {
-    if (dragging) CGump::MoveBy(this, px - dragX, py - dragY, 1);
-}
-void CDeleteCharGump::OnLButtonUp(int32_t, int32_t) {
-    dragging = 0;
-    MouseManager::ReleaseCaptureOf(this);
-}
-void CDeleteCharGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CDeleteCharGump::OnLButtonDown(int32_t px, int32_t py) { WindowSteps::StartDrag(*this, px, py, 1); }
+void CDeleteCharGump::OnMouseDrag(int32_t px, int32_t py) { WindowSteps::FollowDrag(*this, px, py); }
+void CDeleteCharGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
+void CDeleteCharGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 void CDeleteCharGump::OnChildEnter(CGump*) { DeleteCharConfirmCallback(this); }
 void CDeleteCharGump::OnChildEscape(CGump*) { OnRButtonUp(0, 0); }
 

@@ -6,6 +6,7 @@
 #include "render/GraphicManager.h"
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
+#include "ui/WindowSteps.h"
 
 CYesNoGump::CYesNoGump(const char* question, ButtonCallback yes, ButtonCallback no, int32_t value) {
     label = "YesNo gump";
@@ -42,21 +43,11 @@ int32_t CYesNoGump::HitTest(int32_t px, int32_t py) {
     return visible && px >= 0 && py >= 0 && px < width && py < height;
 }
 
-void CYesNoGump::OnLButtonDown(int32_t px, int32_t py) {
-    CGump::BringToFront(this, 0);
-    dragging = 1;
-    dragX = px;
-    dragY = py;
-}
+void CYesNoGump::OnLButtonDown(int32_t px, int32_t py) { WindowSteps::StartDrag(*this, px, py); }
 
-void CYesNoGump::OnMouseDrag(int32_t px, int32_t py) {
-    if (dragging) CGump::MoveBy(this, px - dragX, py - dragY, 1);
-}
+void CYesNoGump::OnMouseDrag(int32_t px, int32_t py) { WindowSteps::FollowDrag(*this, px, py); }
 
-void CYesNoGump::OnLButtonUp(int32_t, int32_t) {
-    dragging = 0;
-    MouseManager::ReleaseCaptureOf(this);
-}
+void CYesNoGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 
 void CYesNoGump::OnRButtonUp(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
 

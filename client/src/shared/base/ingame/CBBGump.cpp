@@ -17,6 +17,7 @@
 #include "ui/CThumbGump.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
+#include "ui/WindowSteps.h"
 #include "world/CContainerObj.h"
 #include "world/CObjectManager.h"
 
@@ -250,26 +251,13 @@ void CBBGump::Draw(const ScreenRect& rect) {
 
 int32_t CBBGump::HitTest(int32_t hx, int32_t hy) { return insideFrame(this, hx, hy) && frames[0]->at(hx, hy) != 0; }
 
-void CBBGump::OnLButtonDown(int32_t px, int32_t py) {
-    CGump::BringToFront(this, 0);
-    dragging = 1;
-    dragX = px;
-    dragY = py;
-}
+void CBBGump::OnLButtonDown(int32_t px, int32_t py) { WindowSteps::StartDrag(*this, px, py); }
 
-void CBBGump::OnMouseDrag(int32_t px, int32_t py) {
-    if (dragging) CGump::MoveBy(this, px - dragX, py - dragY, 1);
-}
+void CBBGump::OnMouseDrag(int32_t px, int32_t py) { WindowSteps::FollowDrag(*this, px, py); }
 
-void CBBGump::OnLButtonUp(int32_t, int32_t) {
-    dragging = 0;
-    MouseManager::ReleaseCaptureOf(this);
-}
+void CBBGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 
-void CBBGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CBBGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void CBBGump::Close() {
     if (!closing) {
@@ -575,19 +563,11 @@ void CBBMsgGump::OnLButtonDown(int32_t px, int32_t py) {
     dragY = py;
 }
 
-void CBBMsgGump::OnMouseDrag(int32_t px, int32_t py) {
-    if (dragging) CGump::MoveBy(this, px - dragX, py - dragY, 1);
-}
+void CBBMsgGump::OnMouseDrag(int32_t px, int32_t py) { WindowSteps::FollowDrag(*this, px, py); }
 
-void CBBMsgGump::OnLButtonUp(int32_t, int32_t) {
-    dragging = 0;
-    MouseManager::ReleaseCaptureOf(this);
-}
+void CBBMsgGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 
-void CBBMsgGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CBBMsgGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void CBBMsgGump::wrapFrom(int32_t line) {
     const int32_t limit = BODY_RIGHT - BODY_LEFT - 2;

@@ -18,6 +18,7 @@
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
+#include "ui/WindowSteps.h"
 #include "world/CObjectManager.h"
 #include "world/CMobile.h"
 #include "world/objects.h"
@@ -395,10 +396,7 @@ void CBarkGump::OnHoverTick() {
     if (IsClickable()) targetSpeaker(speaker());
 }
 
-void CBarkGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CBarkGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void CBarkGump::OnMouseOver(int32_t, int32_t) {
     if (CGumpManager::topGump != this) BringToFront(this, 1);

@@ -12,6 +12,7 @@
 #include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
 #include "ui/MouseManager.h"
+#include "ui/WindowSteps.h"
 #include "world/CObjectManager.h"
 #include "world/objects.h"
 
@@ -343,10 +344,7 @@ void CBookGump::OnLButtonUp(int32_t, int32_t) {
     }
 }
 
-void CBookGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CBookGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void CBookGump::OnChildChanged(CGump* child) {
     if (child && (child == titleField || child == authorField)) titleChanged = 1;

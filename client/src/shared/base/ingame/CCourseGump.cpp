@@ -23,6 +23,7 @@
 #include "ui/CInputControlGump.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
+#include "ui/WindowSteps.h"
 #include "world/CContainerObj.h"
 #include "world/CObjectManager.h"
 
@@ -433,10 +434,7 @@ void CCourseGump::OnLButtonUp(int32_t px, int32_t py) {
     // A single click waits for the double-click time (OnHoverTick).
 }
 
-void CCourseGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CCourseGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void CCourseGump::Close() {
     if (!IsAlive()) return;

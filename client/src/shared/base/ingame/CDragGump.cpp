@@ -43,6 +43,17 @@ void toLocal(CGump* g, int32_t sx, int32_t sy, int32_t* lx, int32_t* ly) {
     CGump::ScreenToGumpCoords(g, lx, ly);
 }
 
+// The game view when it lies under a point of the drag (its own coordinates), with the
+// point in the view's coordinates; null when something else is under it.
+CGump* viewUnder(CGump* drag, int32_t lx, int32_t ly, int32_t* vx, int32_t* vy) {
+    int32_t sx = lx, sy = ly;
+    CGump::GumpToScreenCoords(drag, &sx, &sy);
+    CGump* under = CGumpManager::GetGumpAt(sx, sy, drag, 0);
+    if (!under || under != gameView()) return nullptr;
+    toLocal(under, sx, sy, vx, vy);
+    return under;
+}
+
 } // namespace
 
 CDragGump* CurrentDragGump() { return g_drag && g_drag->IsAlive() ? g_drag : nullptr; }
@@ -164,27 +175,17 @@ void CDragGump::OnHoverTick() {
 
 void CDragGump::OnRButtonDown(int32_t lx, int32_t ly) {
     rightHeld = 1;
-    int32_t sx = lx, sy = ly;
-    CGump::GumpToScreenCoords(this, &sx, &sy);
-    CGump* under = CGumpManager::GetGumpAt(sx, sy, this, 0);
-    if (under && under == gameView()) {
-        int32_t vx = 0, vy = 0;
-        toLocal(under, sx, sy, &vx, &vy);
-        under->OnMouseOver(vx, vy);
-        under->OnRButtonDown(vx, vy);
+    int32_t vx = 0, vy = 0;
+    if (CGump* view = viewUnder(this, lx, ly, &vx, &vy)) {
+        view->OnMouseOver(vx, vy);
+        view->OnRButtonDown(vx, vy);
     }
 }
 
 void CDragGump::OnRButtonUp(int32_t lx, int32_t ly) {
     rightHeld = 0;
-    int32_t sx = lx, sy = ly;
-    CGump::GumpToScreenCoords(this, &sx, &sy);
-    CGump* under = CGumpManager::GetGumpAt(sx, sy, this, 0);
-    if (under && under == gameView()) {
-        int32_t vx = 0, vy = 0;
-        toLocal(under, sx, sy, &vx, &vy);
-        under->OnRButtonUp(vx, vy);
-    }
+    int32_t vx = 0, vy = 0;
+    if (CGump* view = viewUnder(this, lx, ly, &vx, &vy)) view->OnRButtonUp(vx, vy);
     // The drag keeps the mouse: the game view's release must not take it away.
     if (IsAlive()) MouseManager::SetCapture(this);
 }

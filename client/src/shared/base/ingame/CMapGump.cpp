@@ -22,6 +22,7 @@
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
+#include "ui/WindowSteps.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
@@ -581,10 +582,7 @@ void GameAreaEdgeGump::OnLButtonDown(int32_t px, int32_t py) {
     dragging = 1;
 }
 
-void GameAreaEdgeGump::OnLButtonUp(int32_t, int32_t) {
-    dragging = 0;
-    MouseManager::ReleaseCaptureOf(this);
-}
+void GameAreaEdgeGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 
 void GameAreaEdgeGump::OnMouseDrag(int32_t px, int32_t py) {
     if (!dragging) return;

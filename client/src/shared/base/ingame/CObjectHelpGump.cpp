@@ -8,6 +8,7 @@
 #include "ui/CGumpManager.h"
 #include "ui/ChatTextBox.h"
 #include "ui/MouseManager.h"
+#include "ui/WindowSteps.h"
 
 int32_t CObjectHelpGump::lastX = 0;
 int32_t CObjectHelpGump::lastY = 0;
@@ -65,10 +66,7 @@ void CObjectHelpGump::OnLButtonDown(int32_t px, int32_t py) {
     grabY = py;
 }
 
-void CObjectHelpGump::OnLButtonUp(int32_t, int32_t) {
-    dragging = 0;
-    MouseManager::ReleaseCaptureOf(this);
-}
+void CObjectHelpGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 
 void CObjectHelpGump::OnMouseDrag(int32_t px, int32_t py) {
     if (dragging) CGump::MoveBy(this, px - grabX, py - grabY, 1);

@@ -21,6 +21,7 @@
 #include "ui/MouseManager.h"
 #include "ui/SkillNames.h"
 #include "ui/UiHooks.h"
+#include "ui/WindowSteps.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/TileData.h"
@@ -380,10 +381,7 @@ void CPaperdollGump::OnLButtonUp(int32_t px, int32_t py) {
     MouseManager::ReleaseCaptureOf(this);
 }
 
-void CPaperdollGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CPaperdollGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void CPaperdollGump::OnMouseOver(int32_t, int32_t) { MouseManager::SetCursor(uiHooks.targetingInProgress() ? 19 : 0); }
 

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "ingame/CTextGump.h"
 #include "ingame/PlayerWindows.h"
+#include "ui/WindowSteps.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/PacketManager.h"
@@ -169,55 +170,20 @@ void CProfileGump::EndEdit() {
     Layout();
 }
 
-void CProfileGump::Draw(const ScreenRect& rect) {
-    if (!visible) return;
-    currentFrame = minimized ? 1 : 0;
-    DrawFrame(rect);
-    if (!minimized) DrawChildren(rect);
-    else DrawMinimizedButtons(this, rect);
-}
+void CProfileGump::Draw(const ScreenRect& rect) { DrawMinimizable(rect); }
 
-int32_t CProfileGump::HitTest(int32_t hx, int32_t hy) {
-    const int32_t w = minimized ? minimizedWidth : width, h = minimized ? minimizedHeight : height;
-    return hx >= 0 && hy >= 0 && hx < w && hy < h ? 1 : 0;
-}
+int32_t CProfileGump::HitTest(int32_t hx, int32_t hy) { return WindowSteps::HitInSize(*this, hx, hy); }
 
-void CProfileGump::OnLButtonDown(int32_t px, int32_t py) {
-    CGump::BringToFront(this, 0);
-    mouseDown = 1;
-    dragX = px;
-    dragY = py;
-    CountPress(&clickState, &firstClickTime);
-}
+void CProfileGump::OnLButtonDown(int32_t px, int32_t py) { WindowSteps::Press(*this, px, py); }
 
-void CProfileGump::OnMouseDrag(int32_t px, int32_t py) {
-    if (!mouseDown) return;
-    if ((clickState == 1 || clickState == 2) && (std::abs(px - dragX) > 4 || std::abs(py - dragY) > 4)) {
-        dragging = 1;
-        clickState = 0;
-    }
-    if (dragging) CGump::MoveBy(this, px - dragX, py - dragY, 1);
-}
+void CProfileGump::OnMouseDrag(int32_t px, int32_t py) { WindowSteps::Drag(*this, px, py); }
 
-void CProfileGump::OnHoverTick() {
-    int32_t longPress = 0;
-    ExpireFirstClick(&clickState, firstClickTime, mouseDown, &longPress);
-    if (longPress) dragging = 1;
-}
+void CProfileGump::OnHoverTick() { WindowSteps::ExpirePress(*this); }
 
 void CProfileGump::OnLButtonUp(int32_t, int32_t) {
-    mouseDown = 0;
     MouseManager::ReleaseCaptureOf(this);
-    if (dragging) {
-        dragging = 0;
-        clickState = 0;
-        return;
-    }
-    if (clickState == 2) {
-        clickState = 0;
-        if (minimized) CGump::Restore(this);
-        return;
-    }
+    // A plain click starts editing the owner's own profile.
+    if (!WindowSteps::Release(*this)) return;
     if (!minimized && editable && !editing) {
         CGumpManager::ReleaseFocusGump();
         CGumpManager::SetFocusGump(this);
@@ -227,10 +193,7 @@ void CProfileGump::OnLButtonUp(int32_t, int32_t) {
     }
 }
 
-void CProfileGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CProfileGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 int32_t CProfileGump::OnKey(int32_t key) {
     if (!editing) return 0;

@@ -11,6 +11,7 @@
 #include "core/KVReport.h"
 #include "ingame/OpenGump.h"
 #include "ingame/PlayerWindows.h"
+#include "ui/WindowSteps.h"
 #include "net/ObjectMessageHooks.h"
 #include "platform/Clock.h"
 #include "render/BackBuffer.h"
@@ -300,13 +301,7 @@ int32_t CRadarGump::HitTest(int32_t hx, int32_t hy) {
     return b->at(hx, hy) != 0 ? 1 : 0;
 }
 
-void CRadarGump::OnLButtonDown(int32_t px, int32_t py) {
-    CGump::BringToFront(this, 0);
-    mouseDown = 1;
-    dragX = px;
-    dragY = py;
-    CountPress(&clickState, &firstClickTime);
-}
+void CRadarGump::OnLButtonDown(int32_t px, int32_t py) { WindowSteps::Press(*this, px, py); }
 
 void CRadarGump::OnMouseDrag(int32_t px, int32_t py) {
     if (!mouseDown) return;
@@ -319,24 +314,14 @@ void CRadarGump::OnMouseDrag(int32_t px, int32_t py) {
     if (nx != x || ny != y) CGump::MoveBy(this, nx - x, ny - y, 0);
 }
 
-void CRadarGump::OnHoverTick() {
-    int32_t longPress = 0;
-    ExpireFirstClick(&clickState, firstClickTime, mouseDown, &longPress);
-    if (longPress) dragging = 1;
-}
+void CRadarGump::OnHoverTick() { WindowSteps::ExpirePress(*this); }
 
 void CRadarGump::OnLButtonUp(int32_t, int32_t) {
-    if (!dragging && clickState == 2 && minimized) CGump::Restore(this);
-    if (dragging || clickState == 2) clickState = 0;
-    dragging = 0;
-    mouseDown = 0;
+    WindowSteps::Release(*this);
     MouseManager::ReleaseCaptureOf(this);
 }
 
-void CRadarGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CRadarGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 CGump* OpenRadarAt(int32_t form, int32_t gx, int32_t gy) {
     CGump* radar = CGumpManager::OpenGump(nullptr, form == 5011 ? 5011 : 5010, nullptr, 0, 0);

@@ -9,6 +9,7 @@
 #include "ingame/CTextGump.h"
 #include "ingame/PlayerWindows.h"
 #include "ingame/ServerWindows.h"
+#include "ui/WindowSteps.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/PacketCodec.h"
@@ -40,6 +41,20 @@ bool moved(int32_t x, int32_t y, int32_t fromX, int32_t fromY) {
 }
 
 int32_t clampQuantity(int64_t q) { return int32_t(std::min<int64_t>(q, MAX_QUANTITY)); }
+
+// The first shown row of a list of `rows` for a thumb at `position` of a track of `length`.
+int32_t rowAtThumb(int32_t position, int32_t length, int32_t rows) {
+    return int32_t(std::clamp<int64_t>(int64_t(std::max(position, 0)) * rows / length, 0, std::max(rows - 1, 0)));
+}
+
+// A window of the pair dragged to the pointer; the other keeps its place beside it.
+void dragPair(CGump* window, int32_t px, int32_t py, CGump* other, int32_t otherDx, int32_t otherDy) {
+    CGump::MoveBy(window, px - window->dragX, py - window->dragY, 1);
+    if (other && other->IsAlive()) {
+        other->x = window->x + otherDx;
+        other->y = window->y + otherDy;
+    }
+}
 
 // Every open shop window (top level), for the walks of the hooks.
 template <class F> void eachShop(F f) {
@@ -283,20 +298,13 @@ void CShopGump::OnLButtonUp(int32_t, int32_t) {
     if (IsAlive()) MouseManager::ReleaseCaptureOf(this);
 }
 
-void CShopGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CShopGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void CShopGump::OnMouseDrag(int32_t px, int32_t py) {
     if (!mouseDown) return;
     if (!dragging && moved(px, py, dragX, dragY)) dragging = 1;
     if (!dragging || rowHit) return;
-    CGump::MoveBy(this, px - dragX, py - dragY, 1);
-    if (bill && bill->IsAlive()) {
-        bill->x = x + BILL_DX;
-        bill->y = y + BILL_DY;
-    }
+    dragPair(this, px, py, bill, BILL_DX, BILL_DY);
 }
 
 void CShopGump::OnHoverTick() {
@@ -324,7 +332,7 @@ void CShopGump::MoveTop(int32_t delta) {
 void CShopGump::OnScrollThumbMoved(int32_t position, int32_t length, CGump*) {
     if (length <= 0) return;
     const int32_t rows = RowTotal();
-    topIndex = int32_t(std::clamp<int64_t>(int64_t(std::max(position, 0)) * rows / length, 0, std::max(rows - 1, 0)));
+    topIndex = rowAtThumb(position, length, rows);
     DrawList();
 }
 
@@ -334,42 +342,34 @@ void CShopGump::removeRow(size_t at) {
         bill->topRow = std::clamp(bill->topRow, 0, std::max(int32_t(billRows.size()) - 1, 0));
 }
 
+void CShopGump::changeQuantity(size_t at, BillRow added, int32_t delta, int32_t cap, bool canAdd) {
+    if (at < billRows.size()) {
+        BillRow& r = billRows[at];
+        const int64_t q = clampQuantity(std::min<int64_t>(int64_t(r.quantity) + delta, cap));
+        if (q <= 0) removeRow(at);
+        else r.quantity = uint16_t(q);
+    } else {
+        if (delta <= 0 || !canAdd || cap <= 0) return;
+        added.quantity = uint16_t(clampQuantity(std::min<int64_t>(delta, cap)));
+        billRows.push_back(added);
+    }
+    if (bill && bill->IsAlive()) bill->DrawRows();
+}
+
 void CShopGump::ChangeBuyQuantity(uint8_t layer, uint32_t serial, int32_t delta) {
     if (sellMode || (layer != 26 && layer != 27)) return;
     const CDynamicObj* item = ItemOf(layer, serial);
     const int32_t cap = layer == 27 ? 1 : (item ? int32_t(item->amount) : 0);
-    for (size_t i = 0; i < billRows.size(); ++i) {
-        BillRow& r = billRows[i];
-        if (r.serial != serial) continue;
-        int64_t q = int64_t(r.quantity) + delta;
-        q = std::min<int64_t>(q, cap);
-        q = clampQuantity(q);
-        if (q <= 0) removeRow(i);
-        else r.quantity = uint16_t(q);
-        if (bill && bill->IsAlive()) bill->DrawRows();
-        return;
-    }
-    if (delta <= 0 || !item || cap <= 0) return;
-    billRows.push_back({layer, serial, 0, uint16_t(clampQuantity(std::min<int64_t>(delta, cap)))});
-    if (bill && bill->IsAlive()) bill->DrawRows();
+    const auto row = std::find_if(billRows.begin(), billRows.end(), [&](const BillRow& r) { return r.serial == serial; });
+    changeQuantity(size_t(row - billRows.begin()), {layer, serial, 0, 0}, delta, cap, item != nullptr);
 }
 
 void CShopGump::ChangeSellQuantity(int32_t sellIndex, int32_t delta) {
     if (!sellMode || sellIndex < 0 || size_t(sellIndex) >= sellItems.size()) return;
     const SellListEntry& e = sellItems[size_t(sellIndex)];
-    const int32_t cap = e.amount;
-    for (size_t i = 0; i < billRows.size(); ++i) {
-        BillRow& r = billRows[i];
-        if (r.sellIndex != sellIndex) continue;
-        const int64_t q = clampQuantity(std::min<int64_t>(int64_t(r.quantity) + delta, cap));
-        if (q <= 0) removeRow(i);
-        else r.quantity = uint16_t(q);
-        if (bill && bill->IsAlive()) bill->DrawRows();
-        return;
-    }
-    if (delta <= 0 || cap <= 0) return;
-    billRows.push_back({0, e.serial, uint16_t(sellIndex), uint16_t(clampQuantity(std::min<int64_t>(delta, cap)))});
-    if (bill && bill->IsAlive()) bill->DrawRows();
+    const auto row =
+        std::find_if(billRows.begin(), billRows.end(), [&](const BillRow& r) { return r.sellIndex == sellIndex; });
+    changeQuantity(size_t(row - billRows.begin()), {0, e.serial, uint16_t(sellIndex), 0}, delta, e.amount, true);
 }
 
 void CShopGump::ItemQuantityChanged(uint32_t serial) {
@@ -559,26 +559,19 @@ void CBillGump::OnLButtonUp(int32_t, int32_t) {
     MouseManager::ReleaseCaptureOf(this);
 }
 
-void CBillGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CBillGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void CBillGump::OnMouseDrag(int32_t px, int32_t py) {
     if (!mouseDown) return;
     if (!dragging && moved(px, py, dragX, dragY)) dragging = 1;
     if (!dragging) return;
-    CGump::MoveBy(this, px - dragX, py - dragY, 1);
-    if (shop && shop->IsAlive()) {
-        shop->x = x - BILL_DX;
-        shop->y = y - BILL_DY;
-    }
+    dragPair(this, px, py, shop, -BILL_DX, -BILL_DY);
 }
 
 void CBillGump::OnScrollThumbMoved(int32_t position, int32_t length, CGump*) {
     if (length <= 0 || !shop || !shop->IsAlive()) return;
     const int32_t rows = int32_t(shop->billRows.size());
-    topRow = int32_t(std::clamp<int64_t>(int64_t(std::max(position, 0)) * rows / length, 0, std::max(rows - 1, 0)));
+    topRow = rowAtThumb(position, length, rows);
     DrawRows();
 }
 

@@ -100,6 +100,10 @@ private:
     int32_t rowAt(int32_t y) const;
     int32_t rowHeight(int32_t index) const;
     void removeRow(size_t at);
+    // The quantity of the bill row at `at` changes by delta within cap (a row that falls to
+    // 0 goes); past the rows, `added` joins the bill with the quantity delta when it may
+    // (delta and cap positive, canAdd).
+    void changeQuantity(size_t at, BillRow added, int32_t delta, int32_t cap, bool canAdd);
 };
 
 class CBillGump : public CGump {

@@ -9,6 +9,7 @@
 #include "ingame/PlayerWindows.h"
 #include "ingame/ServerWindows.h"
 #include "ingame/SkillGroups.h"
+#include "ui/WindowSteps.h"
 #include "net/ClientMessages.h"
 #include "net/SendOnCurrent.h"
 #include "platform/Clock.h"
@@ -331,13 +332,7 @@ void CSkillGump::PlaceThumb() {
     if (thumb && thumb->IsAlive()) CThumbGump::SetPosition(thumb, rowsAbove, rowCount);
 }
 
-void CSkillGump::Draw(const ScreenRect& rect) {
-    if (!visible) return;
-    currentFrame = minimized ? 1 : 0;
-    DrawFrame(rect);
-    if (!minimized) DrawChildren(rect);
-    else DrawMinimizedButtons(this, rect);
-}
+void CSkillGump::Draw(const ScreenRect& rect) { DrawMinimizable(rect); }
 
 int32_t CSkillGump::HitTest(int32_t hx, int32_t hy) { return MinimizableWindowHit(this, hx, hy); }
 
@@ -375,11 +370,7 @@ void CSkillGump::OnLButtonDown(int32_t px, int32_t py) {
     mouseDown = 1;
     pressX = dragX = px;
     pressY = dragY = py;
-    if (clickState == 1) clickState = 2;
-    else {
-        clickState = 1;
-        firstClickTime = plat::getTickCount();
-    }
+    CountPress(&clickState, &firstClickTime);
     Row r;
     headerHit = skillHit = 0;
     if (GetRowAt(px, py, &r, &headerRowTop)) {
@@ -402,10 +393,7 @@ void CSkillGump::OnLButtonUp(int32_t, int32_t) {
     if (IsAlive()) MouseManager::ReleaseCaptureOf(this);
 }
 
-void CSkillGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CSkillGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void CSkillGump::singleClick() {
     clickState = 0;

@@ -13,6 +13,7 @@
 #include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
 #include "ui/MouseManager.h"
+#include "ui/WindowSteps.h"
 #include "world/CContainerObj.h"
 #include "world/CObjectManager.h"
 
@@ -497,7 +498,4 @@ void CSpellIconGump::OnLButtonUp(int32_t, int32_t) {
     moved = 0;
 }
 
-void CSpellIconGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CSpellIconGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ingame/PlayerWindows.h"
+#include "ui/WindowSteps.h"
 #include "platform/Clock.h"
 #include "render/FontManager.h"
 #include "render/UnicodeFont.h"
@@ -191,13 +192,6 @@ void MoveChildrenForResize(CGump* window, CThumbGump* thumb, CGump* pinned, int3
     }
 }
 
-void DrawMinimizedButtons(CGump* window, const ScreenRect& rect) {
-    for (CGump* child = window->lastChild; child; child = child->prevSibling) {
-        if (!ValidGump(child, __LINE__)) break;
-        if (child->IsButton() && child->MinimizedState() == window->minimized) child->Draw(rect);
-    }
-}
-
 int32_t MinimizableWindowHit(CGump* window, int32_t hx, int32_t hy) {
     window->currentFrame = window->minimized ? 1 : 0;
     const FrameBitmap* b = window->CurrentBitmap();
@@ -210,13 +204,7 @@ int32_t MinimizableWindowHit(CGump* window, int32_t hx, int32_t hy) {
     return 0;
 }
 
-void CTextGump::Draw(const ScreenRect& rect) {
-    if (!visible) return;
-    currentFrame = minimized ? 1 : 0;
-    DrawFrame(rect);
-    if (!minimized) DrawChildren(rect);
-    else DrawMinimizedButtons(this, rect);
-}
+void CTextGump::Draw(const ScreenRect& rect) { DrawMinimizable(rect); }
 
 int32_t CTextGump::HitTest(int32_t hx, int32_t hy) { return MinimizableWindowHit(this, hx, hy); }
 
@@ -262,10 +250,7 @@ void CTextGump::OnLButtonUp(int32_t, int32_t) {
     MouseManager::ReleaseCaptureOf(this);
 }
 
-void CTextGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CTextGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void CTextGump::TrackClick(int32_t px, int32_t py) {
     const int32_t n = entryCount();

@@ -71,10 +71,8 @@ private:
     int32_t textWidth() const { return textRight - textLeft + 1; }
 };
 
-// What the windows with a minimised form (frame 1) share: drawn minimised, only their
-// buttons of the minimised page show; hit, a non-zero pixel of the current frame or, open,
-// any child that is hit.
-void DrawMinimizedButtons(CGump* window, const ScreenRect& rect);
+// The hit of a window with a minimised form (frame 1): a non-zero pixel of the current frame
+// or, open, any child that is hit.
 int32_t MinimizableWindowHit(CGump* window, int32_t x, int32_t y);
 // The children of a window that changes size by (dw, dh), before its own size changes: the
 // thumb moves with the right edge and its track end with the bottom, `pinned` (or none)

@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "ingame/CTextGump.h"
 #include "ingame/IngameHooks.h"
+#include "ui/WindowSteps.h"
 #include "ingame/ServerWindows.h"
 #include "net/ClientMessages.h"
 #include "net/SendOnCurrent.h"
@@ -111,36 +112,18 @@ void CTipsGump::Layout() {
         FontManager::DrawstringBuf(area, textLeft, y, FONT, 0, lines[size_t(i)].c_str(), 0x7fff);
 }
 
-void CTipsGump::Draw(const ScreenRect& rect) {
-    if (!visible) return;
-    currentFrame = minimized ? 1 : 0;
-    DrawFrame(rect);
-    if (!minimized) DrawChildren(rect);
-    else DrawMinimizedButtons(this, rect);
-}
+void CTipsGump::Draw(const ScreenRect& rect) { DrawMinimizable(rect); }
 
-int32_t CTipsGump::HitTest(int32_t hx, int32_t hy) {
-    const int32_t w = minimized ? minimizedWidth : width, h = minimized ? minimizedHeight : height;
-    return hx >= 0 && hy >= 0 && hx < w && hy < h ? 1 : 0;
-}
+int32_t CTipsGump::HitTest(int32_t hx, int32_t hy) { return WindowSteps::HitInSize(*this, hx, hy); }
 
 void CTipsGump::OnLButtonDown(int32_t px, int32_t py) {
-    CGump::BringToFront(this, 0);
-    mouseDown = 1;
     pageCounter = 1;
-    dragX = px;
-    dragY = py;
-    CountPress(&clickState, &firstClickTime);
+    WindowSteps::Press(*this, px, py);
 }
 
 void CTipsGump::OnMouseDrag(int32_t px, int32_t py) {
     MouseManager::SetCursor(0);
-    if (!mouseDown) return;
-    if ((clickState == 1 || clickState == 2) && (std::abs(px - dragX) > 4 || std::abs(py - dragY) > 4)) {
-        dragging = 1;
-        clickState = 0;
-    }
-    if (dragging) CGump::MoveBy(this, px - dragX, py - dragY, 1);
+    WindowSteps::Drag(*this, px, py);
 }
 
 void CTipsGump::OnHoverTick() {
@@ -153,9 +136,7 @@ void CTipsGump::OnHoverTick() {
             ++pageCounter;
         }
     }
-    int32_t longPress = 0;
-    ExpireFirstClick(&clickState, firstClickTime, mouseDown, &longPress);
-    if (longPress) dragging = 1;
+    WindowSteps::ExpirePress(*this);
 }
 
 void CTipsGump::PageAt(int32_t px, int32_t py) {
@@ -170,21 +151,11 @@ void CTipsGump::PageAt(int32_t px, int32_t py) {
 }
 
 void CTipsGump::OnLButtonUp(int32_t, int32_t) {
-    mouseDown = 0;
-    if (dragging) {
-        dragging = 0;
-        clickState = 0;
-    } else if (clickState == 2) {
-        clickState = 0;
-        if (minimized) CGump::Restore(this);
-    }
+    WindowSteps::Release(*this);
     MouseManager::ReleaseCaptureOf(this);
 }
 
-void CTipsGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CTipsGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void CTipsGump::OnScrollThumbMoved(int32_t position, int32_t trackLength, CGump*) {
     // A track of no length has no positions.

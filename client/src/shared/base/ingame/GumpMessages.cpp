@@ -27,15 +27,6 @@
 
 namespace {
 
-// True when the message holds `need` bytes; otherwise it is reported and dropped.
-bool holds(int32_t length, int32_t need, const char* who) {
-    if (length >= need) return true;
-    KVReport::error("PacketManager::%s: message of %d bytes is shorter than its %d, dropped\n", who, length, need);
-    return false;
-}
-
-size_t size(int32_t length) { return length > 0 ? size_t(length) : 0; }
-
 // The 8-bit text of a message from `offset` to its end (or its first zero).
 std::string textToEnd(const uint8_t* message, int32_t length, int32_t offset) {
     return length > offset ? WireText::Narrow(message + offset, size_t(length - offset)) : std::string();
@@ -98,22 +89,22 @@ void ResetHelpPopupFlag() { g_helpFlagDecided = false; }
 namespace PacketManager {
 
 void HandleNameReply(const uint8_t* message, int32_t length) {
-    if (!holds(length, 7, "HandleNameReply")) return;
+    if (!MessageHolds(length, 7, "HandleNameReply")) return;
     ApplyNameReply(textToEnd(message, length, 7).c_str());
 }
 
 void HandleAsciiPrompt(const uint8_t* message, int32_t length) {
-    if (!holds(length, 15, "HandleAsciiPrompt")) return;
+    if (!MessageHolds(length, 15, "HandleAsciiPrompt")) return;
     setPrompt(message, false);
 }
 
 void HandleUnicodePrompt(const uint8_t* message, int32_t length) {
-    if (!holds(length, 19, "HandleUnicodePrompt")) return;
+    if (!MessageHolds(length, 19, "HandleUnicodePrompt")) return;
     setPrompt(message, true);
 }
 
 void HandleOpenWebPage(const uint8_t* message, int32_t length) {
-    if (!holds(length, 3, "HandleOpenWebPage")) return;
+    if (!MessageHolds(length, 3, "HandleOpenWebPage")) return;
     const std::string address = textToEnd(message, length, 3);
     // Only a well-formed web address reaches the browser; a refused one leaves the view as
     // it is.
@@ -126,7 +117,7 @@ void HandleOpenWebPage(const uint8_t* message, int32_t length) {
 }
 
 void HandleTipWindow(const uint8_t* message, int32_t length) {
-    ByteReader r(message, size(length));
+    ByteReader r(message, MessageSize(length));
     r.skip(3);
     const uint8_t kind = r.u8();
     const int32_t number = r.s32be();
@@ -159,7 +150,7 @@ void HandleTipWindow(const uint8_t* message, int32_t length) {
 }
 
 void HandleAttackTarget(const uint8_t* message, int32_t length) {
-    if (!holds(length, 5, "HandleAttackTarget")) return;
+    if (!MessageHolds(length, 5, "HandleAttackTarget")) return;
     if (AttackTargetSerial) invalidate(CObjectManager::FindObject(AttackTargetSerial));
     AttackTargetSerial = bytes::get32be(message + 1);
     if (!AttackTargetSerial) return;
@@ -170,7 +161,7 @@ void HandleAttackTarget(const uint8_t* message, int32_t length) {
 }
 
 void HandleTextEntryGump(const uint8_t* message, int32_t length) {
-    ByteReader r(message, size(length));
+    ByteReader r(message, MessageSize(length));
     r.skip(3);
     const uint32_t serial = r.u32be();
     const uint16_t parentId = r.u16be();
@@ -192,14 +183,14 @@ void HandleTextEntryGump(const uint8_t* message, int32_t length) {
 }
 
 void HandleDeathAnimation(const uint8_t* message, int32_t length) {
-    if (!holds(length, 13, "HandleDeathAnimation")) return;
+    if (!MessageHolds(length, 13, "HandleDeathAnimation")) return;
     CDynamicObj* obj = CObjectManager::FindObject(bytes::get32be(message + 1));
     if (!obj || !obj->IsMobile()) return;
     CMobile::StartDeath(static_cast<CMobile*>(obj), bytes::get32be(message + 5), bytes::get32be(message + 9) == 0);
 }
 
 void HandleGenericGump(const uint8_t* message, int32_t length) {
-    ByteReader r(message, size(length));
+    ByteReader r(message, MessageSize(length));
     r.skip(3);
     const uint32_t serial = r.u32be();
     const uint32_t gumpId = r.u32be();
@@ -237,7 +228,7 @@ void HandleGenericGump(const uint8_t* message, int32_t length) {
 }
 
 void HandleObjectHelp(const uint8_t* message, int32_t length) {
-    if (!holds(length, 7, "HandleObjectHelp")) return;
+    if (!MessageHolds(length, 7, "HandleObjectHelp")) return;
     if (!CObjectManager::FindObject(bytes::get32be(message + 3))) return;
     UpdateHelpPopupFlag();
     if (!PopupHelpEnabled) return;
@@ -259,18 +250,18 @@ void HandleObjectHelp(const uint8_t* message, int32_t length) {
 }
 
 void HandleFeatureFlags(const uint8_t* message, int32_t length) {
-    if (!holds(length, 3, "HandleFeatureFlags")) return;
+    if (!MessageHolds(length, 3, "HandleFeatureFlags")) return;
     SetFeatureFlag(bytes::get16be(message + 1) & 1);
 }
 
 void HandlePointer(const uint8_t* message, int32_t length) {
-    if (!holds(length, 6, "HandlePointer")) return;
+    if (!MessageHolds(length, 6, "HandlePointer")) return;
     serverWindows.showPointerGump(bytes::get16be(message + 2), bytes::get16be(message + 4), message[1]);
 }
 
 void HandleMessageBB(const uint8_t*, int32_t length) {
     // Two 32-bit values, read and dropped.
-    (void)holds(length, 9, "HandleMessageBB");
+    (void)MessageHolds(length, 9, "HandleMessageBB");
 }
 
 } // namespace PacketManager

@@ -16,6 +16,7 @@
 #include "ui/CToggleControlGump.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
+#include "ui/WindowSteps.h"
 #include "world/objects.h"
 
 #include <algorithm>
@@ -217,10 +218,7 @@ void CObjPickerGump::OnLButtonUp(int32_t px, int32_t py) {
     Destroy(1);
 }
 
-void CObjPickerGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void CObjPickerGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void CObjPickerGump::OnMouseOver(int32_t px, int32_t py) {
     if (scrolling) return;

@@ -20,6 +20,7 @@
 #include "ui/ChatTextBox.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
+#include "ui/WindowSteps.h"
 #include "world/CObjectManager.h"
 
 namespace {
@@ -201,19 +202,11 @@ void PartyGump::OnLButtonDown(int32_t px, int32_t py) {
     CountPress(&clickState, &firstClickTime);
 }
 
-void PartyGump::OnLButtonUp(int32_t, int32_t) {
-    dragging = 0;
-    MouseManager::ReleaseCaptureOf(this);
-}
+void PartyGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 
-void PartyGump::OnMouseDrag(int32_t px, int32_t py) {
-    if (dragging) CGump::MoveBy(this, px - dragX, py - dragY, 1);
-}
+void PartyGump::OnMouseDrag(int32_t px, int32_t py) { WindowSteps::FollowDrag(*this, px, py); }
 
-void PartyGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void PartyGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void PartyGump::HandleButtonPress(int32_t id) {
     const uint32_t self = CObjectManager::PlayerSerial();
@@ -366,19 +359,13 @@ void PartyChatGump::OnLButtonDown(int32_t px, int32_t py) {
     grabY = py;
 }
 
-void PartyChatGump::OnLButtonUp(int32_t, int32_t) {
-    dragging = 0;
-    MouseManager::ReleaseCaptureOf(this);
-}
+void PartyChatGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 
 void PartyChatGump::OnMouseDrag(int32_t px, int32_t py) {
     if (dragging) CGump::MoveBy(this, px - grabX, py - grabY, 1);
 }
 
-void PartyChatGump::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void PartyChatGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void PartyChatGump::OnTextScrolled(int32_t offset, int32_t maxOffset, int32_t) {
     if (scrollBar) SetScrollBarPosition(scrollBar, std::max(offset, 0), std::max(maxOffset, 0));

@@ -28,13 +28,6 @@ namespace PacketManager {
 
 namespace {
 
-// True when the message holds `need` bytes; otherwise it is reported and dropped.
-bool holds(int32_t length, int32_t need, const char* who) {
-    if (length >= need) return true;
-    KVReport::error("PacketManager::%s: message of %d bytes is shorter than its %d, dropped\n", who, length, need);
-    return false;
-}
-
 constexpr int32_t STATUS_BASE_LENGTH = 43;     // up to the extended flag
 constexpr int32_t STATUS_EXTENDED_LENGTH = 66; // with the extended fields
 
@@ -61,7 +54,7 @@ void reportStatChanges(CPlayerMobile* player, const uint16_t now[3]) {
 } // namespace
 
 void HandleMobileStatus(const uint8_t* message, int32_t length) {
-    if (!holds(length, STATUS_BASE_LENGTH, "HandleMobileStatus")) return;
+    if (!MessageHolds(length, STATUS_BASE_LENGTH, "HandleMobileStatus")) return;
     ByteReader r(message, static_cast<size_t>(length));
     r.seek(3);
     const uint32_t serial = r.u32be();
@@ -71,7 +64,7 @@ void HandleMobileStatus(const uint8_t* message, int32_t length) {
     const uint16_t secondBar = r.u16be();
     const uint8_t mayRename = r.u8();
     const uint8_t extended = r.u8();
-    if (extended && !holds(length, STATUS_EXTENDED_LENGTH, "HandleMobileStatus (extended)")) return;
+    if (extended && !MessageHolds(length, STATUS_EXTENDED_LENGTH, "HandleMobileStatus (extended)")) return;
 
     StatusRecord& s = statusRecord;
     std::memset(&s, 0, sizeof s);
@@ -112,7 +105,7 @@ void HandleMobileStatus(const uint8_t* message, int32_t length) {
 }
 
 void HandleFollow(const uint8_t* message, int32_t length) {
-    if (!holds(length, 9, "HandleFollow")) return;
+    if (!MessageHolds(length, 9, "HandleFollow")) return;
     ByteReader r(message, static_cast<size_t>(length));
     r.skip(1);
     const uint32_t follower = r.u32be();
@@ -136,7 +129,7 @@ void HandleFollow(const uint8_t* message, int32_t length) {
 }
 
 void HandleAttackGranted(const uint8_t* message, int32_t length) {
-    if (!holds(length, 5, "HandleAttackGranted")) return;
+    if (!MessageHolds(length, 5, "HandleAttackGranted")) return;
     const uint32_t serial = bytes::get32be(message + 1);
     AttackTargetSerial = CObjectManager::FindObject(serial) ? serial : 0;
 }
@@ -144,7 +137,7 @@ void HandleAttackGranted(const uint8_t* message, int32_t length) {
 void HandleAttackEnded(const uint8_t*, int32_t) { AttackTargetSerial = 0; }
 
 void HandlePathfind(const uint8_t* message, int32_t length) {
-    if (!holds(length, 7, "HandlePathfind")) return;
+    if (!MessageHolds(length, 7, "HandlePathfind")) return;
     ByteReader r(message, static_cast<size_t>(length));
     r.skip(1);
     const int16_t x = r.s16be(), y = r.s16be(), z = r.s16be();
@@ -237,7 +230,7 @@ void readSkillList(ByteReader& r, uint8_t type) {
 } // namespace
 
 void HandleSkills(const uint8_t* message, int32_t length) {
-    if (!holds(length, 4, "HandleSkills")) return;
+    if (!MessageHolds(length, 4, "HandleSkills")) return;
     ByteReader r(message, static_cast<size_t>(length));
     r.seek(3);
     const uint8_t type = r.u8();
@@ -250,7 +243,7 @@ void HandleSkills(const uint8_t* message, int32_t length) {
 }
 
 void HandleBuyResult(const uint8_t* message, int32_t length) {
-    if (!holds(length, 8, "HandleBuyResult")) return;
+    if (!MessageHolds(length, 8, "HandleBuyResult")) return;
     const uint32_t vendor = bytes::get32be(message + 3);
     const uint8_t result = message[7];
     if (!CObjectManager::FindObject(vendor)) return;
@@ -267,7 +260,7 @@ void HandleBuyResult(const uint8_t* message, int32_t length) {
 }
 
 void HandlePersonalLight(const uint8_t* message, int32_t length) {
-    if (!holds(length, 6, "HandlePersonalLight")) return;
+    if (!MessageHolds(length, 6, "HandlePersonalLight")) return;
     if (CDynamicObj* obj = CObjectManager::FindObject(bytes::get32be(message + 1))) obj->SetPersonalLight(message[5]);
 }
 
@@ -296,7 +289,7 @@ const char* errorText(uint8_t code) {
 } // namespace
 
 void HandleErrorCode(const uint8_t* message, int32_t length) {
-    if (!holds(length, 2, "HandleErrorCode")) return;
+    if (!MessageHolds(length, 2, "HandleErrorCode")) return;
     const uint8_t code = message[1];
     LoginHooks& h = loginHooks;
     h.closeFrontEndDialogs();
@@ -336,11 +329,11 @@ void HandleErrorCode(const uint8_t* message, int32_t length) {
 
 void HandleRegionData(const uint8_t*, int32_t length) {
     // The region record is read whole and not used.
-    (void)holds(length, 110, "HandleRegionData");
+    (void)MessageHolds(length, 110, "HandleRegionData");
 }
 
 void HandleTimeOfDay(const uint8_t* message, int32_t length) {
-    if (!holds(length, 4, "HandleTimeOfDay")) return;
+    if (!MessageHolds(length, 4, "HandleTimeOfDay")) return;
     ingameHooks.setGameClock(message[1], message[2], message[3]);
 }
 

@@ -25,8 +25,6 @@ WindowMessageHooks windowMessages;
 
 namespace {
 
-size_t size(int32_t length) { return length > 0 ? size_t(length) : 0; }
-
 void shortMessage(const char* who, int32_t length) {
     KVReport::error("PacketManager::%s: fields run past the message of %d bytes, dropped\n", who, length);
 }
@@ -58,7 +56,7 @@ char* copyText(const std::string& text) {
 namespace PacketManager {
 
 void HandleMapPin(const uint8_t* message, int32_t length) {
-    ByteReader r(message, size(length));
+    ByteReader r(message, MessageSize(length));
     r.skip(1);
     const uint32_t serial = r.u32be();
     const uint8_t action = r.u8();
@@ -88,7 +86,7 @@ void HandleMapPin(const uint8_t* message, int32_t length) {
 }
 
 void HandleSecureTrade(const uint8_t* message, int32_t length) {
-    ByteReader r(message, size(length));
+    ByteReader r(message, MessageSize(length));
     r.skip(3);
     const uint8_t action = r.u8();
     const uint32_t serial = r.u32be();
@@ -121,7 +119,7 @@ void HandleSecureTrade(const uint8_t* message, int32_t length) {
 }
 
 void HandleBuyList(const uint8_t* message, int32_t length) {
-    ByteReader r(message, size(length));
+    ByteReader r(message, MessageSize(length));
     r.skip(3);
     const uint32_t serial = r.u32be();
     const uint8_t count = r.u8();
@@ -161,7 +159,7 @@ void HandleBuyList(const uint8_t* message, int32_t length) {
 }
 
 void HandleSignGump(const uint8_t* message, int32_t length) {
-    ByteReader r(message, size(length));
+    ByteReader r(message, MessageSize(length));
     r.skip(3);
     const uint32_t serial = r.u32be();
     const uint16_t art = r.u16be();
@@ -176,7 +174,7 @@ void HandleSignGump(const uint8_t* message, int32_t length) {
 }
 
 void HandleDyeRequest(const uint8_t* message, int32_t length) {
-    ByteReader r(message, size(length));
+    ByteReader r(message, MessageSize(length));
     r.skip(1);
     const uint32_t serial = r.u32be();
     const uint16_t value = r.u16be();
@@ -191,7 +189,7 @@ void HandleDyeRequest(const uint8_t* message, int32_t length) {
 }
 
 void HandleSellList(const uint8_t* message, int32_t length) {
-    ByteReader r(message, size(length));
+    ByteReader r(message, MessageSize(length));
     r.skip(3);
     const uint32_t vendor = r.u32be();
     const uint16_t count = r.u16be();

@@ -15,6 +15,7 @@
 #include "render/SkipDrawHandler.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
+#include "ui/CInputControlGump.h"
 #include "ui/ChatTextBox.h"
 #include "ui/MouseManager.h"
 
@@ -316,11 +317,8 @@ void ChatGump::OnLButtonDown(int32_t px, int32_t py) {
     ChatWindowPress(this, px, py, CGumpManager::focusGump == this, &pressed, &clickCount, &firstClickTick);
 }
 
-void ChatGump::OnHoverTick() {
-    if (clickCount != 1 || plat::getTickCount() - firstClickTick <= plat::doubleClickTime()) return;
-    clickCount = 0;
-    if (pressed) dragging = 1;
-}
+// A first click held past the double-click time becomes a drag.
+void ChatGump::OnHoverTick() { ExpireFirstClick(&clickCount, firstClickTick, pressed, &dragging); }
 
 void ChatGump::OnMouseDrag(int32_t px, int32_t py) {
     if (pressed) MoveBy(this, px - dragX, py - dragY, 1);

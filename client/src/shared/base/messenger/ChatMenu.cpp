@@ -12,6 +12,7 @@
 #include "ui/ChatTextBox.h"
 #include "ui/GumpArt.h"
 #include "ui/MouseManager.h"
+#include "ui/WindowSteps.h"
 
 // ---- ChatMenu ----------------------------------------------------------------------------
 
@@ -92,10 +93,7 @@ void ChatMenu::Draw(const ScreenRect& rect) {
 
 int32_t ChatMenu::HitTest(int32_t hx, int32_t hy) { return AnyChildHits(this, hx, hy); }
 
-void ChatMenu::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void ChatMenu::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 void ChatMenu::OnTextScrolled(int32_t offset, int32_t maxOffset, int32_t) {
     SetScrollBarPosition(scrollBar, std::max(offset, 0), std::max(maxOffset, 0));
@@ -234,10 +232,7 @@ void ChatDialog::OnLButtonUp(int32_t, int32_t py) {
     MouseManager::ReleaseCaptureOf(this);
 }
 
-void ChatDialog::OnRButtonUp(int32_t, int32_t) {
-    MouseManager::ReleaseCaptureOf(this);
-    Destroy(1);
-}
+void ChatDialog::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
 int32_t ChatDialog::OnKey(int32_t key) { return focusedInput ? focusedInput->OnKey(key) : 0; }
 

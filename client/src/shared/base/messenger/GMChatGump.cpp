@@ -6,10 +6,9 @@
 #include "messenger/ChatMessages.h"
 #include "messenger/Messenger.h"
 #include "net/LanguageTranslationServer.h"
-#include "platform/Clock.h"
-#include "platform/Pointer.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
+#include "ui/CInputControlGump.h"
 #include "ui/MouseManager.h"
 
 ChatPlacement g_gmChatPlacement;
@@ -144,11 +143,8 @@ void GMChatGump::OnLButtonDown(int32_t px, int32_t py) {
     ChatWindowPress(this, px, py, CGumpManager::focusGump == this, &pressed, &clickCount, &firstClickTick);
 }
 
-void GMChatGump::OnHoverTick() {
-    if (clickCount != 1 || plat::getTickCount() - firstClickTick <= plat::doubleClickTime()) return;
-    clickCount = 0;
-    if (pressed) dragging = 1;
-}
+// A first click held past the double-click time becomes a drag.
+void GMChatGump::OnHoverTick() { ExpireFirstClick(&clickCount, firstClickTick, pressed, &dragging); }
 
 void GMChatGump::OnMouseDrag(int32_t px, int32_t py) {
     if (pressed) MoveBy(this, px - dragX, py - dragY, 1);

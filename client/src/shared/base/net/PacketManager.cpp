@@ -121,6 +121,14 @@ void HandleGlobalLight(const uint8_t* message, int32_t length) {
     if (level != thelightthingie::GetGlobalLightLevel()) thelightthingie::SetGlobalLightLevel(level);
 }
 
+size_t MessageSize(int32_t length) { return length > 0 ? size_t(length) : 0; }
+
+bool MessageHolds(int32_t length, int32_t need, const char* handler) {
+    if (length >= need) return true;
+    KVReport::error("PacketManager::%s: message of %d bytes is shorter than its %d, dropped\n", handler, length, need);
+    return false;
+}
+
 void HandleNoEffect(const uint8_t*, int32_t) {}
 
 } // namespace PacketManager

@@ -1,6 +1,7 @@
 // The dispatch table of server messages by id, the header size of every id, and the
 // manager's start-up and shutdown.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // A handler gets the whole message (the id at offset 0; a variable-length message's length
@@ -24,6 +25,12 @@ void ResetHandlers();
 
 // Ids that a secondary connection in its game phase passes on.
 bool SecondaryAllows(int id);
+
+// The checks the handlers share: a message length as a byte count (a negative length holds
+// nothing), and whether a message holds `need` bytes (a shorter one is reported under the
+// handler's name and dropped).
+size_t MessageSize(int32_t length);
+bool MessageHolds(int32_t length, int32_t need, const char* handler);
 
 // The built-in handlers of this module.
 void HandleGlobalLight(const uint8_t* message, int32_t length); // 0x4F

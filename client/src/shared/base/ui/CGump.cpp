@@ -285,6 +285,20 @@ void CGump::DrawChildren(const ScreenRect& rect) {
     }
 }
 
+void CGump::DrawMinimizable(const ScreenRect& rect) {
+    if (!visible) return;
+    currentFrame = minimized ? 1 : 0;
+    DrawFrame(rect);
+    if (!minimized) {
+        DrawChildren(rect);
+        return;
+    }
+    for (CGump* child = lastChild; child; child = child->prevSibling) {
+        if (!ValidGump(child, __LINE__)) break;
+        if (child->IsButton() && child->MinimizedState() == minimized) child->Draw(rect);
+    }
+}
+
 void CGump::Draw(const ScreenRect& rect) {
     if (!visible) return;
     DrawFrame(rect);

@@ -233,6 +233,9 @@ protected:
     void DrawFrame(const ScreenRect& rect, SpanFn span = nullptr);
     // Draws every child, bottom-most first.
     void DrawChildren(const ScreenRect& rect);
+    // The draw of a window with a minimised form: minimised, frame 1 and only the buttons of
+    // the minimised page; open, frame 0 and every child.
+    void DrawMinimizable(const ScreenRect& rect);
     // Draws a gump-art picture with its top-left at the gump's screen position, within the
     // redraw rectangle, into the piece being redrawn.
     void DrawArt(int32_t art, const ScreenRect& rect, SpanFn span = CopySpanTransparent);

@@ -15,6 +15,7 @@
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
+#include "ui/WindowSteps.h"
 #include "world/TileData.h"
 
 int32_t hueGumpCancelled = 0;
@@ -329,10 +330,7 @@ void CHueGump::OnMouseDrag(int32_t lx, int32_t ly) {
     }
 }
 
-void CHueGump::OnLButtonUp(int32_t, int32_t) {
-    dragging = 0;
-    MouseManager::ReleaseCaptureOf(this);
-}
+void CHueGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 
 void CHueGump::OnRButtonUp(int32_t, int32_t) {
     MouseManager::ReleaseCaptureOf(this);

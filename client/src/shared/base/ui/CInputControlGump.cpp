@@ -30,8 +30,6 @@ bool isNameChar(int32_t c) {
            c == '-' || c == '.';
 }
 
-bool isAlphanumeric(int32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // One "*" per character of a text of `length` characters.
 void stars(char* out, int32_t length) {
     std::memset(out, '*', size_t(length));
@@ -153,38 +151,36 @@ void CInputControlGump::Redraw() {
     char starText[TEXT_SIZE];
     stars(starText, std::min(length, TEXT_SIZE - 1));
 
-    auto drawFrom = [&](const char* t) { FontManager::DrawString(area, lm, baseline, font, colour, t + firstShown); };
-    auto drawWrapped = [&] { FontManager::DrawstringBuf(area, lm, tm, font, colour, s, boxWidth); };
-    auto drawCentred = [&](int32_t room) {
+    using InputControlSteps::TextLook;
+    switch (InputControlSteps::ChooseTextLook(*this, focused)) {
+    case TextLook::FROM_FIRST_SHOWN:
+        FontManager::DrawString(area, lm, baseline, font, colour, s + firstShown);
+        break;
+    case TextLook::STARS:
+        FontManager::DrawString(area, lm, baseline, font, colour, starText + firstShown);
+        break;
+    case TextLook::WRAPPED:
+        FontManager::DrawstringBuf(area, lm, tm, font, colour, s, boxWidth);
+        break;
+    case TextLook::CENTRED_CHOICE: {
         const int32_t w = FontManager::CalcInfo(font, s).width;
-        if (w < room) FontManager::DrawString(area, (width - w) / 2, baseline, font, colour, s);
+        if (w < width - 2 * lm) FontManager::DrawString(area, (width - w) / 2, baseline, font, colour, s);
         else FontManager::DrawStringBufEllips(area, lm, baseline, font, colour, s);
-    };
-
-    if (mode != TEXT && mode != PICK) {
-        if (focused) drawFrom(s);
-        else if (centered) FontManager::DrawString(area, (width - FontManager::CalcInfo(font, s).width) / 2, baseline,
-                                                   font, colour, s);
-        else FontManager::DrawString(area, lm, baseline, font, colour, s);
-    } else if (focused) {
-        if (password) drawFrom(starText);
-        else if (wrapped) drawWrapped();
-        else drawFrom(s);
-    } else if (password) {
-        drawFrom(starText);
-    } else if (centered) {
-        drawCentred(width - 2 * lm);
         if (!readOnly) InputControlSteps::DrawDropDownArrow(*this, face);
-    } else if (wrapped) {
-        drawWrapped();
-    } else {
-        drawFrom(s);
+        break;
+    }
+    case TextLook::NUMBER_CENTRED:
+        FontManager::DrawString(area, (width - FontManager::CalcInfo(font, s).width) / 2, baseline, font, colour, s);
+        break;
+    case TextLook::NUMBER_AT_MARGIN:
+        FontManager::DrawString(area, lm, baseline, font, colour, s);
+        break;
     }
     drawExtras(face);
 
     if (!focused) return;
     int32_t cx = 0, cy = 0;
-    if (wrapped && mode != NUMBER && !password) {
+    if (InputControlSteps::CaretFollowsWrap(*this)) {
         FontManager::GetStringWrapEndXY(font, caret, s, boxWidth, &cx, &cy);
     } else {
         const char* measured = password ? starText : s;
@@ -216,61 +212,24 @@ void CInputControlGump::keepCaretVisible() {
     }
 }
 
-void CInputControlGump::scrollBack() {
-    if (caret < firstShown) firstShown = std::max(firstShown - 8, 0);
-}
-
-void CInputControlGump::notifyChanged() {
-    if (parent && ValidGump(parent, __LINE__)) parent->OnChildChanged(this);
-}
-
-void CInputControlGump::removeChar(bool before) {
-    const int32_t length = TextLength();
-    const int32_t at = before ? caret - 1 : caret;
-    if (length == 0 || at < 0 || at >= length) return;
-    std::memmove(text + at, text + at + 1, size_t(length - at));
-    if (before) --caret;
-}
-
 int32_t CInputControlGump::OnKey(int32_t key) {
     if (readOnly) return 0;
     char digits[16];
     const int32_t shownLength = int32_t(std::strlen(shown(digits)));
-    const int32_t step = InputControlSteps::NavigationKey(
-        *this, key, shownLength, [this](bool before) { removeChar(before); }, [this] { keepCaretVisible(); },
-        [this] { notifyChanged(); });
+    const int32_t step = InputControlSteps::NavigationKey(*this, key, shownLength, [this] { keepCaretVisible(); });
     if (step >= 0) return step;
     // Characters: the 8-bit fonts have none above 255 (wide input is refused here).
     if (key < 32 || key > 255) return 0;
-    const int32_t digit = InputControlSteps::NumberDigit(
-        *this, key, [this] { keepCaretVisible(); }, [this] { notifyChanged(); });
+    const int32_t digit = InputControlSteps::NumberDigit(*this, key, [this] { keepCaretVisible(); });
     if (digit >= 0) return digit;
     if (!FontManager::HasGlyph(font, uint8_t(key))) return 0;
     if (nameCharsOnly && !isNameChar(key)) return 1;
-    if (alphanumericOnly && !isAlphanumeric(key)) return 1;
-    const int32_t length = TextLength();
-    if (length >= maxLength || length >= TEXT_SIZE - 1) return 1;
-    caret = std::clamp(caret, 0, length);
-    std::memmove(text + caret + 1, text + caret, size_t(length - caret + 1));
-    text[caret] = char(key);
-    ++caret;
-    keepCaretVisible();
-    // A text that no longer fits its box (with room for the caret) loses the character
-    // again; the owner is not told.
-    char withCaret[TEXT_SIZE + 1];
-    std::snprintf(withCaret, sizeof withCaret, "%s_", text);
-    bool undo = false;
-    if (wrapped) undo = FontManager::CalcInfoWrap(font, withCaret, width - 6).height >= height;
-    else if (fitToWidth) undo = FontManager::CalcInfo(font, withCaret).width >= width - 6;
-    if (undo) {
-        removeChar(true);
-        scrollBack();
-        Redraw();
-        return 1;
-    }
-    Redraw();
-    notifyChanged();
-    return 1;
+    if (alphanumericOnly && !InputControlSteps::IsAlphanumeric(key)) return 1;
+    return InputControlSteps::InsertChar(*this, char(key), [this] { keepCaretVisible(); }, [this](const char* withCaret) {
+        if (wrapped) return FontManager::CalcInfoWrap(font, withCaret, width - 6).height >= height;
+        if (fitToWidth) return FontManager::CalcInfo(font, withCaret).width >= width - 6;
+        return false;
+    });
 }
 
 // --- the mouse ---

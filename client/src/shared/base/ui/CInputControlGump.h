@@ -104,10 +104,6 @@ private:
     // The text the face shows and measures: the digits of a number field, else the text.
     const char* shown(char* digits) const;
     void keepCaretVisible();
-    void scrollBack();
-    void notifyChanged();
-    // Removes the character before the caret (Backspace) or after it (Delete).
-    void removeChar(bool before);
 };
 
 // The look of the forms' fields: a nine-piece background (art 3000 with ornaments), hover

@@ -18,8 +18,6 @@ namespace {
 constexpr int32_t CARET_HUE = 902;
 constexpr char16_t CARET[] = u"_";
 
-bool isAlphanumeric(int32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 int32_t unitLength(const char16_t* s, int32_t limit) {
     int32_t n = 0;
     while (n < limit && s[n]) ++n;
@@ -104,36 +102,35 @@ void CUnicodeInputControlGump::Redraw() {
     char16_t starText[TEXT_SIZE];
     stars(starText, length);
 
-    auto drawFrom = [&](const char16_t* t) { UnicodeDrawString(area, t + firstShown, lm, tm, colour); };
-    auto drawWrapped = [&] { UnicodeDrawWrapped(area, boxWidth, s, lm, tm, colour, false); };
-    auto drawCentred = [&](int32_t room) {
+    using InputControlSteps::TextLook;
+    switch (InputControlSteps::ChooseTextLook(*this, focused)) {
+    case TextLook::FROM_FIRST_SHOWN:
+        UnicodeDrawString(area, s + firstShown, lm, tm, colour);
+        break;
+    case TextLook::STARS:
+        UnicodeDrawString(area, starText + firstShown, lm, tm, colour);
+        break;
+    case TextLook::WRAPPED:
+        UnicodeDrawWrapped(area, boxWidth, s, lm, tm, colour, false);
+        break;
+    case TextLook::CENTRED_CHOICE: {
         const int32_t w = textWidth(s);
-        if (w < room) UnicodeDrawString(area, s, (width - w) / 2, tm, colour);
+        if (w < width - 2 * lm) UnicodeDrawString(area, s, (width - w) / 2, tm, colour);
         else FontManager::DrawUnicodeStringEllips(area, lm, tm + FontManager::CalcInfo(font, "Aq").baseline, font, hue, s);
-    };
-
-    if (mode != TEXT && mode != PICK) {
-        if (focused) drawFrom(s);
-        else if (centered) UnicodeDrawString(area, s, (width - textWidth(s)) / 2, tm, colour);
-        else UnicodeDrawString(area, s, lm, tm, colour);
-    } else if (focused) {
-        if (password) drawFrom(starText);
-        else if (wrapped) drawWrapped();
-        else drawFrom(s);
-    } else if (password) {
-        drawFrom(starText);
-    } else if (centered) {
-        drawCentred(width - 2 * lm);
         if (!readOnly) InputControlSteps::DrawDropDownArrow(*this, face);
-    } else if (wrapped) {
-        drawWrapped();
-    } else {
-        drawFrom(s);
+        break;
+    }
+    case TextLook::NUMBER_CENTRED:
+        UnicodeDrawString(area, s, (width - textWidth(s)) / 2, tm, colour);
+        break;
+    case TextLook::NUMBER_AT_MARGIN:
+        UnicodeDrawString(area, s, lm, tm, colour);
+        break;
     }
 
     if (!focused) return;
     int32_t cx = 0, cy = 0;
-    if (wrapped && mode != NUMBER && !password) {
+    if (InputControlSteps::CaretFollowsWrap(*this)) {
         UnicodeGetWrapPosXY(caret, s, boxWidth, &cx, &cy);
     } else {
         const char16_t* measured = password ? starText : s;
@@ -168,67 +165,28 @@ void CUnicodeInputControlGump::KeepCaretVisible() {
     }
 }
 
-void CUnicodeInputControlGump::scrollBack() {
-    if (caret < firstShown) firstShown = std::max(firstShown - 8, 0);
-}
-
-void CUnicodeInputControlGump::notifyChanged() {
-    if (parent && ValidGump(parent, __LINE__)) parent->OnChildChanged(this);
-}
-
-void CUnicodeInputControlGump::removeUnit(bool before) {
-    const int32_t length = TextLength();
-    const int32_t at = before ? caret - 1 : caret;
-    if (length == 0 || at < 0 || at >= length) return;
-    std::copy(text + at + 1, text + length + 1, text + at);
-    if (before) --caret;
-}
-
 int32_t CUnicodeInputControlGump::OnKey(int32_t key) {
     if (readOnly) return 0;
     char16_t digits[16];
     const int32_t shownLength = unitLength(shown(digits), MAX_LENGTH);
-    const int32_t step = InputControlSteps::NavigationKey(
-        *this, key, shownLength, [this](bool before) { removeUnit(before); }, [this] { KeepCaretVisible(); },
-        [this] { notifyChanged(); });
+    const int32_t step = InputControlSteps::NavigationKey(*this, key, shownLength, [this] { KeepCaretVisible(); });
     if (step >= 0) return step;
     // Characters: one UTF-16 unit each (navigation keys are above 0xE000 and handled above).
     if (key < 32 || key > 0xFFFF) return 0;
-    const int32_t digit = InputControlSteps::NumberDigit(
-        *this, key, [this] { KeepCaretVisible(); }, [this] { notifyChanged(); });
+    const int32_t digit = InputControlSteps::NumberDigit(*this, key, [this] { KeepCaretVisible(); });
     if (digit >= 0) return digit;
     if (!UnicodeHasGlyph(char16_t(key))) return 0;
-    if (alphanumericOnly && !isAlphanumeric(key)) return 1;
-    const int32_t length = TextLength();
-    if (length >= maxLength || length >= MAX_LENGTH) return 1;
-    caret = std::clamp(caret, 0, length);
-    std::copy_backward(text + caret, text + length + 1, text + length + 2);
-    text[caret] = char16_t(key);
-    ++caret;
-    KeepCaretVisible();
-    // A text that no longer fits its box (with room for the caret) loses the unit again;
-    // the owner is not told.
-    char16_t withCaret[TEXT_SIZE + 1];
-    std::copy(text, text + length + 1, withCaret);
-    withCaret[length + 1] = u'_';
-    withCaret[length + 2] = 0;
-    bool undo = false;
-    if (wrapped) {
-        int32_t h = 0;
-        UnicodeCalcWrapInfo(withCaret, width - 6, nullptr, &h, nullptr);
-        undo = h >= height;
-    } else if (fitToWidth) {
-        undo = textWidth(withCaret) >= width - 6;
-    }
-    if (undo) {
-        removeUnit(true);
-        scrollBack();
-        Redraw();
-        return 1;
-    }
-    Redraw();
-    notifyChanged();
-    return 1;
+    if (alphanumericOnly && !InputControlSteps::IsAlphanumeric(key)) return 1;
+    return InputControlSteps::InsertChar(*this, char16_t(key), [this] { KeepCaretVisible(); },
+                                         [this](const char16_t* withCaret) {
+                                             if (wrapped) {
+                                                 int32_t h = 0;
+                                                 UnicodeCalcWrapInfo(withCaret, width - 6, nullptr, &h, nullptr);
+                                                 return h >= height;
+                                             }
+                                             if (fitToWidth) return textWidth(withCaret) >= width - 6;
+                                             return false;
+                                         });
 }
 
 void CUnicodeInputControlGump::OnLButtonDown(int32_t lx, int32_t ly) {

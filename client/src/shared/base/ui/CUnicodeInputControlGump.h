@@ -75,7 +75,4 @@ public:
 private:
     // The units the face shows and measures: the digits of a number field, else the text.
     const char16_t* shown(char16_t* digits) const;
-    void scrollBack();
-    void notifyChanged();
-    void removeUnit(bool before);
 };

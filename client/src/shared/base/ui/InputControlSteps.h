@@ -1,9 +1,12 @@
 // The steps the 8-bit and the UTF-16 text controls share, written once for both: the
-// navigation and editing keys, a number field's digits, the press, the release and the
-// hover. A control type F has the fields of the text controls (parent, mode, caret,
-// firstShown, value, maxLength, editable, readOnly, clickState, longPress, mouseDown,
-// dragX, dragY, firstClickTime, hovering) and Redraw and TextLength.
+// navigation and editing keys, a number field's digits, inserting and removing a character,
+// the press, the release, the hover and the choice of how the face shows its text. A
+// control type F has the fields of the text controls (parent, mode, caret, firstShown,
+// value, maxLength, editable, readOnly, password, centered, wrapped, text, clickState,
+// longPress, mouseDown, dragX, dragY, firstClickTime, hovering) and Redraw and TextLength;
+// its text holds at most F::TEXT_SIZE - 1 characters.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "render/SkipDrawHandler.h"
@@ -15,18 +18,94 @@
 
 namespace InputControlSteps {
 
+// The characters an alphanumeric-only field takes.
+inline bool IsAlphanumeric(int32_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The view goes back by eight characters when the caret moved in front of it.
+template <class F>
+void ScrollBack(F& f) {
+    if (f.caret < f.firstShown) f.firstShown = std::max(f.firstShown - 8, 0);
+}
+
+// The owner hears of an edit.
+template <class F>
+void NotifyChanged(F& f) {
+    if (f.parent && ValidGump(f.parent, __LINE__)) f.parent->OnChildChanged(&f);
+}
+
+// Removes the character before the caret (Backspace) or after it (Delete).
+template <class F>
+void RemoveChar(F& f, bool before) {
+    const int32_t length = f.TextLength();
+    const int32_t at = before ? f.caret - 1 : f.caret;
+    if (length == 0 || at < 0 || at >= length) return;
+    std::copy(f.text + at + 1, f.text + length + 1, f.text + at);
+    if (before) --f.caret;
+}
+
+// A typed character goes in at the caret while the text has room (within the maximum),
+// the caret after it. A text that then no longer fits its box with room for the caret
+// (`overflows(textWithCaret)`) loses the character again and the owner is not told.
+// `keep()` keeps the caret in view.
+template <class F, class Char, class Keep, class Overflows>
+int32_t InsertChar(F& f, Char c, Keep keep, Overflows overflows) {
+    const int32_t length = f.TextLength();
+    if (length >= f.maxLength || length >= F::TEXT_SIZE - 1) return 1;
+    f.caret = std::clamp(f.caret, 0, length);
+    std::copy_backward(f.text + f.caret, f.text + length + 1, f.text + length + 2);
+    f.text[f.caret] = c;
+    ++f.caret;
+    keep();
+    Char withCaret[F::TEXT_SIZE + 1];
+    std::copy(f.text, f.text + length + 1, withCaret);
+    withCaret[length + 1] = Char('_');
+    withCaret[length + 2] = 0;
+    if (overflows(static_cast<const Char*>(withCaret))) {
+        RemoveChar(f, true);
+        ScrollBack(f);
+        f.Redraw();
+        return 1;
+    }
+    f.Redraw();
+    NotifyChanged(f);
+    return 1;
+}
+
+// How the face shows the text (or a number field's digits), chosen from the control's
+// state: from the first shown character (as stars for a password), wrapped in the box,
+// centred in the box (a choice field, cut with an ellipsis when it does not fit), or as a
+// number at a place of its own.
+enum class TextLook { FROM_FIRST_SHOWN, STARS, WRAPPED, CENTRED_CHOICE, NUMBER_CENTRED, NUMBER_AT_MARGIN };
+
+template <class F>
+TextLook ChooseTextLook(const F& f, bool focused) {
+    using K = CInputControlGump;
+    if (f.mode != K::TEXT && f.mode != K::PICK) {
+        if (focused) return TextLook::FROM_FIRST_SHOWN;
+        return f.centered ? TextLook::NUMBER_CENTRED : TextLook::NUMBER_AT_MARGIN;
+    }
+    if (f.password) return TextLook::STARS;
+    if (!focused && f.centered) return TextLook::CENTRED_CHOICE;
+    if (f.wrapped) return TextLook::WRAPPED;
+    return TextLook::FROM_FIRST_SHOWN;
+}
+
+// Whether the caret is placed by the wrapped layout of the text (else along one line).
+template <class F>
+bool CaretFollowsWrap(const F& f) {
+    return f.wrapped && f.mode != CInputControlGump::NUMBER && !f.password;
+}
+
 // Tab, Enter, Escape, Home, End, Left, Right, Up, Down, Backspace and Delete; -1 for any
 // other key. `shownLength` is the length of what the control shows (the digits of a number
-// field); `remove(before)` takes away the character before or after the caret, `keep()`
-// keeps the caret in view, `notify()` tells the owner of an edit.
-template <class F, class Remove, class Keep, class Notify>
-int32_t NavigationKey(F& f, int32_t key, int32_t shownLength, Remove remove, Keep keep, Notify notify) {
+// field); `keep()` keeps the caret in view.
+template <class F, class Keep>
+int32_t NavigationKey(F& f, int32_t key, int32_t shownLength, Keep keep) {
     using K = CInputControlGump;
     CGump* owner = f.parent;
     const bool textMode = f.mode == K::TEXT || f.mode == K::PICK;
-    auto scrollBack = [&] {
-        if (f.caret < f.firstShown) f.firstShown = f.firstShown - 8 > 0 ? f.firstShown - 8 : 0;
-    };
     switch (key) {
     case K::KEY_TAB:
         if (owner) owner->OnChildTab(&f);
@@ -51,7 +130,7 @@ int32_t NavigationKey(F& f, int32_t key, int32_t shownLength, Remove remove, Kee
     case K::KEY_LEFT:
         if (f.mode == K::TEXT && f.caret > 0) {
             --f.caret;
-            scrollBack();
+            ScrollBack(f);
             f.Redraw();
         }
         return 1;
@@ -68,14 +147,14 @@ int32_t NavigationKey(F& f, int32_t key, int32_t shownLength, Remove remove, Kee
     case K::KEY_BACKSPACE:
     case K::KEY_DELETE:
         if (textMode) {
-            remove(key == K::KEY_BACKSPACE);
+            RemoveChar(f, key == K::KEY_BACKSPACE);
         } else if (f.value != 0) {
             f.value /= 10;
             if (f.caret > 1) --f.caret;
         }
-        scrollBack();
+        ScrollBack(f);
         f.Redraw();
-        notify();
+        NotifyChanged(f);
         return 1;
     default:
         return -1;
@@ -85,8 +164,8 @@ int32_t NavigationKey(F& f, int32_t key, int32_t shownLength, Remove remove, Kee
 // A digit typed into a number field: appended to the value while it stays within the
 // maximum (a larger one is swallowed), the caret after it. 0 for a key that is no digit;
 // -1 outside a number field.
-template <class F, class Keep, class Notify>
-int32_t NumberDigit(F& f, int32_t key, Keep keep, Notify notify) {
+template <class F, class Keep>
+int32_t NumberDigit(F& f, int32_t key, Keep keep) {
     if (f.mode != CInputControlGump::NUMBER) return -1;
     if (key < '0' || key > '9') return 0;
     const int64_t next = int64_t(f.value) * 10 + (key - '0');
@@ -95,7 +174,7 @@ int32_t NumberDigit(F& f, int32_t key, Keep keep, Notify notify) {
     ++f.caret;
     keep();
     f.Redraw();
-    notify();
+    NotifyChanged(f);
     return 1;
 }
 

@@ -1,0 +1,97 @@
+// The steps of the windows the left button moves and the right button closes, written once.
+// A window type W has the fields its steps name (dragging; mouseDown, clickState and
+// firstClickTime for the counted presses) next to CGump's own.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+
+#include "ui/CGump.h"
+#include "ui/CInputControlGump.h"
+#include "ui/MouseManager.h"
+
+namespace WindowSteps {
+
+// Hit anywhere inside the window's size, the minimised size while it is minimised.
+inline int32_t HitInSize(const CGump& w, int32_t x, int32_t y) {
+    const int32_t width = w.minimized ? w.minimizedWidth : w.width, height = w.minimized ? w.minimizedHeight : w.height;
+    return x >= 0 && y >= 0 && x < width && y < height ? 1 : 0;
+}
+
+// The windows any left press drags: the press starts the drag at (x, y) with the window
+// brought to the front (keeping the keyboard focus where it is when asked), a move follows
+// the pointer, the release ends the drag.
+template <class W>
+void StartDrag(W& w, int32_t x, int32_t y, int32_t keepFocus = 0) {
+    CGump::BringToFront(&w, keepFocus);
+    w.dragging = 1;
+    w.dragX = x;
+    w.dragY = y;
+}
+
+template <class W>
+void FollowDrag(W& w, int32_t x, int32_t y) {
+    if (w.dragging) CGump::MoveBy(&w, x - w.dragX, y - w.dragY, 1);
+}
+
+template <class W>
+void EndDrag(W& w) {
+    w.dragging = 0;
+    MouseManager::ReleaseCaptureOf(&w);
+}
+
+// The windows with counted presses. The left press: the window comes to the front, the button is down at (x, y) and the
+// press is counted.
+template <class W>
+void Press(W& w, int32_t x, int32_t y) {
+    CGump::BringToFront(&w, 0);
+    w.mouseDown = 1;
+    w.dragX = x;
+    w.dragY = y;
+    CountPress(&w.clickState, &w.firstClickTime);
+}
+
+// A move with the button down: more than 4 pixels from the press a counted click becomes
+// a drag, and a dragging window follows the pointer.
+template <class W>
+void Drag(W& w, int32_t x, int32_t y) {
+    if (!w.mouseDown) return;
+    if ((w.clickState == 1 || w.clickState == 2) && (std::abs(x - w.dragX) > 4 || std::abs(y - w.dragY) > 4)) {
+        w.dragging = 1;
+        w.clickState = 0;
+    }
+    if (w.dragging) CGump::MoveBy(&w, x - w.dragX, y - w.dragY, 1);
+}
+
+// A hover tick: a first click held past the double-click time becomes a drag.
+template <class W>
+void ExpirePress(W& w) {
+    int32_t longPress = 0;
+    ExpireFirstClick(&w.clickState, w.firstClickTime, w.mouseDown, &longPress);
+    if (longPress) w.dragging = 1;
+}
+
+// The left release: a drag ends with its count, a double click restores a minimised
+// window. True when the release was neither, a plain click.
+template <class W>
+bool Release(W& w) {
+    w.mouseDown = 0;
+    if (w.dragging) {
+        w.dragging = 0;
+        w.clickState = 0;
+        return false;
+    }
+    if (w.clickState == 2) {
+        w.clickState = 0;
+        if (w.minimized) CGump::Restore(&w);
+        return false;
+    }
+    return true;
+}
+
+// The right release closes the window.
+inline void CloseOnRightRelease(CGump& w) {
+    MouseManager::ReleaseCaptureOf(&w);
+    w.Destroy(1);
+}
+
+} // namespace WindowSteps
