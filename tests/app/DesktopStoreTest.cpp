@@ -10,6 +10,7 @@
 #include "ingame/CTargetGump.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
+#include "frontend/CYesNoGump.h"
 #include "ingame/CPaperdollGump.h"
 #include "ingame/CSkillGump.h"
 #include "ingame/CStatusGump.h"
@@ -29,6 +30,7 @@
 #include "support/ui/InputDriver.h"
 #include "support/ui/PlayerWindowData.h"
 #include "support/ui/PlayerWorld.h"
+#include "ui/CButtonGump.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/Desktop.h"
@@ -315,6 +317,37 @@ TEST_F(DesktopStoreTest, ThePaperdollAndSkillsWindowsTakeTheirSavedPlacesOnce) {
 }
 
 // --- the macros' actions ------------------------------------------------------------------
+
+// The own paperdoll's help button sends the help request; its log-out button saves the
+// desktop and then asks the quit question.
+TEST_F(DesktopStoreTest, ThePaperdollsHelpAsksForHelpAndLogOutSavesThenAsks) {
+    static int saves;
+    saves = 0;
+    desktopHooks.saveDesktop = [] { ++saves; };
+    auto* doll = new CPaperdollGump(0, 0, nullptr, world.player, "", 0);
+    CGump::Link(doll, nullptr);
+    auto button = [&](int32_t art) -> CButtonGump* {
+        for (CGump* c = doll->firstChild; c; c = c->nextSibling)
+            if (c->IsButton() && c->gumpArt == art) return static_cast<CButtonGump*>(c);
+        return nullptr;
+    };
+    CButtonGump* help = button(2031);
+    ASSERT_NE(help, nullptr);
+    help->callback(doll);
+    bool asked = false;
+    Bytes m;
+    while (!asked && shard.receiveMessage(m, 500)) asked = m[0] == 0x9B;
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(CGumpManager::modalGump, nullptr);
+
+    CButtonGump* logOut = button(2009);
+    ASSERT_NE(logOut, nullptr);
+    logOut->callback(doll);
+    EXPECT_EQ(saves, 1);
+    EXPECT_NE(dynamic_cast<CYesNoGump*>(CGumpManager::modalGump), nullptr);
+    CGumpManager::CloseAllGumps();
+    CGumpManager::FreeClosedGumps();
+}
 
 class MacroActionTest : public DesktopStoreTest {
 protected:

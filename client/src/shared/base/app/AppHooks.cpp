@@ -553,6 +553,13 @@ void fillPlayerWindowHooks() {
         return bar;
     };
     p.fatalBox = [](const char* text, const char* caption) { ShowErrorBox(text, caption, true); };
+    // The paperdoll's help and log-out buttons: the help request, and the desktop saved
+    // before the question whose yes goes back to the main menu.
+    p.sendHelpRequest = SendHelpRequest;
+    p.askQuit = [] {
+        CGumpManager::SaveDesktop();
+        OpenQuitQuestion();
+    };
 
     ObjectMessageHooks& o = objectMessageHooks;
     o.openGump = [](int32_t number, CDynamicObj* obj, bool asContainer) {

@@ -7,6 +7,7 @@
 #include "ui/CThumbGump.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
+#include "ui/WindowSteps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,9 +16,7 @@ namespace {
 
 // Whether a point of the gump's frame 0 is drawn (not transparent).
 bool opaqueAt(CGump* g, int32_t x, int32_t y) {
-    if (!g->visible || g->frames.empty() || !g->frames[0]) return false;
-    const FrameBitmap& b = *g->frames[0];
-    return x >= 0 && y >= 0 && x < b.width && y < b.height && b.at(x, y) != 0;
+    return g->visible && WindowSteps::OpaqueAt(WindowSteps::FirstFrame(*g), x, y);
 }
 
 FrameBitmap* bitmapOf(CGump* g) { return g->frames.empty() ? nullptr : g->frames[0].get(); }

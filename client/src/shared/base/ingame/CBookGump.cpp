@@ -272,8 +272,7 @@ void CBookGump::Draw(const ScreenRect& rect) {
 }
 
 int32_t CBookGump::HitTest(int32_t hx, int32_t hy) {
-    const FrameBitmap* b = CurrentBitmap();
-    return visible && b && hx >= 0 && hy >= 0 && hx < b->width && hy < b->height && b->at(hx, hy) != 0;
+    return visible && WindowSteps::OpaqueAt(CurrentBitmap(), hx, hy);
 }
 
 void CBookGump::placeCursor(int32_t px, int32_t py) {

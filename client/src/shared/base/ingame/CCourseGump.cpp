@@ -339,8 +339,7 @@ void CCourseGump::Draw(const ScreenRect& rect) {
 
 int32_t CCourseGump::HitTest(int32_t hx, int32_t hy) {
     currentFrame = minimized ? 1 : 0;
-    const FrameBitmap* b = CurrentBitmap();
-    return b && hx >= 0 && hy >= 0 && hx < b->width && hy < b->height && b->at(hx, hy) != 0 ? 1 : 0;
+    return WindowSteps::OpaqueAt(CurrentBitmap(), hx, hy) ? 1 : 0;
 }
 
 void CCourseGump::OnLButtonDown(int32_t px, int32_t py) {

@@ -47,6 +47,17 @@ int32_t rowAtThumb(int32_t position, int32_t length, int32_t rows) {
     return int32_t(std::clamp<int64_t>(int64_t(std::max(position, 0)) * rows / length, 0, std::max(rows - 1, 0)));
 }
 
+// Closes the other window of the pair, its link back cleared first (so neither closes
+// twice) and this window's link to it gone.
+template <class Other, class Self>
+void closeOther(Other*& other, Self* self, Self* Other::*back) {
+    Other* o = other;
+    if (!o) return;
+    other = nullptr;
+    if (o->*back == self) o->*back = nullptr;
+    if (o->IsAlive()) o->Destroy(1);
+}
+
 // A window of the pair dragged to the pointer; the other keeps its place beside it.
 void dragPair(CGump* window, int32_t px, int32_t py, CGump* other, int32_t otherDx, int32_t otherDy) {
     CGump::MoveBy(window, px - window->dragX, py - window->dragY, 1);
@@ -408,12 +419,7 @@ void CShopGump::Close() {
                 if (CContainerObj* c = ContainerOf(layer)) CContainerObj::DeleteContents(c);
     }
     thumb = nullptr;
-    // Each window clears the other's link before closing it, so neither closes twice.
-    if (CBillGump* b = bill) {
-        bill = nullptr;
-        if (b->shop == this) b->shop = nullptr;
-        if (b->IsAlive()) b->Destroy(1);
-    }
+    closeOther(bill, this, &CBillGump::shop);
     CGump::Close();
 }
 
@@ -578,11 +584,7 @@ void CBillGump::OnScrollThumbMoved(int32_t position, int32_t length, CGump*) {
 void CBillGump::Close() {
     m_rowButtons.clear();
     thumb = nullptr;
-    if (CShopGump* s = shop) {
-        shop = nullptr;
-        if (s->bill == this) s->bill = nullptr;
-        if (s->IsAlive()) s->Destroy(1);
-    }
+    closeOther(shop, this, &CShopGump::bill);
     CGump::Close();
 }
 

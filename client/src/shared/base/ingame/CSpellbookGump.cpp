@@ -334,8 +334,7 @@ void CSpellbookGump::Draw(const ScreenRect& rect) {
 
 int32_t CSpellbookGump::HitTest(int32_t hx, int32_t hy) {
     currentFrame = minimized ? 1 : 0;
-    const FrameBitmap* b = CurrentBitmap();
-    return visible && b && hx >= 0 && hy >= 0 && hx < b->width && hy < b->height && b->at(hx, hy) != 0;
+    return visible && WindowSteps::OpaqueAt(CurrentBitmap(), hx, hy);
 }
 
 void CSpellbookGump::OnLButtonDown(int32_t px, int32_t py) {
@@ -459,8 +458,7 @@ void CSpellIconGump::Draw(const ScreenRect& rect) {
 }
 
 int32_t CSpellIconGump::HitTest(int32_t hx, int32_t hy) {
-    const FrameBitmap* b = CurrentBitmap();
-    return visible && b && hx >= 0 && hy >= 0 && hx < b->width && hy < b->height && b->at(hx, hy) != 0;
+    return visible && WindowSteps::OpaqueAt(CurrentBitmap(), hx, hy);
 }
 
 void CSpellIconGump::OnLButtonDown(int32_t px, int32_t py) {

@@ -65,14 +65,16 @@ CTextGump::CTextGump(int32_t gx, int32_t gy) : CGump(gx, gy, nullptr, nullptr, 2
     PlaceThumb();
 }
 
-void CTextGump::setTextArea() {
-    textLeft = 38;
-    textTop = 68;
-    textRight = width - 49;
-    // The text width textRight - textLeft + 1 is even.
-    if ((textRight & 1) == 0) --textRight;
-    textBottom = height - 78;
+void SetScrollingTextArea(int32_t width, int32_t height, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    *left = 38;
+    *top = 68;
+    *right = width - 49;
+    // The text width right - left + 1 is even.
+    if ((*right & 1) == 0) --*right;
+    *bottom = height - 78;
 }
+
+void CTextGump::setTextArea() { SetScrollingTextArea(width, height, &textLeft, &textTop, &textRight, &textBottom); }
 
 bool CTextGump::Pinned() const { return pinToggle && pinToggle->IsAlive() && pinToggle->currentFrame == 1; }
 
@@ -194,8 +196,7 @@ void MoveChildrenForResize(CGump* window, CThumbGump* thumb, CGump* pinned, int3
 
 int32_t MinimizableWindowHit(CGump* window, int32_t hx, int32_t hy) {
     window->currentFrame = window->minimized ? 1 : 0;
-    const FrameBitmap* b = window->CurrentBitmap();
-    if (b && hx >= 0 && hy >= 0 && hx < b->width && hy < b->height && b->at(hx, hy) != 0) return 1;
+    if (WindowSteps::OpaqueAt(window->CurrentBitmap(), hx, hy)) return 1;
     if (window->minimized) return 0;
     for (CGump* child = window->firstChild; child; child = child->nextSibling) {
         if (!ValidGump(child, __LINE__)) break;

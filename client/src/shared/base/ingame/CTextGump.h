@@ -71,6 +71,11 @@ private:
     int32_t textWidth() const { return textRight - textLeft + 1; }
 };
 
+// The text area of the scrolling windows on art 2080 (journal, tips) for a window of that
+// size: from (38, 68) to 49 pixels off the right edge (moved in to an odd column, so that
+// the text has an even number of columns) and 78 off the bottom.
+void SetScrollingTextArea(int32_t width, int32_t height, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+
 // The hit of a window with a minimised form (frame 1): a non-zero pixel of the current frame
 // or, open, any child that is hit.
 int32_t MinimizableWindowHit(CGump* window, int32_t x, int32_t y);

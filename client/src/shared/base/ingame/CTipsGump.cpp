@@ -81,13 +81,7 @@ CTipsGump::CTipsGump(int32_t gx, int32_t gy, const std::vector<std::string>& giv
     Layout();
 }
 
-void CTipsGump::setTextArea() {
-    textLeft = 38;
-    textTop = 68;
-    textRight = width - 49;
-    if ((textRight & 1) == 0) --textRight;
-    textBottom = height - 78;
-}
+void CTipsGump::setTextArea() { SetScrollingTextArea(width, height, &textLeft, &textTop, &textRight, &textBottom); }
 
 void CTipsGump::placeThumb() {
     if (thumb && thumb->IsAlive()) CThumbGump::SetPosition(thumb, topLine, lineCount);

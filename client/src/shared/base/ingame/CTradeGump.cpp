@@ -12,6 +12,7 @@
 #include "ui/CGumpManager.h"
 #include "ui/CToggleControlGump.h"
 #include "ui/MouseManager.h"
+#include "ui/WindowSteps.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
@@ -106,8 +107,7 @@ void CTradeGump::Draw(const ScreenRect& rect) {
 }
 
 int32_t CTradeGump::HitTest(int32_t hx, int32_t hy) {
-    const FrameBitmap* b = CurrentBitmap();
-    return b && hx >= 0 && hy >= 0 && hx < b->width && hy < b->height && b->at(hx, hy) != 0;
+    return WindowSteps::OpaqueAt(CurrentBitmap(), hx, hy);
 }
 
 void CTradeGump::OnLButtonDown(int32_t px, int32_t py) {

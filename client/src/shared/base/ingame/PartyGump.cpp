@@ -190,8 +190,7 @@ void PartyGump::Draw(const ScreenRect& rect) {
 }
 
 int32_t PartyGump::HitTest(int32_t hx, int32_t hy) {
-    const FrameBitmap* b = frames.empty() ? nullptr : frames[0].get();
-    return b && hx >= 0 && hy >= 0 && hx < b->width && hy < b->height && b->at(hx, hy) != 0;
+    return WindowSteps::OpaqueAt(WindowSteps::FirstFrame(*this), hx, hy);
 }
 
 void PartyGump::OnLButtonDown(int32_t px, int32_t py) {

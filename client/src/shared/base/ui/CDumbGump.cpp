@@ -15,6 +15,7 @@
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
+#include "ui/WindowSteps.h"
 
 namespace {
 
@@ -128,9 +129,7 @@ void CSignGump::Draw(const ScreenRect& rect) {
 }
 
 int32_t CSignGump::HitTest(int32_t hx, int32_t hy) {
-    if (frames.empty() || !frames[0]) return 0;
-    const FrameBitmap& b = *frames[0];
-    return hx >= 0 && hy >= 0 && hx < b.width && hy < b.height && b.at(hx, hy) != 0;
+    return WindowSteps::OpaqueAt(WindowSteps::FirstFrame(*this), hx, hy);
 }
 
 void CSignGump::OnLButtonDown(int32_t lx, int32_t ly) {
@@ -259,9 +258,7 @@ void CWaitingGump::ForgetReference(CGump* closing) {
 
 int32_t CWaitingGump::HitTest(int32_t hx, int32_t hy) {
     if (largeLayout) return 1;
-    if (frames.empty() || !frames[0]) return 0;
-    const FrameBitmap& b = *frames[0];
-    return hx >= 0 && hy >= 0 && hx < b.width && hy < b.height && b.at(hx, hy) != 0;
+    return WindowSteps::OpaqueAt(WindowSteps::FirstFrame(*this), hx, hy);
 }
 
 void CWaitingGump::OnLButtonDown(int32_t lx, int32_t ly) {

@@ -88,6 +88,14 @@ bool Release(W& w) {
     return true;
 }
 
+// Whether a point of a bitmap is drawn: inside it and not transparent (nothing for none).
+inline bool OpaqueAt(const FrameBitmap* b, int32_t x, int32_t y) {
+    return b && x >= 0 && y >= 0 && x < b->width && y < b->height && b->at(x, y) != 0;
+}
+
+// The first frame of a gump, or null when it has none.
+inline const FrameBitmap* FirstFrame(const CGump& g) { return g.frames.empty() ? nullptr : g.frames[0].get(); }
+
 // The right release closes the window.
 inline void CloseOnRightRelease(CGump& w) {
     MouseManager::ReleaseCaptureOf(&w);
