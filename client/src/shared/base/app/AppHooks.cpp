@@ -26,6 +26,7 @@
 #include "media/MediaHooks.h"
 #include "core/AppState.h"
 #include "app/AppServices.h"
+#include "frontend/CYesNoGump.h"
 #include "ingame/ServerWindows.h"
 #include "ingame/CBBGump.h"
 #include "ingame/CBarkGump.h"
