@@ -1,7 +1,8 @@
 // The options window and its items: reading the options section into tabs and items bound
 // to registry keys, each kind's drawing, clicks and defaults, the colour picker, the tabs
-// and scrolling, Apply writing the registry and kv.cfg, and the speech filter page (lock,
-// password, word and ignore lists).
+// and scrolling, Apply writing the registry and kv.cfg, the speech filter page (lock,
+// password, word and ignore lists) and the macro page (a copy of the macros, key capture,
+// Apply handing the copy to the executor).
 #include "app/OptionItems.h"
 #include "app/OptionRegistry.h"
 #include "app/OptionsGump.h"
@@ -12,8 +13,11 @@
 #include "ingame/PlayerWindows.h"
 #include "render/BackBuffer.h"
 #include "render/hue.h"
+#include "platform/Window.h"
 #include "support/HookScope.h"
 #include "support/ReportLog.h"
+#include "support/datagen/ConfigFiles.h"
+#include "support/datagen/DesktopFiles.h"
 #include "support/datagen/LanguageFiles.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
@@ -25,6 +29,8 @@
 #include "ui/CInputControlGump.h"
 #include "ui/CToggleControlGump.h"
 #include "ui/CUnicodeInputControlGump.h"
+#include "ui/MacroEditor.h"
+#include "ui/Macros.h"
 #include "ui/UiHooks.h"
 
 #include <gtest/gtest.h>
@@ -276,12 +282,20 @@ TEST_F(OptionsWindow, CheckBoxFlipsOnlyInsideItsArtAndAppliesWithTheTranslationS
 
     auto* translate = itemAs<CheckboxOptionItem>(g, 3);
     ASSERT_NE(translate, nullptr);
-    for (uint8_t ticked : {0, 1}) {
+    // The switches follow the setting, from the check box and from the configuration file.
+    for (uint8_t ticked : {0, 1, 0}) {
         translate->ticked = ticked;
         translate->Apply();
-        // The default is on: at the default the first switch is cleared and the second set.
-        EXPECT_EQ(TranslationAutomaticOn, ticked ? 0 : 1);
-        EXPECT_EQ(TranslationAutomaticOff, ticked ? 1 : 0);
+        EXPECT_EQ(TranslationAutomaticOn, ticked);
+        EXPECT_EQ(TranslationAutomaticOff, 1 - ticked);
+    }
+    for (const char* value : {"on", "off"}) {
+        std::ofstream(data.folder() + "kv.cfg", std::ios::binary) << "TranslationServerAutomatic=" << value << "\r\n";
+        ASSERT_TRUE(CApp::readConfig("kv.cfg", 1));
+        const uint8_t on = std::strcmp(value, "on") == 0 ? 1 : 0;
+        EXPECT_EQ(TranslationServerAutomatic, on);
+        EXPECT_EQ(TranslationAutomaticOn, on);
+        EXPECT_EQ(TranslationAutomaticOff, 1 - on);
     }
 }
 
@@ -721,6 +735,168 @@ TEST_F(FilterPage, LongWordsFitTheirSlotsAndDefaultsEmptyTheList) {
     g->Apply();
     EXPECT_EQ(lists.obsceneCount, 0);
     EXPECT_EQ(ObscenityFilter, 0);
+}
+
+// --- the macro page ---
+
+class MacroPage : public OptionsWindow {
+protected:
+    static constexpr uint32_t F5 = plat::VK_F1 + 4, F6 = plat::VK_F1 + 5, F7 = plat::VK_F1 + 6;
+    void SetUp() override {
+        OptionsWindow::SetUp();
+        CApp::SetKeyNames(kvtest::configText(kvtest::keyNameLines()));
+        g_written.clear();
+        g_ran.clear();
+        macroHooks.writeMacroFile = [](const std::string& bytes) {
+            g_written = bytes;
+            return true;
+        };
+        macroHooks.executeAction = [](CApp::Macro* m, int32_t i) {
+            g_ran.push_back(m->actions[i]);
+            return 1;
+        };
+        std::string file = "F5 0 0 0\r\nSay hello\r\nBow \r\n########\r\nF7 1 0 1\r\nWar/Peace \r\n########\r\nF8 0 0 0\r\n";
+        for (int i = 0; i < 10; ++i) file += "Bow \r\n";
+        CApp::ReplaceMacros(CApp::ParseMacroText(file + "########\r\n"));
+    }
+    void TearDown() override {
+        CGumpManager::CloseAllGumps();
+        CGumpManager::FreeClosedGumps();
+        CApp::FreeMacros();
+        OptionsWindow::TearDown();
+    }
+    OptionsGump* openMacros() {
+        OptionsGump* g = openDemo();
+        g->SelectTab(OptionsGump::MACRO_TAB);
+        return g;
+    }
+    // What the page shows: key name, ctrl/alt/shift and the number of rows.
+    static std::string shown(OptionsGump* g) {
+        return std::string(g->macroKeyField->text) + " " + std::to_string(g->ctrlToggle->isOn) +
+               std::to_string(g->altToggle->isOn) + std::to_string(g->shiftToggle->isOn) + " " +
+               std::to_string(g->macroList->Rows().size());
+    }
+    // Sets a row's action (and its text) as the row's fields report it.
+    static void setRow(CMacroCmdGump* row, int32_t code, const char* text) {
+        row->actionField->value = code;
+        row->OnChildChanged(row->actionField);
+        if (text && row->textField) {
+            row->textField->SetText(text);
+            row->OnChildChanged(row->textField);
+        }
+    }
+
+    kvtest::HookScope<MacroHooks> macroScope{macroHooks};
+    static inline std::string g_written;
+    static inline std::vector<CApp::MacroAction> g_ran;
+};
+
+TEST_F(MacroPage, ShowsTheCopyOneMacroAtATimeAndStepsThroughIt) {
+    OptionsGump* g = openMacros();
+    EXPECT_EQ(g->page, OptionsGump::MACRO_TAB);
+    ASSERT_NE(g->macroCopy, nullptr);
+    EXPECT_NE(g->macroCopy, CApp::macroList);
+    EXPECT_EQ(shown(g), "F5 000 3"); // two actions and the trailing empty row
+    // Next and previous stop at the ends; ten actions leave no trailing row.
+    const struct {
+        int32_t button;
+        const char* shows;
+    } steps[] = {{OptionsGump::PREVIOUS_MACRO, "F5 000 3"}, {OptionsGump::NEXT_MACRO, "F7 101 2"},
+                 {OptionsGump::NEXT_MACRO, "F8 000 10"}, {OptionsGump::NEXT_MACRO, "F8 000 10"},
+                 {OptionsGump::PREVIOUS_MACRO, "F7 101 2"}};
+    for (const auto& s : steps) {
+        g->HandleButtonPress(s.button);
+        EXPECT_EQ(shown(g), s.shows) << s.button;
+    }
+    // The macro shown survives tab changes; the tab's six labels are pictures on its page.
+    g->SelectTab(0);
+    EXPECT_EQ(g->page, 0);
+    g->SelectTab(OptionsGump::MACRO_TAB);
+    EXPECT_EQ(shown(g), "F7 101 2");
+    int pictures = 0;
+    for (CGump* c = g->firstChild; c; c = c->nextSibling)
+        if (c->page == OptionsGump::MACRO_TAB && std::strcmp(c->label, "dumb gump") == 0) ++pictures;
+    EXPECT_EQ(pictures, 6);
+}
+
+TEST_F(MacroPage, AMacroMadeOnThePageAndAppliedIsWhatTheKeyRuns) {
+    OptionsGump* g = openMacros();
+    g->HandleButtonPress(OptionsGump::NEW_MACRO);
+    EXPECT_EQ(shown(g), " 000 1");
+    // Ctrl on, then the key field takes F6: the name shows, nothing is typed, no macro runs.
+    click(g, 258 + 5, 186 + 5);
+    EXPECT_EQ(g->currentMacro->ctrl, 1);
+    click(g, 143 + 10, 163 + 5);
+    ASSERT_EQ(CGumpManager::focusGump, g->macroKeyField);
+    input.key('A');
+    EXPECT_EQ(std::string(g->macroKeyField->text), "A");
+    input.key(F5); // the first macro's key: captured, not run
+    input.key(F6);
+    EXPECT_EQ(shown(g), "F6 100 1");
+    EXPECT_EQ(g->currentMacro->virtualKey, int32_t(F6));
+    setRow(g->macroList->Rows().back(), CApp::MACRO_SAY, "hi");
+    EXPECT_EQ(g->currentMacro->actionCount, 1);
+    EXPECT_EQ(g->macroList->Rows().size(), 2u); // the list grew a trailing row
+    input.run(200);
+    EXPECT_TRUE(g_ran.empty());
+    // Nothing reached the executor's list before Apply.
+    EXPECT_EQ(CApp::MacroCount(), 3);
+
+    click(g, 453 + 5, 405 + 5); // apply and close
+    input.run(50);
+    EXPECT_TRUE(log.sawPart("OptionsGump::Apply: handle macros."));
+    EXPECT_TRUE(log.sawPart("OptionsGump::Apply: save macros."));
+    ASSERT_EQ(CApp::MacroCount(), 4);
+    EXPECT_NE(g_written.find("########\r\nF6 1 0 0\r\nSay hi\r\n########\r\n"), std::string::npos) << g_written;
+    EXPECT_EQ(OptionsGump::Current(), nullptr);
+    EXPECT_EQ(CGumpManager::focusGump, nullptr); // the closed window's field lost the focus
+    // Ctrl + F6 in the game runs it.
+    input.key(plat::VK_CONTROL, true);
+    input.key(F6);
+    input.run(300);
+    ASSERT_EQ(g_ran.size(), 1u);
+    EXPECT_EQ(g_ran[0].code, CApp::MACRO_SAY);
+    EXPECT_EQ(g_ran[0].text, "hi");
+}
+
+TEST_F(MacroPage, DeletingAndClosingWithoutApplyLeaveTheListAlone) {
+    OptionsGump* g = openMacros();
+    g->HandleButtonPress(OptionsGump::DELETE_MACRO); // the first: the second becomes current
+    EXPECT_EQ(shown(g), "F7 101 2");
+    g->HandleButtonPress(OptionsGump::NEXT_MACRO);
+    g->HandleButtonPress(OptionsGump::DELETE_MACRO); // the last: the one before it
+    EXPECT_EQ(shown(g), "F7 101 2");
+    g->HandleButtonPress(OptionsGump::DELETE_MACRO); // the only one: none is left
+    EXPECT_EQ(g->currentMacro, nullptr);
+    EXPECT_EQ(shown(g), " 000 1");
+    // Without a macro, the toggles, rows and buttons change nothing.
+    g->ctrlToggle->isOn = 1;
+    g->OnChildChanged(g->ctrlToggle);
+    setRow(g->macroList->Rows().back(), CApp::MACRO_BOW, nullptr);
+    for (int32_t b : {OptionsGump::DELETE_MACRO, OptionsGump::NEXT_MACRO, OptionsGump::PREVIOUS_MACRO})
+        g->HandleButtonPress(b);
+    EXPECT_EQ(g->macroCopy, nullptr);
+    g->HandleButtonPress(OptionsGump::CLOSE);
+    CGumpManager::FreeClosedGumps();
+    EXPECT_EQ(CApp::MacroCount(), 3);
+    EXPECT_EQ(CApp::macroList->actions[0].text, "hello");
+    EXPECT_TRUE(g_written.empty());
+}
+
+TEST_F(MacroPage, ApplyUnderARunningMacroStopsItFirst) {
+    OptionsGump* g = openMacros();
+    g->HandleButtonPress(OptionsGump::DELETE_MACRO);
+    CApp::StartMacro(0);
+    ASSERT_TRUE(CApp::macroRun.isRunning);
+    g->Apply();
+    EXPECT_FALSE(CApp::macroRun.isRunning);
+    EXPECT_EQ(CApp::macroRun.running, nullptr);
+    ASSERT_EQ(CApp::MacroCount(), 2);
+    EXPECT_EQ(CApp::macroList->virtualKey, int32_t(F7));
+    // The list is the executor's own: the window's copy is not shared.
+    EXPECT_NE(CApp::macroList, g->macroCopy);
+    input.run(300);
+    EXPECT_TRUE(g_ran.empty());
 }
 
 } // namespace

@@ -15,8 +15,9 @@
 //   --scene radar [X Y LIGHT]  the demo world's radar in both forms (5010 with its white
 //                 dot, 5011) for a player at cell (X, Y) (default 64, 64) under global light
 //                 level LIGHT (default 0)
-//   --scene options [TAB|lock|words]  the options window on a tab (0 to 9), the filter tab's
-//                 password prompt, or the filter tab with its word list opened
+//   --scene options [TAB|lock|words]  the options window on a tab (0 to 9; the macro tab 4
+//                 shows a macro of three actions), the filter tab's password prompt, or the
+//                 filter tab with its word list opened
 //   --scene tips  a tip with its buttons and box, and a notice scrolled down
 //   --scene profile  the player's own profile being edited (its caret), another's beside it
 //   --scene help  object help popups: a short text, and a long one with its scroll bar
@@ -40,6 +41,7 @@
 #include "app/AppHooks.h"
 #include "app/OptionsGump.h"
 #include "app/WordLists.h"
+#include "ui/Macros.h"
 #include "ingame/GenericGump.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
@@ -53,7 +55,9 @@
 #include "support/DataCache.h"
 #include "support/RunFolder.h"
 #include "support/TempDir.h"
+#include "support/datagen/ConfigFiles.h"
 #include "support/datagen/CursorArt.h"
+#include "support/datagen/DesktopFiles.h"
 #include "support/datagen/GumpArtWriter.h"
 #include "support/datagen/WorldArt.h"
 #include "support/render/DemoScene.h"
@@ -452,8 +456,9 @@ int creationScene(const std::string& out) {
 }
 
 // The options window on one tab (0 to 9) at the centre, over a plain background: its items
-// from the demo language's options section; "lock" shows the filter tab's password prompt,
-// "words" the filter tab with its word list opened.
+// from the demo language's options section, the macro tab on a macro of three actions;
+// "lock" shows the filter tab's password prompt, "words" the filter tab with its word list
+// opened.
 namespace {
 std::vector<std::u16string> g_optionEntries;
 }
@@ -485,6 +490,8 @@ int optionsScene(const std::string& out, const std::string& which) {
         std::copy(word.begin(), word.end(), lists.obscene[0]);
         lists.obsceneCount = 1;
         FilterPWOn = which == "lock" ? 1 : 0;
+        CApp::SetKeyNames(kvtest::configText(kvtest::keyNameLines()));
+        CApp::ReplaceMacros(CApp::ParseMacroText("F6 1 0 0\r\nSay hi\r\nWalk NE\r\nBow \r\n########\r\n"));
         auto* window = static_cast<OptionsGump*>(CreateOptionsGump());
         CGump::Link(window, nullptr);
         const int32_t tab = which == "lock" || which == "words" ? 9 : std::atoi(which.c_str());
@@ -494,6 +501,7 @@ int optionsScene(const std::string& out, const std::string& which) {
         kvtest::resetGumps();
         FilterPWOn = 0;
         lists = CApp::WordLists{};
+        CApp::FreeMacros();
     }
     Display::SetPresentTarget(nullptr);
     if (!ok) std::fprintf(stderr, "kvgumps: cannot write %s\n", out.c_str());

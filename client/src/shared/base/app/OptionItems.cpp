@@ -12,9 +12,6 @@
 #include "render/hue.h"
 #include "ui/GumpArt.h"
 
-uint8_t TranslationAutomaticOn = 1;
-uint8_t TranslationAutomaticOff = 0;
-
 namespace {
 
 Surface clipped(FrameBitmap& bitmap, const ScreenRect& clip) { return ClippedSurface(bitmap.surface(), clip); }
@@ -104,11 +101,7 @@ void CheckboxOptionItem::Draw(FrameBitmap& bitmap, int32_t y, const ScreenRect& 
 void CheckboxOptionItem::Apply() {
     KVReport::verbose("CheckboxOptionItem::Apply: begin.\n");
     SetSavedBoolConfigOption(key.c_str(), ticked);
-    if (EqualsAsciiNoCase(key, u"TranslationServerAutomatic")) {
-        const bool atDefault = int32_t(ticked) == GetDefaultBoolConfigOption(key.c_str());
-        TranslationAutomaticOn = atDefault ? 0 : 1;
-        TranslationAutomaticOff = atDefault ? 1 : 0;
-    }
+    if (EqualsAsciiNoCase(key, u"TranslationServerAutomatic")) SetTranslationSwitches(ticked != 0);
 }
 
 int32_t CheckboxOptionItem::Click(int32_t x, int32_t y, int32_t top) {

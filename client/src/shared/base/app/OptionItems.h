@@ -150,8 +150,3 @@ public:
 
 // ASCII-case-insensitive equality of two UTF-16 texts.
 bool EqualsAsciiNoCase(const std::u16string& a, const std::u16string& b);
-
-// The translation switches kept beside TranslationServerAutomatic: the first is set while
-// automatic translation is on, the second while it is off.
-extern uint8_t TranslationAutomaticOn;
-extern uint8_t TranslationAutomaticOff;

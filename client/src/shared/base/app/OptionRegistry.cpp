@@ -305,6 +305,14 @@ void SetSavedBoolConfigOption(const char16_t* name, int value) {
     }
 }
 
+uint8_t TranslationAutomaticOn = 1;
+uint8_t TranslationAutomaticOff = 0;
+
+void SetTranslationSwitches(bool automatic) {
+    TranslationAutomaticOn = automatic ? 1 : 0;
+    TranslationAutomaticOff = automatic ? 0 : 1;
+}
+
 void ClearPendingConfigOptions() {
     for (auto& d : g_deferred) d.pendingSet = d.pendingValue = 0;
 }

@@ -57,6 +57,13 @@ void SaveConfigOptions();
 // RememberAcctPW line unless withRememberAcctPW.
 std::string ConfigOptionLines(bool withRememberAcctPW);
 
+// The translation switches kept beside TranslationServerAutomatic: the first is set while
+// automatic translation is on, the second while it is off. The configuration loader and
+// the options window set them with the setting.
+extern uint8_t TranslationAutomaticOn;
+extern uint8_t TranslationAutomaticOff;
+void SetTranslationSwitches(bool automatic);
+
 // Makes a name usable as one folder name: it is split at \ / : * ? " < > | and "." and
 // the pieces joined, each followed by "_" (so "a.b" becomes "a_b_"); a trailing blank
 // becomes "_"; the result is cut to `maxLength` characters. A name made only of those

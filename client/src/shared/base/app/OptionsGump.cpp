@@ -24,6 +24,8 @@
 #include "ui/CInputControlGump.h"
 #include "ui/CToggleControlGump.h"
 #include "ui/CUnicodeInputControlGump.h"
+#include "ui/MacroEditor.h"
+#include "ui/Macros.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
 #include "ui/OptScrollBar.h"
@@ -43,6 +45,7 @@ constexpr int32_t IGNORE_ROWS = CApp::MAX_IGNORED, WORD_ROWS = CApp::MAX_OBSCENE
 // A word or a name fills a slot of 30 with its terminator.
 constexpr int32_t WORD_LENGTH = CApp::OBSCENE_WORD_LENGTH - 1;
 constexpr const char* NEW_ROW = "(new)";
+constexpr int32_t KEY_FIELD_ART = 2443, KEY_NAME_LENGTH = 16;
 
 bool startsWith(const std::u16string& text, const char* ascii) {
     size_t i = 0;
@@ -106,8 +109,10 @@ CInputControlGump* passwordField(OptionsGump* window, int32_t x, int32_t y, uint
     return f;
 }
 
-CToggleControlGump* toggle(OptionsGump* window, int32_t x, int32_t y, int32_t on, uint8_t page) {
-    auto* t = new CToggleControlGump(x, y, 2151, 2153, TEXT_FONT, TEXT_HUE, "", on ? 1 : 0, 0, 0);
+CToggleControlGump* toggle(OptionsGump* window, int32_t x, int32_t y, int32_t on, uint8_t page,
+                           bool disabledArts = false) {
+    auto* t = new CToggleControlGump(x, y, 2151, 2153, TEXT_FONT, TEXT_HUE, "", on ? 1 : 0, disabledArts ? 2151 : 0,
+                                     disabledArts ? 2153 : 0);
     t->hoverOffArt = 2152;
     t->hoverOnArt = 2154;
     t->page = page;
@@ -143,6 +148,7 @@ OptionsGump::OptionsGump() {
     frames[0] = std::make_unique<FrameBitmap>(width, height);
     addCommandButtons();
     buildFilterPage();
+    buildMacroPage();
     int32_t w = 0, h = 0;
     bool scrollArt = false;
     for (int32_t art : {255, 256, 257}) {
@@ -160,6 +166,7 @@ OptionsGump::OptionsGump() {
 
 OptionsGump::~OptionsGump() {
     if (g_options == this) g_options = nullptr;
+    CApp::FreeMacroList(macroCopy);
 }
 
 OptionsGump* OptionsGump::Current() { return g_options; }
@@ -407,7 +414,7 @@ void OptionsGump::forgetPicker() {
 
 void OptionsGump::HandleButtonPress(int32_t id) {
     KVReport::verbose("OptionsGump::HandleButtonPress: begin. param=%d\n", int(id));
-    if (filterButton(id)) return;
+    if (filterButton(id) || macroButton(id)) return;
     switch (id) {
     case CLOSE:
         Destroy(1);
@@ -432,6 +439,7 @@ void OptionsGump::Apply() {
     KVReport::verbose("OptionsGump::Apply: handle generic items.\n");
     ConfigRestartNeeded = 0;
     for (const auto& item : items) item->Apply();
+    applyMacros();
     applyFilters();
     KVReport::verbose("OptionsGump::Apply: save config options.\n");
     CGumpManager::SaveDesktop();
@@ -447,7 +455,145 @@ void OptionsGump::ResetToDefaults() {
     if (currentTab == FILTER_TAB) resetFilterPage();
 }
 
-void OptionsGump::OnChildChanged(CGump*) {}
+void OptionsGump::OnChildChanged(CGump* child) {
+    if (!child || !currentMacro) return;
+    if (child == macroKeyField) {
+        uint32_t key = 0;
+        int32_t keyData = 0;
+        if (!macroKeyField->TakeCapturedKey(&key, &keyData)) return;
+        currentMacro->virtualKey = int32_t(key);
+        currentMacro->keyData = keyData;
+        RefreshMacroPage();
+    } else if (child == ctrlToggle) {
+        currentMacro->ctrl = ctrlToggle->isOn ? 1 : 0;
+    } else if (child == altToggle) {
+        currentMacro->alt = altToggle->isOn ? 1 : 0;
+    } else if (child == shiftToggle) {
+        currentMacro->shift = shiftToggle->isOn ? 1 : 0;
+    } else if (child == macroList) {
+        const std::vector<CApp::MacroAction> actions = macroList->Actions();
+        for (CApp::MacroAction& a : currentMacro->actions) a = CApp::MacroAction{};
+        int32_t n = 0;
+        for (const CApp::MacroAction& a : actions)
+            if (n < CApp::MACRO_MAX_ACTIONS) currentMacro->actions[n++] = a;
+        currentMacro->actionCount = n;
+    }
+}
+
+// --- the macro page ---
+
+MacroKeyField::MacroKeyField(int32_t fx, int32_t fy)
+    : CInputControlGump(FromArt{}, fx, fy, KEY_FIELD_ART, KEY_FIELD_ART, TEXT, KEY_NAME_LENGTH, TEXT_FONT, TEXT_HUE, 1,
+                        0, 0) {
+    leftMargin = 7;
+    topMargin = 5;
+}
+
+void MacroKeyField::SetCapturedKey(uint32_t virtualKey, int64_t keyFlags) {
+    m_captured = true;
+    m_virtualKey = virtualKey;
+    m_keyFlags = keyFlags;
+}
+
+bool MacroKeyField::TakeCapturedKey(uint32_t* virtualKey, int32_t* keyData) {
+    if (!m_captured) return false;
+    m_captured = false;
+    *virtualKey = m_virtualKey;
+    // The scan code, extended and context bits of the key message; the repeat and
+    // transition bits say nothing about the key.
+    *keyData = int32_t(m_keyFlags & 0x3FFF0000);
+    return true;
+}
+
+void OptionsGump::buildMacroPage() {
+    macroCopy = CApp::CopyMacroList(CApp::macroList);
+    currentMacro = macroCopy;
+    macroList = new CMacroListGump(130, 220, 314, 70, 0, CApp::MACRO_MAX_ACTIONS);
+    macroList->page = MACRO_TAB;
+    CGump::Link(macroList, this);
+    pushButton(this, 162, 111, 2460, 2461, 2462, NEW_MACRO, MACRO_TAB, CButtonGump::REPEAT);
+    pushButton(this, 215, 111, 2463, 2464, 2465, DELETE_MACRO, MACRO_TAB, CButtonGump::REPEAT);
+    pushButton(this, 283, 111, 2466, 2467, 2468, PREVIOUS_MACRO, MACRO_TAB, CButtonGump::REPEAT);
+    pushButton(this, 367, 111, 2469, 2470, 2471, NEXT_MACRO, MACRO_TAB, CButtonGump::REPEAT);
+    shiftToggle = toggle(this, 258, 130, 0, MACRO_TAB, true);
+    altToggle = toggle(this, 258, 158, 0, MACRO_TAB, true);
+    ctrlToggle = toggle(this, 258, 186, 0, MACRO_TAB, true);
+    macroKeyField = new MacroKeyField(143, 163);
+    macroKeyField->page = MACRO_TAB;
+    CGump::Link(macroKeyField, this);
+    const int32_t labelPlaces[][2] = {{147, 135}, {212, 163}, {294, 135}, {294, 163}, {294, 191}, {147, 215}};
+    labelPictures(MACRO_TAB, labelPlaces, 6);
+    RefreshMacroPage();
+}
+
+void OptionsGump::RefreshMacroPage() {
+    if (alive(macroKeyField)) {
+        // A macro without a key (a new one) shows an empty name; the name is cut to what
+        // the field holds.
+        std::string name = currentMacro && currentMacro->keyData != 0 ? CApp::KeyNameOf(currentMacro->ScanCode()) : "";
+        if (name.size() > size_t(KEY_NAME_LENGTH)) name.resize(size_t(KEY_NAME_LENGTH));
+        macroKeyField->SetText(name.c_str());
+        macroKeyField->Redraw();
+    }
+    const struct {
+        CToggleControlGump* toggle;
+        int32_t on;
+    } flags[] = {{ctrlToggle, currentMacro ? currentMacro->ctrl : 0},
+                 {altToggle, currentMacro ? currentMacro->alt : 0},
+                 {shiftToggle, currentMacro ? currentMacro->shift : 0}};
+    for (const auto& f : flags)
+        if (alive(f.toggle)) {
+            f.toggle->isOn = f.on ? 1 : 0;
+            f.toggle->Render();
+        }
+    if (alive(macroList)) macroList->ShowMacro(currentMacro);
+}
+
+bool OptionsGump::macroButton(int32_t id) {
+    if (id < NEW_MACRO || id > NEXT_MACRO) return false;
+    if (CGumpManager::focusGump && CGumpManager::focusGump == macroKeyField) CGumpManager::ReleaseFocusGump();
+    CApp::Macro* before = nullptr;
+    for (CApp::Macro* m = macroCopy; m && m != currentMacro; m = m->next) before = m;
+    switch (id) {
+    case NEW_MACRO: {
+        auto* fresh = new CApp::Macro();
+        CApp::Macro** tail = &macroCopy;
+        while (*tail) tail = &(*tail)->next;
+        *tail = fresh;
+        currentMacro = fresh;
+        break;
+    }
+    case DELETE_MACRO: {
+        if (!currentMacro) return true;
+        CApp::Macro* gone = currentMacro;
+        if (before) before->next = gone->next;
+        else macroCopy = gone->next;
+        currentMacro = gone->next ? gone->next : before;
+        gone->next = nullptr;
+        RefreshMacroPage();
+        CApp::FreeMacroList(gone);
+        return true;
+    }
+    case PREVIOUS_MACRO:
+        if (!currentMacro || !before) return true;
+        currentMacro = before;
+        break;
+    default:
+        if (!currentMacro || !currentMacro->next) return true;
+        currentMacro = currentMacro->next;
+        break;
+    }
+    RefreshMacroPage();
+    return true;
+}
+
+void OptionsGump::applyMacros() {
+    KVReport::verbose("OptionsGump::Apply: handle macros.\n");
+    // The executor's list is replaced through the call that stops a running macro first.
+    CApp::ReplaceMacros(CApp::CopyMacroList(macroCopy));
+    KVReport::verbose("OptionsGump::Apply: save macros.\n");
+    CApp::SaveMacros();
+}
 
 // --- the filter page ---
 
@@ -474,23 +620,8 @@ void OptionsGump::buildFilterPage() {
     }
     ignoreList->AddRow(NEW_ROW, 0);
 
-    // The tab's labels become pictures at fixed places.
     const int32_t labelPlaces[][2] = {{162, 115}, {312, 115}, {162, 247}, {332, 247}};
-    int32_t shown = 0;
-    for (OptionItem* item : ItemsOfTab(FILTER_TAB)) {
-        if (!item->IsLabel() || shown >= 4) continue;
-        OptionTextSettings text;
-        int32_t w = 0, h = 0, third = 0;
-        UnicodeCalcInfo(item->label.c_str(), &w, &h, &third);
-        if (w > 0 && h > 0) {
-            FrameBitmap picture(w, h);
-            UnicodeDrawString(picture.surface(), item->label.c_str(), 0, 0, OptionItem::TEXT_COLOUR);
-            auto* dumb = new CDumbGump(labelPlaces[shown][0], labelPlaces[shown][1], w, h, 0, picture.pixels.data(), -1);
-            dumb->page = FILTER_TAB;
-            CGump::Link(dumb, this);
-        }
-        ++shown;
-    }
+    labelPictures(FILTER_TAB, labelPlaces, 4);
 
     obscenityToggle = toggle(this, 128, 110, ObscenityFilter, FILTER_TAB);
     filterPasswordToggle = toggle(this, 128, 242, FilterPWOn, FILTER_TAB);
@@ -536,6 +667,24 @@ void OptionsGump::buildFilterPage() {
             profanityCaption->page = FILTER_TAB;
             CGump::Link(profanityCaption, this);
         }
+    }
+}
+
+void OptionsGump::labelPictures(int32_t tab, const int32_t (*places)[2], int32_t count) {
+    int32_t shown = 0;
+    for (OptionItem* item : ItemsOfTab(tab)) {
+        if (!item->IsLabel() || shown >= count) continue;
+        OptionTextSettings text;
+        int32_t w = 0, h = 0, third = 0;
+        UnicodeCalcInfo(item->label.c_str(), &w, &h, &third);
+        if (w > 0 && h > 0) {
+            FrameBitmap picture(w, h);
+            UnicodeDrawString(picture.surface(), item->label.c_str(), 0, 0, OptionItem::TEXT_COLOUR);
+            auto* dumb = new CDumbGump(places[shown][0], places[shown][1], w, h, 0, picture.pixels.data(), -1);
+            dumb->page = uint8_t(tab);
+            CGump::Link(dumb, this);
+        }
+        ++shown;
     }
 }
 
@@ -651,6 +800,9 @@ void OptionsGump::Close() {
     obscenityToggle = filterPasswordToggle = nullptr;
     profanityList = nullptr;
     profanityCaption = nullptr;
+    macroList = nullptr;
+    ctrlToggle = altToggle = shiftToggle = nullptr;
+    macroKeyField = nullptr;
     CGump::Close();
 }
 

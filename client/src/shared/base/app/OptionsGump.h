@@ -1,8 +1,9 @@
 // The player's settings window. Its pages, their titles and the settings on them come from
 // the "options" section of the user's language: ten tabs run down both sides of the
-// window; the item tabs show option items bound to registry keys (app/OptionItems.h), tab 9
-// is the speech filter page (ignored players, obscene words, the page's password). The
-// window edits copies: nothing but a new filter password changes before Apply.
+// window; the item tabs show option items bound to registry keys (app/OptionItems.h), tab 4
+// edits a copy of the keyboard macros (key, modifiers and action rows), tab 9 is the speech
+// filter page (ignored players, obscene words, the page's password). The window edits
+// copies: nothing but a new filter password changes before Apply.
 //
 // One window at a time: asking for it again raises the open one.
 #pragma once
@@ -12,12 +13,17 @@
 #include <vector>
 
 #include "ui/CGump.h"
+#include "ui/CInputControlGump.h"
 
 class OptionItem;
 class ColorOptionItem;
 class OptScrollBar;
 class CButtonGump;
-class CInputControlGump;
+class CMacroListGump;
+class MacroKeyField;
+namespace CApp {
+struct Macro;
+}
 class CEditListGump;
 class CUnicodeEditListGump;
 class CToggleControlGump;
@@ -34,6 +40,7 @@ public:
     static constexpr uint8_t NEW_PASSWORD_PAGE = 50, PROMPT_PAGE = 60, HIDDEN_PAGE = 99;
     enum ButtonId : int32_t {
         PROMPT_OK = 1, EDIT_WORDS = 2, SET_PASSWORD = 3, PASSWORD_CANCEL = 4, PASSWORD_OK = 5,
+        NEW_MACRO = 10, DELETE_MACRO = 11, PREVIOUS_MACRO = 12, NEXT_MACRO = 13,
         CLOSE = 20, APPLY_AND_CLOSE = 21, APPLY = 22, DEFAULTS = 23,
     };
 
@@ -62,6 +69,8 @@ public:
     void OpenColorPicker(ColorOptionItem* item);
     // The items of a tab, in section order.
     std::vector<OptionItem*> ItemsOfTab(int32_t tab) const;
+    // Shows the current macro of the copy: its key name, modifiers and action rows.
+    void RefreshMacroPage();
 
     void Draw(const ScreenRect& rect) override;
     int32_t HitTest(int32_t x, int32_t y) override;
@@ -106,12 +115,27 @@ public:
     CUnicodeEditListGump* profanityList = nullptr;
     CDumbGump* profanityCaption = nullptr;
 
+    // The macro page: the window's own copy of the macro list (owned) and the macro shown.
+    CApp::Macro* macroCopy = nullptr;
+    CApp::Macro* currentMacro = nullptr;
+    CMacroListGump* macroList = nullptr;
+    CToggleControlGump* ctrlToggle = nullptr;
+    CToggleControlGump* altToggle = nullptr;
+    CToggleControlGump* shiftToggle = nullptr;
+    MacroKeyField* macroKeyField = nullptr;
+
 protected:
     void Close() override;
 
 private:
     void addCommandButtons();
     void buildFilterPage();
+    void buildMacroPage();
+    bool macroButton(int32_t id);
+    void applyMacros();
+    // Pictures of the tab's labels at the given places, on the tab's page; further labels
+    // are not shown.
+    void labelPictures(int32_t tab, const int32_t (*places)[2], int32_t count);
     void applyFilters();
     void resetFilterPage();
     bool filterButton(int32_t id);
@@ -123,6 +147,24 @@ private:
     void forEachShownItem(Visit visit);
     // The tab under a window point (on an opaque pixel of its art), or -1.
     int32_t tabAt(int32_t x, int32_t y) const;
+};
+
+// The macro page's key field: while it holds the keyboard focus the key routing hands it
+// every key press instead of delivering it, and tells the window. Typed characters are not
+// taken, so the key that names the macro's key is not typed into the field.
+class MacroKeyField : public CInputControlGump {
+public:
+    MacroKeyField(int32_t x, int32_t y);
+    int32_t IsMacroKeyField() override { return 1; }
+    void SetCapturedKey(uint32_t virtualKey, int64_t keyFlags) override;
+    int32_t OnKey(int32_t) override { return 1; }
+    // Takes the key captured since the last call; false when none was.
+    bool TakeCapturedKey(uint32_t* virtualKey, int32_t* keyData);
+
+private:
+    bool m_captured = false;
+    uint32_t m_virtualKey = 0;
+    int64_t m_keyFlags = 0;
 };
 
 // Kind 5000 of the window opener: the open window raised (restored and kept on the screen),

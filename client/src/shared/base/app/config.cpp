@@ -288,6 +288,10 @@ void parseTranslationServer(const ConfigKeyDef& k, const char* v) {
     *k.flag = onOffB(v);
     if (*k.flag) LanguageTranslationServer::enable();
 }
+void parseTranslationAutomatic(const ConfigKeyDef& k, const char* v) {
+    *k.flag = onOffB(v);
+    SetTranslationSwitches(*k.flag != 0);
+}
 void parseTranslationServerAddress(const ConfigKeyDef&, const char* v) {
     if (!parseDotted(v, &TranslationServerIPAddress, &TranslationServerPort, nullptr)) {
         TranslationServerIPAddress = LanguageTranslationServer::DEFAULT_ADDRESS;
@@ -480,7 +484,7 @@ constexpr ConfigKeyDef kKeyTable[] = {
     textKey("TranslationServerSystranNFWMarker", CFG_TranslationServerSystranNFWMarker, TranslationServerSystranNFWMarker, parseNFWMarker),
     characterKey("TranslationServerSystranTopicalGlossaries", CFG_TranslationServerSystranTopicalGlossaries, TranslationServerSystranTopicalGlossaries),
     characterKey("TranslationServerSystranDocumentType", CFG_TranslationServerSystranDocumentType, TranslationServerSystranDocumentType),
-    onOffKey("TranslationServerAutomatic", CFG_TranslationServerAutomatic, TranslationServerAutomatic, parseOnOffB),
+    onOffKey("TranslationServerAutomatic", CFG_TranslationServerAutomatic, TranslationServerAutomatic, parseTranslationAutomatic),
     onOffKey("AllowWindowResize", CFG_AllowWindowResize, AllowWindowResize, parseAllowWindowResize),
     numberKey("SpamLimit", CFG_SpamLimit, SpamLimit, 1, INT32_MAX),
     specialKey("FileManagerAddSearchPath", CFG_FileManagerAddSearchPath, parseAddSearchPath),

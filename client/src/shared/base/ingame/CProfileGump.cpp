@@ -86,17 +86,12 @@ CProfileGump::CProfileGump(const std::u16string& titleText, const std::u16string
     profileText = profileTextReceived = profileIn.substr(0, TEXT_LIMIT);
     width = std::max(artWidth(ART), 1);
     stride = width;
-    GetGumpArtSize(2516, &minimizedWidth, &minimizedHeight);
     frames[0] = std::make_unique<FrameBitmap>(width, height);
-    frames[1] = std::make_unique<FrameBitmap>(std::max(minimizedWidth, 1), std::max(minimizedHeight, 1));
-    DrawGumpArt(CopySpanTransparent, 2516, 0, 0, frames[1]->surface());
+    MakeMinimizedForm(this, 2516);
     const int32_t h2094 = artHeight(2094);
     thumb = new CThumbGump(256, 72, 1, height - h2094 - 56, 31);
     CGump::Link(thumb, this);
-    CGump::Link(new CButtonGump(137, 0, CButtonGump::PUSH, 0, CGump::Minimize, 2093, 2093, 0), this);
-    auto* resize = new CButtonGump(137, height - h2094 - 3, CButtonGump::PUSH, 0, StartResizeCallback, 2094, 2094, 0);
-    resize->hoverArt = 2095;
-    CGump::Link(resize, this);
+    AddMinimizeAndResize(this, h2094);
     Resize(width, height, 0);
 }
 

@@ -47,6 +47,16 @@ int32_t rowAtThumb(int32_t position, int32_t length, int32_t rows) {
     return int32_t(std::clamp<int64_t>(int64_t(std::max(position, 0)) * rows / length, 0, std::max(rows - 1, 0)));
 }
 
+// A window of the pair sized by its art (at least 2 x 1) with its frame made.
+void sizeByArt(CGump* window, int32_t art) {
+    window->gumpArt = art;
+    GetGumpArtSize(art, &window->width, &window->height);
+    window->width = std::max(window->width, 2);
+    window->height = std::max(window->height, 1);
+    window->stride = window->width;
+    window->frames[0] = std::make_unique<FrameBitmap>(window->width, window->height);
+}
+
 // Closes the other window of the pair, its link back cleared first (so neither closes
 // twice) and this window's link to it gone.
 template <class Other, class Self>
@@ -100,12 +110,7 @@ CShopGump::CShopGump(int32_t gx, int32_t gy, CObj* vendor, const std::vector<Sel
 
 void CShopGump::init() {
     label = "shop gump";
-    gumpArt = sellMode ? 2162 : 2160;
-    GetGumpArtSize(gumpArt, &width, &height);
-    width = std::max(width, 2);
-    height = std::max(height, 1);
-    stride = width;
-    frames[0] = std::make_unique<FrameBitmap>(width, height);
+    sizeByArt(this, sellMode ? 2162 : 2160);
     if (owner && owner->IsDynamic()) {
         auto* v = static_cast<CDynamicObj*>(owner);
         vendorSerial = v->serial;
@@ -428,12 +433,7 @@ void CShopGump::Close() {
 CBillGump::CBillGump(int32_t gx, int32_t gy, CShopGump* owningShop, int32_t sale)
     : CGump(gx, gy, nullptr, nullptr, 1, 0, 0), sellMode(sale), shop(owningShop) {
     label = "bill gump";
-    gumpArt = sellMode ? 2163 : 2161;
-    GetGumpArtSize(gumpArt, &width, &height);
-    width = std::max(width, 2);
-    height = std::max(height, 1);
-    stride = width;
-    frames[0] = std::make_unique<FrameBitmap>(width, height);
+    sizeByArt(this, sellMode ? 2163 : 2161);
     thumb = new CThumbGump(236, 66, 1, 154, 2088);
     CGump::Link(thumb, this);
     CGump::Link(new CButtonGump(232, 50, 251, 62, CButtonGump::REPEAT, 0, BillListUpCallback, 0), this);

@@ -123,10 +123,8 @@ CSkillGump::CSkillGump(int32_t gx, int32_t gy) : CGump(gx, gy, nullptr, nullptr,
     }
     width = std::max(width, 8);
     stride = width;
-    GetGumpArtSize(2105, &minimizedWidth, &minimizedHeight);
     frames[0] = std::make_unique<FrameBitmap>(width, height);
-    frames[1] = std::make_unique<FrameBitmap>(std::max(minimizedWidth, 1), std::max(minimizedHeight, 1));
-    DrawGumpArt(CopySpanTransparent, 2105, 0, 0, frames[1]->surface());
+    MakeMinimizedForm(this, 2105);
     const int32_t h2094 = artHeight(2094);
     listBottom = height - h2094 - 70;
     CGump::Link(new CButtonGump(137, 0, CButtonGump::PUSH, 0, CGump::Minimize, 2093, 2093, 0), this);

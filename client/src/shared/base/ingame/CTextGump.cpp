@@ -42,19 +42,14 @@ CTextGump::CTextGump(int32_t gx, int32_t gy) : CGump(gx, gy, nullptr, nullptr, 2
     GetGumpArtSize(ART, &artW, &artH);
     width = std::max((artW + 7) & ~7, 8);
     stride = width;
-    GetGumpArtSize(2096, &minimizedWidth, &minimizedHeight);
     frames[0] = std::make_unique<FrameBitmap>(width, height);
-    frames[1] = std::make_unique<FrameBitmap>(std::max(minimizedWidth, 1), std::max(minimizedHeight, 1));
-    DrawGumpArt(CopySpanTransparent, 2096, 0, 0, frames[1]->surface());
+    MakeMinimizedForm(this, 2096);
     firstShown = entryCount() > 0 ? 0 : -1;
     setTextArea();
     ScrollToEnd();
     Redraw();
     const int32_t h2094 = artHeight(2094);
-    CGump::Link(new CButtonGump(137, 0, CButtonGump::PUSH, 0, CGump::Minimize, 2093, 2093, 0), this);
-    auto* resize = new CButtonGump(137, height - h2094 - 3, CButtonGump::PUSH, 0, StartResizeCallback, 2094, 2094, 0);
-    resize->hoverArt = 2095;
-    CGump::Link(resize, this);
+    AddMinimizeAndResize(this, h2094);
     pinToggle = new CButtonGump(233, height - h2094 - 52, CButtonGump::TOGGLE, 0, JournalPinCallback, 0, 2092, 0);
     CGump::Link(pinToggle, this);
     CGump::Link(new CButtonGump(249, 56, CButtonGump::REPEAT, 0, JournalLineUpCallback, 2084, 2084, 0), this);
@@ -63,6 +58,21 @@ CTextGump::CTextGump(int32_t gx, int32_t gy) : CGump(gx, gy, nullptr, nullptr, 2
     thumb = new CThumbGump(256, 72, 1, height - h2094 - 56, 31);
     CGump::Link(thumb, this);
     PlaceThumb();
+}
+
+void MakeMinimizedForm(CGump* window, int32_t art) {
+    GetGumpArtSize(art, &window->minimizedWidth, &window->minimizedHeight);
+    window->frames[1] =
+        std::make_unique<FrameBitmap>(std::max(window->minimizedWidth, 1), std::max(window->minimizedHeight, 1));
+    DrawGumpArt(CopySpanTransparent, art, 0, 0, window->frames[1]->surface());
+}
+
+void AddMinimizeAndResize(CGump* window, int32_t bottomArtHeight) {
+    CGump::Link(new CButtonGump(137, 0, CButtonGump::PUSH, 0, CGump::Minimize, 2093, 2093, 0), window);
+    auto* resize = new CButtonGump(137, window->height - bottomArtHeight - 3, CButtonGump::PUSH, 0, StartResizeCallback,
+                                   2094, 2094, 0);
+    resize->hoverArt = 2095;
+    CGump::Link(resize, window);
 }
 
 void SetScrollingTextArea(int32_t width, int32_t height, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {

@@ -71,6 +71,13 @@ private:
     int32_t textWidth() const { return textRight - textLeft + 1; }
 };
 
+// The minimised form of a window (frame 1): the picture of that art, its size the window's
+// minimised size.
+void MakeMinimizedForm(CGump* window, int32_t art);
+// The minimise button at the top and the resize button at the bottom (of a window
+// `bottomArtHeight` above its bottom edge's art) of the scrolling windows on art 2080.
+void AddMinimizeAndResize(CGump* window, int32_t bottomArtHeight);
+
 // The text area of the scrolling windows on art 2080 (journal, tips) for a window of that
 // size: from (38, 68) to 49 pixels off the right edge (moved in to an odd column, so that
 // the text has an even number of columns) and 78 off the bottom.

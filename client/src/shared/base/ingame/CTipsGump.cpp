@@ -61,10 +61,7 @@ CTipsGump::CTipsGump(int32_t gx, int32_t gy, const std::vector<std::string>& giv
     const int32_t h2094 = artHeight(2094);
     thumb = new CThumbGump(256, 72, 1, height - h2094 - 56, 31);
     CGump::Link(thumb, this);
-    CGump::Link(new CButtonGump(137, 0, CButtonGump::PUSH, 0, CGump::Minimize, 2093, 2093, 0), this);
-    auto* resize = new CButtonGump(137, height - h2094 - 3, CButtonGump::PUSH, 0, StartResizeCallback, 2094, 2094, 0);
-    resize->hoverArt = 2095;
-    CGump::Link(resize, this);
+    AddMinimizeAndResize(this, h2094);
     // The track's ends: repeat buttons of no action of their own.
     CGump::Link(new CButtonGump(249, 56, CButtonGump::REPEAT, 0, nullptr, 2084, 2084, 0), this);
     CGump::Link(new CButtonGump(249, height - h2094 - 52, CButtonGump::REPEAT, 0, nullptr, 2085, 2085, 0), this);
