@@ -249,12 +249,16 @@ void addChatArts(GumpArtWriter& w) {
     w.addReadable(2715, 28, 16);
 }
 
-void addMessengerArts(GumpArtWriter& w) {
-    addChatArts(w);
-    w.addNinePiece(3500, {16, 32});
+void addMailbagArts(GumpArtWriter& w) {
     w.addReadable(4000, 40, 30, true);
     w.addReadable(4001, 40, 30, true);
     for (int32_t id = 4002; id <= 4031; ++id) w.addReadable(id, 30, 16);
+}
+
+void addMessengerArts(GumpArtWriter& w) {
+    addChatArts(w);
+    w.addNinePiece(3500, {16, 32});
+    addMailbagArts(w);
     w.addReadable(210, 14, 14);
     w.addReadable(211, 14, 14);
 }
@@ -281,6 +285,7 @@ bool writeGumpDemoFiles(const std::string& folder) {
     addSpellbookArts(gumps);
     addBoardArts(gumps);
     addChatArts(gumps);
+    addMailbagArts(gumps);
     addListArts(gumps);
     addWindowArts(gumps);
     // The controls' arts, then the nine-piece backgrounds and frames of the windows, each
@@ -290,12 +295,6 @@ bool writeGumpDemoFiles(const std::string& folder) {
     addToolTipArts(gumps);
     addReaderArts(gumps);
     gumps.addNinePiece(3500, {16, 32});
-    // The messenger's mailbag pictures and buttons.
-    for (int32_t id = 4000; id <= 4031; ++id) {
-        int w = 0, h = 0;
-        gumps.sizeOf(id, &w, &h);
-        if (w == 0) gumps.addReadable(id, id <= 4001 ? 40 : 30, id <= 4001 ? 30 : 16, id <= 4001);
-    }
     gumps.addNinePiece(3600, {12, 24});
     gumps.addNinePiece(5054, {10, 30});
     gumps.addNinePiece(5100, {14, 28}, true);

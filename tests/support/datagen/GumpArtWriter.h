@@ -125,6 +125,8 @@ void addChatArts(GumpArtWriter& writer);
 // the mailbag pictures 4000 and 4001 (40 x 30 with a hole), the action buttons 4002-4031
 // (30 x 16) and the check box 210 (on) / 211 (off), 14 x 14.
 void addMessengerArts(GumpArtWriter& writer);
+// Only the mailbag pictures 4000, 4001 and the action buttons 4002-4031.
+void addMailbagArts(GumpArtWriter& writer);
 // The tooltip box's nine pieces 3000-3008 at the sizes the box insists on: corners 4 x 4,
 // top and bottom 245 x 4, sides 4 x 244, middle 240 x 240.
 void addToolTipArts(GumpArtWriter& writer);

@@ -29,6 +29,7 @@
 //   --scene party the party manifest of a leader (kick and add buttons) with the party chat
 //   --scene partymember  the manifest of a member ("Leave the party", no leader buttons)
 //   --scene creation  the new character's appearance screen with its preview
+//   --scene letters  a message reader with a delete question and a reply editor
 //   --layout FILE a server-described gump instead of the windows: the file's first line is
 //                 the layout, each further line one of its texts (UTF-8)
 //   --html FILE   the HTML text of FILE (UTF-8) in a framed, scrolling HTML box (and a
@@ -110,6 +111,9 @@
 #include "messenger/ChatMessages.h"
 #include "messenger/GMChatGump.h"
 #include "messenger/GMQueue.h"
+#include "messenger/MessageEditGump.h"
+#include "messenger/MessengerStores.h"
+#include "messenger/ReadMessageGump.h"
 #include "support/testshard/ChatMessages.h"
 #include "support/datagen/LanguageFiles.h"
 #include "ui/CGumpManager.h"
@@ -669,9 +673,26 @@ void addMessengerScene() {
     book->addressList->Render();
 }
 
+// A message reader with a delete question over it and a reply editor with its text and
+// the quoted original.
+void addLettersScene() {
+    ParseMessageList(u"11\nTo: <5@kv> \"Ann\" ()\nFrom: <7@kv> \"Bob\" ()\n"
+                     u"Date: Tue, Oct 10 14:05:00 2000 GMT\nSubject: Hello\nRead: 0\n"
+                     u"12\nTo: <5@kv> \"Ann\" ()\nFrom: <8@kv> \"Cy\" ()\n"
+                     u"Date: Tue, Oct 10 15:05:00 2000 GMT\nSubject: Market day\nRead: 0\n");
+    ParseAddressBook(u"<7@kv> \"Bob\" (pal)\n.\n");
+    ParseMessageBody(u"11\r\n\r\nSee you at the <B>mill</B> at noon.\r\n.\r\n");
+    auto* reader = new ReadMessageGump(nullptr, 5, 5, 0, 0, MessageIndexById(11));
+    reader->HandleButtonPress(HTML_BUTTON_DELETE);
+    auto* reply = new MessageEditGump(nullptr, 185, 175, 0, 0, -1, MessageIndexById(11), -1);
+    reply->bodyBox->BeginEdit();
+    reply->bodyBox->InsertText(u"I will be there.");
+    reply->bodyBox->Render();
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|macrolist|chat|gmchat|messenger|player|books|party|partymember|creation|radar] [--html FILE] [--layout FILE]\n");
+        std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|macrolist|chat|gmchat|messenger|letters|player|books|party|partymember|creation|radar] [--html FILE] [--layout FILE]\n");
         return 2;
     }
     const std::string out = kvtest::fromStartFolder(argv[1]);
@@ -754,6 +775,8 @@ int main(int argc, char** argv) {
         addGMChatScene();
     } else if (sceneName == "messenger") {
         addMessengerScene();
+    } else if (sceneName == "letters") {
+        addLettersScene();
     } else if (sceneName == "controls" || sceneName == "choices" || sceneName == "bars" || sceneName == "macrolist") {
         kvtest::loadControlsSceneLook();
         if (sceneName == "controls") kvtest::buildControlsScene();

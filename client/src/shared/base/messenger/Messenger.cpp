@@ -232,6 +232,24 @@ std::u16string ownAddress(int32_t number) {
 
 std::u16string MessengerOwnAddress() { return ownAddress(MessengerUserNumber); }
 
+bool SendMessageIdCommand(int32_t number, int32_t messageId, const char16_t* suffix) {
+    const std::u16string argument = MessengerNumberText(messageId) + (suffix ? suffix : u"");
+    return SendMessengerCommand(number, argument.c_str());
+}
+
+void MarkMessageRead(int32_t index) {
+    int32_t id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(MessengerLock);
+        MessengerMessage* m = MessageAt(index);
+        if (!m) return;
+        m->read = 1;
+        id = m->messageId;
+    }
+    SendMessageIdCommand(MSG_CMD_MARK_READ, id, u" 1");
+    RefreshMessengerGumps();
+}
+
 // ---- mail -------------------------------------------------------------------------------
 
 std::u16string FormatMailText(const MessengerMail& mail) {

@@ -45,6 +45,11 @@ void FormatMessengerCommand(std::u16string* buffer, int32_t number, const char16
 bool SendMessengerCommand(int32_t number, const char16_t* argument);
 // The same with an 8-bit argument, widened (Latin-1).
 bool SendMessengerCommandA(int32_t number, const char* argument);
+// The command with a message id in decimal, followed by the suffix, as its argument.
+bool SendMessageIdCommand(int32_t number, int32_t messageId, const char16_t* suffix = u"");
+// The stored message at the index is marked read, command 14 tells the server ("id 1") and
+// the windows are refreshed; nothing for an index outside the table.
+void MarkMessageRead(int32_t index);
 
 // A number in decimal (the argument of the commands that name a message).
 std::u16string MessengerNumberText(int64_t number);

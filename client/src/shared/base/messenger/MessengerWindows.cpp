@@ -46,9 +46,11 @@ void deleteAndRefresh(int32_t index) {
     RefreshMessengerGumps();
 }
 
+} // namespace
+
 // The given card of the message at the index is gone: its sender's entry, when the book
 // has one, is deleted on the server and removed here, then the message.
-void deleteGivenCard(int32_t index) {
+void DeleteGivenCard(int32_t index) {
     std::lock_guard<std::recursive_mutex> lock(MessengerLock);
     const MessengerMessage* m = MessageAt(index);
     if (!m) return;
@@ -59,8 +61,6 @@ void deleteGivenCard(int32_t index) {
     }
     deleteAndRefresh(index);
 }
-
-} // namespace
 
 std::u16string MessengerStartPage() {
     std::string host(MessengerServer, strnlen(MessengerServer, sizeof MessengerServer));
@@ -230,7 +230,7 @@ bool MessageListGump::OnAnswer(int32_t code, const char16_t*, int32_t) {
         if (messageList) messageList->selectionFirst = messageList->selectionLast = -1;
         deleted = true;
         if (cards) {
-            deleteGivenCard(index);
+            DeleteGivenCard(index);
         } else {
             SendMessengerCommand(MSG_CMD_DELETE, MessengerNumberText(id).c_str());
             deleteAndRefresh(index);

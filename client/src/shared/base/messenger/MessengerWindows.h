@@ -18,6 +18,8 @@
 
 // The confirmation codes of these windows.
 enum MessengerAnswerCode : int32_t {
+    MSG_ANSWER_NOTICE = 0,
+    MSG_ANSWER_DISCARD = 4,
     MSG_ANSWER_DELETE = 8,
     MSG_ANSWER_DELETE_CARD = 9,
     MSG_ANSWER_DESCRIPTION = 11,
@@ -96,6 +98,9 @@ std::u16string MessengerStartPage();
 void ShowMessengerWebPage(const char16_t* html);
 void MessengerListChanged();
 void MessengerAddressListsChanged();
+// The given card of the message at the index is gone: its sender's entry, when the book
+// has one, is deleted on the server (command 5) and removed, then the message.
+void DeleteGivenCard(int32_t index);
 // Every open messenger window laid out again at its size.
 void RelayoutMessengerWindows();
 // Fills the window entries of messengerWindows that these windows serve.
