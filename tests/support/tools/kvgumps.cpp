@@ -112,7 +112,6 @@
 #include "messenger/GMChatGump.h"
 #include "messenger/GMQueue.h"
 #include "messenger/MessageEditGump.h"
-#include "messenger/MessengerStores.h"
 #include "messenger/ReadMessageGump.h"
 #include "support/testshard/ChatMessages.h"
 #include "support/datagen/LanguageFiles.h"
