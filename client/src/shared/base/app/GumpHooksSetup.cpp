@@ -24,21 +24,6 @@
 
 namespace {
 
-// The entry that was in the table before (other kinds of editing gumps).
-void (*g_previousEndEditing)(CGump*) = nullptr;
-
-void endEditing(CGump* former) {
-    if (former && former->IsGenericGump()) {
-        if (auto* generic = dynamic_cast<GenericGump*>(former)) generic->EndTextEntry();
-        return;
-    }
-    if (former && former->IsProfileGump()) {
-        static_cast<CProfileGump*>(former)->EndEdit();
-        return;
-    }
-    if (g_previousEndEditing) g_previousEndEditing(former);
-}
-
 void closeGenericByServer(CGump* gump, int32_t gumpId, int32_t button) {
     if (auto* generic = dynamic_cast<GenericGump*>(gump)) generic->CloseByServer(static_cast<uint32_t>(gumpId), button);
 }
@@ -66,8 +51,6 @@ void InstallGumpHooks() {
     h.leaveFullScreen = LeaveFullScreen;
     h.saveTipNumber = saveTipNumber;
     h.saveShowTips = [](bool on) { saveConfigDirective(CFG_ShowTips, on ? "yes" : "no"); };
-    if (uiHooks.endEditing != endEditing) g_previousEndEditing = uiHooks.endEditing;
-    uiHooks.endEditing = endEditing;
     uiHooks.closeGenericByServer = closeGenericByServer;
     InstallGumpMessageHandlers();
     InstallWindowMessageHandlers();

@@ -44,6 +44,12 @@ void SendTargetReply(const PickedTarget* target);
 // Installs the handlers.
 void Install();
 
+// A server target cursor up in its object mode (type 0) is answered with the object of the
+// serial, when it exists; false when nothing was answered.
+bool AnswerTargetWith(uint32_t serial);
+// An HTML box's press answers such a cursor with the help queue's customer.
+void InstallCustomerTarget();
+
 } // namespace WorldStateMessages
 
 namespace PacketManager {

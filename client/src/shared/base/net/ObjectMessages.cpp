@@ -158,10 +158,10 @@ void statusValue(const uint8_t* message, int32_t length, StatusValue which, cons
 
 ObjectMessageHooks::ObjectMessageHooks()
     : sendStatusQuery([](uint32_t serial) {
-          SendOnCurrentSocket<10>([&](MessageWriter& m) { BuildMobileQueryPacket(m, 4, serial); });
+          SendOnCurrentSocket<Msg{0x34}>([&](MessageWriter& m) { BuildMobileQueryPacket(m, 4, serial); });
       }),
       sendSingleClick([](uint32_t serial) {
-          SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildSingleClickPacket(m, serial); });
+          SendOnCurrentSocket<Msg{0x09}>([&](MessageWriter& m) { BuildSingleClickPacket(m, serial); });
       }) {}
 
 ObjectMessageHooks objectMessageHooks;

@@ -62,6 +62,9 @@ struct UiHooks {
     // for a place of the map or a cancel).
     void (*setTargetCursor)(int32_t kind, void (*onTarget)(CObj* picked)) = [](int32_t, void (*)(CObj*)) {};
     void (*clearTargetCursor)() = [] {};
+    // A press on an HTML box: a server target cursor up in its object mode is answered with
+    // the customer of the game masters' current help-queue entry when that object exists.
+    void (*answerTargetWithCustomer)() = [] {};
     // The shard list picked a shard (the shard choice closes the list).
     void (*chooseShard)(CGump* list, int32_t id, const char* name) = [](CGump*, int32_t, const char*) {};
     // The ping sort measures the servers first.
