@@ -10,6 +10,7 @@
 #include "support/datagen/RenderData.h"
 #include "support/render/TestArt.h"
 #include "support/testshard/ShardMessages.h"
+#include "support/testshard/WorldMessages.h"
 #include "support/ui/TestGumps.h"
 #include "ui/CGumpManager.h"
 #include "ui/CMissileGump.h"
@@ -603,8 +604,6 @@ TEST_F(Effects, MessagesDecodeAndDropShortOnes) {
     EXPECT_FALSE(CSequence::Recording());
 }
 
-// 0x54: mode 0 sets the ambient sound; other modes play the sound at its point, or a
-// sequence being recorded takes it in and plays it on replay; ids above 654 do nothing.
 // 0x23: the dragged item flies as a moving effect of graphic + increment, from the source
 // mobile or point to the target mobile or point, fixed in direction, without an explosion;
 // a sequence being recorded does not take it in.
@@ -623,7 +622,7 @@ TEST_F(Effects, DraggedItemsFlyBetweenPlacesAndMobiles) {
     EXPECT_EQ(e->targetMobile, m);
     EXPECT_EQ(e->drawPart->x, 90);
     EXPECT_EQ(e->drawPart->y, 91);
-    EXPECT_TRUE(e->fixed);
+    EXPECT_FALSE(e->followDirection); // fixed direction
     EXPECT_FALSE(e->explode);
     // From the mobile to a point; serial 0 is no object.
     drag = msg_::dragAnimation(SPARK, 0, m->serial, 1, 1, 0, 0, 104, 100, 0);
@@ -640,6 +639,8 @@ TEST_F(Effects, DraggedItemsFlyBetweenPlacesAndMobiles) {
     EXPECT_TRUE(effects().empty());
 }
 
+// 0x54: mode 0 sets the ambient sound; other modes play the sound at its point, or a
+// sequence being recorded takes it in and plays it on replay; ids above 654 do nothing.
 TEST_F(Effects, SoundMessage) {
     namespace msg_ = kvtest::shardmsg;
     auto send = [](const kvtest::Bytes& m, int32_t length = -1) {

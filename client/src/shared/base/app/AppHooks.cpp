@@ -290,10 +290,6 @@ void fillTranslationHooks() {
     translationHooks.dataPath = CApp::GetDataPath;
 }
 
-void fillPingHooks() {
-    PingServers::hooks.notice = [](const char* text) { CGumpManager::OpenWaitingGump(text, nullptr, 0, 0); };
-}
-
 void fillIngameHooks() {
     IngameHooks& h = ingameHooks;
     h.speechAllowed = CApp::SpeechAllowed;
@@ -696,6 +692,11 @@ void fillIntroMovieHooks() {
 } // namespace
 
 void install() {
+    InstallObjectMessageSenders();
+    InstallServerWindowSpeech();
+    InstallMapGumpPick();
+    InstallMovementSteps();
+    InstallIntroMovieMedia();
     InstallUiHooks();
     fillRenderHooks();
     fillNetHooks();
@@ -705,7 +706,6 @@ void install() {
     fillInputWindowHooks();
     fillIngameHooks();
     fillTranslationHooks();
-    fillPingHooks();
     InstallServerPing();
     fillMediaHooks();
     fillIntroMovieHooks();
@@ -719,12 +719,10 @@ void install() {
     InstallTradeHooks();
     InstallPartyHooks();
     fillEffectHooks();
-    PacketManager::InstallDragEffect();
     InstallGumpHooks();
     CGumpManager::InstallRedrawHooks();
     InstallFocusLossHooks();
     InstallGMQueueHooks();
-    WorldStateMessages::InstallCustomerTarget();
     InstallWindowHooks();
     InstallOptionsHooks();
     MacroActions::Install();

@@ -145,13 +145,6 @@ bool AnswerTargetWith(uint32_t serial) {
     return true;
 }
 
-void InstallCustomerTarget() {
-    uiHooks.answerTargetWithCustomer = [] {
-        const uint32_t customer = CurrentGMQueueEntry.customerSerial;
-        if (customer != 0xFFFFFFFFu) AnswerTargetWith(customer);
-    };
-}
-
 void HandleTargetCursor(const uint8_t* message, int32_t length) {
     ByteReader r(message, PacketManager::MessageSize(length));
     r.skip(1);
@@ -301,6 +294,11 @@ void Install() {
     PacketManager::SetHandler(0x97, HandleForcedStep);
     PacketManager::SetHandler(0xBC, HandleSeason);
     PacketManager::SetHandler(0xC6, HandleMapBlockCheck);
+    // An HTML box's press answers such a cursor with the help queue's customer.
+    uiHooks.answerTargetWithCustomer = [] {
+        const uint32_t customer = CurrentGMQueueEntry.customerSerial;
+        if (customer != 0xFFFFFFFFu) AnswerTargetWith(customer);
+    };
 }
 
 } // namespace WorldStateMessages

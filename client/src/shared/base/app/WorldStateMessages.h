@@ -41,14 +41,12 @@ void HandleMapBlockCheck(const uint8_t* message, int32_t length);
 // last target (the player never does; a new mobile gets its target bar); the cursor ends.
 void SendTargetReply(const PickedTarget* target);
 
-// Installs the handlers.
+// Installs the handlers, and uiHooks.answerTargetWithCustomer.
 void Install();
 
 // A server target cursor up in its object mode (type 0) is answered with the object of the
 // serial, when it exists; false when nothing was answered.
 bool AnswerTargetWith(uint32_t serial);
-// An HTML box's press answers such a cursor with the help queue's customer.
-void InstallCustomerTarget();
 
 } // namespace WorldStateMessages
 

@@ -351,6 +351,7 @@ void InstallServerPing() {
             KVReport::error("InstallServerPing: KV_PING_PORT is not a port number\n");
         }
     }
+    PingServers::hooks.notice = [](const char* text) { CGumpManager::OpenWaitingGump(text, nullptr, 0, 0); };
     uiHooks.pingServers = [] { PingServers::start(LoginHandshake::PingList()); };
     PingServers::hooks.beginBusy = [] {
         MouseManager::BeginBusy();

@@ -134,8 +134,8 @@ void InstallEffectHandlers() {
     SetHandler(0xC0, HandleHuedEffect);
     SetHandler(0x7B, HandleSequence);
     SetHandler(0x54, HandlePlaySound);
+    // The dragged-item animation of the object messages (0x23) is a moving effect.
+    objectMessageHooks.dragEffect = dragEffect;
 }
-
-void InstallDragEffect() { objectMessageHooks.dragEffect = dragEffect; }
 
 } // namespace PacketManager
