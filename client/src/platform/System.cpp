@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -41,7 +42,10 @@ void setMessageBoxLogSink(std::function<void(const char*, const char*)> sink) { 
 void messageBox(const char* text, const char* caption, int kind) {
     if (!text) text = "";
     if (!caption) caption = "";
-    std::fprintf(stderr, "%s%s%s\n", caption, *caption ? " " : "", text);
+    // Caption and text apart by one space (none after an empty caption or one that ends in a space).
+    const size_t captionLength = std::strlen(caption);
+    const bool apart = captionLength && caption[captionLength - 1] != ' ';
+    std::fprintf(stderr, "%s%s%s\n", caption, apart ? " " : "", text);
     std::fflush(stderr);
     if (g_boxSink) g_boxSink(caption, text);
     // A box needs no window of the program's own: a failure before the window opens (no
