@@ -3,6 +3,7 @@
 // sounds, and the effect messages' decoding. Ticks are the gump update pass, driven by the
 // test; nothing waits on real time.
 #include "core/AppState.h"
+#include "app/ServerMessages.h"
 #include "net/ObjectMessages.h"
 #include "render/BackBuffer.h"
 #include "support/HookScope.h"
@@ -747,7 +748,7 @@ protected:
         sock->SetGamePhase(true);
         sock->SetLoginKeystreamSuppressed(true);
         shard.setGamePhase(true);
-        PacketManager::InstallEffectHandlers();
+        ServerMessages::Install();
     }
     void TearDown() override {
         kvtest::disconnectClient(shard);

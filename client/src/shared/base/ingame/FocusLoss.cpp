@@ -7,7 +7,6 @@
 #include "ingame/CStackGump.h"
 #include "ingame/GenericGump.h"
 #include "ui/CGump.h"
-#include "ui/UiHooks.h"
 
 void EndIngameEditing(CGump* former) {
     if (!former || !former->IsAlive()) return;
@@ -26,5 +25,3 @@ void EndIngameEditing(CGump* former) {
         if (auto* skills = dynamic_cast<CSkillGump*>(former)) skills->EndGroupEdit();
     }
 }
-
-void InstallFocusLossHooks() { uiHooks.endEditing = EndIngameEditing; }

@@ -9,6 +9,3 @@ class CGump;
 // profile its edit, the stack window, a book and a board editor redraw without the caret,
 // the skills window ends its group edit.
 void EndIngameEditing(CGump* former);
-
-// uiHooks.endEditing.
-void InstallFocusLossHooks();

@@ -406,8 +406,6 @@ void CloseTransientGumps() {
     uiHooks.resetBackgroundAndRedraw();
 }
 
-void InstallRedrawHooks() { uiHooks.resetBackgroundAndRedraw = RedrawAll; }
-
 void CloseGenericGumps(int32_t gumpId, int32_t button) {
     DispatchScope scope;
     for (CGump* g = topGump; g;) {

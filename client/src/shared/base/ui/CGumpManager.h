@@ -79,9 +79,6 @@ CGump* FindGumpForObject(CObj* object, int32_t wantPaperdoll, int32_t wantShop, 
 void CloseAllGumps();
 void CloseAllButPartyChat();
 void CloseTransientGumps();
-// The client draws no background art behind the gumps: resetting it is redrawing
-// everything (what closing the transient gumps asks).
-void InstallRedrawHooks();
 void CloseGenericGumps(int32_t gumpId, int32_t button);
 // The message box (CWaitingGump) for a text, made the modal gump and linked as the topmost
 // gump. `hiddenGump` is shown again when its button is pressed; with returnToMenu the button

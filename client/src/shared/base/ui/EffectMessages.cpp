@@ -128,14 +128,6 @@ void HandlePlaySound(const uint8_t* message, int32_t length) {
     uiHooks.playSoundAt(sound, x, y, z);
 }
 
-void InstallEffectHandlers() {
-    SetHandler(0x6E, HandleMobileAnimation);
-    SetHandler(0x70, HandleGraphicEffect);
-    SetHandler(0xC0, HandleHuedEffect);
-    SetHandler(0x7B, HandleSequence);
-    SetHandler(0x54, HandlePlaySound);
-    // The dragged-item animation of the object messages (0x23) is a moving effect.
-    objectMessageHooks.dragEffect = dragEffect;
-}
+void InstallDragEffect() { objectMessageHooks.dragEffect = dragEffect; }
 
 } // namespace PacketManager

@@ -1,8 +1,7 @@
 // The server messages of effects and animations: a mobile's action (0x6E), a graphic
 // effect (0x70), a hued graphic effect (0xC0), the recording and replay of effect
 // sequences (0x7B) and a sound at a map point (0x54), which a sequence being recorded
-// takes in. The composition root installs them in the message dispatch table, with the
-// moving effect that shows an item dragged from one place to another (0x23).
+// takes in. app/ServerMessages puts them in the message dispatch table.
 #pragma once
 #include <cstdint>
 
@@ -14,7 +13,8 @@ void HandleHuedEffect(const uint8_t* message, int32_t length);      // 0xC0
 void HandleSequence(const uint8_t* message, int32_t length);        // 0x7B
 void HandlePlaySound(const uint8_t* message, int32_t length);       // 0x54
 
-// Installs the five handlers and objectMessageHooks.dragEffect.
-void InstallEffectHandlers();
+// The dragged-item animation of the object messages (0x23) is a moving effect
+// (objectMessageHooks.dragEffect).
+void InstallDragEffect();
 
 } // namespace PacketManager
