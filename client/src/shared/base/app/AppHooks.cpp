@@ -18,6 +18,7 @@
 #include "app/WorldStateMessages.h"
 #include "app/WindowHooksSetup.h"
 #include "app/OptionsGump.h"
+#include "app/PaperdollMail.h"
 #include "app/WordLists.h"
 #include "app/multcli.h"
 #include "ui/UiHooks.h"
@@ -44,6 +45,7 @@
 #include "ingame/CInputGump.h"
 #include "ingame/IngameHooks.h"
 #include "ingame/PartyList.h"
+#include "ingame/PlayerStatus.h"
 #include "ingame/Speech.h"
 #include "ingame/StatusMessages.h"
 #include "ingame/TextManager.h"
@@ -61,6 +63,7 @@
 #include "net/LanguageTranslationServer.h"
 #include "net/NetHooks.h"
 #include "net/ObjectMessageHooks.h"
+#include "net/ObjectMessages.h"
 #include "net/SendOnCurrent.h"
 #include "net/PacketManager.h"
 #include "net/ShardConnection.h"
@@ -720,6 +723,11 @@ void install() {
     InstallOptionsHooks();
     MacroActions::Install();
     DesktopStore::Install();
+    InstallGameViewHooks();
+    InstallPlayerStatusHooks();
+    PacketManager::InstallObjectMarks();
+    CApp::InstallWorldHooks();
+    InstallPaperdollMail();
     keepOtherForgets();
 }
 
