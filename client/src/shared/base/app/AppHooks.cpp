@@ -696,6 +696,11 @@ void fillIntroMovieHooks() {
 } // namespace
 
 void install() {
+    InstallObjectMessageSenders();
+    InstallServerWindowSpeech();
+    InstallMapGumpPick();
+    InstallMovementSteps();
+    InstallIntroMovieMedia();
     InstallUiHooks();
     fillRenderHooks();
     fillNetHooks();
