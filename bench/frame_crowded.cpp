@@ -52,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -67,6 +68,47 @@ constexpr int PX = 64, PY = 64; // the town
 constexpr uint32_t MOBILES = 0x1000, ITEMS = 0x40100000, WORN = 0x40200000, SEATS = 0x40300000;
 constexpr uint32_t CHEST_BASE = 0x40400000, STATUS_SERIAL = 0x1000;
 constexpr int MOBILE_COUNT = 100, WALKERS = 50, SEATED = 20, ITEM_COUNT = 300, LAMPS = 50, TEXTS = 50, EFFECTS = 10;
+
+// Where a frame's time goes: the world and light passes (and their rectangles) and the gump
+// pass with the present, summed over the timed frames.
+struct Split {
+    double worldNs = 0, lightNs = 0, gumpsNs = 0;
+    int64_t rects = 0;
+    void (*drawWorld)(const Surface&, int32_t, int32_t) = nullptr;
+    void (*lightPass)(const Surface&, int32_t, int32_t, bool) = nullptr;
+    void (*drawGumps)(const ScreenRect&) = nullptr;
+} g_split;
+
+// The processor time of this thread, in nanoseconds: on a machine busy with other work a
+// frame's wall time counts the time the thread waited for a processor.
+double cpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+double nsSince(double t0) { return cpuNs() - t0; }
+
+void timeTheHooks() {
+    g_split.drawWorld = renderHooks.drawWorld;
+    g_split.lightPass = renderHooks.lightPass;
+    g_split.drawGumps = renderHooks.drawGumps;
+    renderHooks.drawWorld = [](const Surface& t, int32_t x, int32_t y) {
+        const double t0 = cpuNs();
+        g_split.drawWorld(t, x, y);
+        g_split.worldNs += nsSince(t0);
+        ++g_split.rects;
+    };
+    renderHooks.lightPass = [](const Surface& t, int32_t x, int32_t y, bool c) {
+        const double t0 = cpuNs();
+        g_split.lightPass(t, x, y, c);
+        g_split.lightNs += nsSince(t0);
+    };
+    renderHooks.drawGumps = [](const ScreenRect& r) {
+        const double t0 = cpuNs();
+        g_split.drawGumps(r);
+        g_split.gumpsNs += nsSince(t0);
+    };
+}
 
 // Hands a message to the handler of its id as the dispatcher does.
 void deliver(const Bytes& message) {
@@ -122,14 +164,14 @@ public:
         deliver(weather(0, 70, 10));
         RedrawAll();
         for (int i = 0; i < 40; ++i) frame(); // the scene settles: texts and effects up
+        timeTheHooks();
     }
 
-    // One world tick of the frame path; every `walkEvery` frames the crowd gets its next
-    // moves, speech and effects.
+    // One world tick of the frame path, after the crowd's next moves, speech and effects.
     void frame() {
         ++m_frame;
         script();
-        plat::advanceFakeClock(50);
+        plat::advanceFakeClock(CApp::WORLD_TICK_MS); // every call a world tick with its frame
         CApp::Update(0);
     }
 
@@ -325,26 +367,31 @@ void BM_FrameMemcpy(benchmark::State& state) {
 }
 
 // Times frames (the scene's script and the frame path) against a memcpy of one frame measured
-// in the same run just before.
+// in the same run just before, both in processor time of the thread.
 void runFrames(benchmark::State& state, bool fullRedraw) {
     Crowd& c = crowd();
     std::vector<uint8_t> a(c.frameBytes(), 1), b(c.frameBytes());
-    using Clock = std::chrono::steady_clock;
-    const auto m0 = Clock::now();
-    constexpr int COPIES = 200;
-    for (int i = 0; i < COPIES; ++i) {
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
+    // The memcpy: the fastest of ten batches.
+    constexpr int COPIES = 50;
+    double memcpyNs = 0;
+    for (int batch = 0; batch < 10; ++batch) {
+        const double m0 = cpuNs();
+        for (int i = 0; i < COPIES; ++i) {
+            std::memcpy(b.data(), a.data(), a.size());
+            benchmark::DoNotOptimize(b.data());
+            benchmark::ClobberMemory();
+        }
+        const double each = nsSince(m0) / COPIES;
+        if (batch == 0 || each < memcpyNs) memcpyNs = each;
     }
-    const double memcpyNs = std::chrono::duration<double, std::nano>(Clock::now() - m0).count() / COPIES;
     double total = 0;
     int64_t frames = 0;
+    g_split = Split{0, 0, 0, 0, g_split.drawWorld, g_split.lightPass, g_split.drawGumps};
     for (auto _ : state) {
         if (fullRedraw) RedrawAll();
-        const auto t0 = Clock::now();
+        const double t0 = cpuNs();
         c.frame();
-        total += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+        total += nsSince(t0);
         ++frames;
     }
     const double frameNs = frames ? total / double(frames) : 0;
@@ -352,6 +399,12 @@ void runFrames(benchmark::State& state, bool fullRedraw) {
     state.counters["memcpy_us"] = memcpyNs / 1e3;
     state.counters["ratio_to_memcpy"] = memcpyNs > 0 ? frameNs / memcpyNs : 0;
     state.counters["windows"] = c.windows();
+    if (frames) {
+        state.counters["world_ms"] = g_split.worldNs / double(frames) / 1e6;
+        state.counters["light_ms"] = g_split.lightNs / double(frames) / 1e6;
+        state.counters["gumps_ms"] = g_split.gumpsNs / double(frames) / 1e6;
+        state.counters["rects"] = double(g_split.rects) / double(frames);
+    }
     // KV_FRAME_BMP names a file for the last frame drawn.
     if (const char* out = std::getenv("KV_FRAME_BMP")) c.save(kvtest::fromStartFolder(out));
 }
