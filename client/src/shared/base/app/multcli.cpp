@@ -338,7 +338,11 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     updateCursorVisibility();
     switch (message) {
     case WM_CREATE:
-        if (MouseThread) cursorTimerId = startPeriodicTimer(25, CursorTimerProc);
+        if (MouseThread) {
+            // The timer's ticks read the id under the display lock: they wait for it here.
+            std::lock_guard<std::recursive_mutex> lock(DisplayLock);
+            cursorTimerId = startPeriodicTimer(25, CursorTimerProc);
+        }
         return 0;
     case WM_DESTROY:
         if (!skipDesktopSave) {
