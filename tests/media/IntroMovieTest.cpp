@@ -9,6 +9,7 @@
 #include "platform/Window.h"
 #include "render/Display.h"
 #include "LanguageSection.h"
+#include "support/HookScope.h"
 #include "support/InstallFolder.h"
 #include "support/datagen/LanguageFiles.h"
 #include "support/datagen/MpegWriter.h"
@@ -32,6 +33,7 @@ std::vector<int32_t> g_musicCalls;
 
 class IntroMovie : public ::testing::Test {
 protected:
+    kvtest::HookScope<IntroMovieHooks> keepIntro{introMovieHooks};
     InstallFolder install;
     plat::MemoryPresentTarget screen;
     void SetUp() override {
@@ -46,7 +48,6 @@ protected:
         introMovieHooks.enableMusic = [](int32_t on) { g_musicCalls.push_back(on); };
     }
     void TearDown() override {
-        introMovieHooks = IntroMovieHooks{};
         Display::SetPresentTarget(nullptr);
         plat::setFakeSleep(false);
         plat::Msg m;
