@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -289,19 +290,24 @@ TEST_F(IntroMpeg, CutOrBrokenFilesEndThePartWithoutHarm) {
     }
 }
 
-// The audio device while the intro plays: it mixes the output over and over and keeps
-// whether anything was heard.
+// The audio device while the intro plays: it mixes the output at the output's own rate, a
+// hundredth of a second at a time, and keeps whether anything was heard.
 class MixingDevice {
 public:
     MixingDevice()
         : m_thread([this] {
-              std::vector<int16_t> out(512);
+              constexpr int32_t FRAMES = plat::AUDIO_OUTPUT_RATE / 100;
+              std::vector<int16_t> out(size_t(FRAMES) * 2);
+              auto due = std::chrono::steady_clock::now();
               while (!m_stop) {
                   std::fill(out.begin(), out.end(), int16_t(0));
-                  plat::mixAudio(out.data(), int32_t(out.size() / 2));
+                  plat::mixAudio(out.data(), FRAMES);
                   for (int16_t v : out)
                       if (std::abs(v) > 500) m_heard = true;
-                  std::this_thread::yield();
+                  due += std::chrono::milliseconds(10);
+                  const auto now = std::chrono::steady_clock::now();
+                  if (due < now) due = now; // late: no burst to catch up
+                  std::this_thread::sleep_until(due);
               }
           }) {}
     ~MixingDevice() {
@@ -317,12 +323,15 @@ private:
 
 // With the Sound setting off the sound effects' output stands stopped; the intro borrows it
 // all the same, so each part is heard (and paced by its sound) and the output is stopped
-// again after it.
+// again after it. The parts play in real time here, against a device that takes the sound
+// at its own rate.
 TEST_F(IntroMpeg, EachPartPlaysItsSoundWhateverTheSoundSetting) {
+    plat::setFakeSleep(false);
+    plat::setFakeClock(false);
     QmWriter qm;
     qm.audioHeader(qmImaHeader(22050));
     const QmBytes key = qmSampleFrames(320, 240).key;
-    for (int i = 0; i < 6; ++i) qm.audio(QmBytes(735, 0x12)).video(1, key);
+    for (int i = 0; i < 24; ++i) qm.audio(QmBytes(735, 0x12)).video(1, key);
     qm.end();
     plat::closeAudio();
     plat::setAudioBackend(plat::AudioBackend::Manual);
@@ -338,7 +347,7 @@ TEST_F(IntroMpeg, EachPartPlaysItsSoundWhateverTheSoundSetting) {
             std::filesystem::remove(install.path() + "music/intro.wve");
             std::filesystem::remove(install.path() + "music/intro.mpg");
             if (part[12] == 'w') install.write(part, std::string(qm.bytes().begin(), qm.bytes().end()));
-            else writeMpeg({160, 120, 10, true});
+            else writeMpeg({160, 120, 25, true});
             const int32_t presents = screen.presents();
             bool heard = false;
             {
