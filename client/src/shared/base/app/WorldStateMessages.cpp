@@ -266,18 +266,6 @@ void HandleWarMode(const uint8_t* message, int32_t length) {
     CApp::SetWarMode(war);
 }
 
-void Install() {
-    PacketManager::SetHandler(0x65, HandleWeather);
-    PacketManager::SetHandler(0x72, HandleWarMode);
-    PacketManager::SetHandler(0x99, HandleMultiPlacement);
-    PacketManager::SetHandler(0xB4, HandleObjListTarget);
-    PacketManager::SetHandler(0x6C, HandleTargetCursor);
-    PacketManager::SetHandler(0x6D, HandlePlayMusic);
-    PacketManager::SetHandler(0x97, HandleForcedStep);
-    PacketManager::SetHandler(0xBC, HandleSeason);
-    PacketManager::SetHandler(0xC6, HandleMapBlockCheck);
-}
-
 } // namespace WorldStateMessages
 
 namespace PacketManager {
