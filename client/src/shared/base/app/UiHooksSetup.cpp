@@ -102,7 +102,6 @@ void InstallUiHooks() {
         CApp::SetTargetCursor();
     };
     uiHooks.clearTargetCursor = [] { CApp::ClearTargetCursor(); };
-    uiHooks.returnToMainMenu = [] { ReturnToMainMenu(nullptr); };
     uiHooks.languageSectionCount = [](const char* name) {
         LanguageSection* s = section(name);
         return s ? s->getCount() : -1;
