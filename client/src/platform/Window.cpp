@@ -221,6 +221,10 @@ bool ensureVideo() {
     if (g_videoUp) {
         uint32_t type = SDL_RegisterEvents(1);
         if (type != uint32_t(-1)) g_wakeEventType = type;
+    } else if (!isHeadless()) {
+        std::fprintf(stderr, "Display: no display (%s); the game window cannot open (DISPLAY or WAYLAND_DISPLAY "
+                             "names no desktop that answers)\n",
+                     SDL_GetError());
     }
     return g_videoUp;
 }
@@ -348,6 +352,8 @@ std::string classLockName(const char* className) { return std::string("wndclass-
 
 } // namespace
 
+bool hasDisplay() { return ensureVideo(); }
+
 bool findWindowClass(const char* className) { return namedLockHeldElsewhere(classLockName(className)); }
 
 bool createMainWindow(const WindowConfig& config) {
@@ -361,7 +367,10 @@ bool createMainWindow(const WindowConfig& config) {
                                     SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
         if (!g_window) return false;
         SDL_StartTextInput();
-        setDisplayUp(true);
+    } else if (!isHeadless()) {
+        // No display to open the window on: a headless run goes on without one, a player's
+        // run cannot.
+        return false;
     }
     g_headlessW = w;
     g_headlessH = h;
@@ -383,7 +392,6 @@ void destroyMainWindow() {
     g_haveWindow = false;
     g_maximised = false;
     if (g_window) {
-        setDisplayUp(false);
         SDL_StopTextInput();
         SDL_DestroyWindow(g_window);
         g_window = nullptr;

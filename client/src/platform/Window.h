@@ -118,9 +118,13 @@ struct WindowConfig {
 bool findWindowClass(const char* className);
 
 // Registers the class, creates the window (an SDL window when a video driver can be
-// started, else a window without a display), holds the class lock, sends WM_CREATE and the
-// first WM_SIZE to the procedure. False when the window cannot be created.
+// started; in a headless run without one, a window without a display), holds the class
+// lock, sends WM_CREATE and the first WM_SIZE to the procedure. False when the window cannot
+// be created, no display answering a player's run among the causes.
 bool createMainWindow(const WindowConfig& config);
+// Whether a display answers (SDL's video starts). The first call tries; a player's run
+// without one says so in one line on standard error.
+bool hasDisplay();
 bool hasMainWindow();
 // The procedure that sendMessage and dispatchMessage call (createMainWindow sets it; tests
 // set it to drive a procedure without a window).

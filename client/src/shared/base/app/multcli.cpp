@@ -259,6 +259,15 @@ void SetShutdownSequenceStarted() {
     KVReport::verbose("SetShutdownSequenceStarted\n");
 }
 
+// The one line a second copy leaves on the terminal (and in its log) before its box.
+void sayAnotherCopyRuns() {
+    const char* const line = "Instance: another copy of the client is already running; this copy ends (close the "
+                             "other one first)\n";
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+    KVReport::message("%s", line);
+}
+
 // Ends the process at once: none of the shutdowns registered so far run.
 [[noreturn]] void refuse(const char* text, const char* caption) {
     messageBox(text, caption, MB_OK_ERROR);
@@ -406,7 +415,8 @@ bool CreateMainWindow(void*, const char*, int showCommand) {
     clientWidth = GraphicManager::getGameplayWindowPixelWidth();
     clientHeight = GraphicManager::getGameplayWindowPixelHeight();
     if (!createMainWindow(config)) {
-        if (UnicodeSpeech) {
+        // Without a display the plain window fails as well: no word on Unicode speech.
+        if (UnicodeSpeech && hasDisplay()) {
             messageBox("CreateWindow?() returned a NULL window handle, Unicode speech disabled, trying CreateWindow()",
                        "Unicode Speech Error", MB_OK_ERROR);
             UnicodeSpeech = 0;
@@ -592,7 +602,10 @@ const StartupStep kStartupSteps[] = {
     // the instance lock is let go.
     {"refusals",
      [] {
-         if (!acquireNamedLock("KvClientApp")) refuse("Another instance of KV is already running.", "ERROR");
+         if (!acquireNamedLock("KvClientApp")) {
+             sayAnotherCopyRuns();
+             refuse("Another instance of KV is already running.", "ERROR");
+         }
          if (namedLockHeldElsewhere("KvPatchApp")) refuse("An instance of KV Patch is already running.", "ERROR");
          if (desktopBitsPerPixel() < 16)
              refuse("ERROR: Kelvarn Online requires that Windows be in 16-bit color mode in order to run.\n\nPlease "
@@ -657,6 +670,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
 
     // 2: a copy whose window is open.
     if (findWindowClass(kClassName)) {
+        sayAnotherCopyRuns();
         messageBox("Another copy of KV is already running!", "", MB_OK_INFO);
         exitProcess(0);
     }
