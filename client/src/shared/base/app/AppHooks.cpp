@@ -7,6 +7,8 @@
 #include "app/LoginStages.h"
 #include "app/MacroActions.h"
 #include "app/OptionsGump.h"
+#include "app/PaperdollMail.h"
+#include "app/CApp.h"
 #include "app/ServerMessages.h"
 #include "app/SkillGroupFile.h"
 #include "app/UiHooksSetup.h"
@@ -32,6 +34,8 @@ const Install kInstalls[] = {
     {"InstallMessengerWiring", InstallMessengerWiring}, // messenger/MessengerWiring
     {"InstallAppWiring", InstallAppWiring},             // app/AppWiring
     {"CApp::LinkLoginServices", CApp::LinkLoginServices}, // app/LoginStages
+    {"CApp::InstallWorldHooks", CApp::InstallWorldHooks}, // app/CApp
+    {"InstallPaperdollMail", InstallPaperdollMail},     // app/PaperdollMail
     {"InstallUiHooks", InstallUiHooks},                 // app/UiHooksSetup
     {"InstallFrontEndHooks", InstallFrontEndHooks},     // app/FrontEndHooksSetup
     {"InstallGumpHooks", InstallGumpHooks},             // app/GumpHooksSetup

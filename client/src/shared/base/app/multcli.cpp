@@ -72,6 +72,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 using namespace plat;
 
@@ -332,12 +333,17 @@ int RunMainLoop(uint32_t reference, void (*update)(int32_t noDraw)) {
         // takes its replies step by step.
         LanguageTranslationServer::update();
         FrameClockStep(getTickCount(), reference, CApp::frameInterval, FrameSkipping != 0, update);
-        // Sleep until a message comes or the next frame is due, whichever is first. The
-        // cursor has its own timer thread and the input tick falls inside the frame update,
-        // so neither needs the loop awake in between.
+        // Sleep until a message comes, a server's input arrives (or its output can go), or
+        // the next frame is due, whichever is first. The cursor has its own timer thread and
+        // the input tick falls inside the frame update, so neither needs the loop awake in
+        // between. The control channel (scripted input) is not waited on: its commands are
+        // taken once a pass, at the frame's pace, as they always were.
         if (const uint32_t wait = MainLoopWaitTime(getTickCount(), reference, CApp::frameInterval)) {
             ++mainLoopWaits;
-            waitMessage(wait);
+            static std::vector<WaitSocket> sockets;
+            sockets.clear();
+            ShardConnections::AddWaitSockets(sockets);
+            waitMessage(wait, sockets.data(), int(sockets.size()));
         }
     }
     return int(int64_t(last.wParam));
@@ -347,7 +353,11 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     updateCursorVisibility();
     switch (message) {
     case WM_CREATE:
-        if (MouseThread) cursorTimerId = startPeriodicTimer(25, CursorTimerProc);
+        if (MouseThread) {
+            // The timer's ticks read the id under the display lock: they wait for it here.
+            std::lock_guard<std::recursive_mutex> lock(DisplayLock);
+            cursorTimerId = startPeriodicTimer(25, CursorTimerProc);
+        }
         return 0;
     case WM_DESTROY:
         if (!skipDesktopSave) {

@@ -31,6 +31,7 @@
 #include "ingame/OpenGump.h"
 #include "ingame/PartyGump.h"
 #include "ingame/PartyList.h"
+#include "ingame/PlayerStatus.h"
 #include "ingame/PlayerWindows.h"
 #include "ingame/ServerWindows.h"
 #include "ingame/Speech.h"
@@ -423,6 +424,8 @@ void InstallIngameWiring() {
     installSpeech();
     // The windows that install their own entries, beside their code.
     InstallMapGumpPick();
+    InstallGameViewHooks();
+    InstallPlayerStatusHooks();
     InstallSkillWindowHooks();
     InstallShopHooks();
     InstallTradeHooks();

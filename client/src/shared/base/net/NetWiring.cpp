@@ -3,6 +3,7 @@
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/ObjectMessageHooks.h"
+#include "net/ObjectMessages.h"
 #include "net/SendOnCurrent.h"
 #include "render/RenderHooks.h"
 #include "world/WorldHooks.h"
@@ -33,4 +34,5 @@ void InstallNetWiring() {
     w.sendWalkResync = [] { SendOnCurrentSocket<3>([](MessageWriter& m) { BuildWalkResyncPacket(m); }); };
 
     InstallObjectMessageSenders();
+    PacketManager::InstallObjectMarks();
 }
