@@ -15,23 +15,23 @@ void InstallNetWiring() {
     WorldHooks& w = worldHooks;
     w.hasConnection = [] { return g_currentSocket != nullptr; };
     w.sendUse = [](uint32_t serial) {
-        SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildDoubleClickPacket(m, serial); });
+        SendOnCurrentSocket<Msg{0x06}>([&](MessageWriter& m) { BuildDoubleClickPacket(m, serial); });
     };
     w.sendPickUp = [](uint32_t serial, uint16_t amount) {
-        SendOnCurrentSocket<7>([&](MessageWriter& m) { BuildPickUpPacket(m, serial, amount); });
+        SendOnCurrentSocket<Msg{0x07}>([&](MessageWriter& m) { BuildPickUpPacket(m, serial, amount); });
     };
     w.sendTradeClose = [](uint32_t container) {
-        SendOnCurrentSocket<17>([&](MessageWriter& m) { BuildSecureTradePacket(m, 1, container, 0, 0); });
+        SendOnCurrentSocket<Msg{0x6F}, 17>([&](MessageWriter& m) { BuildSecureTradePacket(m, 1, container, 0, 0); });
     };
     w.sendBoardRequest = [](uint8_t subcommand, uint32_t board, uint32_t item) {
-        SendOnCurrentSocket<12>([&](MessageWriter& m) { BuildBulletinBoardPacket(m, subcommand, board, item); });
+        SendOnCurrentSocket<Msg{0x71}, 12>([&](MessageWriter& m) { BuildBulletinBoardPacket(m, subcommand, board, item); });
     };
     w.sendWalkRequest = [](uint8_t direction, uint8_t sequence, uint32_t key) {
-        SendOnCurrentSocket<7>([&](MessageWriter& m) {
+        SendOnCurrentSocket<Msg{0x02}>([&](MessageWriter& m) {
             BuildWalkRequestPacket(m, uint8_t(direction & 0x7f), (direction & 0x80) != 0, sequence, key);
         });
     };
-    w.sendWalkResync = [] { SendOnCurrentSocket<3>([](MessageWriter& m) { BuildWalkResyncPacket(m); }); };
+    w.sendWalkResync = [] { SendOnCurrentSocket<Msg{0x22}>([](MessageWriter& m) { BuildWalkResyncPacket(m); }); };
 
     InstallObjectMessageSenders();
     PacketManager::InstallObjectMarks();

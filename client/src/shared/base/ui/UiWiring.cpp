@@ -1,12 +1,13 @@
 #include "ui/UiWiring.h"
 
 #include "net/ObjectMessageHooks.h"
-#include "net/PingServers.h"
 #include "render/RenderHooks.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CMissileGump.h"
+#include "ui/CScrollChoiceGump.h"
 #include "ui/CSequence.h"
+#include "ui/EffectMessages.h"
 #include "ui/MouseManager.h"
 #include "world/AnimationList.h"
 #include "world/WorldHooks.h"
@@ -29,7 +30,9 @@ void InstallUiWiring() {
     animationHooks.recordStart = CSequence::RecordAction;
     animationHooks.sequenceNext = [](void* sequence) { CSequence::OwnerEnded(static_cast<CSequence*>(sequence)); };
 
-    PingServers::hooks.notice = [](const char* text) { CGumpManager::OpenWaitingGump(text, nullptr, 0, 0); };
+    // The 0x23 drag animation; the shard list's pinger (its notice, busy cursor and re-sort).
+    PacketManager::InstallDragEffect();
+    InstallServerPing();
 
     objectMessageHooks.closeAllButPartyChat = CGumpManager::CloseAllButPartyChat;
     objectMessageHooks.closeModalGump = [] { CloseGumpCallback(CGumpManager::modalGump); };
