@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Their arts and fonts from a private folder.
         static kvtest::ControlData arts{[](kvtest::GumpArtWriter& w) {
             kvtest::addMessengerArts(w);
+            w.makePlain();
             for (int32_t piece = 0; piece < 9; ++piece) {
                 w.setRaw(MessengerListBox::FRAME_ART + piece, -1, 0, 0);
                 w.setRaw(HTMLGump::FRAME_ART + piece, -1, 0, 0);
