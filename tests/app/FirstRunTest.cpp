@@ -3,6 +3,7 @@
 // (or the build's real install script) in temporary folders.
 #include "app/InstallKey.h"
 #include "platform/Registry.h"
+#include "platform/System.h"
 #include "support/BuildPaths.h"
 #include "support/InstallFolder.h"
 #include "support/Subprocess.h"
@@ -123,6 +124,23 @@ TEST(FirstRun, WithoutGameFilesSaysWhereItLookedAndHowToPointItElsewhere) {
         EXPECT_NE(log.find(fatal + note), std::string::npos) << log;
         fs::remove(user.cwd() + "KVReport0.log");
     }
+}
+
+// SDL's own box does not wrap: the long lines of a report reach the box broken at spaces,
+// the lines of the text kept, a path longer than a line whole on a line of its own.
+TEST(FirstRun, TheBoxBreaksLongLinesAtSpaces) {
+    const struct {
+        std::string text;
+        size_t width;
+        std::string shown;
+    } cases[] = {
+        {"short line\nand another\n", 20, "short line\nand another\n"},
+        {"one two three four five", 9, "one two\nthree\nfour five"},
+        {"see /a/very/long/path/name here", 8, "see\n/a/very/long/path/name\nhere"},
+        {"first line is long enough\nsecond", 12, "first line\nis long\nenough\nsecond"},
+        {"", 10, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plat::wrapForMessageBox(c.text, c.width), c.shown) << c.text;
 }
 
 // A player's run (not headless) where no display answers: one line that says so, then the

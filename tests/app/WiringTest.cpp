@@ -34,27 +34,6 @@ const std::set<std::string> kStillBeingWired = {
     "ObjectMessageHooks::closeShopListOf",
     "WorldHooks::sendBlockReport",
     "IngameHooks::lightningAt",
-    // windows, chat, the pinger, the drag animation
-    "ObjectMessageHooks::dragEffect",
-    "PingServers::Hooks::beginBusy",
-    "PingServers::Hooks::endBusy",
-    "PingServers::Hooks::finished",
-    "UiHooks::pingServers",
-    "PlayerWindowHooks::openChat",
-    "MessengerHooks::setHighlightedSerial",
-    "MobileDrawHooks::helpQueueMobile",
-    "UiHooks::shopBill",
-    "UiHooks::resetBackgroundAndRedraw",
-    // the rest
-    "AnimationHooks::frameTick",
-    "LoginHooks::resetTextStyle",
-    "MapGumpHooks::targetKind",
-    "MobileDrawHooks::attackTarget",
-    "MobileDrawHooks::isMarked",
-    "MobileDrawHooks::mobileUnderMouse",
-    "MobileDrawHooks::targetCursorUp",
-    "MessengerHooks::refreshPaperdolls",
-    "WorldHooks::clearPickupHighlight",
 };
 
 // Every table as it is now, put back when the scope ends.

@@ -39,6 +39,28 @@ bool isHeadless() {
 
 void setMessageBoxLogSink(std::function<void(const char*, const char*)> sink) { g_boxSink = std::move(sink); }
 
+std::string wrapForMessageBox(const std::string& text, size_t width) {
+    if (width == 0) return text;
+    std::string out;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find('\n', begin);
+        std::string line = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        while (line.size() > width) {
+            size_t cut = line.rfind(' ', width);
+            if (cut == std::string::npos || cut == 0) cut = line.find(' ', width);
+            if (cut == std::string::npos) break;
+            out.append(line, 0, cut).push_back('\n');
+            line.erase(0, cut + 1);
+        }
+        out += line;
+        if (end == std::string::npos) break;
+        out.push_back('\n');
+        begin = end + 1;
+    }
+    return out;
+}
+
 void messageBox(const char* text, const char* caption, int kind) {
     if (!text) text = "";
     if (!caption) caption = "";
@@ -54,7 +76,7 @@ void messageBox(const char* text, const char* caption, int kind) {
     if (!isHeadless()) {
         Uint32 flags = kind == MB_OK_ERROR ? SDL_MESSAGEBOX_ERROR
                      : kind == MB_OK_WARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
-        SDL_ShowSimpleMessageBox(flags, caption, text, nullptr);
+        SDL_ShowSimpleMessageBox(flags, caption, wrapForMessageBox(text).c_str(), nullptr);
     }
 }
 

@@ -15,6 +15,10 @@ void messageBox(const char* text, const char* caption, int kind = MB_OK_INFO);
 // Where message-box texts are also logged (set by the report facility).
 void setMessageBoxLogSink(std::function<void(const char* caption, const char* text)> sink);
 bool isHeadless();
+// The text as the box shows it: SDL's own box (where no desktop dialog program answers) never
+// wraps, so a long line would run off the screen. Lines longer than `width` are broken at
+// spaces; a word longer than that (a path) stays whole on a line of its own.
+std::string wrapForMessageBox(const std::string& text, size_t width = 100);
 
 // A named lock held for the life of the process (a flock'ed file in the user's runtime
 // folder; the kernel drops it when the process dies).

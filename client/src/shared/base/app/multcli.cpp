@@ -72,6 +72,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 using namespace plat;
 
@@ -332,12 +333,17 @@ int RunMainLoop(uint32_t reference, void (*update)(int32_t noDraw)) {
         // takes its replies step by step.
         LanguageTranslationServer::update();
         FrameClockStep(getTickCount(), reference, CApp::frameInterval, FrameSkipping != 0, update);
-        // Sleep until a message comes or the next frame is due, whichever is first. The
-        // cursor has its own timer thread and the input tick falls inside the frame update,
-        // so neither needs the loop awake in between.
+        // Sleep until a message comes, a server's input arrives (or its output can go), or
+        // the next frame is due, whichever is first. The cursor has its own timer thread and
+        // the input tick falls inside the frame update, so neither needs the loop awake in
+        // between. The control channel (scripted input) is not waited on: its commands are
+        // taken once a pass, at the frame's pace, as they always were.
         if (const uint32_t wait = MainLoopWaitTime(getTickCount(), reference, CApp::frameInterval)) {
             ++mainLoopWaits;
-            waitMessage(wait);
+            static std::vector<WaitSocket> sockets;
+            sockets.clear();
+            ShardConnections::AddWaitSockets(sockets);
+            waitMessage(wait, sockets.data(), int(sockets.size()));
         }
     }
     return int(int64_t(last.wParam));

@@ -27,9 +27,11 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/DrawPass.h"
+#include "world/MobileDraw.h"
 #include "world/MultiPreview.h"
 #include "world/PathManager.h"
 #include "world/Walking.h"
+#include "world/WorldHooks.h"
 #include "world/objects.h"
 
 CMapGump* mapGump = nullptr;
@@ -81,13 +83,13 @@ void sayOverPlayer(const char* text) {
 }
 
 void sendSingleClick(uint32_t serial) {
-    SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildSingleClickPacket(m, serial); });
+    SendOnCurrentSocket<Msg{0x09}>([&](MessageWriter& m) { BuildSingleClickPacket(m, serial); });
 }
 void sendDoubleClick(uint32_t serial) {
-    SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildDoubleClickPacket(m, serial); });
+    SendOnCurrentSocket<Msg{0x06}>([&](MessageWriter& m) { BuildDoubleClickPacket(m, serial); });
 }
 void sendAttack(uint32_t serial) {
-    SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildAttackRequestPacket(m, serial); });
+    SendOnCurrentSocket<Msg{0x05}>([&](MessageWriter& m) { BuildAttackRequestPacket(m, serial); });
 }
 
 void dropPath() {
@@ -139,13 +141,13 @@ CMapGump::CMapGump() {
 CMapGump::~CMapGump() {
     KVReport::message("CMapGump::~CMapGump()\n");
     highlightedMobile = nullptr;
-    highlightedItem = nullptr;
+    KeepItem(nullptr);
     if (mapGump == this) mapGump = nullptr;
 }
 
 void CMapGump::Close() {
     highlightedMobile = nullptr;
-    highlightedItem = nullptr;
+    KeepItem(nullptr);
     if (mapGump == this) mapGump = nullptr;
     CGump::Close();
 }
@@ -274,7 +276,7 @@ void CMapGump::HandleSingleClick(int32_t px, int32_t py) {
         if (!o->IsMobile()) return;
         char text[32];
         std::snprintf(text, sizeof text, "vislist %u", serialOf(o));
-        SendOnCurrentSocket<MAX_TEXT_COMMAND_MESSAGE>([&](MessageWriter& m) { BuildTextCommandPacket(m, 107, text); });
+        SendOnCurrentSocket<Msg{0x12}, MAX_TEXT_COMMAND_MESSAGE>([&](MessageWriter& m) { BuildTextCommandPacket(m, 107, text); });
         return;
     }
     if (!o->IsDynamic()) {
@@ -350,7 +352,7 @@ void CMapGump::StartDrag(int32_t px, int32_t py) {
         bar->dragX = bar->minimizedWidth / 2;
         bar->dragY = bar->minimizedHeight / 2;
         MouseManager::SetCapture(bar);
-        SendOnCurrentSocket<10>([&](MessageWriter& m) { BuildMobileQueryPacket(m, 4, mobile->serial); });
+        SendOnCurrentSocket<Msg{0x34}>([&](MessageWriter& m) { BuildMobileQueryPacket(m, 4, mobile->serial); });
         return;
     }
     if (CObjectManager::holding || !isDynamic(o) || !o->IsMovable()) return;
@@ -446,7 +448,7 @@ void CMapGump::ValidateHighlights(const char* where) {
     if (highlightedItem && !validObject(highlightedItem)) {
         KVReport::error("%s: either pointer 'onObj' is not valid, or the data it points to is not valid. object 'onObj' is corrupted. code would have crashed. setting 'onObj = 0'\n",
                         where);
-        highlightedItem = nullptr;
+        KeepItem(nullptr);
     }
 }
 
@@ -458,7 +460,7 @@ void CMapGump::SetHighlights(CMobile* mobile, CDynamicObj* item) {
     }
     if (item != highlightedItem) {
         invalidate(highlightedItem);
-        highlightedItem = item;
+        KeepItem(item);
         invalidate(item);
     }
 }
@@ -484,7 +486,7 @@ void CMapGump::OnMouseLeave() {
 void CMapGump::ForgetObject(CObj* object) {
     if (!object) return;
     if (static_cast<CObj*>(highlightedMobile) == object) highlightedMobile = nullptr;
-    if (static_cast<CObj*>(highlightedItem) == object) highlightedItem = nullptr;
+    if (static_cast<CObj*>(highlightedItem) == object) KeepItem(nullptr);
 }
 
 void CMapGump::ClearHighlightedMobile() {
@@ -492,12 +494,23 @@ void CMapGump::ClearHighlightedMobile() {
     SetHighlights(nullptr, highlightedItem);
 }
 
+void CMapGump::ClearHighlightedItem() {
+    ValidateHighlights("CMapGump::ClearHighlightedItem");
+    SetHighlights(highlightedMobile, nullptr);
+}
+
+void CMapGump::KeepItem(CDynamicObj* item) {
+    highlightedItem = item;
+    // The world draws the item the game view highlights in its own hue.
+    g_pickUpHighlight = item;
+}
+
 void CMapGump::RequestHelpAt(int32_t px, int32_t py) {
     CDrawItem* pick = pickAt(px, py, true);
     if (!pick || !pick->IsObj() || !static_cast<CObj*>(pick)->IsDynamic()) return;
     const uint32_t serial = static_cast<CDynamicObj*>(pick)->serial;
     char language[4] = {};
-    SendOnCurrentSocket<16>([&](MessageWriter& m) { BuildObjectHelpRequestPacket(m, serial, 0, language); });
+    SendOnCurrentSocket<Msg{0xB6}>([&](MessageWriter& m) { BuildObjectHelpRequestPacket(m, serial, 0, language); });
 }
 
 // --- the edge strips --------------------------------------------------------------------
@@ -623,4 +636,16 @@ void GameAreaEdgeGump::RecreateAll() {
     RedrawAll();
     CreateAll();
     RedrawAll();
+}
+
+// --- hooks --------------------------------------------------------------------------------
+
+void InstallGameViewHooks() {
+    mobileDrawHooks.mobileUnderMouse = [] {
+        return mapGump ? static_cast<CDynamicObj*>(mapGump->highlightedMobile) : nullptr;
+    };
+    worldHooks.clearPickupHighlight = [] {
+        if (mapGump) mapGump->ClearHighlightedItem();
+    };
+    mapGumpHooks.targetKind = [] { return int32_t(TargetType); };
 }

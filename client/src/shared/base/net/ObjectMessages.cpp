@@ -15,6 +15,7 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
+#include "world/MobileDraw.h"
 #include "world/Movement.h"
 #include "world/WorldHooks.h"
 #include "world/obj_mem.h"
@@ -160,16 +161,23 @@ KV_HOOK_TABLE(ObjectMessageHooks, objectMessageHooks)
 
 void InstallObjectMessageSenders() {
     objectMessageHooks.sendStatusQuery = [](uint32_t serial) {
-        SendOnCurrentSocket<10>([&](MessageWriter& m) { BuildMobileQueryPacket(m, 4, serial); });
+        SendOnCurrentSocket<Msg{0x34}>([&](MessageWriter& m) { BuildMobileQueryPacket(m, 4, serial); });
     };
     objectMessageHooks.sendSingleClick = [](uint32_t serial) {
-        SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildSingleClickPacket(m, serial); });
+        SendOnCurrentSocket<Msg{0x09}>([&](MessageWriter& m) { BuildSingleClickPacket(m, serial); });
     };
 }
 
 namespace PacketManager {
 
 bool containerBulkUpdate = false;
+
+void InstallObjectMarks() {
+    mobileDrawHooks.isMarked = [](uint32_t serial) {
+        const ShardConnection* connection = markConnection();
+        return connection && connection->markedSerials.count(serial) != 0;
+    };
+}
 
 void HandleWorldItem(const uint8_t* message, int32_t length) {
     ByteReader r = fields(message, length, 3);
