@@ -515,7 +515,7 @@ void RedrawInputLine() {
 
 void InstallWorldHooks() {
     mobileDrawHooks.targetCursorUp = [] { return targeting; };
-    mobileDrawHooks.playerInWarMode = [] { return warMode; };
+    mobileDrawHooks.playerInWarMode = IsPlayerAtWar;
     animationHooks.frameTick = [] { return currentTick; };
 }
 
