@@ -21,6 +21,7 @@
 #include "net/LoginState.h"
 #include "net/ShardConnection.h"
 #include "platform/Clock.h"
+#include "render/BackBuffer.h"
 #include "support/HookScope.h"
 #include "support/InstallFolder.h"
 #include "support/ReportLog.h"
@@ -377,14 +378,18 @@ TEST_F(DesktopStoreTest, ThePaperdollAndSkillsWindowsTakeTheirSavedPlacesOnce) {
     again->Destroy(1);
     CGumpManager::FreeClosedGumps();
 
-    // The default desktop: the next paperdoll of the player goes beside the game view.
+    // The default desktop: the next paperdoll of the player goes beside the game view; the
+    // view is as wide as the screen, so it is kept on the screen at the right edge (placed by
+    // the size of its background art, never pushed off the screen).
     Desktop::state.paperdollBesideView = true;
     CGump* beside = ShowPaperdoll(world.player, "Aldric", 0);
     ASSERT_NE(beside, nullptr);
     CGump* plain = ShowPaperdoll(world.player, "Aldric", 0); // raised, not placed again
     EXPECT_EQ(plain, beside);
     EXPECT_FALSE(Desktop::state.paperdollBesideView);
-    EXPECT_TRUE(beside->x != usualX || beside->y != 0);
+    EXPECT_GT(beside->width, 1);
+    EXPECT_EQ(beside->x + beside->width, BackBuffer.width);
+    EXPECT_EQ(usualX, beside->x);
 }
 
 // --- the macros' actions ------------------------------------------------------------------
