@@ -378,18 +378,36 @@ TEST_F(DesktopStoreTest, ThePaperdollAndSkillsWindowsTakeTheirSavedPlacesOnce) {
     again->Destroy(1);
     CGumpManager::FreeClosedGumps();
 
-    // The default desktop: the next paperdoll of the player goes beside the game view; the
-    // view is as wide as the screen, so it is kept on the screen at the right edge (placed by
-    // the size of its background art, never pushed off the screen).
+    // The default desktop on a screen with no room beside the game view: the next
+    // paperdoll is kept wholly on the screen.
+    Desktop::state.paperdollBesideView = true;
+    CGump* kept = ShowPaperdoll(world.player, "Aldric", 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(Desktop::state.paperdollBesideView);
+    EXPECT_GE(kept->x, 0);
+    EXPECT_LE(kept->x + kept->width, BackBuffer.width);
+    EXPECT_LE(kept->y + kept->height, BackBuffer.height);
+    kept->Destroy(1);
+    CGumpManager::FreeClosedGumps();
+
+    // The default desktop: the next paperdoll of the player goes beside the game view
+    // (640 x 480) on a larger screen (only the screen's size is read: nothing is drawn
+    // before it is put back), right of the view and wholly on the screen.
+    const int32_t screenW = BackBuffer.width, screenH = BackBuffer.height;
+    BackBuffer.width = 1024;
+    BackBuffer.height = 768;
     Desktop::state.paperdollBesideView = true;
     CGump* beside = ShowPaperdoll(world.player, "Aldric", 0);
-    ASSERT_NE(beside, nullptr);
     CGump* plain = ShowPaperdoll(world.player, "Aldric", 0); // raised, not placed again
+    BackBuffer.width = screenW;
+    BackBuffer.height = screenH;
+    ASSERT_NE(beside, nullptr);
     EXPECT_EQ(plain, beside);
     EXPECT_FALSE(Desktop::state.paperdollBesideView);
-    EXPECT_GT(beside->width, 1);
-    EXPECT_EQ(beside->x + beside->width, BackBuffer.width);
-    EXPECT_EQ(usualX, beside->x);
+    EXPECT_TRUE(beside->x != usualX || beside->y != 0);
+    EXPECT_EQ(beside->x, 640 + 5);
+    EXPECT_EQ(beside->y, 0);
+    EXPECT_LE(beside->x + beside->width, 1024);
 }
 
 // --- the macros' actions ------------------------------------------------------------------

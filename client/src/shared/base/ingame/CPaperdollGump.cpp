@@ -122,7 +122,8 @@ CPaperdollGump::CPaperdollGump(int32_t gx, int32_t gy, CGump* parentGump, CMobil
                                int32_t warMode)
     : CGump(gx, gy, parentGump, mobile, 2, 0, 0) {
     label = "paperdoll gump";
-    gumpArt = ART; // (its size places it: beside the game view, on the screen)
+    // Its art's size places it beside the game view and keeps it on the screen.
+    gumpArt = ART;
     GetGumpArtSize(ART, &width, &height);
     width = std::max(width, 1);
     height = std::max(height, 1);
@@ -428,8 +429,7 @@ CGump* ShowPaperdoll(CMobile* mobile, const char* text, int32_t flags) {
         }
     }
     int32_t w = 0, h = 0;
-    // At the right edge of the window: less the width of its background art.
-    GetGumpArtSize(mobile->IsPlayer() ? CPaperdollGump::ART : CPaperdollGump::ART + 1, &w, &h);
+    GetGumpArtSize(mobile->IsPlayer() ? 10 : 11, &w, &h);
     auto* doll = new CPaperdollGump(BackBuffer.width - w, 0, nullptr, mobile, text, flags);
     CGump::Link(doll, nullptr);
     if (mobile->IsPlayer()) PlaceRestoredPaperdoll(doll);
