@@ -117,6 +117,33 @@ TEST_F(Windows, AmountTakesDigitsUpToTheStack) {
     EXPECT_EQ(world.hooks.pickUps[0], std::make_pair(0x40003001u, uint16_t(12)));
 }
 
+// The amount window draws its caret while it has the keyboard focus; losing the focus
+// draws it again without the caret.
+TEST_F(Windows, AmountDropsItsCaretWithTheFocus) {
+    worldHooks.openStackGump = appHooks.openStackGump;
+    world.makePlayer(100, 100, 0);
+    CDynamicObj* stack = stackOf(world, 0x40003005, 25);
+    input.move(200, 200);
+    CObjectManager::GetObject(stack, 0);
+    auto* g = static_cast<CStackGump*>(stack->stackGump);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(CGumpManager::focusGump, g);
+    auto picture = [g] {
+        const Surface s = g->frames[0]->surface();
+        std::vector<uint16_t> out;
+        for (int32_t y = 0; y < s.height; ++y) out.insert(out.end(), s.row(y), s.row(y) + s.width);
+        return out;
+    };
+    const std::vector<uint16_t> focused = picture();
+    CGumpManager::ReleaseFocusGump();
+    const std::vector<uint16_t> released = picture();
+    EXPECT_NE(focused, released);
+    CStackGump::DrawAmount(g); // (the picture of a window without the focus)
+    EXPECT_EQ(picture(), released);
+    g->Destroy(1);
+    CGumpManager::FreeClosedGumps();
+}
+
 TEST_F(Windows, AmountFirstZeroSliderAndAStackThatGoes) {
     worldHooks.forgetObject = appHooks.forgetObject;
     world.makePlayer(100, 100, 0);
