@@ -16,6 +16,7 @@
 #include "net/ObjectMessages.h"
 #include "net/ShardConnection.h"
 #include "render/BackBuffer.h"
+#include "render/GraphicManager.h"
 #include "render/UnicodeFont.h"
 #include "support/HookScope.h"
 #include "support/datagen/FontFiles.h"
@@ -315,6 +316,35 @@ TEST_F(TargetBars, FillFollowsHitsInItsHues) {
     EXPECT_EQ(bar->y, ay - ViewOffset.y + 10);
 }
 
+// With the game view there, a bar stays inside the play area (its size, not the game view
+// gump's own, which is none), whatever part of the world its mobile stands in.
+TEST_F(TargetBars, AFarMobilesBarStaysInThePlayArea) {
+    kvtest::HookScope<UiHooks> scope(uiHooks);
+    static CGump* s_view = nullptr;
+    s_view = linked<kvtest::TestGump>(nullptr, 0, 0, 0, 0, 0x0101);
+    uiHooks.gameView = [] { return s_view; };
+    world.makePlayer(100, 100, 0);
+    const int32_t W = GraphicManager::getGameplayWindowPixelWidth(), H = GraphicManager::getGameplayWindowPixelHeight();
+    const struct {
+        int32_t x, y;
+    } places[] = {{100, 100}, {140, 100}, {100, 140}, {140, 140}, {60, 60}};
+    uint32_t serial = 0x110;
+    for (const auto& p : places) {
+        CMobile* m = world.mobile(serial++, 400, p.x, p.y);
+        m->notoriety = 1;
+        CTargetGump* bar = OpenTargetGump(m);
+        ASSERT_NE(bar, nullptr);
+        input.run(40);
+        EXPECT_GE(bar->x, 0) << p.x << "," << p.y;
+        EXPECT_GE(bar->y, 0) << p.x << "," << p.y;
+        EXPECT_LE(bar->x, W) << p.x << "," << p.y;
+        EXPECT_LE(bar->y, H) << p.x << "," << p.y;
+        if (p.x == 140 && p.y == 100) EXPECT_GT(bar->x, 0); // screen right: not pinned to the corner
+    }
+    CloseAllTargetGumps();
+    s_view->Destroy(1);
+}
+
 TEST_F(TargetBars, ANewTargetReplacesOnlyItsKindAndAGoneMobileClosesItsBar) {
     CMobile* a = mobile(0x101);
     CMobile* b = mobile(0x102);
@@ -387,7 +417,8 @@ TEST_F(Windows, ArrowArtsByDirection) {
 }
 
 TEST_F(Windows, ArrowStaysInThePlayAreaBlinksAndReportsClicks) {
-    auto* view = linked<kvtest::TestGump>(nullptr, 0, 0, 640, 480, 0x0101);
+    // The game view gump has no size of its own: the play area's size holds the arrow.
+    auto* view = linked<kvtest::TestGump>(nullptr, 0, 0, 0, 0, 0x0101);
     kvtest::HookScope<UiHooks> scope(uiHooks);
     static CGump* s_view = nullptr;
     s_view = view;
