@@ -47,6 +47,7 @@
 #include "ingame/Speech.h"
 #include "ingame/StatusMessages.h"
 #include "ingame/TextManager.h"
+#include "ingame/WeatherManager.h"
 #include "media/IntroMovie.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
@@ -302,7 +303,6 @@ void fillIngameHooks() {
     h.playSoundAt = [](int32_t id, int32_t x, int32_t y, int32_t) {
         SoundManager::PlaySoundAt(id, MapPoint{x, y}, 1.0f, 0, 0, 0);
     };
-    // Lightning at a point is a moving effect; until those exist the storm is heard only.
     h.isIgnored = CApp::IsIgnored;
     h.setGameClock = CApp::SetGameClock;
     h.numberedMessage = [](int32_t number, const char16_t* arguments) {
@@ -721,6 +721,9 @@ void install() {
     MacroActions::Install();
     DesktopStore::Install();
     keepOtherForgets();
+    InstallSystemLineHooks();
+    WeatherManager::InstallHooks();
+    InstallConnectionLostGump();
 }
 
 } // namespace AppHooks

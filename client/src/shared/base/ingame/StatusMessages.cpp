@@ -16,6 +16,7 @@
 #include "ui/SkillNames.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/Walking.h"
 #include "world/objects.h"
 
 #include <cstdio>
@@ -117,6 +118,7 @@ void HandleFollow(const uint8_t* message, int32_t length) {
             player->AddOverheadText("No longer following.", 0, 3, nullptr, 0);
             player->followFlag = 0;
         }
+        SetWalkFollowMode(false);
     }
     if (CDynamicObj* target = followed ? CObjectManager::FindObject(followed) : nullptr) {
         SetTextLanguageCode("???");
@@ -125,6 +127,8 @@ void HandleFollow(const uint8_t* message, int32_t length) {
             player->followFlag = 1;
             player->followSerial = followed;
         }
+        // While following, a queued step is walked on screen only once the server confirmed it.
+        SetWalkFollowMode(true);
     }
 }
 

@@ -62,6 +62,8 @@ struct ObjectMessageHooks {
                        int32_t tx, int32_t ty, int32_t tz) = [](int32_t, CDynamicObj*, int32_t, int32_t, int32_t,
                                                                 CDynamicObj*, int32_t, int32_t, int32_t) {};
     void (*playSong)(int32_t song) = [](int32_t) {};
+    // The player update ends the weather at once (WeatherManager::Clear).
+    void (*clearWeather)() = [] {};
     void (*requestPeace)() = [] {};
     // --- client messages ---
     // The mobile query 0x34 for the status of a mobile, and the single click 0x09.
