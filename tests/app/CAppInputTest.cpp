@@ -104,7 +104,6 @@ struct CAppTypingOnline : CAppTyping {
     }
     void TearDown() override {
         kvtest::disconnectClient(shard);
-        inputWindowHooks = {};
         CAppTyping::TearDown();
     }
     void pendPrompt(bool unicode) {

@@ -66,7 +66,7 @@ TEST_F(ConnectionEndToEnd, ACharacterThatNoLongerExistsLeavesTheListAndTheSelect
     if (HasFatalFailure()) return;
     // The second character is chosen and played; the shard says it is gone.
     tap(SLOT_X, slotY(1));
-    ASSERT_TRUE(control.key(VK_RETURN));
+    tap(ARROW_X, ARROW_Y);
     Bytes play = next(*game);
     ASSERT_FALSE(play.empty());
     ASSERT_EQ(play[0], 0x5D);
@@ -82,7 +82,7 @@ TEST_F(ConnectionEndToEnd, ACharacterThatNoLongerExistsLeavesTheListAndTheSelect
     ASSERT_TRUE(control.key(VK_RETURN));
     ASSERT_TRUE(control.frames(4));
     shot("gone-character-list.bmp");
-    ASSERT_TRUE(control.key(VK_RETURN));
+    tap(ARROW_X, ARROW_Y);
     play = nextWithId(*game, 0x5D);
     ASSERT_FALSE(play.empty());
     EXPECT_EQ(kvtest::fieldText(play, 5, 30), "Aldric");

@@ -11,11 +11,11 @@
 #include "support/testshard/LoginShard.h"
 #include "support/InstallFolder.h"
 #include "support/ReportLog.h"
+#include "support/datagen/MapFiles.h"
 #include "support/datagen/MultiFiles.h"
 #include "support/testshard/PlacementMessages.h"
 #include "support/ui/TestGumps.h"
 #include "world/CDHDCache.h"
-#include "world/MapGeometry.h"
 #include "world/MapManager.h"
 #include "world/MultiPreview.h"
 
@@ -72,14 +72,15 @@ TEST(WorldStateMessages, TheMapBlockCheckReportsABlockThatDoesNotMatchItsDigest)
     Messages m;
     TestShard shard;
     ASSERT_NE(connectGameClient(shard), nullptr);
-    // The data folder's table expects another value for the block of the cells (64..71,
-    // 64..71) than its bytes give.
+    // The data folder's map and its table, which expects another value for the block of the
+    // cells (64..71, 64..71) than its bytes give.
     const int32_t block = 8 * 512 + 8;
+    MapWriter map(9);
+    ASSERT_TRUE(map.write(m.folder.file("map0.mul")));
+    ASSERT_TRUE(map.writeDigestTable(m.folder.file(MapManager::DIGEST_FILE), {block}));
+    openDataFolder(m.folder.path());
     const uint8_t* record = CDHDCache::GetRecord(0, block);
     ASSERT_NE(record, nullptr);
-    std::string table(MapGeometry::BLOCK_COUNT / 2, '\0');
-    table[block / 2] = char(((MapManager::BlockDigestNibble(record) + 1) & 15) << 4);
-    m.folder.write(MapManager::DIGEST_FILE, table);
     MapManager::startup();
     MapManager::GetLandZ(64, 64);
     dispatch(Bytes{0xC6});

@@ -6,6 +6,7 @@
 #include "platform/Window.h"
 #include "render/Display.h"
 #include "LanguageSection.h"
+#include "support/HookScope.h"
 #include "support/InstallFolder.h"
 #include "support/datagen/LanguageFiles.h"
 #include "support/datagen/MpegWriter.h"
@@ -26,6 +27,7 @@ std::vector<int32_t> g_musicCalls;
 
 class IntroMovie : public ::testing::Test {
 protected:
+    kvtest::HookScope<IntroMovieHooks> keepIntro{introMovieHooks};
     InstallFolder install;
     plat::MemoryPresentTarget screen;
     void SetUp() override {
@@ -40,7 +42,6 @@ protected:
         introMovieHooks.enableMusic = [](int32_t on) { g_musicCalls.push_back(on); };
     }
     void TearDown() override {
-        introMovieHooks = IntroMovieHooks{};
         Display::SetPresentTarget(nullptr);
         plat::setFakeSleep(false);
         plat::Msg m;

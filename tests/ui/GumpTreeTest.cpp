@@ -25,6 +25,9 @@ protected:
     void SetUp() override {
         kvtest::resetRenderState(640, 480);
         kvtest::resetGumps();
+        // The gump framework alone, on purpose: its barks are test gumps, which the client's
+        // own bark answers would take for speech barks.
+        uiHooks = {};
     }
     void TearDown() override {
         kvtest::resetGumps();

@@ -59,6 +59,7 @@ uint16_t testGumpPixel(const TestGump& g, int32_t x, int32_t y) {
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
+#include "support/Wiring.h"
 
 namespace kvtest {
 
@@ -68,7 +69,8 @@ void resetGumps() {
         while (CGumpManager::topGump) CGumpManager::topGump->Destroy(1);
     }
     CGumpManager::FreeClosedGumps();
-    uiHooks = UiHooks{};
+    // The gumps start from the client's own wiring (tests override single entries).
+    kvtest::restoreProductionWiring(uiHooks);
     CGumpManager::startup();
     CGumpManager::backBufferNotReady = 0;
     MouseManager::startup();

@@ -693,6 +693,11 @@ void fillIntroMovieHooks() {
 } // namespace
 
 void install() {
+    InstallObjectMessageSenders();
+    InstallServerWindowSpeech();
+    InstallMapGumpPick();
+    InstallMovementSteps();
+    InstallIntroMovieMedia();
     InstallUiHooks();
     fillRenderHooks();
     fillNetHooks();

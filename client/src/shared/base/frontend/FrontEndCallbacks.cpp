@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-FrontEndHooks frontEndHooks;
+KV_HOOK_TABLE(FrontEndHooks, frontEndHooks)
 
 namespace {
 

@@ -29,13 +29,7 @@
 #include <cstdlib>
 #include <memory>
 
-BarkHooks::BarkHooks()
-    : windowSize([](int32_t* w, int32_t* h) {
-          *w = BackBuffer.width;
-          *h = BackBuffer.height;
-      }) {}
-
-BarkHooks barkHooks;
+KV_HOOK_TABLE(BarkHooks, barkHooks)
 
 namespace {
 

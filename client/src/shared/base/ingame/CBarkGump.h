@@ -9,9 +9,11 @@
 // clearing discard it (it leaves the stack at once and closes; the gump framework frees
 // it at the end of the step), so a bark never points at a deleted speaker.
 #pragma once
+#include "core/HookTable.h"
 #include <cstdint>
 #include <string>
 
+#include "render/BackBuffer.h"
 #include "ui/CGump.h"
 #include "world/OverheadText.h"
 
@@ -20,9 +22,18 @@ class CObj;
 // What barks ask of the window (filled by app; tests set fakes).
 struct BarkHooks {
     // The main window's client size (the limits of a bark inside a container or paperdoll).
-    void (*windowSize)(int32_t* width, int32_t* height);
-    BarkHooks();
+    void (*windowSize)(int32_t* width, int32_t* height) = [](int32_t* w, int32_t* h) {
+        HookNotWired("BarkHooks::windowSize");
+        *w = BackBuffer.width;
+        *h = BackBuffer.height;
+    };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("windowSize", &BarkHooks::windowSize);
+    }
 };
+static_assert(HookTableListsEveryEntry<BarkHooks>());
 extern BarkHooks barkHooks;
 
 class CBarkGump : public CGump, public COverheadText {

@@ -33,7 +33,9 @@
 #include "world/objects.h"
 
 CMapGump* mapGump = nullptr;
-MapGumpHooks mapGumpHooks;
+KV_HOOK_TABLE(MapGumpHooks, mapGumpHooks)
+
+void InstallMapGumpPick() { mapGumpHooks.pick = DrawManager::PickObject; }
 
 namespace {
 

@@ -7,6 +7,7 @@
 // to highlight. Around the play area lie four edge strips by which the player drags the
 // whole play area inside the main window.
 #pragma once
+#include "core/HookTable.h"
 #include <cstdint>
 
 #include "ui/CGump.h"
@@ -130,24 +131,54 @@ private:
 // window of the play area's size, and pull no status bar.
 struct MapGumpHooks {
     // The front-most draw item at a view point (land tiles only when not `objectsOnly`).
-    CDrawItem* (*pick)(int32_t x, int32_t y, bool objectsOnly) = DrawManager::PickObject;
+    CDrawItem* (*pick)(int32_t x, int32_t y, bool objectsOnly) = [](int32_t, int32_t, bool) -> CDrawItem* {
+        HookNotWired("MapGumpHooks::pick");
+        return nullptr;
+    };
     // A target cursor is up and something waits for its pick.
-    bool (*targetReady)() = [] { return false; };
+    bool (*targetReady)() = [] {
+        HookNotWired("MapGumpHooks::targetReady");
+        return false;
+    };
     // The kind of the target the cursor asks for: 1 a place of the ground, else an object.
-    int32_t (*targetKind)() = [] { return int32_t(0); };
+    int32_t (*targetKind)() = [] {
+        HookNotWired("MapGumpHooks::targetKind");
+        return int32_t(0);
+    };
     // Hands the pick (a world object, a land tile, or null for nothing) to whatever waits
     // for it.
-    void (*targetPicked)(CDrawItem* pick) = [](CDrawItem*) {};
+    void (*targetPicked)(CDrawItem* pick) = [](CDrawItem*) { HookNotWired("MapGumpHooks::targetPicked"); };
     // The modal yes/no question; each answer receives the question gump and closes it.
     void (*askYesNo)(const char* question, void (*yes)(CGump*), void (*no)(CGump*), uint32_t value) =
-        [](const char*, void (*)(CGump*), void (*)(CGump*), uint32_t) {};
+        [](const char*, void (*)(CGump*), void (*)(CGump*), uint32_t) { HookNotWired("MapGumpHooks::askYesNo"); };
     // Moves the play area to (x, y) of the window; and the window's client size.
-    void (*setPlayAreaOffset)(int32_t x, int32_t y) = [](int32_t, int32_t) {};
+    void (*setPlayAreaOffset)(int32_t x, int32_t y) = [](int32_t, int32_t) {
+        HookNotWired("MapGumpHooks::setPlayAreaOffset");
+    };
     void (*windowSize)(int32_t* width, int32_t* height) = [](int32_t* width, int32_t* height) {
+        HookNotWired("MapGumpHooks::windowSize");
         *width = *height = 0;
     };
     // The open status bar of a mobile, else a new one in its small form, linked; null when
     // none can be made.
-    CGump* (*statusBarFor)(CMobile* mobile) = [](CMobile*) -> CGump* { return nullptr; };
+    CGump* (*statusBarFor)(CMobile* mobile) = [](CMobile*) -> CGump* {
+        HookNotWired("MapGumpHooks::statusBarFor");
+        return nullptr;
+    };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("pick", &MapGumpHooks::pick);
+        visit("targetReady", &MapGumpHooks::targetReady);
+        visit("targetKind", &MapGumpHooks::targetKind);
+        visit("targetPicked", &MapGumpHooks::targetPicked);
+        visit("askYesNo", &MapGumpHooks::askYesNo);
+        visit("setPlayAreaOffset", &MapGumpHooks::setPlayAreaOffset);
+        visit("windowSize", &MapGumpHooks::windowSize);
+        visit("statusBarFor", &MapGumpHooks::statusBarFor);
+    }
 };
+static_assert(HookTableListsEveryEntry<MapGumpHooks>());
 extern MapGumpHooks mapGumpHooks;
+// The game view picks with the draw list's own pick (DrawManager::PickObject).
+void InstallMapGumpPick();

@@ -12,11 +12,7 @@
 #include "world/TileData.h"
 #include "world/objects.h"
 
-PlayerWindowHooks playerWindowHooks = [] {
-    PlayerWindowHooks h;
-    h.fatalBox = [](const char* text, const char* caption) { KVReport::fatal("%s %s\n", caption, text); };
-    return h;
-}();
+KV_HOOK_TABLE(PlayerWindowHooks, playerWindowHooks)
 
 namespace {
 constexpr int32_t FLESH_ART = 24871;

@@ -6,6 +6,8 @@
 // serial they send is masked to 31 bits first: a dying mobile's serial carries bit 31,
 // which in a use request would ask for a paperdoll.
 #pragma once
+#include "core/HookTable.h"
+#include "core/KVReport.h"
 #include <cstdint>
 
 #include "render/SkipDrawHandler.h"
@@ -18,39 +20,87 @@ class CDynamicObj;
 struct PlayerWindowHooks {
     // While a target cursor with a callback is up, the object goes to that callback (true);
     // false when no target cursor takes it.
-    bool (*targetObject)(CObj* obj) = [](CObj*) { return false; };
+    bool (*targetObject)(CObj* obj) = [](CObj*) {
+        HookNotWired("PlayerWindowHooks::targetObject");
+        return false;
+    };
     // The player's war mode toggled (CApp::RequestWarMode (-1)).
-    void (*toggleWarMode)() = [] {};
+    void (*toggleWarMode)() = [] { HookNotWired("PlayerWindowHooks::toggleWarMode"); };
     // CApp::SendTextCommand (type, text).
-    void (*sendTextCommand)(int32_t type, const char* text) = [](int32_t, const char*) {};
+    void (*sendTextCommand)(int32_t type, const char* text) = [](int32_t, const char*) {
+        HookNotWired("PlayerWindowHooks::sendTextCommand");
+    };
     // CApp::ClearTargetCursor; true while a target cursor is up.
-    void (*clearTargetCursor)() = [] {};
-    bool (*targetCursorUp)() = [] { return false; };
+    void (*clearTargetCursor)() = [] { HookNotWired("PlayerWindowHooks::clearTargetCursor"); };
+    bool (*targetCursorUp)() = [] {
+        HookNotWired("PlayerWindowHooks::targetCursorUp");
+        return false;
+    };
     // SoundManager::PlaySound (id, every other argument 0).
-    void (*playSound)(int32_t id) = [](int32_t) {};
+    void (*playSound)(int32_t id) = [](int32_t) { HookNotWired("PlayerWindowHooks::playSound"); };
     // CApp::IsInvalidName: true when a name is refused.
-    bool (*isInvalidName)(const char* name) = [](const char*) { return false; };
+    bool (*isInvalidName)(const char* name) = [](const char*) {
+        HookNotWired("PlayerWindowHooks::isInvalidName");
+        return false;
+    };
     // The game view's double click on a mobile (CMapGump::HandleDoubleClick).
-    void (*doubleClickMobile)(CObj* mobile) = [](CObj*) {};
+    void (*doubleClickMobile)(CObj* mobile) = [](CObj*) { HookNotWired("PlayerWindowHooks::doubleClickMobile"); };
     // The paperdoll's services: the chat window (0xB5 with an empty name, or the open one
     // raised), the help request 0x9B, the log-out question, the profile request 0xB8, the
     // messenger's message list and the party window.
-    void (*openChat)() = [] {};
-    void (*sendHelpRequest)() = [] {};
-    void (*askQuit)() = [] {};
-    void (*requestProfile)(uint32_t serial) = [](uint32_t) {};
-    void (*openMessenger)() = [] {};
-    void (*openParty)() = [] {};
+    void (*openChat)() = [] { HookNotWired("PlayerWindowHooks::openChat"); };
+    void (*sendHelpRequest)() = [] { HookNotWired("PlayerWindowHooks::sendHelpRequest"); };
+    void (*askQuit)() = [] { HookNotWired("PlayerWindowHooks::askQuit"); };
+    void (*requestProfile)(uint32_t serial) = [](uint32_t) { HookNotWired("PlayerWindowHooks::requestProfile"); };
+    void (*openMessenger)() = [] { HookNotWired("PlayerWindowHooks::openMessenger"); };
+    void (*openParty)() = [] { HookNotWired("PlayerWindowHooks::openParty"); };
     // A message box, then the program ends with exit code 1 (ShowErrorBox with fatal set).
-    void (*fatalBox)(const char* text, const char* caption);
+    void (*fatalBox)(const char* text, const char* caption) = [](const char* text, const char* caption) {
+        HookNotWired("PlayerWindowHooks::fatalBox");
+        KVReport::fatal("%s %s\n", caption, text);
+    };
     // The windows that come later: made for an object, or null (logged) until they exist.
-    CGump* (*makeShopGump)(CObj* vendor) = [](CObj*) -> CGump* { return nullptr; };
-    CGump* (*makeStackGump)(CObj* stack, int32_t x, int32_t y) = [](CObj*, int32_t, int32_t) -> CGump* {
+    CGump* (*makeShopGump)(CObj* vendor) = [](CObj*) -> CGump* {
+        HookNotWired("PlayerWindowHooks::makeShopGump");
         return nullptr;
     };
-    CGump* (*makeOptionsGump)() = []() -> CGump* { return nullptr; };
-    CGump* (*makeRadarGump)(int32_t kind) = [](int32_t) -> CGump* { return nullptr; };
+    CGump* (*makeStackGump)(CObj* stack, int32_t x, int32_t y) = [](CObj*, int32_t, int32_t) -> CGump* {
+        HookNotWired("PlayerWindowHooks::makeStackGump");
+        return nullptr;
+    };
+    CGump* (*makeOptionsGump)() = []() -> CGump* {
+        HookNotWired("PlayerWindowHooks::makeOptionsGump");
+        return nullptr;
+    };
+    CGump* (*makeRadarGump)(int32_t kind) = [](int32_t) -> CGump* {
+        HookNotWired("PlayerWindowHooks::makeRadarGump");
+        return nullptr;
+    };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("targetObject", &PlayerWindowHooks::targetObject);
+        visit("toggleWarMode", &PlayerWindowHooks::toggleWarMode);
+        visit("sendTextCommand", &PlayerWindowHooks::sendTextCommand);
+        visit("clearTargetCursor", &PlayerWindowHooks::clearTargetCursor);
+        visit("targetCursorUp", &PlayerWindowHooks::targetCursorUp);
+        visit("playSound", &PlayerWindowHooks::playSound);
+        visit("isInvalidName", &PlayerWindowHooks::isInvalidName);
+        visit("doubleClickMobile", &PlayerWindowHooks::doubleClickMobile);
+        visit("openChat", &PlayerWindowHooks::openChat);
+        visit("sendHelpRequest", &PlayerWindowHooks::sendHelpRequest);
+        visit("askQuit", &PlayerWindowHooks::askQuit);
+        visit("requestProfile", &PlayerWindowHooks::requestProfile);
+        visit("openMessenger", &PlayerWindowHooks::openMessenger);
+        visit("openParty", &PlayerWindowHooks::openParty);
+        visit("fatalBox", &PlayerWindowHooks::fatalBox);
+        visit("makeShopGump", &PlayerWindowHooks::makeShopGump);
+        visit("makeStackGump", &PlayerWindowHooks::makeStackGump);
+        visit("makeOptionsGump", &PlayerWindowHooks::makeOptionsGump);
+        visit("makeRadarGump", &PlayerWindowHooks::makeRadarGump);
+    }
 };
+static_assert(HookTableListsEveryEntry<PlayerWindowHooks>());
 
 extern PlayerWindowHooks playerWindowHooks;
 

@@ -17,21 +17,27 @@ void displayOwnCopy(uint32_t serial, uint16_t graphic, uint8_t type, uint16_t hu
     std::u16string own(text ? text : u"");
     DisplayUnicodeSpeech(serial, graphic, type, hue, font, language, name, own.data());
 }
-void logStatus(CObj*, const StatusRecord& r, bool) {
+} // namespace
+
+void LogStatusRecord(const StatusRecord& r) {
     KVReport::message("CStatusGump: %.30s, %u/%u, strength %u, dexterity %u, intelligence %u, gold %u\n", r.name,
                       r.firstBar, r.secondBar, r.strength, r.dexterity, r.intelligence, r.gold);
 }
-} // namespace
 
-ServerWindowHooks::ServerWindowHooks()
-    : showSystemMessage([](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); }),
-      displayUnicodeSpeech(displayOwnCopy),
-      unicodeBark([](CObj* speaker, const char16_t* text, int32_t hue, int32_t font, const char* language, int32_t) {
-          CUnicodeBarkGump::Make(speaker, text, hue, font, language, nullptr);
-      }),
-      filterObscenity(FilterObscenity), updateStatusBars(logStatus), reportSkillChange(ReportSkillChange) {}
+KV_HOOK_TABLE(ServerWindowHooks, serverWindows)
 
-ServerWindowHooks serverWindows;
+void InstallServerWindowSpeech() {
+    serverWindows.showSystemMessage = [](int32_t hue, int32_t font, const char* text) {
+        ::ShowSystemMessage(hue, font, text);
+    };
+    serverWindows.displayUnicodeSpeech = displayOwnCopy;
+    serverWindows.unicodeBark = [](CObj* speaker, const char16_t* text, int32_t hue, int32_t font,
+                                   const char* language, int32_t) {
+        CUnicodeBarkGump::Make(speaker, text, hue, font, language, nullptr);
+    };
+    serverWindows.filterObscenity = FilterObscenity;
+    serverWindows.reportSkillChange = ReportSkillChange;
+}
 
 char TextLanguageCode[4] = "";
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-IngameHooks ingameHooks;
+KV_HOOK_TABLE(IngameHooks, ingameHooks)
 
 namespace {
 

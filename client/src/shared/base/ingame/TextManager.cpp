@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-JournalWindowHooks journalWindowHooks;
+KV_HOOK_TABLE(JournalWindowHooks, journalWindowHooks)
 
 uint8_t journalPrefixMode = JOURNAL_PLAIN;
 char journalPrefixName[JOURNAL_NAME_SIZE] = "";

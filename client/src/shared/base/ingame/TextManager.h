@@ -4,6 +4,7 @@
 // through AddLine / AddLineUnicode, prefixed as the journal prefix says; the journal window
 // reads the list from its head.
 #pragma once
+#include "core/HookTable.h"
 #include <cstdint>
 #include <string>
 
@@ -25,9 +26,16 @@ struct JournalEntry {
 // after a new line (scroll to the end unless pinned, thumb, redraw). Until filled nothing
 // is asked.
 struct JournalWindowHooks {
-    void (*oldestDropped)(CGump* window) = [](CGump*) {};
-    void (*refresh)(CGump* window) = [](CGump*) {};
+    void (*oldestDropped)(CGump* window) = [](CGump*) { HookNotWired("JournalWindowHooks::oldestDropped"); };
+    void (*refresh)(CGump* window) = [](CGump*) { HookNotWired("JournalWindowHooks::refresh"); };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("oldestDropped", &JournalWindowHooks::oldestDropped);
+        visit("refresh", &JournalWindowHooks::refresh);
+    }
 };
+static_assert(HookTableListsEveryEntry<JournalWindowHooks>());
 extern JournalWindowHooks journalWindowHooks;
 
 // How the next bark enters the journal: 1 as it is, 2 after the speaker's name and ": ",

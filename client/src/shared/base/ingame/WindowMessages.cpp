@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
-WindowMessageHooks windowMessages;
+KV_HOOK_TABLE(WindowMessageHooks, windowMessages)
 
 namespace {
 

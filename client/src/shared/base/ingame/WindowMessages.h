@@ -6,6 +6,7 @@
 // a message too short for its fields with a logged error. A handler whose object is not
 // found does nothing.
 #pragma once
+#include "core/HookTable.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,19 +27,34 @@ struct SellListEntry {
 struct WindowMessageHooks {
     // CTradeGump for the partner with the two trade containers and the partner's name.
     void (*openTrade)(CObj* partner, uint32_t first, uint32_t second, const char* name) =
-        [](CObj*, uint32_t, uint32_t, const char*) {};
+        [](CObj*, uint32_t, uint32_t, const char*) { HookNotWired("WindowMessageHooks::openTrade"); };
     // The trade window of a trade container closes.
-    void (*closeTrade)(uint32_t container) = [](uint32_t) {};
+    void (*closeTrade)(uint32_t container) = [](uint32_t) { HookNotWired("WindowMessageHooks::closeTrade"); };
     // The trade window of a trade container shows the two acceptance marks and redraws.
-    void (*updateTrade)(uint32_t container, bool first, bool second) = [](uint32_t, bool, bool) {};
+    void (*updateTrade)(uint32_t container, bool first, bool second) = [](uint32_t, bool, bool) {
+        HookNotWired("WindowMessageHooks::updateTrade");
+    };
     // An open shop window of the vendor closes and a new one opens with the items to sell.
     void (*openSellList)(CObj* vendor, const std::vector<SellListEntry>& items) =
-        [](CObj*, const std::vector<SellListEntry>&) {};
+        [](CObj*, const std::vector<SellListEntry>&) { HookNotWired("WindowMessageHooks::openSellList"); };
     // The map window of a map item redraws its pins, or shows (true) or hides its edit
     // controls.
-    void (*redrawMapPins)(CGump* mapGump) = [](CGump*) {};
-    void (*setMapEditMode)(CGump* mapGump, bool on) = [](CGump*, bool) {};
+    void (*redrawMapPins)(CGump* mapGump) = [](CGump*) { HookNotWired("WindowMessageHooks::redrawMapPins"); };
+    void (*setMapEditMode)(CGump* mapGump, bool on) = [](CGump*, bool) {
+        HookNotWired("WindowMessageHooks::setMapEditMode");
+    };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("openTrade", &WindowMessageHooks::openTrade);
+        visit("closeTrade", &WindowMessageHooks::closeTrade);
+        visit("updateTrade", &WindowMessageHooks::updateTrade);
+        visit("openSellList", &WindowMessageHooks::openSellList);
+        visit("redrawMapPins", &WindowMessageHooks::redrawMapPins);
+        visit("setMapEditMode", &WindowMessageHooks::setMapEditMode);
+    }
 };
+static_assert(HookTableListsEveryEntry<WindowMessageHooks>());
 
 // The table in force.
 extern WindowMessageHooks windowMessages;

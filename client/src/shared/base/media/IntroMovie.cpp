@@ -21,7 +21,14 @@
 #include "ui/MouseManager.h"
 
 bool moviePlaying = false;
-IntroMovieHooks introMovieHooks;
+KV_HOOK_TABLE(IntroMovieHooks, introMovieHooks)
+
+void InstallIntroMovieMedia() {
+    introMovieHooks.measureText = IntroMeasureText;
+    introMovieHooks.drawText = IntroDrawText;
+    introMovieHooks.musicEnabled = MusicManager::IsEnabled;
+    introMovieHooks.enableMusic = MusicManager::Enable;
+}
 
 namespace {
 
@@ -270,14 +277,13 @@ void PlayIntroMovie() {
 
     moviePlaying = true;
     MouseManager::EnableCursorDrawing(0);
-    const bool music = introMovieHooks.musicEnabled && introMovieHooks.enableMusic;
-    const int32_t musicWasOn = music ? introMovieHooks.musicEnabled() : 0;
+    const int32_t musicWasOn = introMovieHooks.musicEnabled();
     g_pumpCount = 0;
-    if (music) introMovieHooks.enableMusic(0);
+    introMovieHooks.enableMusic(0);
 
     QmSetTextMeasureCallback(introMovieHooks.measureText);
     QmSetTextDrawCallback(introMovieHooks.drawText);
-    QmSetTextSection(introMovieHooks.introSection ? introMovieHooks.introSection() : nullptr);
+    QmSetTextSection(introMovieHooks.introSection());
 
     if (!wve.empty()) QmPlayFile(wve.c_str(), params);
     if (!mpg.empty() && !g_abandoned) {
@@ -292,6 +298,6 @@ void PlayIntroMovie() {
     QmSetTextSection(nullptr);
     MouseManager::EnableCursorDrawing(1);
     moviePlaying = false;
-    if (music) introMovieHooks.enableMusic(musicWasOn);
+    introMovieHooks.enableMusic(musicWasOn);
     g_params.reset();
 }

@@ -3,6 +3,7 @@
 // or a click skips each part; closing the window or quitting ends it and is handed on to the
 // main loop.
 #pragma once
+#include "core/HookTable.h"
 #include <cstdint>
 #include <memory>
 
@@ -41,12 +42,35 @@ void IntroDrawText(const Surface& target, const CUnicodeString* text, int32_t x,
 // What the intro needs of the layers above it; the composition root fills it.
 struct IntroMovieHooks {
     // The "intro" language section of the user's language (null: no subtitles).
-    LanguageSection* (*introSection)() = nullptr;
-    // The measure and draw of the subtitles (null: none are drawn).
-    QmTextMeasure measureText = IntroMeasureText;
-    QmTextDraw drawText = IntroDrawText;
+    LanguageSection* (*introSection)() = []() -> LanguageSection* {
+        HookNotWired("IntroMovieHooks::introSection");
+        return nullptr;
+    };
+    // The measure and draw of the subtitles (until filled: none are drawn).
+    QmTextMeasure measureText = [](const CUnicodeString*, int32_t& width, int32_t& height) {
+        HookNotWired("IntroMovieHooks::measureText");
+        width = height = 0;
+    };
+    QmTextDraw drawText = [](const Surface&, const CUnicodeString*, int32_t, int32_t, uint16_t) {
+        HookNotWired("IntroMovieHooks::drawText");
+    };
     // Music on or off, and switching it (the music manager's; tests put fakes here).
-    int32_t (*musicEnabled)() = MusicManager::IsEnabled;
-    void (*enableMusic)(int32_t on) = MusicManager::Enable;
+    int32_t (*musicEnabled)() = [] {
+        HookNotWired("IntroMovieHooks::musicEnabled");
+        return int32_t(0);
+    };
+    void (*enableMusic)(int32_t on) = [](int32_t) { HookNotWired("IntroMovieHooks::enableMusic"); };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("introSection", &IntroMovieHooks::introSection);
+        visit("measureText", &IntroMovieHooks::measureText);
+        visit("drawText", &IntroMovieHooks::drawText);
+        visit("musicEnabled", &IntroMovieHooks::musicEnabled);
+        visit("enableMusic", &IntroMovieHooks::enableMusic);
+    }
 };
+static_assert(HookTableListsEveryEntry<IntroMovieHooks>());
 extern IntroMovieHooks introMovieHooks;
+// The subtitles through IntroMeasureText and IntroDrawText, the music manager's switch.
+void InstallIntroMovieMedia();

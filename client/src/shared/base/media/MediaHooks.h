@@ -2,11 +2,19 @@
 // around the audio calls so that the software cursor's timer does not run meanwhile. The
 // composition root (app) fills the table at start-up; until then the gate is a no-op.
 #pragma once
+#include "core/HookTable.h"
 
 struct MediaHooks {
-    void (*takeTimerGate)() = [] {};
-    void (*releaseTimerGate)() = [] {};
+    void (*takeTimerGate)() = [] { HookNotWired("MediaHooks::takeTimerGate"); };
+    void (*releaseTimerGate)() = [] { HookNotWired("MediaHooks::releaseTimerGate"); };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("takeTimerGate", &MediaHooks::takeTimerGate);
+        visit("releaseTimerGate", &MediaHooks::releaseTimerGate);
+    }
 };
+static_assert(HookTableListsEveryEntry<MediaHooks>());
 
 // The table in force.
 extern MediaHooks mediaHooks;

@@ -24,7 +24,7 @@
 // are, which the rings read as native 16-bit samples.
 static_assert(std::endian::native == std::endian::little, "sound samples are copied as little-endian");
 
-MediaHooks mediaHooks;
+KV_HOOK_TABLE(MediaHooks, mediaHooks)
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "render/BackBuffer.h"
 #include "ui/CGumpManager.h"
 
-MessengerHooks messengerHooks;
-MessengerWindowHooks messengerWindows;
+KV_HOOK_TABLE(MessengerHooks, messengerHooks)
+KV_HOOK_TABLE(MessengerWindowHooks, messengerWindows)
 MessengerPendingRequest MessengerPending;
 int32_t GMChatSessionId = 0;
 std::u16string GMChatName;

@@ -9,6 +9,7 @@
 //   "/p" the server asks the client to fetch the list, "/h" "/f" a web page or its failure,
 //   "/i" "/m" "/e" a game master's chat request, line and end.
 #pragma once
+#include "core/HookTable.h"
 #include <cstdint>
 #include <string>
 
@@ -109,67 +110,126 @@ constexpr int32_t GM_CHAT_CONFIRM_CODE = 51;
 // The composition root fills these; each starts as a do-nothing.
 struct MessengerHooks {
     // ShowSystemMessage / ShowUnicodeSystemMessage (hue, font, text).
-    void (*showSystemMessage)(int32_t hue, int32_t font, const char* text) = [](int32_t, int32_t, const char*) {};
+    void (*showSystemMessage)(int32_t hue, int32_t font, const char* text) = [](int32_t, int32_t, const char*) {
+        HookNotWired("MessengerHooks::showSystemMessage");
+    };
     void (*showUnicodeSystemMessage)(int32_t hue, int32_t font, const char16_t* text) =
-        [](int32_t, int32_t, const char16_t*) {};
+        [](int32_t, int32_t, const char16_t*) { HookNotWired("MessengerHooks::showUnicodeSystemMessage"); };
     // SendSpeech of an 8-bit line (message 0x03) on the current connection.
-    void (*sendSpeech)(const char* text) = [](const char*) {};
+    void (*sendSpeech)(const char* text) = [](const char*) { HookNotWired("MessengerHooks::sendSpeech"); };
     // CApp::SaveConnectionState of the current connection.
-    void (*saveConnectionState)() = [] {};
+    void (*saveConnectionState)() = [] { HookNotWired("MessengerHooks::saveConnectionState"); };
     // A random number from 0 to n - 1.
-    int32_t (*randomBelow)(int32_t n) = [](int32_t) { return 0; };
+    int32_t (*randomBelow)(int32_t n) = [](int32_t) {
+        HookNotWired("MessengerHooks::randomBelow");
+        return 0;
+    };
     // The world view highlights the serial's mobile (-1: none) and redraws the mobiles'
     // places.
-    void (*setHighlightedSerial)(int32_t serial) = [](int32_t) {};
+    void (*setHighlightedSerial)(int32_t serial) = [](int32_t) {
+        HookNotWired("MessengerHooks::setHighlightedSerial");
+    };
     // The paperdolls render again (their mailbag shows whether mail is unread).
-    void (*refreshPaperdolls)() = [] {};
+    void (*refreshPaperdolls)() = [] { HookNotWired("MessengerHooks::refreshPaperdolls"); };
     // A sound played without a place (a restored messenger window's).
-    void (*playSound)(int32_t id) = [](int32_t) {};
+    void (*playSound)(int32_t id) = [](int32_t) { HookNotWired("MessengerHooks::playSound"); };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("showSystemMessage", &MessengerHooks::showSystemMessage);
+        visit("showUnicodeSystemMessage", &MessengerHooks::showUnicodeSystemMessage);
+        visit("sendSpeech", &MessengerHooks::sendSpeech);
+        visit("saveConnectionState", &MessengerHooks::saveConnectionState);
+        visit("randomBelow", &MessengerHooks::randomBelow);
+        visit("setHighlightedSerial", &MessengerHooks::setHighlightedSerial);
+        visit("refreshPaperdolls", &MessengerHooks::refreshPaperdolls);
+        visit("playSound", &MessengerHooks::playSound);
+    }
 };
+static_assert(HookTableListsEveryEntry<MessengerHooks>());
 extern MessengerHooks messengerHooks;
 
 // The messenger windows' entry points: the windows fill these when they are built; each
 // starts as a do-nothing (a window that is not open drops what it is given).
 struct MessengerWindowHooks {
     // "/h": the web page window shows the page; "/f" passes the failure text.
-    void (*showWebPage)(const char16_t* html) = [](const char16_t*) {};
+    void (*showWebPage)(const char16_t* html) = [](const char16_t*) {
+        HookNotWired("MessengerWindowHooks::showWebPage");
+    };
     // A notice (OK) and a confirmation (Yes/No) with the owner (null: none) at the screen
     // place; the confirmation's Yes without owner hands the code to MessengerConfirmed.
     void (*openNotice)(CGump* owner, int32_t x, int32_t y, int32_t width, int32_t height, int32_t code,
-                       const char16_t* text) = [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t, const char16_t*) {};
+                       const char16_t* text) = [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                                  const char16_t*) {
+        HookNotWired("MessengerWindowHooks::openNotice");
+    };
     void (*openConfirm)(CGump* owner, int32_t x, int32_t y, int32_t width, int32_t height, int32_t code,
-                        const char16_t* text) = [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t, const char16_t*) {};
+                        const char16_t* text) = [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                                   const char16_t*) {
+        HookNotWired("MessengerWindowHooks::openConfirm");
+    };
     // The message list's box after the table changed; the address lists after the book
     // changed; every messenger window laid out again at its size.
-    void (*messageListChanged)() = [] {};
-    void (*addressListsChanged)() = [] {};
-    void (*relayoutWindows)() = [] {};
+    void (*messageListChanged)() = [] { HookNotWired("MessengerWindowHooks::messageListChanged"); };
+    void (*addressListsChanged)() = [] { HookNotWired("MessengerWindowHooks::addressListsChanged"); };
+    void (*relayoutWindows)() = [] { HookNotWired("MessengerWindowHooks::relayoutWindows"); };
     // The open message reader, or null.
-    CGump* (*readerGump)() = []() -> CGump* { return nullptr; };
+    CGump* (*readerGump)() = []() -> CGump* {
+        HookNotWired("MessengerWindowHooks::readerGump");
+        return nullptr;
+    };
     // A body arrived for a pending request: a reply (7) or forward (10) editor, or the
     // reader, for the message at the index, over the owner (the list or the reader).
-    void (*openEditor)(CGump* owner, int32_t action, int32_t index) = [](CGump*, int32_t, int32_t) {};
-    void (*openReader)(CGump* owner, int32_t index) = [](CGump*, int32_t) {};
+    void (*openEditor)(CGump* owner, int32_t action, int32_t index) = [](CGump*, int32_t, int32_t) {
+        HookNotWired("MessengerWindowHooks::openEditor");
+    };
+    void (*openReader)(CGump* owner, int32_t index) = [](CGump*, int32_t) {
+        HookNotWired("MessengerWindowHooks::openReader");
+    };
     // The windows the mailbox, the reader and the address book open: a message editor
     // (start: the address-book index of the recipient; reply and forward: the message's
     // index; -1 none), a reader of the message at the index, and the description editor
     // of an address-book entry, each over its owner at the place and size given.
     void (*openMessageEditor)(CGump* owner, int32_t x, int32_t y, int32_t width, int32_t height, int32_t start,
-                              int32_t reply, int32_t forward) =
-        [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {};
-    void (*openMessageReader)(CGump* owner, int32_t x, int32_t y, int32_t width, int32_t height, int32_t index) =
-        [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t) {};
+                              int32_t reply, int32_t forward) = [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                                                   int32_t, int32_t) {
+        HookNotWired("MessengerWindowHooks::openMessageEditor");
+    };
+    void (*openMessageReader)(CGump* owner, int32_t x, int32_t y, int32_t width, int32_t height,
+                              int32_t index) = [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t) {
+        HookNotWired("MessengerWindowHooks::openMessageReader");
+    };
     void (*openEditDescription)(CGump* owner, int32_t x, int32_t y, int32_t width, int32_t height, int32_t code,
                                 const char16_t* name, const char16_t* description) =
-        [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t, const char16_t*, const char16_t*) {};
+        [](CGump*, int32_t, int32_t, int32_t, int32_t, int32_t, const char16_t*, const char16_t*) {
+            HookNotWired("MessengerWindowHooks::openEditDescription");
+        };
     // The server's mail request with a field the player may change: the new-message
     // editor over the message list window (null: none open) with these values.
     void (*openNewMessage)(CGump* owner, bool pickRecipient, const char16_t* recipientAddress,
                            const char16_t* recipientName, bool accountSender, bool subjectEditable,
                            const char16_t* subject, bool bodyEditable, const char16_t* body, const char16_t* title) =
         [](CGump*, bool, const char16_t*, const char16_t*, bool, bool, const char16_t*, bool, const char16_t*,
-           const char16_t*) {};
+           const char16_t*) { HookNotWired("MessengerWindowHooks::openNewMessage"); };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("showWebPage", &MessengerWindowHooks::showWebPage);
+        visit("openNotice", &MessengerWindowHooks::openNotice);
+        visit("openConfirm", &MessengerWindowHooks::openConfirm);
+        visit("messageListChanged", &MessengerWindowHooks::messageListChanged);
+        visit("addressListsChanged", &MessengerWindowHooks::addressListsChanged);
+        visit("relayoutWindows", &MessengerWindowHooks::relayoutWindows);
+        visit("readerGump", &MessengerWindowHooks::readerGump);
+        visit("openEditor", &MessengerWindowHooks::openEditor);
+        visit("openReader", &MessengerWindowHooks::openReader);
+        visit("openMessageEditor", &MessengerWindowHooks::openMessageEditor);
+        visit("openMessageReader", &MessengerWindowHooks::openMessageReader);
+        visit("openEditDescription", &MessengerWindowHooks::openEditDescription);
+        visit("openNewMessage", &MessengerWindowHooks::openNewMessage);
+    }
 };
+static_assert(HookTableListsEveryEntry<MessengerWindowHooks>());
 extern MessengerWindowHooks messengerWindows;
 
 // A confirmation without owner was answered Yes: code 51 opens the game masters' chat.

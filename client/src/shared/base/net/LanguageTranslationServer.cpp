@@ -15,7 +15,7 @@
 #include <list>
 #include <memory>
 
-TranslationHooks translationHooks;
+KV_HOOK_TABLE(TranslationHooks, translationHooks)
 
 namespace LanguageTranslationServer {
 

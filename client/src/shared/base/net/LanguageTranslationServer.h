@@ -9,6 +9,7 @@
 // Replies are a byte stream like any other: they may come split over receives or several in
 // one, so they go through ReplyFramer.
 #pragma once
+#include "core/HookTable.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,11 +19,24 @@ class CStreamSock;
 // What the link needs of the layers above it, filled by the composition root.
 struct TranslationHooks {
     // LanguageManager::getLanguageId of a three-letter code.
-    uint8_t (*languageId)(const char* code) = [](const char*) -> uint8_t { return 0; };
+    uint8_t (*languageId)(const char* code) = [](const char*) -> uint8_t {
+        HookNotWired("TranslationHooks::languageId");
+        return 0;
+    };
     // CApp::GetDataPath: the install folder's file `name` (the folder itself for "").
     // Null: no install folder, so no server program can be started.
-    const char* (*dataPath)(const char* name) = [](const char*) -> const char* { return nullptr; };
+    const char* (*dataPath)(const char* name) = [](const char*) -> const char* {
+        HookNotWired("TranslationHooks::dataPath");
+        return nullptr;
+    };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("languageId", &TranslationHooks::languageId);
+        visit("dataPath", &TranslationHooks::dataPath);
+    }
 };
+static_assert(HookTableListsEveryEntry<TranslationHooks>());
 extern TranslationHooks translationHooks;
 
 namespace LanguageTranslationServer {

@@ -1,3 +1,3 @@
 #include "net/LoginHooks.h"
 
-LoginHooks loginHooks;
+KV_HOOK_TABLE(LoginHooks, loginHooks)

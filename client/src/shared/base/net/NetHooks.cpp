@@ -1,3 +1,3 @@
 #include "net/NetHooks.h"
 
-NetHooks netHooks;
+KV_HOOK_TABLE(NetHooks, netHooks)

@@ -6,37 +6,66 @@
 // fakes where they need them. Server messages reach the windows through the dispatch table
 // of PacketManager, which app fills the same way.
 #pragma once
+#include "core/HookTable.h"
 #include <cstdint>
 
 struct ShardConnection;
 
 struct NetHooks {
     // ShowSystemMessage (hue, font, text).
-    void (*showSystemMessage)(int32_t hue, int32_t font, const char* text) = [](int32_t, int32_t, const char*) {};
+    void (*showSystemMessage)(int32_t hue, int32_t font, const char* text) = [](int32_t, int32_t, const char*) {
+        HookNotWired("NetHooks::showSystemMessage");
+    };
     // CApp::ClearWorldForSwitch and CApp::SwitchServer.
-    void (*clearWorldForSwitch)() = [] {};
-    void (*switchServer)(ShardConnection* connection) = [](ShardConnection*) {};
+    void (*clearWorldForSwitch)() = [] { HookNotWired("NetHooks::clearWorldForSwitch"); };
+    void (*switchServer)(ShardConnection* connection) = [](ShardConnection*) {
+        HookNotWired("NetHooks::switchServer");
+    };
     // True while a waiting gump is shown.
-    bool (*waitingGumpShown)() = [] { return false; };
+    bool (*waitingGumpShown)() = [] {
+        HookNotWired("NetHooks::waitingGumpShown");
+        return false;
+    };
     // Deletes the object held on the mouse, if any, and opens the modal waiting gump with
     // the text "Connection lost", which becomes the current waiting gump.
-    void (*openConnectionLostGump)() = [] {};
+    void (*openConnectionLostGump)() = [] { HookNotWired("NetHooks::openConnectionLostGump"); };
     // ChooseServer with 0: fills the address (host order) and port of the login server;
     // false when none is configured.
-    bool (*chooseLoginServer)(uint32_t& address, uint16_t& port) = [](uint32_t&, uint16_t&) { return false; };
+    bool (*chooseLoginServer)(uint32_t& address, uint16_t& port) = [](uint32_t&, uint16_t&) {
+        HookNotWired("NetHooks::chooseLoginServer");
+        return false;
+    };
     // CApp::VerifyAccount with the saved account name, password and flag.
-    void (*verifyAccount)() = [] {};
+    void (*verifyAccount)() = [] { HookNotWired("NetHooks::verifyAccount"); };
     // One frame (GraphicManager::drawFrame) while a lost connection waits to reconnect.
-    void (*drawFrame)() = [] {};
+    void (*drawFrame)() = [] { HookNotWired("NetHooks::drawFrame"); };
     // CApp::ClearTargetCursor: the target cursor is taken down after a cancel was sent.
-    void (*clearTargetCursor)() = [] {};
+    void (*clearTargetCursor)() = [] { HookNotWired("NetHooks::clearTargetCursor"); };
     // An input field waiting for the player to pick someone with the target cursor stops
     // waiting (the cursor was taken by a cancel or a server request).
-    void (*forgetPlayerPick)() = [] {};
+    void (*forgetPlayerPick)() = [] { HookNotWired("NetHooks::forgetPlayerPick"); };
     // The messenger's handler of one zero-terminated line of 16-bit text (low byte first)
     // at the start of `buffer`; `length` counts its bytes with the terminator.
-    void (*messengerLine)(const uint8_t* buffer, int32_t length) = [](const uint8_t*, int32_t) {};
+    void (*messengerLine)(const uint8_t* buffer, int32_t length) = [](const uint8_t*, int32_t) {
+        HookNotWired("NetHooks::messengerLine");
+    };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("showSystemMessage", &NetHooks::showSystemMessage);
+        visit("clearWorldForSwitch", &NetHooks::clearWorldForSwitch);
+        visit("switchServer", &NetHooks::switchServer);
+        visit("waitingGumpShown", &NetHooks::waitingGumpShown);
+        visit("openConnectionLostGump", &NetHooks::openConnectionLostGump);
+        visit("chooseLoginServer", &NetHooks::chooseLoginServer);
+        visit("verifyAccount", &NetHooks::verifyAccount);
+        visit("drawFrame", &NetHooks::drawFrame);
+        visit("clearTargetCursor", &NetHooks::clearTargetCursor);
+        visit("forgetPlayerPick", &NetHooks::forgetPlayerPick);
+        visit("messengerLine", &NetHooks::messengerLine);
+    }
 };
+static_assert(HookTableListsEveryEntry<NetHooks>());
 
 // The table in force.
 extern NetHooks netHooks;

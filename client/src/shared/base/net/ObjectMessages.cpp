@@ -156,15 +156,16 @@ void statusValue(const uint8_t* message, int32_t length, StatusValue which, cons
 
 } // namespace
 
-ObjectMessageHooks::ObjectMessageHooks()
-    : sendStatusQuery([](uint32_t serial) {
-          SendOnCurrentSocket<10>([&](MessageWriter& m) { BuildMobileQueryPacket(m, 4, serial); });
-      }),
-      sendSingleClick([](uint32_t serial) {
-          SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildSingleClickPacket(m, serial); });
-      }) {}
+KV_HOOK_TABLE(ObjectMessageHooks, objectMessageHooks)
 
-ObjectMessageHooks objectMessageHooks;
+void InstallObjectMessageSenders() {
+    objectMessageHooks.sendStatusQuery = [](uint32_t serial) {
+        SendOnCurrentSocket<10>([&](MessageWriter& m) { BuildMobileQueryPacket(m, 4, serial); });
+    };
+    objectMessageHooks.sendSingleClick = [](uint32_t serial) {
+        SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildSingleClickPacket(m, serial); });
+    };
+}
 
 namespace PacketManager {
 

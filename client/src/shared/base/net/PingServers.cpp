@@ -10,7 +10,7 @@
 namespace PingServers {
 
 Settings settings;
-Hooks hooks;
+KV_HOOK_TABLE(PingServers::Hooks, hooks)
 
 namespace {
 

@@ -11,6 +11,7 @@
 //   3  1  the pass, 0..19
 //   4  36 zero
 #pragma once
+#include "core/HookTable.h"
 #include <cstdint>
 #include <vector>
 
@@ -48,13 +49,22 @@ public:
 // What the pinger asks of the windows, filled by the composition root.
 struct Hooks {
     // A notice to the user (CGumpManager::OpenWaitingGump).
-    void (*notice)(const char* text) = [](const char*) {};
+    void (*notice)(const char* text) = [](const char*) { HookNotWired("PingServers::Hooks::notice"); };
     // The busy cursor on and off.
-    void (*beginBusy)() = [] {};
-    void (*endBusy)() = [] {};
+    void (*beginBusy)() = [] { HookNotWired("PingServers::Hooks::beginBusy"); };
+    void (*endBusy)() = [] { HookNotWired("PingServers::Hooks::endBusy"); };
     // The measurement ended and the sums are in the list: the shard choice sorts it.
-    void (*finished)(ServerList& list) = [](ServerList&) {};
+    void (*finished)(ServerList& list) = [](ServerList&) { HookNotWired("PingServers::Hooks::finished"); };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("notice", &Hooks::notice);
+        visit("beginBusy", &Hooks::beginBusy);
+        visit("endBusy", &Hooks::endBusy);
+        visit("finished", &Hooks::finished);
+    }
 };
+static_assert(HookTableListsEveryEntry<Hooks>());
 extern Hooks hooks;
 
 // Starts measuring the list (a measurement under way is cancelled first). The list must

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-RenderHooks renderHooks;
+KV_HOOK_TABLE(RenderHooks, renderHooks)
 BackBufferState BackBuffer;
 ViewOffsetXY ViewOffset;
 DirtyRectListState DirtyRectList;

@@ -25,7 +25,7 @@
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
 
-UiHooks uiHooks;
+KV_HOOK_TABLE(UiHooks, uiHooks)
 
 namespace CGumpManager {
 

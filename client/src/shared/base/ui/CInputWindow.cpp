@@ -22,7 +22,7 @@
 #include <cstring>
 
 CInputWindow* inputWindow = nullptr;
-InputWindowHooks inputWindowHooks;
+KV_HOOK_TABLE(InputWindowHooks, inputWindowHooks)
 
 namespace {
 

@@ -6,6 +6,7 @@
 // pending server prompt. It is shown through the speech-line gump with a prefix that names
 // the mode and a caret.
 #pragma once
+#include "core/HookTable.h"
 #include <cstdint>
 #include <string>
 
@@ -102,36 +103,70 @@ void SendHelpRequest();
 // connections to switch.
 struct InputWindowHooks {
     // The three-letter user language code.
-    const char* (*userLanguageCode)() = [] { return ""; };
+    const char* (*userLanguageCode)() = [] {
+        HookNotWired("InputWindowHooks::userLanguageCode");
+        return "";
+    };
     // Shows the line in the speech-line gump (made when `line` is null; `wide` set for the
     // UTF-16 form, else `narrow`); returns the gump.
-    CGump* (*showLine)(CGump* line, const char* narrow, const char16_t* wide, int32_t hue, int32_t font) =
-        [](CGump*, const char*, const char16_t*, int32_t, int32_t) -> CGump* { return nullptr; };
+    CGump* (*showLine)(CGump* line, const char* narrow, const char16_t* wide, int32_t hue,
+                       int32_t font) = [](CGump*, const char*, const char16_t*, int32_t, int32_t) -> CGump* {
+        HookNotWired("InputWindowHooks::showLine");
+        return nullptr;
+    };
     // The throttled speech senders (8-bit and UTF-16) with the speech hue and type.
-    void (*say)(const char* text, int32_t hue, int32_t type) = [](const char*, int32_t, int32_t) {};
-    void (*sayUnicode)(const char16_t* text, int32_t hue, int32_t type) = [](const char16_t*, int32_t, int32_t) {};
+    void (*say)(const char* text, int32_t hue, int32_t type) = [](const char*, int32_t, int32_t) {
+        HookNotWired("InputWindowHooks::say");
+    };
+    void (*sayUnicode)(const char16_t* text, int32_t hue, int32_t type) = [](const char16_t*, int32_t, int32_t) {
+        HookNotWired("InputWindowHooks::sayUnicode");
+    };
     // The player's speech and emote hue and font.
     void (*speechStyle)(int32_t* hue, int32_t* font) = [](int32_t* hue, int32_t* font) {
+        HookNotWired("InputWindowHooks::speechStyle");
         *hue = 995;
         *font = 3;
     };
     void (*emoteStyle)(int32_t* hue, int32_t* font) = [](int32_t* hue, int32_t* font) {
+        HookNotWired("InputWindowHooks::emoteStyle");
         *hue = 995;
         *font = 3;
     };
     // The party: roster entry `index` (0 the leader) when it holds a member, the invitation
     // waiting for an answer, and clearing it.
     bool (*partyMember)(int32_t index, uint32_t* serial, const char** name) = [](int32_t, uint32_t*, const char**) {
+        HookNotWired("InputWindowHooks::partyMember");
         return false;
     };
-    bool (*partyInvitation)(uint32_t* leader, uint8_t* mayLootMe) = [](uint32_t*, uint8_t*) { return false; };
-    void (*clearPartyInvitation)() = [] {};
+    bool (*partyInvitation)(uint32_t* leader, uint8_t* mayLootMe) = [](uint32_t*, uint8_t*) {
+        HookNotWired("InputWindowHooks::partyInvitation");
+        return false;
+    };
+    void (*clearPartyInvitation)() = [] { HookNotWired("InputWindowHooks::clearPartyInvitation"); };
     // "Note to self: ..." as a system bark in font 3.
-    void (*noteToSelf)(const char* text) = [](const char*) {};
+    void (*noteToSelf)(const char* text) = [](const char*) { HookNotWired("InputWindowHooks::noteToSelf"); };
     // The staff's connection commands: connect to a named shard, close and switch to the
     // connection chosen from the pop-up.
-    void (*connectToShard)(const char* name) = [](const char*) {};
-    void (*closeChosenConnection)() = [] {};
-    void (*selectConnection)() = [] {};
+    void (*connectToShard)(const char* name) = [](const char*) { HookNotWired("InputWindowHooks::connectToShard"); };
+    void (*closeChosenConnection)() = [] { HookNotWired("InputWindowHooks::closeChosenConnection"); };
+    void (*selectConnection)() = [] { HookNotWired("InputWindowHooks::selectConnection"); };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("userLanguageCode", &InputWindowHooks::userLanguageCode);
+        visit("showLine", &InputWindowHooks::showLine);
+        visit("say", &InputWindowHooks::say);
+        visit("sayUnicode", &InputWindowHooks::sayUnicode);
+        visit("speechStyle", &InputWindowHooks::speechStyle);
+        visit("emoteStyle", &InputWindowHooks::emoteStyle);
+        visit("partyMember", &InputWindowHooks::partyMember);
+        visit("partyInvitation", &InputWindowHooks::partyInvitation);
+        visit("clearPartyInvitation", &InputWindowHooks::clearPartyInvitation);
+        visit("noteToSelf", &InputWindowHooks::noteToSelf);
+        visit("connectToShard", &InputWindowHooks::connectToShard);
+        visit("closeChosenConnection", &InputWindowHooks::closeChosenConnection);
+        visit("selectConnection", &InputWindowHooks::selectConnection);
+    }
 };
+static_assert(HookTableListsEveryEntry<InputWindowHooks>());
 extern InputWindowHooks inputWindowHooks;

@@ -12,7 +12,7 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 
-DesktopHooks desktopHooks;
+KV_HOOK_TABLE(DesktopHooks, desktopHooks)
 bool desktopRestoreFinished = true;
 
 // --- the file ---------------------------------------------------------------------------

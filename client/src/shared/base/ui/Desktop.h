@@ -9,6 +9,7 @@
 // each window as the server opens it. Which windows are written and what a record opens
 // is the composition root's (app/DesktopFile).
 #pragma once
+#include "core/HookTable.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -148,12 +149,30 @@ void ClearGumpRequestQueue();
 struct DesktopHooks {
     // Writes the character's desktop, and reads it back returning the number of pending
     // placements (CGumpManager::SaveDesktop and LoadDesktop).
-    void (*saveDesktop)() = [] {};
-    int32_t (*loadDesktop)() = [] { return 0; };
+    void (*saveDesktop)() = [] { HookNotWired("DesktopHooks::saveDesktop"); };
+    int32_t (*loadDesktop)() = [] {
+        HookNotWired("DesktopHooks::loadDesktop");
+        return 0;
+    };
     // Whether a radar window shows its large form (kind 5010) rather than the small one.
-    bool (*radarIsLarge)(CGump* radar) = [](CGump*) { return false; };
+    bool (*radarIsLarge)(CGump* radar) = [](CGump*) {
+        HookNotWired("DesktopHooks::radarIsLarge");
+        return false;
+    };
     // A spellbook window turns to a page (1-based index page); false when the book has no
     // such page.
-    bool (*setSpellbookPage)(CGump* spellbook, int32_t page) = [](CGump*, int32_t) { return false; };
+    bool (*setSpellbookPage)(CGump* spellbook, int32_t page) = [](CGump*, int32_t) {
+        HookNotWired("DesktopHooks::setSpellbookPage");
+        return false;
+    };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("saveDesktop", &DesktopHooks::saveDesktop);
+        visit("loadDesktop", &DesktopHooks::loadDesktop);
+        visit("radarIsLarge", &DesktopHooks::radarIsLarge);
+        visit("setSpellbookPage", &DesktopHooks::setSpellbookPage);
+    }
 };
+static_assert(HookTableListsEveryEntry<DesktopHooks>());
 extern DesktopHooks desktopHooks;

@@ -11,7 +11,7 @@
 #include "platform/Window.h"
 #include "ui/SkillNames.h"
 
-MacroHooks macroHooks;
+KV_HOOK_TABLE(MacroHooks, macroHooks)
 
 namespace CApp {
 

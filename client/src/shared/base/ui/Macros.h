@@ -7,6 +7,7 @@
 // the connection is the composition root's (macroHooks.executeAction), and so are the
 // character's file paths (macroHooks.readMacroFile / writeMacroFile).
 #pragma once
+#include "core/HookTable.h"
 #include <cstdint>
 #include <string>
 
@@ -150,14 +151,39 @@ extern MacroRunState macroRun;
 struct MacroHooks {
     // Performs an action other than the executor's own (NULL, Delay, WaitForTarg, Command):
     // 1 done, 0 not possible now.
-    int32_t (*executeAction)(CApp::Macro* macro, int32_t index) = [](CApp::Macro*, int32_t) { return 1; };
+    int32_t (*executeAction)(CApp::Macro* macro, int32_t index) = [](CApp::Macro*, int32_t) {
+        HookNotWired("MacroHooks::executeAction");
+        return 1;
+    };
     // True while a target cursor is shown (ends a WaitForTarg).
-    bool (*targetCursorShown)() = [] { return false; };
+    bool (*targetCursorShown)() = [] {
+        HookNotWired("MacroHooks::targetCursorShown");
+        return false;
+    };
     // The character's macros.txt: its text (false when no file could be read) and its
     // writing (false when nothing could be written).
-    bool (*readMacroFile)(std::string& bytes) = [](std::string&) { return false; };
-    bool (*writeMacroFile)(const std::string& bytes) = [](const std::string&) { return false; };
+    bool (*readMacroFile)(std::string& bytes) = [](std::string&) {
+        HookNotWired("MacroHooks::readMacroFile");
+        return false;
+    };
+    bool (*writeMacroFile)(const std::string& bytes) = [](const std::string&) {
+        HookNotWired("MacroHooks::writeMacroFile");
+        return false;
+    };
     // A spell's full name ("Clumsy (Uus Jux)") by index 0..MACRO_SPELLS - 1; null outside.
-    const char* (*spellName)(int32_t index) = [](int32_t) -> const char* { return nullptr; };
+    const char* (*spellName)(int32_t index) = [](int32_t) -> const char* {
+        HookNotWired("MacroHooks::spellName");
+        return nullptr;
+    };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("executeAction", &MacroHooks::executeAction);
+        visit("targetCursorShown", &MacroHooks::targetCursorShown);
+        visit("readMacroFile", &MacroHooks::readMacroFile);
+        visit("writeMacroFile", &MacroHooks::writeMacroFile);
+        visit("spellName", &MacroHooks::spellName);
+    }
 };
+static_assert(HookTableListsEveryEntry<MacroHooks>());
 extern MacroHooks macroHooks;

@@ -7,7 +7,7 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 
-AnimationHooks animationHooks;
+KV_HOOK_TABLE(AnimationHooks, animationHooks)
 
 namespace {
 
@@ -175,7 +175,7 @@ void CMobile::StartAnimation(int32_t action, int32_t frames, int32_t delay, int3
                              bool pingPong) {
     if (animationHooks.recordStart(this, action, frames, delay, repeatCount, backward, pingPong)) return;
     if (beingDestroyed) return;
-    lastActivity = animationHooks.frameTick ? animationHooks.frameTick() : plat::getTickCount();
+    lastActivity = animationHooks.frameTick();
     // Only a listed mobile is taken out and put back: a mobile kept unlisted (a hidden
     // party member) stays so.
     const bool listed = inList == 1;

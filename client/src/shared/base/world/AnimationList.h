@@ -3,6 +3,8 @@
 // delay, repeats, reverses or ping-pongs its run, and at the end takes it off the list,
 // finishes a death and lets the effect sequence that started the action go on.
 #pragma once
+#include "core/HookTable.h"
+#include "platform/Clock.h"
 #include <cstdint>
 
 class CMobile;
@@ -13,13 +15,27 @@ struct AnimationHooks {
     // While a sequence is being recorded, an action start is recorded instead of played:
     // true when it was.
     bool (*recordStart)(CMobile* mobile, int32_t action, int32_t frames, int32_t delay, int32_t repeatCount,
-                        int32_t backward, int32_t pingPong) = [](CMobile*, int32_t, int32_t, int32_t, int32_t,
-                                                                 int32_t, int32_t) { return false; };
+                        int32_t backward,
+                        int32_t pingPong) = [](CMobile*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+        HookNotWired("AnimationHooks::recordStart");
+        return false;
+    };
     // The sequence whose event started an action goes on to its next event.
-    void (*sequenceNext)(void* sequence) = [](void*) {};
-    // The tick count taken at the start of the current frame.
-    uint32_t (*frameTick)() = nullptr;
+    void (*sequenceNext)(void* sequence) = [](void*) { HookNotWired("AnimationHooks::sequenceNext"); };
+    // The tick count taken at the start of the current frame (until filled: the tick count now).
+    uint32_t (*frameTick)() = [] {
+        HookNotWired("AnimationHooks::frameTick");
+        return plat::getTickCount();
+    };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("recordStart", &AnimationHooks::recordStart);
+        visit("sequenceNext", &AnimationHooks::sequenceNext);
+        visit("frameTick", &AnimationHooks::frameTick);
+    }
 };
+static_assert(HookTableListsEveryEntry<AnimationHooks>());
 extern AnimationHooks animationHooks;
 
 // Lists the mobile unless it is listed.

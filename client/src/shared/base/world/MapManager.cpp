@@ -131,7 +131,8 @@ void startup() {
 }
 
 void LoadExpectedDigestTable() {
-    FILE* f = FileManager::open(DIGEST_FILE, "rb");
+    // Looked for first: a file that is gone since an earlier start is no table either.
+    FILE* f = FileManager::findFile(DIGEST_FILE) ? FileManager::open(DIGEST_FILE, "rb") : nullptr;
     if (!f) {
         KVReport::verbose("MapManager: no %s; the map-block check cannot run\n", DIGEST_FILE);
         return;

@@ -13,7 +13,7 @@
 #include "world/SeatedMobiles.h"
 #include "world/TileData.h"
 
-MobileDrawHooks mobileDrawHooks;
+KV_HOOK_TABLE(MobileDrawHooks, mobileDrawHooks)
 
 using AnimFrames::Frame;
 

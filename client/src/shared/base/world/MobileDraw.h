@@ -4,6 +4,7 @@
 // ghost) and picking by frame pixels. The draw and bounds operations themselves are the
 // classes' own (CCorpse, CMobile, CPlayerMobile); their bodies live in MobileDraw.cpp.
 #pragma once
+#include "core/HookTable.h"
 #include <cstdint>
 
 #include "render/AnimFrames.h"
@@ -18,13 +19,38 @@ class CObj;
 // pointer, the target cursor, the attack target, the mark set of the connection and the
 // help queue's mobile. The composition root fills it; the defaults know of none.
 struct MobileDrawHooks {
-    CDynamicObj* (*mobileUnderMouse)() = [] { return static_cast<CDynamicObj*>(nullptr); };
-    bool (*targetCursorUp)() = [] { return false; };
-    uint32_t (*attackTarget)() = [] { return uint32_t(0); };
-    bool (*isMarked)(uint32_t serial) = [](uint32_t) { return false; };
+    CDynamicObj* (*mobileUnderMouse)() = [] {
+        HookNotWired("MobileDrawHooks::mobileUnderMouse");
+        return static_cast<CDynamicObj*>(nullptr);
+    };
+    bool (*targetCursorUp)() = [] {
+        HookNotWired("MobileDrawHooks::targetCursorUp");
+        return false;
+    };
+    uint32_t (*attackTarget)() = [] {
+        HookNotWired("MobileDrawHooks::attackTarget");
+        return uint32_t(0);
+    };
+    bool (*isMarked)(uint32_t serial) = [](uint32_t) {
+        HookNotWired("MobileDrawHooks::isMarked");
+        return false;
+    };
     // -1 when the help queue shows no entry.
-    uint32_t (*helpQueueMobile)() = [] { return uint32_t(0xFFFFFFFFu); };
+    uint32_t (*helpQueueMobile)() = [] {
+        HookNotWired("MobileDrawHooks::helpQueueMobile");
+        return uint32_t(0xFFFFFFFFu);
+    };
+    // Every entry by name (core/HookTable.h).
+    template <class Visit>
+    static constexpr void entries(Visit&& visit) {
+        visit("mobileUnderMouse", &MobileDrawHooks::mobileUnderMouse);
+        visit("targetCursorUp", &MobileDrawHooks::targetCursorUp);
+        visit("attackTarget", &MobileDrawHooks::attackTarget);
+        visit("isMarked", &MobileDrawHooks::isMarked);
+        visit("helpQueueMobile", &MobileDrawHooks::helpQueueMobile);
+    }
 };
+static_assert(HookTableListsEveryEntry<MobileDrawHooks>());
 extern MobileDrawHooks mobileDrawHooks;
 
 namespace MobileDraw {

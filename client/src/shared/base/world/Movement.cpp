@@ -145,9 +145,12 @@ void updatePlayer(CPlayerMobile* p) {
 
 } // namespace
 
-MovementHooks::MovementHooks() : updateStepPosition(defaultStepPosition), removeFromAnimationList(defaultRemoveFromAnimationList) {}
+KV_HOOK_TABLE(MovementHooks, movementHooks)
 
-MovementHooks movementHooks;
+void InstallMovementSteps() {
+    movementHooks.updateStepPosition = defaultStepPosition;
+    movementHooks.removeFromAnimationList = defaultRemoveFromAnimationList;
+}
 
 void MobileStepOffsets(int32_t direction, int32_t n, int32_t c, int32_t& ox, int32_t& oy) {
     ox = oy = 0;

@@ -17,7 +17,7 @@
 #include "world/ObjectLists.h"
 #include "world/obj_mem.h"
 
-WorldHooks worldHooks;
+KV_HOOK_TABLE(WorldHooks, worldHooks)
 
 uint16_t NormalizeHue(uint16_t hue) {
     const uint16_t index = hue & 0x3fff;
