@@ -1,8 +1,8 @@
-// Random server streams through Huffman decoding, framing, the pause and dispatch to the
-// handlers that exist, the login exchange's, the in-game layer's, the effects', the server
-// windows', the targets' and the world state's among them (its connects stubbed: nothing
+// Random server streams through Huffman decoding, framing, the pause and dispatch to every
+// handler of the client (app/ServerMessages; the login exchange's connects stubbed: nothing
 // leaves the machine; the gumps opened close after each input). The first byte picks the
 // phase; the rest is cut into receives by the byte values that follow a 0xFF marker.
+#include "app/ServerMessages.h"
 #include "app/WorldStateMessages.h"
 #include "core/KVReport.h"
 #include "ingame/GumpMessages.h"
@@ -38,23 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A relay in the stream connects nowhere; odd ports count as a success, so that
         // both the attach failure and the new connection are reached.
         LoginHandshake::SetConnector([](CClientSock&, uint32_t, uint16_t port) { return (port & 1) != 0; });
-        InstallIngameMessageHandlers();
-        InstallGumpMessageHandlers();
+        // Every handler of the client.
+        ServerMessages::Install();
         // Server gumps measure their texts in the Unicode fonts.
         static kvtest::DemoUnicodeFontsInUse fonts;
         kvtest::resetGumps();
         // A missing character without the character list ends the program (error code 1):
         // the list counts as open, so that the stream goes on.
         loginHooks.characterListExists = [] { return true; };
-        // The effect messages reach their handlers (effects, sequences, sounds) as well.
-        PacketManager::InstallEffectHandlers();
-        // The target, world-state and object-window messages.
-        WorldStateMessages::Install();
-        InstallWindowMessageHandlers();
-        // The chat's events and lines (the window they open closes with the input).
-        PacketManager::SetHandler(0xB2, HandleChatMessage);
-        PacketManager::SetHandler(0xB3, HandleChatText);
-        PacketManager::SetHandler(0xB5, HandleOpenChat);
         return true;
     }();
     (void)quiet;

@@ -2,6 +2,7 @@
 // at its cell, the multi-placement message shows the house see-through where the pointer
 // points, and the weather message makes it rain.
 #include "app/CApp.h"
+#include "app/ServerMessages.h"
 #include "app/WorldStateMessages.h"
 #include "ingame/WeatherManager.h"
 #include "net/PacketManager.h"
@@ -71,7 +72,7 @@ struct PlacementScene : WorldScene {
         MapManager::SetCenter(CX, CY, 0, 0);
         MultiPreview::Create();
         WeatherManager::startup();
-        WorldStateMessages::Install();
+        ServerMessages::Install();
         CApp::ClearTargetCursor();
     }
     ~PlacementScene() {

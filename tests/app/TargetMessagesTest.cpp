@@ -3,6 +3,7 @@
 // (0x6D) and the forced step (0x97). Messages reach their handlers in buffers of exactly
 // their length (ASan).
 #include "app/CApp.h"
+#include "app/ServerMessages.h"
 #include "app/UiHooksSetup.h"
 #include "app/WorldStateMessages.h"
 #include "core/Settings.h"
@@ -49,7 +50,7 @@ struct TargetWorld : kvtest::ObjectWorld {
 
     TargetWorld() {
         kvtest::resetGumps();
-        WorldStateMessages::Install();
+        ServerMessages::Install();
         InstallUiHooks();
         netHooks.clearTargetCursor = CApp::ClearTargetCursor;
         netHooks.forgetPlayerPick = ForgetControlTarget;
@@ -67,7 +68,7 @@ struct TargetWorld : kvtest::ObjectWorld {
     }
     ~TargetWorld() {
         kvtest::disconnectClient(shard);
-        WorldStateMessages::Install();
+        ServerMessages::Install();
         CApp::ClearTargetCursor();
         CApp::targetCallback = nullptr;
         g_sounds = nullptr;

@@ -1,6 +1,7 @@
 // The placement-target and weather messages, from the bytes the server sends: decoded and
 // handed on, or dropped with an error when they are short or their count does not fit.
 #include "app/CApp.h"
+#include "app/ServerMessages.h"
 #include "app/WorldStateMessages.h"
 #include "core/Settings.h"
 #include "ingame/WeatherManager.h"
@@ -41,7 +42,7 @@ struct Messages {
     Messages() {
         resetGumps();
         // Another test may have put the message table back to its built-in handlers.
-        WorldStateMessages::Install();
+        ServerMessages::Install();
         EXPECT_TRUE(writeMultiFiles(folder.path(), {{7, {{1, 0, 0, 0, 0}, {1001, 2, 3, 4, 1}, {1002, -1, 0, 0, 0}}}}));
         openDataFolder(folder.path());
         MultiPreview::Create();

@@ -3,6 +3,7 @@
 // reader and the editor, and the client's 0x71 sub-commands read at the test shard. The
 // server's 0x71 reaches its handler in a buffer of exactly its length.
 #include "core/Settings.h"
+#include "app/ServerMessages.h"
 #include "ingame/CBBGump.h"
 #include "ingame/WindowMessages.h"
 #include "net/CClientSock.h"
@@ -45,7 +46,7 @@ protected:
     kvtest::TestShard shard;
     void SetUp() override {
         ASSERT_NE(kvtest::connectClient(shard), nullptr);
-        InstallWindowMessageHandlers();
+        ServerMessages::Install();
         ClearBBMessagePending();
         std::snprintf(PlayerName, sizeof PlayerName, "%s", "Mira");
         world.container(BOARD, kvtest::G::BOARD);

@@ -4,6 +4,7 @@
 // test shard. Fonts are the controls' fixed-width ones: 6 pixels a character, 10 a line, so
 // a line holds 26 characters and a page 17 lines.
 #include "ingame/CBookGump.h"
+#include "app/ServerMessages.h"
 #include "ingame/IngameHooks.h"
 #include "ingame/WindowMessages.h"
 #include "net/CClientSock.h"
@@ -45,7 +46,7 @@ protected:
     std::vector<int32_t> sounds;
     void SetUp() override {
         ASSERT_NE(kvtest::connectClient(shard), nullptr);
-        InstallWindowMessageHandlers();
+        ServerMessages::Install();
         g_sounds = &sounds;
         ingameHooks.playSound = [](int32_t id) { g_sounds->push_back(id); };
         world.item(BOOK, 0x0FF0);

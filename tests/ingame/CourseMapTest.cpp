@@ -3,6 +3,7 @@
 // edit mode and what each edit sends (0x56, read at the test shard), the server's edits and
 // edit mode, and a map item that goes while its map is open.
 #include "ingame/CCourseGump.h"
+#include "app/ServerMessages.h"
 #include "ingame/WindowMessages.h"
 #include "net/ObjectMessageHooks.h"
 #include "net/PacketManager.h"
@@ -56,7 +57,7 @@ protected:
         ASSERT_NE(kvtest::connectClient(shard), nullptr);
         world.reload(); // the data folder brought tile data of its own
         InstallCourseHooks();
-        InstallWindowMessageHandlers();
+        ServerMessages::Install();
         kvtest::HuesFile hues;
         hues.setRamp(348, kvtest::rgb555(31, 31, 0));
         const Bytes h = hues.bytes();

@@ -3,7 +3,7 @@
 // replies, and the gump in the real gump tree driven through the window procedure, its
 // replies read at the test shard.
 #include "app/AppHooks.h"
-#include "app/GumpHooksSetup.h"
+#include "ingame/IngameWiring.h"
 #include "core/Settings.h"
 #include "ingame/GenericGump.h"
 #include "ingame/IngameHooks.h"
@@ -51,7 +51,7 @@ protected:
     kvtest::ControlData data;
     kvtest::DemoUnicodeFontsInUse fonts;
 
-    void SetUp() override { InstallGumpHooks(); }
+    void SetUp() override { InstallIngameWiring(); }
 
     GenericGump* make(const std::string& layout, const std::vector<std::u16string>& texts = {}, uint32_t serial = SERIAL,
                       int32_t x = 100, int32_t y = 100) {

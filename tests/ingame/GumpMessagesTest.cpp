@@ -4,6 +4,7 @@
 // over-read trips ASan) and must be unchanged afterwards; what the handlers hand to the
 // windows and the application is recorded by fakes in the hook tables.
 #include "app/GumpHooksSetup.h"
+#include "ingame/IngameWiring.h"
 #include "core/Settings.h"
 #include "ingame/GenericGump.h"
 #include "ingame/GumpMessages.h"
@@ -93,6 +94,7 @@ protected:
     void SetUp() override {
         kvtest::resetGumps();
         InstallGumpHooks();
+        InstallIngameWiring();
         g_calls = &calls;
         g_tipLines.clear();
         g_helpGump = nullptr;

@@ -2,7 +2,8 @@
 // window procedure: which window a menu makes, the pictures' strip and its arrows, the
 // radio choices, the query's field and buttons, and the answers 0x7D and 0xAC read at the
 // test shard.
-#include "app/GumpHooksSetup.h"
+#include "ingame/IngameWiring.h"
+#include "app/ServerMessages.h"
 #include "ingame/ItemMenus.h"
 #include "ingame/ServerWindows.h"
 #include "ingame/WindowMessages.h"
@@ -63,8 +64,8 @@ protected:
     kvtest::TestShard shard;
     void SetUp() override {
         ASSERT_NE(kvtest::connectClient(shard), nullptr);
-        InstallWindowMessageHandlers();
-        InstallGumpHooks();
+        ServerMessages::Install();
+        InstallIngameWiring();
     }
     void TearDown() override {
         kvtest::resetGumps();

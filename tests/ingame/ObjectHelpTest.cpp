@@ -2,6 +2,7 @@
 // server's 0xB7 does with an open popup (kept or replaced) and where a popup opens (at the
 // pointer, or where the last one was dragged with PopupHelpSticky on).
 #include "core/Settings.h"
+#include "app/ServerMessages.h"
 #include "ingame/CObjectHelpGump.h"
 #include "ingame/GumpMessages.h"
 #include "ingame/IngameHooks.h"
@@ -40,7 +41,7 @@ protected:
     void SetUp() override {
         ingameHooks.languageName = [] { return "english"; };
         InstallObjectHelpHooks();
-        InstallGumpMessageHandlers();
+        ServerMessages::Install();
         CObjectManager::MakeObject(ITEM, 3701, 0)->PlaceAt(100, 100, 0);
         ResetHelpPopupFlag();
         PopupHelpEnabledConfigured = 1;

@@ -3,6 +3,7 @@
 // commands at the test shard), the loot setting, and the party chat window's opening, lines,
 // resizing and scrolling.
 #include "ingame/PartyGump.h"
+#include "app/ServerMessages.h"
 #include "ingame/PartyList.h"
 #include "ingame/PlayerWindows.h"
 #include "ingame/ServerWindows.h"
@@ -69,7 +70,7 @@ protected:
         };
         playerWindowHooks.targetCursorUp = [] { return g_targetUp; };
         InstallPartyHooks();
-        InstallIngameMessageHandlers(); // (a test shard's connection ends with the login set)
+        ServerMessages::Install(); // (a test shard's connection ends with the login set)
         savedInput = inputWindow;
         inputWindow = &typed;
         PartyList::Clear();

@@ -4,6 +4,7 @@
 // and must be unchanged afterwards; what the handlers hand to the windows is recorded by
 // fakes in the hook tables, what they send is read at the test shard.
 #include "app/LanguageManager.h"
+#include "app/ServerMessages.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
 #include "ingame/IngameHooks.h"
@@ -762,11 +763,11 @@ protected:
         ServerMessagesTest::SetUp();
         sock = kvtest::connectClient(shard);
         ASSERT_NE(sock, nullptr);
-        InstallIngameMessageHandlers();
+        ServerMessages::Install();
     }
     void TearDown() override {
         kvtest::disconnectClient(shard);
-        InstallIngameMessageHandlers();
+        ServerMessages::Install();
         ServerMessagesTest::TearDown();
     }
     Bytes next() {

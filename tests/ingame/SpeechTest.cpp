@@ -1,6 +1,7 @@
 // The journal and its log file, the obscenity filter, the speech senders on the wire, the
 // Unicode speech message 0xAE and the skill notices, with the real barks.
 #include "ingame/ObscenityFilter.h"
+#include "app/ServerMessages.h"
 #include "ingame/ServerSpeech.h"
 #include "ingame/Speech.h"
 #include "ingame/StatusMessages.h"
@@ -206,7 +207,7 @@ protected:
         bob = world.mobile(BOB);
         world.mobile(IGNORED);
         ingameHooks.isIgnored = [](uint32_t serial) { return serial == IGNORED; };
-        InstallIngameMessageHandlers();
+        ServerMessages::Install();
     }
     // Through the dispatch's handler, in a buffer of exactly the message's length.
     void deliver(const Bytes& message) {

@@ -1,7 +1,7 @@
 // The spellbook and its spell icons in the real gump tree, driven through the window
 // procedure: which pages a book of spells has, where it opens, what its index lines and
 // icons answer to, and the cast commands (0x12 types 39 and 86) read at the test shard.
-#include "app/GumpHooksSetup.h"
+#include "ingame/IngameWiring.h"
 #include "ingame/CSpellbookGump.h"
 #include "ingame/IngameHooks.h"
 #include "net/CClientSock.h"
@@ -175,7 +175,7 @@ TEST_F(Spellbooks, IconsAreDraggedOutAndCastOnADoubleClick) {
 TEST_F(Spellbooks, TheServerOpensTheBookAndItRedrawsWithItsContents) {
     kvtest::HookScope<ObjectMessageHooks> objects{objectMessageHooks};
     kvtest::HookScope<WorldHooks> worlds{worldHooks};
-    InstallGumpHooks();
+    InstallIngameWiring();
     CGump* opened = objectMessageHooks.openSpellbook(CObjectManager::FindObject(BOOK));
     ASSERT_NE(opened, nullptr);
     auto* b = static_cast<CSpellbookGump*>(opened);

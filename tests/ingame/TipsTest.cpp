@@ -2,6 +2,7 @@
 // the thumb's positions, paging with a held press, the "Don't show again" box on closing
 // and the tip buttons' 0xA7 read at the test shard.
 #include "ingame/CTipsGump.h"
+#include "app/ServerMessages.h"
 #include "ingame/GumpMessages.h"
 #include "ingame/IngameHooks.h"
 #include "ingame/ServerWindows.h"
@@ -97,7 +98,7 @@ TEST_F(Tips, ATipHasItsButtonsAndBoxANoticeSitsAtTwentyWithout) {
 
 TEST_F(Tips, TheServersTipOpensThroughTheHandler) {
     InstallTipsHooks();
-    InstallGumpMessageHandlers();
+    ServerMessages::Install();
     const Bytes m = kvtest::shardmsg::tip(0, 42, "First line\rSecond line");
     PacketManager::GetHandler(0xA6)(m.data(), int32_t(m.size()));
     CGump* g = CGumpManager::topGump;

@@ -3,6 +3,7 @@
 // buffer of exactly its length (ASan); what the handlers hand to windows built elsewhere is
 // recorded by fakes, what they send is read at the test shard.
 #include "ingame/IngameHooks.h"
+#include "app/ServerMessages.h"
 #include "ingame/ServerWindows.h"
 #include "ingame/WindowMessages.h"
 #include "net/CClientSock.h"
@@ -56,7 +57,7 @@ struct WindowWorld : kvtest::ObjectWorld {
         // The data folder's opening replaced the scene's tile data.
         reload();
         kvtest::resetGumps();
-        InstallWindowMessageHandlers();
+        ServerMessages::Install();
         g_calls = &calls;
         WindowMessageHooks& h = windowMessages;
         h.openTrade = [](CObj* partner, uint32_t a, uint32_t b, const char* name) {

@@ -3,6 +3,7 @@
 // sounds, and the effect messages' decoding. Ticks are the gump update pass, driven by the
 // test; nothing waits on real time.
 #include "core/AppState.h"
+#include "app/ServerMessages.h"
 #include "render/BackBuffer.h"
 #include "support/HookScope.h"
 #include "support/ReportLog.h"
@@ -710,7 +711,7 @@ protected:
         sock->SetGamePhase(true);
         sock->SetLoginKeystreamSuppressed(true);
         shard.setGamePhase(true);
-        PacketManager::InstallEffectHandlers();
+        ServerMessages::Install();
     }
     void TearDown() override {
         kvtest::disconnectClient(shard);

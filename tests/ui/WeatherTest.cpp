@@ -200,13 +200,14 @@ TEST(Weather, TheWalkingThePlayerUpdateAndTheStormReachTheWeather) {
     Weather w;
     HookScope<WorldHooks> world{worldHooks};
     HookScope<ObjectMessageHooks> objects{objectMessageHooks};
+    // The fixture only records the lightning: the client's own entries back.
     WeatherManager::InstallHooks();
     WeatherManager::SetWeather(0, 23, 0);
     ASSERT_EQ(WeatherManager::LiveCount(), 23);
-    // The picture scrolled: every drop moves with the ground.
+    // The view moved (the client's own wiring): every drop moves with the ground.
     std::vector<std::pair<int32_t, int32_t>> before;
     for (int32_t i = 0; i < 23; ++i) before.emplace_back(WeatherManager::Slot(i)->x, WeatherManager::Slot(i)->y);
-    worldHooks.scrollWeather(-22, 11);
+    worldHooks.viewMoved(22, -11);
     for (int32_t i = 0; i < 23; ++i) {
         EXPECT_EQ(WeatherManager::Slot(i)->x, before[size_t(i)].first - 22);
         EXPECT_EQ(WeatherManager::Slot(i)->y, before[size_t(i)].second + 11);

@@ -444,19 +444,19 @@ TEST(WalkQueue, WhileFollowingAStepIsWalkedOnlyAfterItsConfirmation) {
     EXPECT_EQ(GetWalkState().unconfirmed, 1);
 }
 
-TEST(WalkQueue, TheWeatherScrollsWithThePicture) {
+TEST(WalkQueue, TheViewsMoveIsReportedWithThePicture) {
     WalkWorld w;
     static int32_t s_dx = 0, s_dy = 0;
     s_dx = s_dy = 0;
-    worldHooks.scrollWeather = [](int32_t dx, int32_t dy) { s_dx += dx, s_dy += dy; };
+    worldHooks.viewMoved = [](int32_t dx, int32_t dy) { s_dx += dx, s_dy += dy; };
     w.player->direction = 2;
     const ViewOffsetXY start = ViewOffset;
     SendWalkRequest(3, 0, 1);
     HandleWalkAck(g_sent.back().sequence);
     w.walkAll();
     EXPECT_NE(ViewOffset.x, start.x);
-    EXPECT_EQ(s_dx, start.x - ViewOffset.x);
-    EXPECT_EQ(s_dy, start.y - ViewOffset.y);
+    EXPECT_EQ(s_dx, ViewOffset.x - start.x);
+    EXPECT_EQ(s_dy, ViewOffset.y - start.y);
 }
 
 TEST(WalkQueue, ALostStepResynchronisesOnceUntilThePlayerUpdate) {

@@ -12,11 +12,11 @@
 #include "app/LoginStages.h"
 #include "app/DesktopStore.h"
 #include "app/MacroActions.h"
+#include "app/ServerMessages.h"
 #include "app/StartGumps.h"
 #include "app/TimerGate.h"
 #include "app/UiHooksSetup.h"
 #include "app/WorldStateMessages.h"
-#include "app/WindowHooksSetup.h"
 #include "app/OptionsGump.h"
 #include "app/WordLists.h"
 #include "app/multcli.h"
@@ -43,11 +43,11 @@
 #include "ingame/PlayerWindows.h"
 #include "ingame/CInputGump.h"
 #include "ingame/IngameHooks.h"
+#include "ingame/IngameWiring.h"
 #include "ingame/PartyList.h"
 #include "ingame/Speech.h"
 #include "ingame/StatusMessages.h"
 #include "ingame/TextManager.h"
-#include "ingame/WeatherManager.h"
 #include "media/IntroMovie.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
@@ -56,6 +56,7 @@
 #include "messenger/Messenger.h"
 #include "messenger/MessengerDialogs.h"
 #include "messenger/MessengerWindows.h"
+#include "messenger/MessengerWiring.h"
 #include "messenger/ReadMessageGump.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
@@ -160,14 +161,6 @@ void fillNetHooks() {
     h.drawFrame = GraphicManager::drawFrame;
     h.clearTargetCursor = CApp::ClearTargetCursor;
     h.forgetPlayerPick = ForgetControlTarget;
-    h.messengerLine = HandleMessengerLine;
-    PacketManager::SetHandler(0xB2, HandleChatMessage);
-    PacketManager::SetHandler(0xB3, HandleChatText);
-    PacketManager::SetHandler(0xB5, HandleOpenChat);
-    PacketManager::SetHandler(0xC3, HandleGMQueueEntry);
-    WorldStateMessages::Install();
-    InstallIngameMessageHandlers();
-    PacketManager::InstallEffectHandlers();
 }
 
 // The messenger's lines reach the journal, the player's speech and the connection list.
@@ -181,63 +174,13 @@ void fillMessengerHooks() {
     h.saveConnectionState = CApp::SaveConnectionState;
     h.randomBelow = [](int32_t n) { return int32_t(RandomBelow(n)); };
     h.playSound = [](int32_t id) { SoundManager::PlaySound(id, 0, 0, 0, 0, 0); };
-    InstallMessengerWindows();
-    // An internal link of a page or a mail asks the messenger server for its page.
-    uiHooks.sendMessengerCommand = [](int32_t command, const char16_t* text) { SendMessengerCommand(command, text); };
     playerWindowHooks.openMessenger = OpenMessengerGump;
-    // The messenger's dialogs, reader and editors.
-    messengerWindows.openConfirm = [](CGump* owner, int32_t x, int32_t y, int32_t w, int32_t h, int32_t code,
-                                      const char16_t* text) { new MessengerConfirmGump(owner, x, y, w, h, code, text); };
-    messengerWindows.openNotice = [](CGump* owner, int32_t x, int32_t y, int32_t w, int32_t h, int32_t code,
-                                     const char16_t* text) { new MessengerNoticeGump(owner, x, y, w, h, code, text); };
-    messengerWindows.readerGump = []() -> CGump* { return OpenMessageReader; };
-    messengerWindows.openMessageEditor = [](CGump* owner, int32_t x, int32_t y, int32_t w, int32_t h, int32_t start,
-                                            int32_t reply, int32_t forward) {
-        new MessageEditGump(owner, x, y, w, h, start, reply, forward);
-    };
-    messengerWindows.openMessageReader = [](CGump* owner, int32_t x, int32_t y, int32_t w, int32_t h, int32_t index) {
-        new ReadMessageGump(owner, x, y, w, h, index);
-    };
-    messengerWindows.openEditDescription = [](CGump* owner, int32_t x, int32_t y, int32_t w, int32_t h, int32_t code,
-                                              const char16_t* name, const char16_t* description) {
-        new EditDescriptionGump(owner, x, y, w, h, code, name, description);
-    };
-    messengerWindows.openEditor = [](CGump* owner, int32_t action, int32_t index) {
-        if (!owner) return;
-        const bool reply = action == PENDING_REPLY;
-        new MessageEditGump(owner, 0, 0, owner->width, owner->height, -1, reply ? index : -1, reply ? -1 : index);
-    };
-    messengerWindows.openReader = [](CGump* owner, int32_t index) {
-        if (owner) new ReadMessageGump(owner, 0, 0, owner->width, owner->height, index);
-    };
-    messengerWindows.openNewMessage = [](CGump* owner, bool pick, const char16_t* address, const char16_t* name,
-                                         bool account, bool subjectEditable, const char16_t* subject, bool bodyEditable,
-                                         const char16_t* body, const char16_t* title) {
-        // Without the message list window there is no size to take: the editor's minimum.
-        new NewMessageGump(owner, 0, 0, owner ? owner->width : 0, owner ? owner->height : 0, pick, address, name,
-                           account, subjectEditable, subject, bodyEditable, body, title);
-    };
 }
 
 // Effects end with the mobiles they are on or fly at, and with a new map centre; recorded
 // sounds play at their map point.
 void fillEffectHooks() {
-    // (After whatever else forgets a going mobile: the game view's highlight.)
-    static void (*forgetsMobile)(CDynamicObj*) = nullptr;
-    forgetsMobile = worldHooks.forgetMobile;
-    worldHooks.forgetMobile = [](CDynamicObj* m) {
-        if (forgetsMobile) forgetsMobile(m);
-        if (m && m->IsMobile()) CMissileGump::ForgetMobile(static_cast<CMobile*>(m));
-    };
     worldHooks.deleteAllEffects = CMissileGump::DeleteAll;
-    // The view moved by (dx, dy): the effects move by the opposite in the view, keeping their
-    // place in the world (after whatever else follows the view).
-    static void (*followsView)(int32_t, int32_t) = nullptr;
-    followsView = worldHooks.viewMoved;
-    worldHooks.viewMoved = [](int32_t dx, int32_t dy) {
-        if (followsView) followsView(dx, dy);
-        CMissileGump::ScrollAll(-dx, -dy);
-    };
     movementHooks.advanceAnimatedArt = animCrap::Update;
     // Actions are recorded into a sequence being recorded, and the end of an action a
     // sequence started lets that sequence go on.
@@ -401,6 +344,11 @@ void fillWorldHooks() {
         });
     };
     h.sendWalkResync = [] { sendWorldMessage<3>([](MessageWriter& m) { BuildWalkResyncPacket(m); }); };
+    // A map block that does not match its digest: its number, 0 and the block as read.
+    h.sendBlockReport = [](int32_t block, const uint8_t* data) {
+        sendWorldMessage<203>(
+            [&](MessageWriter& m) { BuildMapBlockReportPacket(m, static_cast<uint32_t>(block), 0, data); });
+    };
     h.cursorNearCenter = MouseManager::IsCursorNearCenter;
     h.showSystemText = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
     h.speechStyle = [](int32_t& hue, int32_t& font) {
@@ -427,73 +375,6 @@ void fillObjectMessageHooks() {
     h.requestPeace = [] { CApp::RequestWarMode(0); };
 }
 
-// The player's own windows: containers, the drag, paperdolls, status bars, the tooltip.
-CContainerGump* asContainerGump(CGump* g) {
-    return g && g->IsAlive() && g->IsContainerGump() ? static_cast<CContainerGump*>(g) : nullptr;
-}
-
-// Calls `visit` for every live gump of the tree (top-level gumps and their children).
-template <class Visit> void eachGump(CGump* first, Visit visit) {
-    for (CGump* g = first; g;) {
-        if (!ValidGump(g, __LINE__)) break;
-        CGump* next = g->nextSibling;
-        visit(g);
-        if (g->IsAlive()) eachGump(g->firstChild, visit);
-        g = next;
-    }
-}
-
-void closeGump(CGump* g) {
-    if (g && g->IsAlive()) g->Destroy(1);
-}
-
-// The gumps attached to an object that leaves the world close; a status bar of the player
-// or of a party member stays.
-bool detachGumps(CDynamicObj* obj) {
-    bool keep = false;
-    for (CGump* g : {obj->attachedGump, obj->secondAttachedGump}) {
-        if (!g || !g->IsAlive()) continue;
-        if (g->IsStatusGump() && (obj == CObjectManager::GetPlayer() || PartyList::IsMember(obj->serial))) {
-            keep = true;
-            continue;
-        }
-        if (obj == CObjectManager::GetPlayer()) continue;
-        g->Destroy(1);
-    }
-    return !keep;
-}
-
-void forgetObject(CDynamicObj* obj) {
-    eachGump(CGumpManager::topGump, [obj](CGump* g) {
-        if (g->owner == obj) g->owner = nullptr;
-        if (CContainerGump* c = asContainerGump(g))
-            if (c->hoverItem == obj) c->hoverItem = nullptr;
-    });
-}
-
-void closeUnreachableContainers() {
-    if (CContainerGump* bank = BankWindow()) bank->Destroy(1);
-    std::vector<CContainerGump*> far;
-    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
-        if (!ValidGump(g, __LINE__)) break;
-        CContainerGump* c = asContainerGump(g);
-        if (c && c->Container() && !c->Container()->CanReach()) far.push_back(c);
-    }
-    for (CContainerGump* c : far) closeGump(c);
-}
-
-void setStatusValue(CDynamicObj* mobile, StatusValue which, int32_t current, int32_t maximum) {
-    CStatusGump* bar = FindStatusBar(mobile);
-    if (!bar) return;
-    const uint16_t cur = uint16_t(std::clamp(current, 0, 0xFFFF)), max = uint16_t(std::clamp(maximum, 0, 0xFFFF));
-    switch (which) {
-    case StatusValue::Hits: bar->hits = cur, bar->maxHits = max; break;
-    case StatusValue::Mana: bar->mana = cur, bar->maxMana = max; break;
-    case StatusValue::Stamina: bar->stamina = cur, bar->maxStamina = max; break;
-    }
-    bar->Update();
-}
-
 bool targetObject(CObj* obj) {
     if (!CApp::targeting || !CApp::targetCallback || !obj) return false;
     PickedTarget t;
@@ -506,32 +387,6 @@ bool targetObject(CObj* obj) {
     return true;
 }
 
-// What the other windows (the game view, the amount window) forget of an object, kept when
-// the player's windows add theirs.
-void (*g_otherForgets[4])(CDynamicObj* obj) = {};
-
-void forgetInViewAndWindows(CDynamicObj* obj);
-
-// Keeps the forget entry set since the last call and puts the shared one back.
-void keepOtherForgets() {
-    void (*current)(CDynamicObj*) = worldHooks.forgetObject;
-    if (current == forgetInViewAndWindows || !current) return;
-    for (auto& slot : g_otherForgets) {
-        if (slot == current) break;
-        if (!slot) {
-            slot = current;
-            break;
-        }
-    }
-    worldHooks.forgetObject = forgetInViewAndWindows;
-}
-
-void forgetInViewAndWindows(CDynamicObj* obj) {
-    for (auto* other : g_otherForgets)
-        if (other) other(obj);
-    forgetObject(obj);
-}
-
 void fillPlayerWindowHooks() {
     PlayerWindowHooks& p = playerWindowHooks;
     p.targetObject = targetObject;
@@ -541,18 +396,6 @@ void fillPlayerWindowHooks() {
     p.targetCursorUp = [] { return CApp::targeting; };
     p.playSound = [](int32_t id) { SoundManager::PlaySound(id, 0, 0, 0, 0, 0); };
     p.isInvalidName = CApp::IsInvalidName;
-    p.doubleClickMobile = CMapGump::HandleDoubleClick;
-    // A mobile dragged out of the game view: its open bar, else a new small one, follows the
-    // pointer with the button held.
-    mapGumpHooks.statusBarFor = [](CMobile* mobile) -> CGump* {
-        CStatusGump* bar = FindStatusBar(mobile);
-        if (!bar) {
-            bar = new CStatusGump(mobile, true);
-            CGump::Link(bar, nullptr);
-        }
-        bar->leftHeld = 1;
-        return bar;
-    };
     p.fatalBox = [](const char* text, const char* caption) { ShowErrorBox(text, caption, true); };
     // The paperdoll's help and log-out buttons: the help request, and the desktop saved
     // before the question whose yes goes back to the main menu.
@@ -560,120 +403,6 @@ void fillPlayerWindowHooks() {
     p.askQuit = [] {
         CGumpManager::SaveDesktop();
         OpenQuitQuestion();
-    };
-
-    ObjectMessageHooks& o = objectMessageHooks;
-    o.openGump = [](int32_t number, CDynamicObj* obj, bool asContainer) {
-        return CGumpManager::OpenGump(obj, number, nullptr, asContainer ? 1 : 0, 0);
-    };
-    o.closeBackpackGump = [] {
-        CPlayerMobile* player = CObjectManager::GetPlayer();
-        CDynamicObj* box = player ? player->layers[29] : nullptr;
-        if (box && box->IsContainer()) closeGump(static_cast<CContainerObj*>(box)->containerGump);
-    };
-    o.redrawContainerGump = [](CGump* g) {
-        if (CContainerGump* c = asContainerGump(g)) c->DrawContents(ScreenRect{0, 0, c->width, c->height});
-    };
-    o.closeDragGump = CloseDragGump;
-    o.redrawPlayerStatusBars = [] {
-        if (CStatusGump* bar = FindStatusBar(CObjectManager::GetPlayer())) bar->Update();
-    };
-    o.updateStatusBar = setStatusValue;
-    o.updateStatusBarAll = [](CDynamicObj* mobile, const int32_t v[6]) {
-        setStatusValue(mobile, StatusValue::Hits, v[1], v[0]);
-        setStatusValue(mobile, StatusValue::Mana, v[3], v[2]);
-        setStatusValue(mobile, StatusValue::Stamina, v[5], v[4]);
-    };
-    PacketManager::SetHandler(0x88, HandlePaperdollMessage);
-
-    WorldHooks& w = worldHooks;
-    w.objectLeftParent = [](CDynamicObj* obj, CDynamicObj* oldParent, const ScreenRect& rect) {
-        if (!oldParent || !oldParent->IsContainer()) return;
-        CGump* g = static_cast<CContainerObj*>(oldParent)->containerGump;
-        if (CContainerGump* c = asContainerGump(g)) c->DrawContents(rect);
-        // A message leaving an open bulletin board takes its header line with it.
-        else if (g && g->IsAlive() && g->IsBBGump() && obj) static_cast<CBBGump*>(g)->RemoveLine(obj->serial);
-    };
-    w.refreshPaperdolls = [](CDynamicObj* mobile) {
-        eachGump(CGumpManager::topGump, [mobile](CGump* g) {
-            if (g->IsPaperdoll() && g->owner == mobile) static_cast<CPaperdollGump*>(g)->SetDirty();
-        });
-    };
-    w.detachGumps = detachGumps;
-    keepOtherForgets();
-    w.closeGumpsShowing = [](CDynamicObj* obj) {
-        std::vector<CGump*> showing;
-        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
-            if (!ValidGump(g, __LINE__)) break;
-            if (g->owner == obj) showing.push_back(g);
-        }
-        for (CGump* g : showing) closeGump(g);
-    };
-    w.gumpKind = [](CGump* g) {
-        if (!g || !g->IsAlive()) return WorldGumpKind::None;
-        if (g->IsContainerGump()) return WorldGumpKind::Container;
-        if (g->IsSpellbookGump()) return WorldGumpKind::Spellbook;
-        if (g->IsBBGump()) return WorldGumpKind::BulletinBoard;
-        return WorldGumpKind::Other;
-    };
-    w.redrawContainerItem = [](CGump* g, CDynamicObj* item) {
-        if (CContainerGump* c = asContainerGump(g)) c->RedrawItem(item);
-    };
-    // The object keeping the gump is going: the gump forgets it before it closes.
-    w.closeGump = [](CGump* g) {
-        if (!g || !g->IsAlive()) return;
-        g->owner = nullptr;
-        g->Destroy(1);
-    };
-    w.bringToFront = [](CGump* g) { CGump::BringToFront(g, 0); };
-    w.startDrag = StartItemDrag;
-    w.closeContainersAfterStep = closeUnreachableContainers;
-
-    ServerWindowHooks& s = serverWindows;
-    s.updateStatusBars = UpdateStatusBars;
-    s.findStatusBar = [](CObj* mobile) -> CGump* { return FindStatusBar(mobile); };
-    s.addPartyButtons = [](CGump* g) {
-        if (g && g->IsAlive() && g->IsStatusGump()) static_cast<CStatusGump*>(g)->AddPartyButtons();
-    };
-    s.openPartyStatusBar = [](CObj* mobile, int32_t x, int32_t y) {
-        if (!mobile || !mobile->IsMobile()) return;
-        auto* bar = new CStatusGump(static_cast<CMobile*>(mobile), true);
-        bar->x = x;
-        bar->y = y;
-        CGump::Link(bar, nullptr);
-    };
-    s.partyStatusBarSize = [](int32_t* w, int32_t* h) { GetGumpArtSize(2052, w, h); };
-    s.closeStatusBar = [](uint32_t serial) {
-        if (CStatusGump* bar = FindStatusBar(CObjectManager::FindObject(serial))) bar->Destroy(1);
-    };
-
-    UiHooks& u = uiHooks;
-    u.updateStatusGump = [](CGump* g) {
-        if (g && g->IsAlive() && g->IsStatusGump()) static_cast<CStatusGump*>(g)->Update();
-    };
-    u.dockGroupBounds = StatusDockBounds;
-    u.makeTooltip = [](const char16_t* text) { return MakeToolTipGump(0, 0, text); };
-}
-
-// The journal window shows the journal: its entries by index from the oldest, and it
-// follows the journal's new lines and the end of its oldest entry.
-void fillJournalHooks() {
-    journalView.count = [] { return TextManager::Count(); };
-    journalView.entry = [](int32_t index, const char** text, const char16_t** text16, int32_t* hue) {
-        JournalEntry* e = index >= 0 ? TextManager::Head() : nullptr;
-        for (int32_t i = 0; e && i < index; ++i) e = e->next;
-        if (!e) return false;
-        *text = e->isUnicode ? nullptr : e->text.c_str();
-        *text16 = e->isUnicode ? e->wide.c_str() : nullptr;
-        *hue = int32_t(e->hue);
-        return true;
-    };
-    // (dynamic_cast: a gump of another class may answer IsTextGump too.)
-    journalWindowHooks.oldestDropped = [](CGump* g) {
-        if (auto* j = dynamic_cast<CTextGump*>(g); j && j->IsAlive()) j->OldestDropped();
-    };
-    journalWindowHooks.refresh = [](CGump* g) {
-        if (auto* j = dynamic_cast<CTextGump*>(g); j && j->IsAlive()) j->LineAdded();
     };
 }
 
@@ -702,6 +431,7 @@ void install() {
     fillRenderHooks();
     fillNetHooks();
     fillMessengerHooks();
+    InstallMessengerWiring();
     CApp::LinkLoginServices();
     InstallFrontEndHooks();
     fillInputWindowHooks();
@@ -714,21 +444,14 @@ void install() {
     fillBarkHooks();
     fillObjectMessageHooks();
     fillPlayerWindowHooks();
-    fillJournalHooks();
     InstallSkillGroupHooks();
-    InstallShopHooks();
-    InstallTradeHooks();
-    InstallPartyHooks();
     fillEffectHooks();
     InstallGumpHooks();
-    InstallWindowHooks();
+    InstallIngameWiring();
     InstallOptionsHooks();
+    ServerMessages::Install();
     MacroActions::Install();
     DesktopStore::Install();
-    keepOtherForgets();
-    InstallSystemLineHooks();
-    WeatherManager::InstallHooks();
-    InstallConnectionLostGump();
 }
 
 } // namespace AppHooks

@@ -44,5 +44,4 @@ void SaveSkillGroups() {
 void InstallSkillGroupHooks() {
     uiHooks.loadSkillGroups = LoadSkillGroups;
     uiHooks.saveSkillGroups = SaveSkillGroups;
-    InstallSkillWindowHooks();
 }

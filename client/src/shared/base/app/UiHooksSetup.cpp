@@ -54,8 +54,7 @@ void gameViewTargetPicked(CDrawItem* pick) {
     CApp::targetCallback(pick ? &target : nullptr);
 }
 
-// The game view's questions, targeting and play area; an object that goes leaves its
-// highlights.
+// The game view's questions, targeting and play area.
 void installMapGumpHooks() {
     MapGumpHooks& h = mapGumpHooks;
     h.targetReady = [] { return CApp::targeting && CApp::targetCallback != nullptr; };
@@ -72,12 +71,6 @@ void installMapGumpHooks() {
     h.windowSize = [](int32_t* w, int32_t* h) {
         *w = clientWidth;
         *h = clientHeight;
-    };
-    worldHooks.forgetObject = [](CDynamicObj* obj) {
-        if (mapGump) mapGump->ForgetObject(obj);
-    };
-    worldHooks.forgetMobile = [](CDynamicObj* mobile) {
-        if (mapGump) mapGump->ForgetObject(mobile);
     };
 }
 

@@ -15,7 +15,6 @@
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/PacketManager.h"
-#include "net/SendOnCurrent.h"
 #include "net/ShardConnection.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
@@ -26,7 +25,6 @@
 #include "world/MultiPreview.h"
 #include "world/Season.h"
 #include "world/Walking.h"
-#include "world/WorldHooks.h"
 #include "world/objects.h"
 #include "world/thelightthingie.h"
 
@@ -266,23 +264,6 @@ void HandleWarMode(const uint8_t* message, int32_t length) {
     }
     std::memcpy(CApp::warModeBytes, style, sizeof style);
     CApp::SetWarMode(war);
-}
-
-void Install() {
-    PacketManager::SetHandler(0x65, HandleWeather);
-    PacketManager::SetHandler(0x72, HandleWarMode);
-    PacketManager::SetHandler(0x99, HandleMultiPlacement);
-    PacketManager::SetHandler(0xB4, HandleObjListTarget);
-    PacketManager::SetHandler(0x6C, HandleTargetCursor);
-    PacketManager::SetHandler(0x6D, HandlePlayMusic);
-    PacketManager::SetHandler(0x97, HandleForcedStep);
-    PacketManager::SetHandler(0xBC, HandleSeason);
-    PacketManager::SetHandler(0xC6, HandleMapBlockCheck);
-    // What the check finds goes to the server: the block number, 0 and the block as read.
-    worldHooks.sendBlockReport = [](int32_t block, const uint8_t* data) {
-        SendOnCurrentSocket<203>(
-            [&](MessageWriter& m) { BuildMapBlockReportPacket(m, static_cast<uint32_t>(block), 0, data); });
-    };
 }
 
 } // namespace WorldStateMessages

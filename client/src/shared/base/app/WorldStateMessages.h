@@ -1,7 +1,7 @@
 // The server messages that start the target cursor (0x6C, a multi placement at 0x99, an
 // object list at 0xB4) and answer it, and those that change the world's state: weather
 // (0x65), war mode (0x72), music (0x6D), a forced step (0x97), the season (0xBC) and the
-// map-block check (0xC6). Installed by the composition root.
+// map-block check (0xC6). app/ServerMessages lists them.
 #pragma once
 #include <cstdint>
 
@@ -40,9 +40,6 @@ void HandleMapBlockCheck(const uint8_t* message, int32_t length);
 // serial 0, world objects as kind 0 with their serial less bit 31); the pick becomes the
 // last target (the player never does; a new mobile gets its target bar); the cursor ends.
 void SendTargetReply(const PickedTarget* target);
-
-// Installs the handlers.
-void Install();
 
 } // namespace WorldStateMessages
 

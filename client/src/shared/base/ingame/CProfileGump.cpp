@@ -72,8 +72,6 @@ CProfileGump* findProfile(uint32_t serial) {
     return nullptr;
 }
 
-void handleProfile(const uint8_t* message, int32_t length) { OpenProfileGump(message, length); }
-
 } // namespace
 
 CProfileGump::CProfileGump(const std::u16string& titleText, const std::u16string& staticIn,
@@ -288,5 +286,4 @@ void InstallProfileHooks() {
     playerWindowHooks.requestProfile = [](uint32_t serial) {
         SendOnCurrentSocket<8>([&](MessageWriter& m) { BuildProfileRequestPacket(m, serial); });
     };
-    PacketManager::SetHandler(0xB8, handleProfile);
 }

@@ -73,5 +73,5 @@ private:
 // The reply form of 0xB8 (the whole message, its length field in host order): an open
 // profile of the serial is only kept on the screen, else a new window opens at the top.
 void OpenProfileGump(const uint8_t* message, int32_t length);
-// Fills the hooks of the profile: the paperdoll's request and the 0xB8 handler.
+// Fills the hook of the profile: the paperdoll's request (the 0xB8 reply is OpenProfileGump).
 void InstallProfileHooks();

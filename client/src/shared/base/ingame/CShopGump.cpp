@@ -686,9 +686,6 @@ void BillAcceptCallback(CGump* owner) {
 // --- hooks ---------------------------------------------------------------------------------------------
 
 namespace {
-void (*g_prevLeftParent)(CDynamicObj*, CDynamicObj*, const ScreenRect&) = nullptr;
-void (*g_prevItemChanged)(CDynamicObj*, CDynamicObj*) = nullptr;
-
 // An item of a vendor's container: the vendor's shop windows follow.
 void vendorItemChanged(CDynamicObj* vendor, uint32_t serial) {
     if (!vendor) return;
@@ -696,20 +693,13 @@ void vendorItemChanged(CDynamicObj* vendor, uint32_t serial) {
         if (s->owner == vendor) s->ItemQuantityChanged(serial);
     });
 }
+} // namespace
 
-void itemLeftParent(CDynamicObj* obj, CDynamicObj* oldParent, const ScreenRect& rect) {
-    if (g_prevLeftParent) g_prevLeftParent(obj, oldParent, rect);
-    if (obj && oldParent) vendorItemChanged(oldParent->parent, obj->serial);
+void ShopsFollowItemLeft(CDynamicObj* item, CDynamicObj* oldParent) {
+    if (item && oldParent) vendorItemChanged(oldParent->parent, item->serial);
 }
 
-void stockItemChanged(CDynamicObj* vendor, CDynamicObj* item) {
-    if (g_prevItemChanged) g_prevItemChanged(vendor, item);
-    if (item) vendorItemChanged(vendor, item->serial);
-}
-
-// A released vendor closes its shop windows, found by walking them (the composition root
-// keeps this entry beside its own).
-void forgetVendor(CDynamicObj* obj) {
+void ShopsForgetVendor(CDynamicObj* obj) {
     eachShop([&](CShopGump* s) {
         if (s->owner != obj) return;
         // The vendor is going: its slots let go of the window, and the window leaves the
@@ -720,7 +710,6 @@ void forgetVendor(CDynamicObj* obj) {
         s->Destroy(1);
     });
 }
-} // namespace
 
 void InstallShopHooks() {
     playerWindowHooks.makeShopGump = [](CObj* vendor) -> CGump* { return new CShopGump(150, 5, vendor); };
@@ -757,13 +746,7 @@ void InstallShopHooks() {
             if (s->vendorSerial == vendor) s->Destroy(1);
         });
     };
-    if (worldHooks.objectLeftParent != itemLeftParent) {
-        g_prevLeftParent = worldHooks.objectLeftParent;
-        worldHooks.objectLeftParent = itemLeftParent;
-    }
-    if (worldHooks.buyListItemChanged != stockItemChanged) {
-        g_prevItemChanged = worldHooks.buyListItemChanged;
-        worldHooks.buyListItemChanged = stockItemChanged;
-    }
-    worldHooks.forgetObject = forgetVendor;
+    worldHooks.buyListItemChanged = [](CDynamicObj* vendor, CDynamicObj* item) {
+        if (item) vendorItemChanged(vendor, item->serial);
+    };
 }

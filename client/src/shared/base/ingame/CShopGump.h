@@ -164,3 +164,9 @@ void BillAcceptCallback(CGump* owner);
 
 // Fills the shop entries of the hook tables (kind 48, the sell list, 0x3B, gold, items).
 void InstallShopHooks();
+
+// What the shop windows do on the world's events (called from the in-game windows' one
+// entry for each event): an item left a container of a vendor (the vendor's windows
+// follow), and a vendor left the world (its windows close).
+void ShopsFollowItemLeft(CDynamicObj* item, CDynamicObj* oldParent);
+void ShopsForgetVendor(CDynamicObj* vendor);

@@ -266,17 +266,3 @@ void HandleMessageBB(const uint8_t*, int32_t length) {
 
 } // namespace PacketManager
 
-void InstallGumpMessageHandlers() {
-    using namespace PacketManager;
-    const struct {
-        uint8_t id;
-        PacketHandler handler;
-    } table[] = {
-        {0x98, HandleNameReply},      {0x9A, HandleAsciiPrompt},    {0xC2, HandleUnicodePrompt},
-        {0xA5, HandleOpenWebPage},    {0xA6, HandleTipWindow},      {0xAA, HandleAttackTarget},
-        {0xAB, HandleTextEntryGump},  {0xAF, HandleDeathAnimation}, {0xB0, HandleGenericGump},
-        {0xB7, HandleObjectHelp},     {0xB9, HandleFeatureFlags},   {0xBA, HandlePointer},
-        {0xBB, HandleMessageBB},
-    };
-    for (const auto& e : table) PacketManager::SetHandler(e.id, e.handler);
-}

@@ -38,5 +38,3 @@ void UpdateHelpPopupFlag();
 // Forgets the decision (tests).
 void ResetHelpPopupFlag();
 
-// Installs the handlers above in PacketManager's table.
-void InstallGumpMessageHandlers();

@@ -345,20 +345,3 @@ void HandleStaffData(const uint8_t*, int32_t) {}
 
 } // namespace PacketManager
 
-void InstallIngameMessageHandlers() {
-    using namespace PacketManager;
-    const struct {
-        uint8_t id;
-        PacketHandler handler;
-    } table[] = {
-        {0x11, HandleMobileStatus}, {0x15, HandleFollow},        {0x1C, HandleAsciiSpeech},
-        {0x30, HandleAttackGranted}, {0x31, HandleAttackEnded},  {0x38, HandlePathfind},
-        {0x3A, HandleSkills},        {0x3B, HandleBuyResult},    {0x4E, HandlePersonalLight},
-        {0x53, HandleErrorCode},     {0x57, HandleRegionData},   {0x5B, HandleTimeOfDay},
-        {0xBF, HandleExtendedCommand}, {0xC1, HandleLocalizedMessage}, {0xAE, HandleUnicodeSpeech},
-        {0x3E, HandleStaffData}, {0x3F, HandleStaffData}, {0x40, HandleStaffData}, {0x41, HandleStaffData},
-        {0x42, HandleStaffData}, {0x43, HandleStaffData}, {0x44, HandleStaffData}, {0x45, HandleStaffData},
-        {0x92, HandleStaffData}, {0x94, HandleStaffData},
-    };
-    for (const auto& e : table) PacketManager::SetHandler(e.id, e.handler);
-}

@@ -23,7 +23,3 @@ void HandleTimeOfDay(const uint8_t* message, int32_t length);      // 0x5B
 void HandleStaffData(const uint8_t* message, int32_t length);
 
 } // namespace PacketManager
-
-// Installs the handlers of the in-game layer's server messages (speech, status, skills,
-// the extended command and the party) in PacketManager's table.
-void InstallIngameMessageHandlers();

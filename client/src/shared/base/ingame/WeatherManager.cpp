@@ -12,7 +12,6 @@
 #include "ui/CMissileGump.h"
 #include "ui/GumpArt.h"
 #include "net/ObjectMessageHooks.h"
-#include "world/WorldHooks.h"
 
 namespace {
 
@@ -306,7 +305,6 @@ void Scroll(int32_t dx, int32_t dy) {
 }
 
 void InstallHooks() {
-    worldHooks.scrollWeather = Scroll;
     objectMessageHooks.clearWeather = Clear;
     // The lightning is an effect at the map point, linked into the gump tree.
     ingameHooks.lightningAt = [](int32_t x, int32_t y, int32_t z) {

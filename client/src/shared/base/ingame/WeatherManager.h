@@ -61,8 +61,8 @@ void Clear();
 // Moves every particle by (dx, dy) with the scrolled picture.
 void Scroll(int32_t dx, int32_t dy);
 
-// What the walking, the player update and the storm's lightning ask of the weather and
-// the effects.
+// What the player update and the storm's lightning ask of the weather and the effects
+// (the walking's scroll reaches Scroll through the in-game wiring of the moved view).
 void InstallHooks();
 
 // The state, for checks.

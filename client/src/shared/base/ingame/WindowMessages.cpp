@@ -213,16 +213,3 @@ void HandleSellList(const uint8_t* message, int32_t length) {
 
 } // namespace PacketManager
 
-void InstallWindowMessageHandlers() {
-    using namespace PacketManager;
-    SetHandler(0x56, HandleMapPin);
-    SetHandler(0x66, HandleBookPages);
-    SetHandler(0x6F, HandleSecureTrade);
-    SetHandler(0x71, HandleBulletinBoard);
-    SetHandler(0x74, HandleBuyList);
-    SetHandler(0x7C, HandleItemMenu);
-    SetHandler(0x8B, HandleSignGump);
-    SetHandler(0x93, HandleBookHeader);
-    SetHandler(0x95, HandleDyeRequest);
-    SetHandler(0x9E, HandleSellList);
-}

@@ -1,7 +1,7 @@
 // The server messages that open or feed the in-game windows of objects: map pins (0x56),
 // secure trade (0x6F), a vendor's buy list (0x74), signs (0x8B), the dye picker (0x95) and
-// a vendor's sell list (0x9E); InstallWindowMessageHandlers also installs the books' (0x66,
-// 0x93), the bulletin boards' (0x71) and the item menus' (0x7C). Each handler gets the whole message (a variable-length
+// a vendor's sell list (0x9E), with the books' (0x66, 0x93), the bulletin boards' (0x71)
+// and the item menus' (0x7C) beside them (app/ServerMessages lists them all). Each handler gets the whole message (a variable-length
 // message's length field already in host order), reads it only within its length and drops
 // a message too short for its fields with a logged error. A handler whose object is not
 // found does nothing.
@@ -70,5 +70,3 @@ void HandleSellList(const uint8_t* message, int32_t length);   // 0x9E
 
 } // namespace PacketManager
 
-// Installs the handlers above in PacketManager's table.
-void InstallWindowMessageHandlers();

@@ -116,12 +116,4 @@ void HandlePlaySound(const uint8_t* message, int32_t length) {
     uiHooks.playSoundAt(sound, x, y, z);
 }
 
-void InstallEffectHandlers() {
-    SetHandler(0x6E, HandleMobileAnimation);
-    SetHandler(0x70, HandleGraphicEffect);
-    SetHandler(0xC0, HandleHuedEffect);
-    SetHandler(0x7B, HandleSequence);
-    SetHandler(0x54, HandlePlaySound);
-}
-
 } // namespace PacketManager

@@ -348,7 +348,6 @@ void UpdateWalking() {
     const int32_t dx = ViewOffset.x - before.x, dy = ViewOffset.y - before.y;
     if (dx != 0 || dy != 0) {
         worldHooks.viewMoved(dx, dy);
-        worldHooks.scrollWeather(-dx, -dy);
         if (std::abs(dx) < BackBuffer.width && std::abs(dy) < BackBuffer.height / 2) ScrollScreen(-dx, -dy);
         else RedrawAll();
         worldHooks.placeOverheadTexts();

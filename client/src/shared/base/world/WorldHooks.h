@@ -116,12 +116,9 @@ struct WorldHooks {
     // After each walk request: the container gump of what the player wears on layer 29 and
     // every container gump the player can no longer reach close.
     void (*closeContainersAfterStep)() = [] { HookNotWired("WorldHooks::closeContainersAfterStep"); };
-    // The view moved by (dx, dy) world-screen pixels: moving effects move with it; then the
-    // texts over heads are placed again.
+    // The view moved by (dx, dy) world-screen pixels: weather particles and moving effects
+    // move with it; then the texts over heads are placed again.
     void (*viewMoved)(int32_t dx, int32_t dy) = [](int32_t, int32_t) { HookNotWired("WorldHooks::viewMoved"); };
-    // The picture of the view scrolled by (dx, dy) screen pixels: the falling weather moves
-    // with the ground (WeatherManager::Scroll).
-    void (*scrollWeather)(int32_t dx, int32_t dy) = [](int32_t, int32_t) { HookNotWired("WorldHooks::scrollWeather"); };
     void (*placeOverheadTexts)() = [] { HookNotWired("WorldHooks::placeOverheadTexts"); };
     // The hue and font of the player's own speech.
     void (*speechStyle)(int32_t& hue, int32_t& font) = [](int32_t& hue, int32_t& font) {
@@ -197,7 +194,6 @@ struct WorldHooks {
         visit("cursorNearCenter", &WorldHooks::cursorNearCenter);
         visit("closeContainersAfterStep", &WorldHooks::closeContainersAfterStep);
         visit("viewMoved", &WorldHooks::viewMoved);
-        visit("scrollWeather", &WorldHooks::scrollWeather);
         visit("placeOverheadTexts", &WorldHooks::placeOverheadTexts);
         visit("speechStyle", &WorldHooks::speechStyle);
         visit("showSystemText", &WorldHooks::showSystemText);

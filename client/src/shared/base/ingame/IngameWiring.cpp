@@ -1,0 +1,356 @@
+#include "ingame/IngameWiring.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "ingame/CBBGump.h"
+#include "ingame/CContainerGump.h"
+#include "ingame/CCourseGump.h"
+#include "ingame/CDragGump.h"
+#include "ingame/CInputGump.h"
+#include "ingame/CMapGump.h"
+#include "ingame/CObjectHelpGump.h"
+#include "ingame/CPaperdollGump.h"
+#include "ingame/CPointerGump.h"
+#include "ingame/CProfileGump.h"
+#include "ingame/CRadarGump.h"
+#include "ingame/CShopGump.h"
+#include "ingame/CSkillGump.h"
+#include "ingame/CSpellbookGump.h"
+#include "ingame/CStackGump.h"
+#include "ingame/CStatusGump.h"
+#include "ingame/CTargetGump.h"
+#include "ingame/CTextGump.h"
+#include "ingame/CTipsGump.h"
+#include "ingame/CTradeGump.h"
+#include "ingame/GenericGump.h"
+#include "ingame/GumpMessages.h"
+#include "ingame/IngameHooks.h"
+#include "ingame/ItemMenus.h"
+#include "ingame/OpenGump.h"
+#include "ingame/PartyGump.h"
+#include "ingame/PartyList.h"
+#include "ingame/PlayerWindows.h"
+#include "ingame/ServerWindows.h"
+#include "ingame/TextManager.h"
+#include "ingame/WeatherManager.h"
+#include "ingame/WindowMessages.h"
+#include "net/ObjectMessageHooks.h"
+#include "ui/CGump.h"
+#include "ui/CGumpManager.h"
+#include "ui/CMissileGump.h"
+#include "ui/GumpArt.h"
+#include "ui/UiHooks.h"
+#include "world/CContainerObj.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
+#include "world/WorldHooks.h"
+#include "world/objects.h"
+
+namespace {
+
+CContainerGump* asContainerGump(CGump* g) {
+    return g && g->IsAlive() && g->IsContainerGump() ? static_cast<CContainerGump*>(g) : nullptr;
+}
+
+// Calls `visit` for every live gump of the tree (top-level gumps and their children).
+template <class Visit> void eachGump(CGump* first, Visit visit) {
+    for (CGump* g = first; g;) {
+        if (!ValidGump(g, __LINE__)) break;
+        CGump* next = g->nextSibling;
+        visit(g);
+        if (g->IsAlive()) eachGump(g->firstChild, visit);
+        g = next;
+    }
+}
+
+void closeGump(CGump* g) {
+    if (g && g->IsAlive()) g->Destroy(1);
+}
+
+// --- the world's events that several windows follow ----------------------------------------
+
+// An object leaves the world: the game view's highlights, the amount window of the stack,
+// the shop windows of a vendor, then every other window's owner and container hover let go
+// of it (after the shops, which look for their vendor as their owner).
+void forgetObject(CDynamicObj* obj) {
+    if (mapGump) mapGump->ForgetObject(obj);
+    ForgetStackOf(obj);
+    ShopsForgetVendor(obj);
+    eachGump(CGumpManager::topGump, [obj](CGump* g) {
+        if (g->owner == obj) g->owner = nullptr;
+        if (CContainerGump* c = asContainerGump(g))
+            if (c->hoverItem == obj) c->hoverItem = nullptr;
+    });
+}
+
+// A mobile leaves the world: the game view's highlight, then the effects on it or flying
+// at it.
+void forgetMobile(CDynamicObj* mobile) {
+    if (mapGump) mapGump->ForgetObject(mobile);
+    if (mobile && mobile->IsMobile()) CMissileGump::ForgetMobile(static_cast<CMobile*>(mobile));
+}
+
+// The view moved by (dx, dy): the effects and the falling weather move by the opposite in
+// the view, keeping their place in the world (the rain moves with the ground).
+void viewMoved(int32_t dx, int32_t dy) {
+    CMissileGump::ScrollAll(-dx, -dy);
+    WeatherManager::Scroll(-dx, -dy);
+}
+
+// An item left its container: the container's open window redraws the place it had (a
+// message leaving an open bulletin board takes its header line with it), then the shop
+// windows of the vendor whose container it was follow.
+void objectLeftParent(CDynamicObj* obj, CDynamicObj* oldParent, const ScreenRect& rect) {
+    if (!oldParent) return;
+    if (oldParent->IsContainer()) {
+        CGump* g = static_cast<CContainerObj*>(oldParent)->containerGump;
+        if (CContainerGump* c = asContainerGump(g)) c->DrawContents(rect);
+        else if (g && g->IsAlive() && g->IsBBGump() && obj) static_cast<CBBGump*>(g)->RemoveLine(obj->serial);
+    }
+    if (obj) ShopsFollowItemLeft(obj, oldParent);
+}
+
+void installWorldEvents() {
+    worldHooks.forgetObject = forgetObject;
+    worldHooks.forgetMobile = forgetMobile;
+    worldHooks.viewMoved = viewMoved;
+    worldHooks.objectLeftParent = objectLeftParent;
+}
+
+// --- the player's own windows: containers, the drag, paperdolls, status bars, the tooltip ---
+
+// The gumps attached to an object that leaves the world close; a status bar of the player
+// or of a party member stays.
+bool detachGumps(CDynamicObj* obj) {
+    bool keep = false;
+    for (CGump* g : {obj->attachedGump, obj->secondAttachedGump}) {
+        if (!g || !g->IsAlive()) continue;
+        if (g->IsStatusGump() && (obj == CObjectManager::GetPlayer() || PartyList::IsMember(obj->serial))) {
+            keep = true;
+            continue;
+        }
+        if (obj == CObjectManager::GetPlayer()) continue;
+        g->Destroy(1);
+    }
+    return !keep;
+}
+
+void closeUnreachableContainers() {
+    if (CContainerGump* bank = BankWindow()) bank->Destroy(1);
+    std::vector<CContainerGump*> far;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+        if (!ValidGump(g, __LINE__)) break;
+        CContainerGump* c = asContainerGump(g);
+        if (c && c->Container() && !c->Container()->CanReach()) far.push_back(c);
+    }
+    for (CContainerGump* c : far) closeGump(c);
+}
+
+void setStatusValue(CDynamicObj* mobile, StatusValue which, int32_t current, int32_t maximum) {
+    CStatusGump* bar = FindStatusBar(mobile);
+    if (!bar) return;
+    const uint16_t cur = uint16_t(std::clamp(current, 0, 0xFFFF)), max = uint16_t(std::clamp(maximum, 0, 0xFFFF));
+    switch (which) {
+    case StatusValue::Hits: bar->hits = cur, bar->maxHits = max; break;
+    case StatusValue::Mana: bar->mana = cur, bar->maxMana = max; break;
+    case StatusValue::Stamina: bar->stamina = cur, bar->maxStamina = max; break;
+    }
+    bar->Update();
+}
+
+void installPlayerWindows() {
+    playerWindowHooks.doubleClickMobile = CMapGump::HandleDoubleClick;
+    // A mobile dragged out of the game view: its open bar, else a new small one, follows the
+    // pointer with the button held.
+    mapGumpHooks.statusBarFor = [](CMobile* mobile) -> CGump* {
+        CStatusGump* bar = FindStatusBar(mobile);
+        if (!bar) {
+            bar = new CStatusGump(mobile, true);
+            CGump::Link(bar, nullptr);
+        }
+        bar->leftHeld = 1;
+        return bar;
+    };
+
+    ObjectMessageHooks& o = objectMessageHooks;
+    o.openGump = [](int32_t number, CDynamicObj* obj, bool asContainer) {
+        return CGumpManager::OpenGump(obj, number, nullptr, asContainer ? 1 : 0, 0);
+    };
+    o.closeBackpackGump = [] {
+        CPlayerMobile* player = CObjectManager::GetPlayer();
+        CDynamicObj* box = player ? player->layers[29] : nullptr;
+        if (box && box->IsContainer()) closeGump(static_cast<CContainerObj*>(box)->containerGump);
+    };
+    o.redrawContainerGump = [](CGump* g) {
+        if (CContainerGump* c = asContainerGump(g)) c->DrawContents(ScreenRect{0, 0, c->width, c->height});
+    };
+    o.closeDragGump = CloseDragGump;
+    o.redrawPlayerStatusBars = [] {
+        if (CStatusGump* bar = FindStatusBar(CObjectManager::GetPlayer())) bar->Update();
+    };
+    o.updateStatusBar = setStatusValue;
+    o.updateStatusBarAll = [](CDynamicObj* mobile, const int32_t v[6]) {
+        setStatusValue(mobile, StatusValue::Hits, v[1], v[0]);
+        setStatusValue(mobile, StatusValue::Mana, v[3], v[2]);
+        setStatusValue(mobile, StatusValue::Stamina, v[5], v[4]);
+    };
+
+    WorldHooks& w = worldHooks;
+    w.refreshPaperdolls = [](CDynamicObj* mobile) {
+        eachGump(CGumpManager::topGump, [mobile](CGump* g) {
+            if (g->IsPaperdoll() && g->owner == mobile) static_cast<CPaperdollGump*>(g)->SetDirty();
+        });
+    };
+    w.detachGumps = detachGumps;
+    w.closeGumpsShowing = [](CDynamicObj* obj) {
+        std::vector<CGump*> showing;
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+            if (!ValidGump(g, __LINE__)) break;
+            if (g->owner == obj) showing.push_back(g);
+        }
+        for (CGump* g : showing) closeGump(g);
+    };
+    w.gumpKind = [](CGump* g) {
+        if (!g || !g->IsAlive()) return WorldGumpKind::None;
+        if (g->IsContainerGump()) return WorldGumpKind::Container;
+        if (g->IsSpellbookGump()) return WorldGumpKind::Spellbook;
+        if (g->IsBBGump()) return WorldGumpKind::BulletinBoard;
+        return WorldGumpKind::Other;
+    };
+    w.redrawContainerItem = [](CGump* g, CDynamicObj* item) {
+        if (CContainerGump* c = asContainerGump(g)) c->RedrawItem(item);
+    };
+    // The object keeping the gump is going: the gump forgets it before it closes.
+    w.closeGump = [](CGump* g) {
+        if (!g || !g->IsAlive()) return;
+        g->owner = nullptr;
+        g->Destroy(1);
+    };
+    w.bringToFront = [](CGump* g) { CGump::BringToFront(g, 0); };
+    w.startDrag = StartItemDrag;
+    w.closeContainersAfterStep = closeUnreachableContainers;
+
+    ServerWindowHooks& s = serverWindows;
+    s.updateStatusBars = UpdateStatusBars;
+    s.findStatusBar = [](CObj* mobile) -> CGump* { return FindStatusBar(mobile); };
+    s.addPartyButtons = [](CGump* g) {
+        if (g && g->IsAlive() && g->IsStatusGump()) static_cast<CStatusGump*>(g)->AddPartyButtons();
+    };
+    s.openPartyStatusBar = [](CObj* mobile, int32_t x, int32_t y) {
+        if (!mobile || !mobile->IsMobile()) return;
+        auto* bar = new CStatusGump(static_cast<CMobile*>(mobile), true);
+        bar->x = x;
+        bar->y = y;
+        CGump::Link(bar, nullptr);
+    };
+    s.partyStatusBarSize = [](int32_t* w, int32_t* h) { GetGumpArtSize(2052, w, h); };
+    s.closeStatusBar = [](uint32_t serial) {
+        if (CStatusGump* bar = FindStatusBar(CObjectManager::FindObject(serial))) bar->Destroy(1);
+    };
+
+    UiHooks& u = uiHooks;
+    u.updateStatusGump = [](CGump* g) {
+        if (g && g->IsAlive() && g->IsStatusGump()) static_cast<CStatusGump*>(g)->Update();
+    };
+    u.dockGroupBounds = StatusDockBounds;
+    u.makeTooltip = [](const char16_t* text) { return MakeToolTipGump(0, 0, text); };
+}
+
+// --- the amount window, the target bars, the pointer -----------------------------------------
+
+void installSmallWindows() {
+    worldHooks.openStackGump = [](CDynamicObj* stack) { return OpenStackGump(stack) != nullptr; };
+    // Gump kind 49 asked of the window opener: the amount window at the place it is given.
+    playerWindowHooks.makeStackGump = [](CObj* stack, int32_t x, int32_t y) -> CGump* {
+        if (!stack || !stack->IsDynamic()) return nullptr;
+        return new CStackGump(x, y, static_cast<CDynamicObj*>(stack));
+    };
+    objectMessageHooks.closeTargetGumpsOf = CloseTargetGumpsOf;
+    objectMessageHooks.updateHealthBars = [](uint32_t serial, int32_t hits, int32_t maxHits) {
+        SetTargetGumpHits(serial, hits, maxHits);
+    };
+    serverWindows.setTargetBarValues = [](uint32_t serial, uint16_t hits, uint16_t maxHits) {
+        SetTargetGumpHits(serial, hits, maxHits);
+    };
+    serverWindows.closeTargetBars = CloseAllTargetGumps;
+    serverWindows.openAttackTargetGump = [](CObj* mobile) { OpenAttackTargetGump(mobile); };
+    serverWindows.showPointerGump = ShowPointerGump;
+}
+
+// --- the server's gumps: text entry, generic gumps, the spellbook ----------------------------
+
+// The gump losing the focus ends its text entry (a generic gump's, a profile's).
+void endEditing(CGump* former) {
+    if (former && former->IsGenericGump()) {
+        if (auto* generic = dynamic_cast<GenericGump*>(former)) generic->EndTextEntry();
+        return;
+    }
+    if (former && former->IsProfileGump()) static_cast<CProfileGump*>(former)->EndEdit();
+}
+
+void closeGenericByServer(CGump* gump, int32_t gumpId, int32_t button) {
+    if (auto* generic = dynamic_cast<GenericGump*>(gump)) generic->CloseByServer(static_cast<uint32_t>(gumpId), button);
+}
+
+void installServerGumps() {
+    uiHooks.endEditing = endEditing;
+    uiHooks.closeGenericByServer = closeGenericByServer;
+    serverWindows.openTextEntry = [](uint32_t serial, uint16_t type, const std::string& title, uint8_t cancel,
+                                     uint8_t style, uint32_t limit, const std::string& description) {
+        new CStringQueryGump(serial, type, title.c_str(), cancel, style, limit, description.c_str());
+    };
+    // The server's open-container message for a spellbook, and the redraw when its spells
+    // change.
+    objectMessageHooks.openSpellbook = OpenSpellbook;
+    worldHooks.redrawSpellbook = [](CGump* g) {
+        if (g && g->IsAlive() && g->IsSpellbookGump()) static_cast<CSpellbookGump*>(g)->DrawPages();
+    };
+}
+
+// --- the journal window -----------------------------------------------------------------------
+
+// The journal window shows the journal: its entries by index from the oldest, and it
+// follows the journal's new lines and the end of its oldest entry.
+void installJournal() {
+    journalView.count = [] { return TextManager::Count(); };
+    journalView.entry = [](int32_t index, const char** text, const char16_t** text16, int32_t* hue) {
+        JournalEntry* e = index >= 0 ? TextManager::Head() : nullptr;
+        for (int32_t i = 0; e && i < index; ++i) e = e->next;
+        if (!e) return false;
+        *text = e->isUnicode ? nullptr : e->text.c_str();
+        *text16 = e->isUnicode ? e->wide.c_str() : nullptr;
+        *hue = int32_t(e->hue);
+        return true;
+    };
+    // (dynamic_cast: a gump of another class may answer IsTextGump too.)
+    journalWindowHooks.oldestDropped = [](CGump* g) {
+        if (auto* j = dynamic_cast<CTextGump*>(g); j && j->IsAlive()) j->OldestDropped();
+    };
+    journalWindowHooks.refresh = [](CGump* g) {
+        if (auto* j = dynamic_cast<CTextGump*>(g); j && j->IsAlive()) j->LineAdded();
+    };
+}
+
+} // namespace
+
+void InstallIngameWiring() {
+    installWorldEvents();
+    installPlayerWindows();
+    installSmallWindows();
+    installServerGumps();
+    installJournal();
+    // The windows that install their own entries, beside their code.
+    InstallSkillWindowHooks();
+    InstallShopHooks();
+    InstallTradeHooks();
+    InstallPartyHooks();
+    InstallRadarHooks();
+    InstallTipsHooks();
+    InstallProfileHooks();
+    InstallObjectHelpHooks();
+    InstallCourseHooks();
+    InstallSystemLineHooks();
+    WeatherManager::InstallHooks();
+    InstallConnectionLostGump();
+}
