@@ -2,11 +2,16 @@
 // feeder (silent clock, no device), the play loop, the decoders into exact-size memory
 // targets and the subtitle step. Nothing may be read or written outside a payload, a store,
 // a ring or a target, and every file must come to an end.
+//
+// The player's steps are driven here on one thread, as QmPlayFile drives them with its
+// feeder thread: a feeder pass after every pass of the loop. Starting and stopping a thread
+// for every input, and the yields of its handshakes, would cost more than the playing.
 #include "media/QmPlayer.h"
 #include "platform/Clock.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -16,7 +21,7 @@ constexpr int32_t W = 64, H = 48;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    plat::setFakeSleep(true);
+    plat::setFakeSleep(true, false);
     std::vector<uint8_t> bytes(data, data + size);
     if (bytes.empty()) bytes.push_back(0);
     std::FILE* file = fmemopen(bytes.data(), size, "rb");
@@ -30,7 +35,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     params.greenMask = 0x07E0;
     params.memoryTargetA = Surface{a.data(), 2 * W, 2 * W, H, ScreenRect{0, 0, 2 * W, H}};
     params.memoryTargetB = Surface{b.data(), 2 * W, 2 * W, H, ScreenRect{0, 0, 2 * W, H}};
-    QmPlayFile(nullptr, params);
+    auto player = std::make_unique<QmPlayer>();
+    QmPlayer& p = *player;
+    p.params = &params;
+    params.player = &p;
+    if (QmOpenFile(nullptr, p) == 0) {
+        MovieAudioCreate(p);
+        if (params.countAudioChunks ||
+            QmInitSurfaces(p.decoder, params, params.redMask, params.greenMask, params.blueMask)) {
+            if (QmStartLoop(p, false))
+                while (QmPlayLoopPass(p)) QmAudioFeederPass(p);
+            QmEndLoop(p);
+        }
+        QmCloseFile(p);
+        MovieAudioRelease(p);
+        QmFreeDecoder(p.decoder);
+    }
+    params.player = nullptr;
     std::fclose(file);
     return 0;
 }

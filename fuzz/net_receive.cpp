@@ -1,7 +1,11 @@
 // Random server streams through Huffman decoding, framing, the pause and dispatch to every
 // handler of the client (app/ServerMessages; the login exchange's connects stubbed: nothing
 // leaves the machine; the gumps opened close after each input). The first byte picks the
-// phase; the rest is cut into receives by the byte values that follow a 0xFF marker.
+// phase (bit 0: the game phase, whose input is Huffman-decoded), whether the target itself
+// compresses each receive as a game server does (bit 1, game phase only: the fuzzer's plain
+// messages then reach the framing through the compressed stream), and whether a pause comes
+// first (bit 2) and a resume last (bit 3), so that what arrives between them is held and
+// then released. The rest is cut into receives by the byte values that follow a 0xFF marker.
 #include "app/ServerMessages.h"
 #include "app/WorldStateMessages.h"
 #include "core/KVReport.h"
@@ -17,6 +21,7 @@
 #include "support/FuzzRun.h"
 #include "support/InstallFolder.h"
 #include "support/datagen/FontFiles.h"
+#include "support/testshard/TestShard.h"
 #include "support/ui/TestGumps.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
@@ -27,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 // The handlers that look for files (songs, sounds) look in an install folder of the run's
 // own, which holds none: without one, the file manager's start ends the program.
@@ -57,9 +63,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sock->SetGamePhase(false);
     g_currentSocket = sock;
     ShardConnections::Add(sock, "Fuzz");
-    sock->SetGamePhase((data[0] & 1) != 0);
+    const uint8_t mode = data[0];
+    const bool gamePhase = (mode & 1) != 0;
+    const bool compress = gamePhase && (mode & 2) != 0;
+    sock->SetGamePhase(gamePhase);
+    // One receive: compressed first when the target compresses; whatever does not fit
+    // waits, as on a socket, until the framing has made room. False when the connection
+    // went or the input stays full.
+    std::vector<uint8_t> packed;
+    auto receive = [&](const uint8_t* bytes, size_t count) {
+        if (compress) {
+            packed = kvtest::huffmanCompress(std::vector<uint8_t>(bytes, bytes + count));
+            bytes = packed.data();
+            count = packed.size();
+        }
+        while (count > 0) {
+            const size_t room = size_t(CClientSock::BUFFER_SIZE - sock->RawLength());
+            const size_t n = count < room ? count : room;
+            if (n > 0) sock->PutRawInput(bytes, int(n));
+            bytes += n;
+            count -= n;
+            ShardConnections::SetActive(ShardConnections::FindBySocket(sock));
+            if (!sock->ProcessInput() || n == 0) return false;
+        }
+        return true;
+    };
+    static const uint8_t PAUSE[2] = {0x33, 1}, RESUME[2] = {0x33, 0};
+    bool alive = (mode & 4) == 0 || receive(PAUSE, 2);
     size_t pos = 1;
-    bool alive = true;
     while (pos < size && alive) {
         size_t chunk = size - pos;
         if (data[pos] == 0xFF && pos + 1 < size) {
@@ -68,15 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (chunk > size - pos) chunk = size - pos;
         }
         if (chunk == 0) break;
-        // Whatever does not fit waits, as on a socket.
-        int room = CClientSock::BUFFER_SIZE - sock->RawLength();
-        int n = static_cast<int>(chunk < static_cast<size_t>(room) ? chunk : static_cast<size_t>(room));
-        if (n > 0) sock->PutRawInput(data + pos, n);
-        pos += static_cast<size_t>(n);
-        ShardConnections::SetActive(ShardConnections::FindBySocket(sock));
-        alive = sock->ProcessInput();
-        if (n == 0) break; // the input is full and nothing was taken: it stays so
+        alive = receive(data + pos, chunk);
+        pos += chunk;
     }
+    if (alive && (mode & 8)) receive(RESUME, 2);
     ShardConnections::SetActive(nullptr);
     // Every connection goes with the input, those the handlers made (relays, a failed
     // attach's replacement) included.

@@ -1,8 +1,8 @@
 // Feeds arbitrary index, data and verdata.mul files to the record readers (through the
 // mapped files, and through the hard-disk cache when the first byte says so), to the multi
 // readers (the component lists and the placement preview), arbitrary bytes to the
-// tile-data and animation-data readers and as regions.mul to the region table: nothing may
-// be read outside a file or a record.
+// tile-data and animation-data readers and as regions.mul to the region table (one of these
+// parts an input, chosen by the first byte): nothing may be read outside a file or a record.
 #include "core/Settings.h"
 #include "support/FuzzRun.h"
 #include "support/InstallFolder.h"
@@ -50,7 +50,10 @@ uint32_t sum(const uint8_t* p, int32_t n) {
 }
 } // namespace
 
-void kvtest::fuzzSetUp(const std::string& base) {
+// The files are written anew for every input: in memory when the machine has a folder there.
+void kvtest::fuzzSetUp(const std::string& runFolder) {
+    const std::string memory = kvtest::memoryFolder();
+    const std::string& base = memory.empty() ? runFolder : memory;
     g_cd = base + "/cd/";
     g_files = g_cd + "client/";
     g_hd = base + "/hd/";
@@ -73,62 +76,75 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* verdata = items + dataLength;
     const size_t verdataLength = size - indexLength - dataLength;
 
-    kvtest::writeBytes(g_files + "artidx.mul", part(index, indexLength));
-    kvtest::writeBytes(g_files + "art.mul", part(items, dataLength));
-    kvtest::writeBytes(g_files + "map0.mul", part(items, dataLength));
-    kvtest::writeBytes(g_files + "verdata.mul", part(verdata, verdataLength));
-    kvtest::writeBytes(g_files + "multi.idx", part(index, indexLength));
-    kvtest::writeBytes(g_files + "multi.mul", part(items, dataLength));
-    kvtest::writeBytes(g_files + "regions.mul", part(items, dataLength));
-
-    ResetSettingsToStartValues();
-    UseVerData = (flags & 2) ? 0 : 1;
-    if (flags & 1) {
-        // Through the cache: the files are on the CD.
-        HdUsage = 0;
-        CacheSize = 1;
-    }
-    useMode(flags & 1);
-    CDHDCache::startup();
-    CDHDCache::Init();
-    LoadVersionFile();
+    // The top two bits of the flags choose what the input feeds: the record readers through
+    // the mapped files (0), the animation data and a patch of it (1), the region table (2)
+    // or the tile data (3). Each part is started and stopped with the input, which costs far more
+    // than reading it: one part an input keeps the runs many.
+    const int32_t stage = flags >> 6;
     uint32_t s = 0;
-    const int32_t records = int32_t(indexLength / 12) + 2;
-    for (int32_t r = -1; r < records && r < 300; ++r) {
-        int32_t length = 0, extra = 0;
-        s += sum(CDHDCache::GetCacheItem(3, 4, r, &length, &extra), length);
-        s += sum(CDHDCache::GetRecord(3, r), 12);
-        s += sum(CDHDCache::GetRecord(0, r), 196);
+    if (stage == 0) {
+        kvtest::writeBytes(g_files + "artidx.mul", part(index, indexLength));
+        kvtest::writeBytes(g_files + "art.mul", part(items, dataLength));
+        kvtest::writeBytes(g_files + "map0.mul", part(items, dataLength));
+        kvtest::writeBytes(g_files + "verdata.mul", part(verdata, verdataLength));
+        kvtest::writeBytes(g_files + "multi.idx", part(index, indexLength));
+        kvtest::writeBytes(g_files + "multi.mul", part(items, dataLength));
+        ResetSettingsToStartValues();
+        UseVerData = (flags & 2) ? 0 : 1;
+        if (flags & 1) {
+            // Through the cache: the files are on the CD.
+            HdUsage = 0;
+            CacheSize = 1;
+        }
+        useMode(flags & 1);
+        CDHDCache::startup();
+        CDHDCache::Init();
+        LoadVersionFile();
+        {
+            const int32_t records = int32_t(indexLength / 12) + 2;
+            for (int32_t r = -1; r < records && r < 300; ++r) {
+                int32_t length = 0, extra = 0;
+                s += sum(CDHDCache::GetCacheItem(3, 4, r, &length, &extra), length);
+                s += sum(CDHDCache::GetRecord(3, r), 12);
+                s += sum(CDHDCache::GetRecord(0, r), 196);
+            }
+            // Multi records: as component lists of an object, and as the placement preview's list.
+            std::vector<MultiRecordEntry> entries;
+            MultiPreview::Create();
+            for (int32_t r = -1; r < records && r < 40; ++r) {
+                if (ReadMultiRecord(r, entries)) s += entries.back().graphic;
+                MultiPreview::LoadMulti(r, 1, 2, 3);
+            }
+            // Components are made singly and kept in the static pool once released, so the
+            // pool only grows: one record's list now and then.
+            if (flags & 4) {
+                CDynamicObj* o = NewDynamicObj(0x40000001u, 1, 0);
+                if (MzodoDanager::LoadMulti(0, o))
+                    s += uint32_t(MzodoDanager::LargestComponentDistance(o->multiComponents));
+                o->Release();
+            }
+            MultiPreview::Shutdown();
+            for (int32_t f : {31, 33})
+                ForEachVersionPatch(f, [&](int32_t, const uint8_t* p, int32_t n) { s += sum(p, n); });
+        }
+        CDHDCache::shutdown();
+    } else if (stage == 1) {
+        // The animation data: the data bytes as animdata.mul, then the verdata bytes as the
+        // patch of a group.
+        animCrap::LoadFromBytes(items, dataLength);
+        animCrap::ApplyGroup(int32_t(flags & 0x3F) * 37, verdata, verdataLength);
+    } else if (stage == 2) {
+        kvtest::writeBytes(g_files + "regions.mul", part(items, dataLength));
+        useMode(0);
+        RegionManager::startup();
+        for (int32_t n = 0; n < RegionManager::MAX_REGIONS; ++n)
+            if (const RegionRecord* region = RegionManager::GetRegion(n))
+                s += region->values[0] + uint8_t(region->name[0]);
+        RegionManager::shutdown();
+    } else {
+        TileData::LoadFromBytes(items, dataLength);
+        TileData::ApplyVerdataGroup(int32_t(flags & 0x3F) * 5, items, dataLength);
     }
-    // Multi records: as component lists of an object, and as the placement preview's list.
-    std::vector<MultiRecordEntry> entries;
-    MultiPreview::Create();
-    for (int32_t r = -1; r < records && r < 40; ++r) {
-        if (ReadMultiRecord(r, entries)) s += entries.back().graphic;
-        MultiPreview::LoadMulti(r, 1, 2, 3);
-    }
-    // Components are made singly and kept in the static pool once released, so the pool
-    // only grows: one record's list now and then.
-    if (flags & 4) {
-        CDynamicObj* o = NewDynamicObj(0x40000001u, 1, 0);
-        if (MzodoDanager::LoadMulti(0, o)) s += uint32_t(MzodoDanager::LargestComponentDistance(o->multiComponents));
-        o->Release();
-    }
-    MultiPreview::Shutdown();
-    for (int32_t f : {31, 33})
-        ForEachVersionPatch(f, [&](int32_t, const uint8_t* p, int32_t n) { s += sum(p, n); });
-    // The animation data: the data bytes as animdata.mul, then the verdata groups.
-    animCrap::LoadFromBytes(items, dataLength);
-    animCrap::ApplyPatches();
-    CDHDCache::shutdown();
-
-    RegionManager::startup();
-    for (int32_t n = 0; n < RegionManager::MAX_REGIONS; ++n)
-        if (const RegionRecord* region = RegionManager::GetRegion(n)) s += region->values[0] + uint8_t(region->name[0]);
-    RegionManager::shutdown();
-
-    TileData::LoadFromBytes(items, dataLength);
-    TileData::ApplyVerdataGroup(int32_t(flags) * 5, items, dataLength);
     (void)s;
     return 0;
 }

@@ -14,6 +14,8 @@
 #include "support/datagen/ConfigFiles.h"
 
 #include "ingame/Speech.h"
+#include "world/AnimationList.h"
+#include "world/CMobile.h"
 #include "ui/HTMLDocument.h"
 #include "ui/Macros.h"
 
@@ -121,6 +123,17 @@ TEST_F(CAppUpdate, TicksSurviveTheWrapOfTheMillisecondClock) {
     EXPECT_EQ(CApp::gameClock.second, 0);
     updateAt(0x000003D8u); // 1000 ms
     EXPECT_EQ(CApp::gameClock.second, 1);
+}
+
+// An action that starts during a frame stamps the mobile with the tick the frame's update
+// took, not with the clock of the moment (the client's own wiring).
+TEST_F(CAppUpdate, AnActionStartedInAFrameStampsTheFramesTick) {
+    updateAt(2000);
+    plat::setFakeClock(true, 2030);
+    CMobile m{0x101, 400, 0};
+    m.StartAnimation(5, 5, 0, 1, false, false);
+    EXPECT_EQ(m.lastActivity, 2000u);
+    RemoveFromAnimationList(&m, true);
 }
 
 TEST_F(CAppUpdate, GameClockRunsTwentySecondsToTheMinute) {

@@ -6,8 +6,13 @@
 #include "core/Settings.h"
 #include "app/multcli.h"
 #include "media/IntroMovie.h"
+#include "net/CClientSock.h"
+#include "net/PacketManager.h"
+#include "net/ShardConnection.h"
 #include "platform/Clock.h"
+#include "platform/Net.h"
 #include "platform/Window.h"
+#include "support/testshard/TestShard.h"
 #include "render/GraphicManager.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
@@ -119,6 +124,59 @@ TEST(MainLoop, MessageFromAnotherThreadEndsTheWait) {
     std::vector<Msg> got = drainQueue();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].message, WM_USER + 1);
+}
+
+TEST(MainLoop, ServerInputEndsTheWaitAndIsHandledBeforeTheNextFrame) {
+    // Frames a minute apart: the message's handler runs because its arrival ends the wait.
+    drainQueue();
+    kvtest::TestShard shard;
+    CClientSock* sock = ShardConnections::Create();
+    ASSERT_TRUE(sock->Connect(shard.address(), shard.port()));
+    ASSERT_TRUE(shard.accept());
+    ASSERT_TRUE(shard.readSeed());
+    ShardConnections::Add(sock, nullptr);
+    static int handled;
+    handled = 0;
+    PacketManager::SetHandler(0x20, [](const uint8_t*, int32_t) {
+        ++handled;
+        postQuitMessage(3);
+    });
+    static int frames;
+    frames = 0;
+    const uint32_t interval = CApp::frameInterval;
+    CApp::frameInterval = 60000;
+    shard.run([](kvtest::TestShard& s) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        s.sendRaw(kvtest::fixedMessage(0x20, kvtest::Bytes(18, 0)));
+    });
+    const auto before = std::chrono::steady_clock::now();
+    const int code = RunMainLoop(getTickCount(), [](int32_t) { ++frames; });
+    const auto waited = std::chrono::steady_clock::now() - before;
+    CApp::frameInterval = interval;
+    EXPECT_TRUE(shard.join());
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(frames, 0);
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    PacketManager::ResetHandlers();
+    ShardConnections::DeleteAll();
+}
+
+TEST(MainLoop, SocketsAskedForNothingDoNotEndTheWait) {
+    // A connection whose peer has closed is always readable: asked for nothing (its input
+    // buffer full, say) it must not wake the wait; asked for input it does at once.
+    drainQueue();
+    kvtest::TestShard shard;
+    const int client = netTcpSocket();
+    ASSERT_EQ(netConnect(client, shard.address(), shard.port()), 0);
+    ASSERT_TRUE(shard.accept());
+    shard.close();
+    NetReady ready;
+    ASSERT_EQ(netWait(client, true, false, 3000, ready), 1);
+    const WaitSocket idle{client, false, false}, reading{client, true, false};
+    EXPECT_FALSE(waitMessage(20, &idle, 1));
+    EXPECT_TRUE(waitMessage(30000, &reading, 1));
+    netClose(client);
 }
 
 TEST(Timer, StopFlagUnderTheCallbacksLockThenJoinOutside) {

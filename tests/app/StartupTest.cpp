@@ -116,6 +116,11 @@ TEST_F(Startup, SecondCopyIsRefusedAndKeepsTheFirstLog) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_NE(second.stderrText().find("Another copy of KV is already running!"), std::string::npos)
         << second.stderrText();
+    // Beside the box, one line that says what happened and what to do.
+    EXPECT_NE(second.stderrText().find("Instance: another copy of the client is already running; this copy ends (close "
+                                       "the other one first)\n"),
+              std::string::npos)
+        << second.stderrText();
     // The second copy logged into a file of its own; the first copy's log is intact.
     EXPECT_NE(log(1).find("Another copy of KV is already running!"), std::string::npos);
     EXPECT_NE(log(0).find("WinMain: just before main program loop.\n"), std::string::npos);

@@ -4,13 +4,17 @@
 #include "app/TimerGate.h"
 
 #include "app/multcli.h"
+#include "core/Settings.h"
+#include "platform/Clock.h"
 #include "platform/Pointer.h"
+#include "render/Display.h"
 #include "ui/MouseManager.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 TEST(TimerGate, TakeWaitsUntilTheHolderReleases) {
@@ -70,6 +74,46 @@ TEST(CursorTimer, OtherTimersAndUserDataDoNothing) {
     TakeTimerGate();                 // and so free for the next holder
     ReleaseTimerGate();
     cursorTimerId = 0;
+}
+
+// The window's cursor timer on its own thread: it follows the pointer while the main thread
+// takes and gives back the gate as the sound services do.
+TEST(CursorTimer, TicksOnItsOwnThreadBesideTheMainThread) {
+    const uint8_t mouseThread = MouseThread;
+    MouseThread = 1;
+    MouseManager::SetPosition(0, 0);
+    plat::setHeadlessPointer(0, 0);
+    MainWndProc(plat::WM_CREATE, 0, 0);
+    uint32_t id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(DisplayLock);
+        id = cursorTimerId;
+    }
+    ASSERT_NE(id, 0u);
+    for (int32_t step = 1; step <= 4; ++step) {
+        SCOPED_TRACE(step);
+        plat::setHeadlessPointer(10 * step, 7 * step);
+        int32_t x = -1, y = -1;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            TakeTimerGate();
+            ReleaseTimerGate();
+            MouseManager::GetPosition(x, y);
+            if (x == 10 * step && y == 7 * step) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(x, 10 * step);
+        EXPECT_EQ(y, 7 * step);
+    }
+    // Stopped as the program stops it: flagged under the display lock, joined outside it.
+    {
+        std::lock_guard<std::recursive_mutex> lock(DisplayLock);
+        plat::requestTimerStop(id);
+        cursorTimerId = 0;
+    }
+    plat::killTimer(id);
+    EXPECT_FALSE(IsTimerGateBusy());
+    MouseThread = mouseThread;
 }
 
 TEST(ObjectTracker, LivenessOfPointers) {

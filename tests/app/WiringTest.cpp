@@ -37,16 +37,6 @@ const std::set<std::string> kStillBeingWired = {
     "MobileDrawHooks::helpQueueMobile",
     "UiHooks::shopBill",
     "UiHooks::resetBackgroundAndRedraw",
-    // the rest
-    "AnimationHooks::frameTick",
-    "LoginHooks::resetTextStyle",
-    "MapGumpHooks::targetKind",
-    "MobileDrawHooks::attackTarget",
-    "MobileDrawHooks::isMarked",
-    "MobileDrawHooks::mobileUnderMouse",
-    "MobileDrawHooks::targetCursorUp",
-    "MessengerHooks::refreshPaperdolls",
-    "WorldHooks::clearPickupHighlight",
 };
 
 // Every table as it is now, put back when the scope ends.

@@ -23,6 +23,7 @@
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/MobileDraw.h"
 #include "world/WorldHooks.h"
 #include "world/objects.h"
 
@@ -335,6 +336,30 @@ TEST_F(View, HighlightsFollowThePointerAndForgetAGoingObject) {
     view->OnMouseOver(150, 50);
     view->OnMouseLeave();
     EXPECT_EQ(view->highlightedItem, nullptr);
+}
+
+// What the world drawing reads of the view, through the composition root's entries: the
+// mobile under the pointer (its notoriety hue) and the item under it (hue index 53), which a
+// pick-up drops.
+TEST_F(View, TheWorldDrawsTheViewsHighlightsAndAPickUpDropsTheItems) {
+    CApp_war = true;
+    view->OnMouseOver(50, 50);
+    EXPECT_EQ(mobileDrawHooks.mobileUnderMouse(), &other);
+    view->OnMouseOver(150, 50);
+    EXPECT_EQ(mobileDrawHooks.mobileUnderMouse(), nullptr);
+    EXPECT_EQ(g_pickUpHighlight, &item);
+    worldHooks.clearPickupHighlight();
+    EXPECT_EQ(view->highlightedItem, nullptr);
+    EXPECT_EQ(g_pickUpHighlight, nullptr);
+    // Forgotten or closed, the view leaves the world nothing to draw highlighted.
+    view->OnMouseOver(150, 50);
+    view->ForgetObject(&item);
+    EXPECT_EQ(g_pickUpHighlight, nullptr);
+    view->OnMouseOver(150, 50);
+    kvtest::resetGumps();
+    view = nullptr;
+    EXPECT_EQ(g_pickUpHighlight, nullptr);
+    EXPECT_EQ(mobileDrawHooks.mobileUnderMouse(), nullptr);
 }
 
 // Through the composition root's entries: a pulled mobile brings its status bar, a new

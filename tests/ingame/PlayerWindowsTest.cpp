@@ -17,6 +17,7 @@
 #include "platform/Window.h"
 #include "render/BackBuffer.h"
 #include "render/UnicodeFont.h"
+#include "messenger/MessengerStores.h"
 #include "support/HookScope.h"
 #include "net/NetHooks.h"
 #include "support/ShardClient.h"
@@ -613,6 +614,36 @@ TEST_F(PlayerWindows, PaperdollTitleKeepsItsZeroAndTheMessageOpensOrRaises) {
     int32_t dolls = 0;
     for (CGump* t = CGumpManager::topGump; t; t = t->nextSibling) dolls += t->IsPaperdoll();
     EXPECT_EQ(dolls, 1);
+}
+
+// Through the client's own wiring: the messenger's refresh tells the paperdolls whether
+// unread mail waits; the player's mailbag shows art 4000 then, 4001 once all is read, and a
+// paperdoll opened meanwhile starts with the art in force.
+TEST_F(PlayerWindows, TheMailbagShowsWhetherUnreadMailWaits) {
+    const uint8_t savedMessenger = EnableMessenger;
+    EnableMessenger = 1;
+    auto* doll = new CPaperdollGump(10, 10, nullptr, player, "", 0);
+    CGump::Link(doll, nullptr);
+    doll->Render();
+    doll->needsRender = 0;
+    EXPECT_EQ(doll->mailbagArt, 4001);
+
+    ParseMessageList(u"5\nTo: <a@b> \"Ann\"\nREAD: 0\n");
+    RefreshMessengerGumps();
+    EXPECT_EQ(doll->mailbagArt, 4000);
+    EXPECT_EQ(doll->needsRender, 1);
+    auto* second = new CPaperdollGump(300, 10, nullptr, player, "", 0);
+    CGump::Link(second, nullptr);
+    EXPECT_EQ(second->mailbagArt, 4000);
+
+    ResetMessageTable();
+    ParseMessageList(u"5\nTo: <a@b> \"Ann\"\nREAD: 1\n");
+    RefreshMessengerGumps();
+    EXPECT_EQ(doll->mailbagArt, 4001);
+    EXPECT_EQ(second->mailbagArt, 4001);
+    ResetMessageTable();
+    RefreshMessengerGumps();
+    EnableMessenger = savedMessenger;
 }
 
 TEST_F(PlayerWindows, OnlyTheLivingPlayerPicksOffItsOwnPaperdoll) {

@@ -1,6 +1,9 @@
 // The intro on a memory screen: which files it plays, what stops it, what it leaves behind.
 #include "media/IntroMovie.h"
 
+#include "core/Settings.h"
+#include "media/SoundManager.h"
+#include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/PresentTarget.h"
 #include "platform/Window.h"
@@ -15,8 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
 
 using namespace kvtest;
 
@@ -283,6 +290,81 @@ TEST_F(IntroMpeg, CutOrBrokenFilesEndThePartWithoutHarm) {
     }
 }
 
+// The audio device while the intro plays: it mixes the output at the output's own rate, a
+// hundredth of a second at a time, and keeps whether anything was heard.
+class MixingDevice {
+public:
+    MixingDevice()
+        : m_thread([this] {
+              constexpr int32_t FRAMES = plat::AUDIO_OUTPUT_RATE / 100;
+              std::vector<int16_t> out(size_t(FRAMES) * 2);
+              auto due = std::chrono::steady_clock::now();
+              while (!m_stop) {
+                  std::fill(out.begin(), out.end(), int16_t(0));
+                  plat::mixAudio(out.data(), FRAMES);
+                  for (int16_t v : out)
+                      if (std::abs(v) > 500) m_heard = true;
+                  due += std::chrono::milliseconds(10);
+                  const auto now = std::chrono::steady_clock::now();
+                  if (due < now) due = now; // late: no burst to catch up
+                  std::this_thread::sleep_until(due);
+              }
+          }) {}
+    ~MixingDevice() {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool heard() const { return m_heard; }
+
+private:
+    std::atomic<bool> m_stop{false}, m_heard{false};
+    std::thread m_thread;
+};
+
+// With the Sound setting off the sound effects' output stands stopped; the intro borrows it
+// all the same, so each part is heard (and paced by its sound) and the output is stopped
+// again after it. The parts play in real time here, against a device that takes the sound
+// at its own rate.
+TEST_F(IntroMpeg, EachPartPlaysItsSoundWhateverTheSoundSetting) {
+    plat::setFakeSleep(false);
+    plat::setFakeClock(false);
+    QmWriter qm;
+    qm.audioHeader(qmImaHeader(22050));
+    const QmBytes key = qmSampleFrames(320, 240).key;
+    for (int i = 0; i < 24; ++i) qm.audio(QmBytes(735, 0x12)).video(1, key);
+    qm.end();
+    plat::closeAudio();
+    plat::setAudioBackend(plat::AudioBackend::Manual);
+    for (int32_t sound : {1, 0}) {
+        SCOPED_TRACE(sound);
+        Sound = sound;
+        SoundManager::CSoundManager();
+        SoundManager::Init();
+        ASSERT_TRUE(SoundManager::HasPrimary());
+        EXPECT_EQ(plat::primaryPlaying(), sound != 0);
+        for (const char* part : {"music/intro.wve", "music/intro.mpg"}) {
+            SCOPED_TRACE(part);
+            std::filesystem::remove(install.path() + "music/intro.wve");
+            std::filesystem::remove(install.path() + "music/intro.mpg");
+            if (part[12] == 'w') install.write(part, std::string(qm.bytes().begin(), qm.bytes().end()));
+            else writeMpeg({160, 120, 25, true});
+            const int32_t presents = screen.presents();
+            bool heard = false;
+            {
+                MixingDevice device;
+                PlayIntroMovie();
+                heard = device.heard();
+            }
+            EXPECT_TRUE(heard);
+            EXPECT_GT(screen.presents() - presents, 1);
+            EXPECT_EQ(plat::primaryPlaying(), sound != 0) << "the output is left as the setting has it";
+        }
+        SoundManager::shutdown();
+    }
+    Sound = 1;
+    plat::setAudioBackend(plat::AudioBackend::Device);
+}
+
 TEST(MpegStreamTest, DecodesPicturesAndSteadySound) {
     kvtest::InstallFolder folder;
     const std::vector<uint8_t> bytes = mpegQuadrants({160, 120, 25, true});
@@ -319,6 +401,28 @@ TEST(MpegStreamTest, DecodesPicturesAndSteadySound) {
         }
     }
     EXPECT_NEAR(std::sqrt(sum / double(queued - 4096)), 5657, 600);
+}
+
+// Sound nobody takes (no audio device) is not kept without end: the queue holds the newest
+// seconds only.
+TEST(MpegStreamTest, SoundNobodyTakesIsBoundedToTheNewest) {
+    kvtest::InstallFolder folder;
+    const std::vector<uint8_t> bytes = mpegQuadrants({160, 120, 100, true}); // 4 s
+    ASSERT_FALSE(bytes.empty());
+    const std::string path = folder.write("m.mpg", std::string(bytes.begin(), bytes.end()));
+    std::string error;
+    auto s = plat::MpegStream::open(path.c_str(), plat::Pixel16::RGB555, &error);
+    ASSERT_TRUE(s) << error;
+    const size_t limit = size_t(s->audioRate()) * plat::MpegStream::AUDIO_QUEUE_SECONDS;
+    plat::MpegFrame f;
+    int frames = 0;
+    while (s->nextFrame(f) == plat::MpegStream::Next::Frame) {
+        ++frames;
+        EXPECT_LE(s->audioFramesQueued(), limit);
+    }
+    EXPECT_EQ(frames, 100);
+    EXPECT_GT(s->audioFramesQueued(), limit * 9 / 10);
+    EXPECT_LE(s->audioFramesQueued(), limit);
 }
 
 } // namespace

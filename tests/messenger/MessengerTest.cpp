@@ -17,9 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -397,6 +400,53 @@ TEST_F(Messenger, TheAddressBookPutsSpecialEntriesFirstThenOrdersByNameAndDescri
     EXPECT_EQ(AddressBookCount(), MESSENGER_MAX_RECORDS);
     EXPECT_EQ(AddressBookByAddress(u"1998") != nullptr, true);
     EXPECT_EQ(AddressBookByAddress(u"1999"), nullptr);
+}
+
+// The stores' lock: a window walking a store under it on another thread sees every record
+// whole while the main thread refills both stores from the server's lines.
+class MessengerStoresThreads : public Messenger {};
+
+TEST_F(MessengerStoresThreads, AWalkUnderTheLockSeesWholeRecordsWhileLinesRefillTheStores) {
+    std::atomic<bool> done{false}, torn{false};
+    std::atomic<int32_t> walks{0};
+    std::thread walker([&] {
+        while (!done) {
+            {
+                std::lock_guard<std::recursive_mutex> lock(MessengerLock);
+                for (int32_t i = 0; i < MessageCount(); ++i) {
+                    const MessengerMessage* m = MessageAt(i);
+                    if (!m || m->subject != u"s" + u16(std::to_string(m->messageId))) torn = true;
+                }
+                for (int32_t i = 0; i < AddressBookCount(); ++i) {
+                    const AddressBookEntry* e = AddressBookAt(i);
+                    if (!e || e->description != u"d" + e->address) torn = true;
+                }
+            }
+            ++walks;
+            std::this_thread::yield();
+        }
+    });
+    using E = FakeMessengerServer::BookEntry;
+    for (int32_t round = 1; round <= 30 || walks < 5; ++round) {
+        std::vector<Listed> list;
+        std::vector<E> book;
+        for (int32_t k = 0; k < 12; ++k) {
+            Listed m;
+            m.id = round * 100 + k;
+            m.subject = u"s" + u16(std::to_string(m.id));
+            list.push_back(m);
+            const std::u16string address = u16(std::to_string(round * 100 + k)) + u"@kv";
+            book.push_back(E{address, u"N", u"d" + address});
+        }
+        line(FakeMessengerServer::listLine(list));
+        line(FakeMessengerServer::bookLine(book));
+        DeleteMessage(round % 12);
+        RemoveAddressBookEntry(round % 12);
+    }
+    done = true;
+    walker.join();
+    EXPECT_FALSE(torn.load());
+    EXPECT_GT(MessageCount(), 0);
 }
 
 TEST_F(Messenger, LinesActByTheirFirstTwoCharactersOnly) {

@@ -9,6 +9,7 @@
 #include "support/ObjectMessageRecorder.h"
 #include "support/ReportCapture.h"
 #include "support/testshard/WorldMessages.h"
+#include "world/MobileDraw.h"
 #include "world/Movement.h"
 #include "world/obj_mem.h"
 
@@ -545,17 +546,23 @@ TEST(SmallWorldMessages, MarksCombatantMapAndDrag) {
     MessageWorld w;
     CMobile* other = w.mobile(0x101);
     w.item(0x40000040, G::MAP);
-    // Marks live in the connection's set.
+    // Marks live in the connection's set, which the mobile drawing asks (the client's own
+    // wiring); without a connection nothing is marked.
+    EXPECT_FALSE(mobileDrawHooks.isMarked(0x101));
     ShardConnection* connection = ShardConnections::Add(ShardConnections::Create(), "test");
     ShardConnections::SetActive(connection);
     w.send(msg::objectMark(0x101, 1));
     w.send(msg::objectMark(PLAYER, 1));
     w.send(msg::objectMark(0x7777, 1));
     EXPECT_EQ(connection->markedSerials, (std::set<uint32_t>{0x101, PLAYER}));
+    EXPECT_TRUE(mobileDrawHooks.isMarked(0x101));
+    EXPECT_FALSE(mobileDrawHooks.isMarked(0x7777));
     w.send(msg::objectMark(0x101, 0));
     EXPECT_EQ(connection->markedSerials, (std::set<uint32_t>{PLAYER}));
+    EXPECT_FALSE(mobileDrawHooks.isMarked(0x101));
     w.send(msg::objectMark(0xFFFFFFFF, 1));
     EXPECT_TRUE(connection->markedSerials.empty());
+    EXPECT_FALSE(mobileDrawHooks.isMarked(PLAYER));
     ShardConnections::SetActive(nullptr);
     ShardConnections::DeleteAll();
 

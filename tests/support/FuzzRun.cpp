@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 namespace kvtest {
@@ -40,6 +41,25 @@ std::string absoluteArgument(const std::string& arg, bool& hasArtifactPath) {
     return arg;
 }
 } // namespace
+
+std::string memoryFolder() {
+    struct Folder {
+        std::string path;
+        pid_t owner = ::getpid();
+        Folder() {
+            std::error_code ec;
+            if (!std::filesystem::is_directory("/dev/shm", ec)) return;
+            std::string made = "/dev/shm/kvfuzz-XXXXXX";
+            if (::mkdtemp(made.data())) path = made;
+        }
+        ~Folder() {
+            std::error_code ec;
+            if (!path.empty() && owner == ::getpid()) std::filesystem::remove_all(path, ec);
+        }
+    };
+    static Folder folder;
+    return folder.path;
+}
 
 std::string prepareFuzzRun(int* argc, char*** argv) {
     const std::string& base = runFolder();

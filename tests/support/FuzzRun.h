@@ -14,6 +14,11 @@ namespace kvtest {
 // private folder (without a trailing '/'), or "" when there is none.
 std::string prepareFuzzRun(int* argc, char*** argv);
 
+// A private folder in memory (under /dev/shm, without a trailing '/'), for a target that
+// writes files for every input: no disk is written and no write-back waited for. "" when
+// there is none. It is removed when the program ends.
+std::string memoryFolder();
+
 // A target's own set-up, given the private folder; defined by the targets that need one.
 __attribute__((weak)) void fuzzSetUp(const std::string& runFolder);
 

@@ -1,4 +1,5 @@
 #include "support/Subprocess.h"
+#include "support/RunFolder.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -20,7 +21,12 @@ int g_counter = 0;
 
 Subprocess::Subprocess(const std::string& exe, const std::string& cwd, const std::vector<std::string>& env,
                        const std::vector<std::string>& args) {
-    m_stderrPath = cwd + "/stderr-" + std::to_string(::getpid()) + "-" + std::to_string(++g_counter) + ".txt";
+    // The captures go into the test's private folder, apart from the child's working folder,
+    // so that a test sees there only what the child wrote.
+    const std::string folder = runFolder().empty() ? cwd : runFolder();
+    const std::string stem = folder + "/" + std::to_string(::getpid()) + "-" + std::to_string(++g_counter);
+    m_stderrPath = stem + "-stderr.txt";
+    m_stdoutPath = stem + "-stdout.txt";
     std::vector<std::string> envStore;
     for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
     for (const auto& kv : env) {
@@ -48,10 +54,14 @@ Subprocess::Subprocess(const std::string& exe, const std::string& cwd, const std
             ::dup2(fd, 2);
             ::close(fd);
         }
+        int out = ::open(m_stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::close(out);
+        }
         int devnull = ::open("/dev/null", O_RDWR);
         if (devnull >= 0) {
             ::dup2(devnull, 0);
-            ::dup2(devnull, 1);
             ::close(devnull);
         }
         if (::chdir(cwd.c_str()) != 0) ::_exit(126);
@@ -94,6 +104,7 @@ void Subprocess::sendSignal(int sig) {
 void Subprocess::terminate() { sendSignal(SIGTERM); }
 
 std::string Subprocess::stderrText() const { return readFile(m_stderrPath); }
+std::string Subprocess::stdoutText() const { return readFile(m_stdoutPath); }
 
 bool waitForFileText(const std::string& path, const std::string& text, int timeoutMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -1,5 +1,6 @@
 // Runs a program as a child process with extra environment variables and a working
-// folder, its standard error kept in a file. Every wait is bounded.
+// folder, its standard output and error kept in files of the test's private folder (not the
+// child's working folder). Every wait is bounded.
 #pragma once
 #include "support/BuildPaths.h"
 
@@ -28,12 +29,15 @@ public:
     void terminate(); // SIGTERM
     // Standard error of the child so far.
     std::string stderrText() const;
+    // Standard output of the child so far.
+    std::string stdoutText() const;
 
 private:
     int m_pid = -1;
     int m_exitCode = -1;
     bool m_done = false;
     std::string m_stderrPath;
+    std::string m_stdoutPath;
 };
 
 // Waits at most timeoutMs until the file contains the text.

@@ -7,6 +7,9 @@
 #include "support/datagen/RenderData.h"
 #include "support/datagen/WorldArt.h"
 #include "world/CObjectManager.h"
+#include "render/GraphicManager.h"
+#include "render/LandTileBlitter.h"
+#include "world/CDHDCache.h"
 #include "world/LandTile.h"
 #include "world/TileData.h"
 #include "core/Settings.h"
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -270,6 +274,80 @@ TEST(LandDraw, StretchedTileLightSplitAndBackFacing) {
     EXPECT_EQ(b->secondTopCorner, 2);
     a->Release();
     b->Release();
+}
+
+// A stretched tile draws exactly the pixels of its two triangles (the tile keeps them as an
+// image after its first draw): in full, through clips that cut it anywhere, from a 64 and a
+// 128 texture, and greyed for a ghost after it was drawn in colour.
+TEST(LandDraw, StretchedTileDrawsItsTrianglesPixelForPixel) {
+    kvtest::WorldScene s;
+    kvtest::ArtFilesWriter art;
+    art.write(s.dir().file("artidx.mul"), s.dir().file("art.mul"));
+    kvtest::TextureWriter tex;
+    for (int side : {64, 128}) {
+        std::vector<uint16_t> px(size_t(side) * side);
+        for (int i = 0; i < side * side; ++i) px[size_t(i)] = uint16_t((i * 2654435761u >> 7) & 0x7fff);
+        tex.add(side / 64, side, px);
+    }
+    tex.write(s.dir().file("texidx.mul"), s.dir().file("texmaps.mul"));
+    s.openData();
+    TileData::Land(3)->texture = 1;
+    TileData::Land(4)->texture = 2;
+    DrawManager::ScrollCells(80, 80);
+    ViewOffset.x = 22 * 6144 - 320;
+    ViewOffset.y = 22 * 160 - 240;
+    kvtest::TestPlayer* player = s.makePlayer(70, 70, 0);
+    const int8_t shapes[][4] = {{0, 0, 0, 25}, {5, -3, 0, 9}, {0, 8, 2, 0}, {0, 1, 9, 0}, {-20, 10, 4, 30}, {12, -12, 6, -6}};
+    const ScreenRect clips[] = {{0, 0, 320, 480}, {0, 200, 640, 231}, {331, 0, 332, 480}, {300, 150, 345, 215}};
+    constexpr uint16_t BACK = 0x1234;
+    for (int32_t graphic : {3, 4})
+        for (const auto& h : shapes)
+            for (bool ghost : {false, true}) {
+                player->graphic = ghost ? 402 : 400;
+                CStretchedLandTile* t = NewStretchedLandTile(graphic, 80, 80, 0, h);
+                // The triangles themselves, as the tile places them.
+                std::vector<uint16_t> want(size_t(640) * 480, BACK);
+                const Surface ref = WholeSurface(want.data(), 640, 640, 480);
+                const int32_t L = t->screenRect.left - ViewOffset.x, Y = 22 * 160 - ViewOffset.y;
+                TriangleVertex P[4] = {{L + 22, Y - 4 * h[0] - 1, 1}, {L + 46, Y - 4 * h[1] + 22, 2},
+                                       {L + 23, Y - 4 * h[2] + 45, 3}, {L, Y - 4 * h[3] + 22, 4}};
+                int32_t length = 0, sizeCode = 0;
+                const uint8_t* texture = CDHDCache::GetCacheItem(9, 10, graphic - 2, &length, &sizeCode);
+                ASSERT_NE(texture, nullptr);
+                const uint16_t* grey = ghost ? GraphicManager::greyTable : nullptr;
+                auto triangle = [&](const int32_t k[3]) {
+                    DrawTexturedTriangle(ref, texture, sizeCode, P[k[0]], P[k[1]], P[k[2]], t->cornerLight[k[0]],
+                                         t->cornerLight[k[1]], t->cornerLight[k[2]], grey);
+                };
+                triangle(t->firstTriangle);
+                if (h[0] == h[1] && h[1] == h[2] && h[3] - h[0] > 20) P[0].x += 1;
+                triangle(t->secondTriangle);
+                const std::string what = std::to_string(graphic) + " " + std::to_string(h[0]) + "," +
+                                         std::to_string(h[1]) + "," + std::to_string(h[2]) + "," + std::to_string(h[3]) +
+                                         (ghost ? " ghost" : "");
+                if (!ghost) {
+                    // Drawn in colour before, so the ghost's draw finds an image to make again.
+                    s.fill(BACK);
+                    t->Draw(s.surface(), ViewOffset.x, ViewOffset.y);
+                }
+                for (int pass = 0; pass < 2; ++pass) {
+                    s.fill(BACK);
+                    t->Draw(s.surface(), ViewOffset.x, ViewOffset.y);
+                    EXPECT_EQ(s.pixels(), want) << what;
+                    for (const ScreenRect& c : clips) {
+                        s.fill(BACK);
+                        t->Draw(ClippedSurface(s.surface(), c), ViewOffset.x, ViewOffset.y);
+                        int32_t wrong = 0;
+                        for (int32_t y = 0; y < 480; ++y)
+                            for (int32_t x = 0; x < 640; ++x) {
+                                const bool in = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                                wrong += s.pixel(x, y) != (in ? want[size_t(y) * 640 + x] : BACK);
+                            }
+                        EXPECT_EQ(wrong, 0) << what << " clip " << c.left << "," << c.top;
+                    }
+                }
+                t->Release();
+            }
 }
 
 TEST(LandDraw, MissingOrOutOfRangeTextureLeavesTheTileUndrawn) {

@@ -12,9 +12,7 @@
 #include <string>
 
 #include <SDL.h>
-#ifdef KV_HAVE_SDL_MIXER
 #include <SDL_mixer.h>
-#endif
 
 namespace plat {
 
@@ -36,12 +34,9 @@ float dbGain(int32_t hundredths) {
     return float(std::pow(10.0, double(hundredths) / 2000.0));
 }
 
-#ifdef KV_HAVE_SDL_MIXER
 void postMix(void*, Uint8* stream, int len) { mixAudio(reinterpret_cast<int16_t*>(stream), len / 4); }
-#endif
 
 bool openDevice() {
-#ifdef KV_HAVE_SDL_MIXER
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "Audio: no audio device (%s); sound and music stay silent\n", SDL_GetError());
         return false;
@@ -58,10 +53,6 @@ bool openDevice() {
     }
     Mix_SetPostMix(postMix, nullptr);
     return true;
-#else
-    std::fprintf(stderr, "Audio: built without SDL2_mixer; sound and music stay silent\n");
-    return false;
-#endif
 }
 } // namespace
 
@@ -104,16 +95,12 @@ void closeAudio() {
         g_openTried = false;
         g_primaryPlaying = false;
     }
-#ifdef KV_HAVE_SDL_MIXER
     if (device) {
         Mix_SetPostMix(nullptr, nullptr);
         Mix_CloseAudio();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-#else
-    (void)device;
-#endif
 }
 
 const char* musicSoundFont() {

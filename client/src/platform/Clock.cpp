@@ -18,6 +18,7 @@ std::atomic<bool> g_fakeSecondsOn{false};
 std::atomic<uint32_t> g_fakeSeconds{0};
 std::atomic<bool> g_fakeSleep{false};
 std::atomic<uint64_t> g_fakeSlept{0};
+std::atomic<bool> g_fakeSleepYields{true};
 
 uint32_t startOffset() {
     static const uint32_t offset = [] {
@@ -71,11 +72,12 @@ void sleepMs(uint32_t ms) {
     }
     g_fakeSlept += ms;
     if (g_fake) g_fakeNow += ms;
-    std::this_thread::yield();
+    if (g_fakeSleepYields) std::this_thread::yield();
 }
 
-void setFakeSleep(bool on) {
+void setFakeSleep(bool on, bool yield) {
     g_fakeSlept = 0;
+    g_fakeSleepYields = yield;
     g_fakeSleep = on;
 }
 uint64_t fakeSleptMs() { return g_fakeSlept; }

@@ -29,7 +29,9 @@ void setFakeSeconds(bool on, uint32_t now = 0);
 // yields the processor, adds ms to the fake tick clock when that is on, and adds ms to the
 // total fakeSleptMs reports, so a test sees what was waited for without waiting.
 void sleepMs(uint32_t ms);
-void setFakeSleep(bool on);
+// A single-threaded caller (a fuzz target stepping the movie player) can leave out the
+// yield: there is nobody to let run, and a yield on a busy machine gives the processor away.
+void setFakeSleep(bool on, bool yield = true);
 uint64_t fakeSleptMs();
 
 using TimerFn = void (*)();

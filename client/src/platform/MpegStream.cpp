@@ -178,6 +178,8 @@ struct MpegStream::Impl {
             return false;
         }
         queue.insert(queue.end(), samples.begin(), samples.begin() + ptrdiff_t(got) * 2);
+        const size_t limit = size_t(audio->sample_rate) * 2 * MpegStream::AUDIO_QUEUE_SECONDS;
+        if (queue.size() > limit) queue.erase(queue.begin(), queue.begin() + ptrdiff_t(queue.size() - limit));
         return true;
     }
 

@@ -4,7 +4,8 @@
 // path is never taken as a URL and no protocol is opened. Only the MPEG program-stream
 // demuxer and the MPEG video and audio decoders are allowed. Video frames come out as 16-bit
 // pixels in the asked layout at the movie's own size; audio comes out as 16-bit stereo at
-// the movie's own rate, queued as it is decoded.
+// the movie's own rate, queued as it is decoded. The queue holds at most the newest
+// AUDIO_QUEUE_SECONDS of sound: what nobody takes (no audio device) is dropped, oldest first.
 //
 // Every failure ends the stream: lastError() then holds one line naming the step and
 // FFmpeg's error text.
@@ -29,6 +30,7 @@ struct MpegFrame {
 class MpegStream {
 public:
     enum class Next { Frame, End, Error };
+    static constexpr int32_t AUDIO_QUEUE_SECONDS = 2;
 
     // Null, with the reason in *error, when the file cannot be opened or holds no MPEG video.
     static std::unique_ptr<MpegStream> open(const char* path, Pixel16 format, std::string* error);

@@ -8,9 +8,7 @@
 #include <mutex>
 #include <string>
 
-#ifdef KV_HAVE_SDL_MIXER
 #include <SDL_mixer.h>
-#endif
 
 namespace plat {
 
@@ -23,7 +21,6 @@ std::atomic<bool> g_ownHalt{false};
 int32_t g_volume = 255;
 std::string g_fakePath;
 bool g_fakePlaying = false;
-#ifdef KV_HAVE_SDL_MIXER
 Mix_Music* g_music = nullptr;
 bool g_hookSet = false;
 
@@ -34,7 +31,6 @@ void songFinished() {
 }
 
 int mixerVolume(int32_t level) { return (level * MIX_MAX_VOLUME + 127) / 255; }
-#endif
 
 bool readableMidi(const char* path) {
     FILE* f = std::fopen(path, "rb");
@@ -52,7 +48,6 @@ void closeOpen() {
     g_playingId = 0;
     g_fakePlaying = false;
     g_fakePath.clear();
-#ifdef KV_HAVE_SDL_MIXER
     if (g_music) {
         g_ownHalt = true;
         Mix_HaltMusic();
@@ -60,7 +55,6 @@ void closeOpen() {
         g_ownHalt = false;
         g_music = nullptr;
     }
-#endif
     g_openId = 0;
 }
 } // namespace
@@ -73,7 +67,6 @@ uint32_t openSong(const char* path) {
     if (manual()) {
         g_fakePath = path;
     } else {
-#ifdef KV_HAVE_SDL_MIXER
         if (!g_hookSet) {
             Mix_HookMusicFinished(songFinished);
             g_hookSet = true;
@@ -81,9 +74,6 @@ uint32_t openSong(const char* path) {
         g_music = Mix_LoadMUS(path);
         if (!g_music) return 0;
         Mix_VolumeMusic(mixerVolume(g_volume));
-#else
-        return 0;
-#endif
     }
     g_openId = g_nextId++;
     if (g_nextId == 0) g_nextId = 1;
@@ -103,27 +93,19 @@ bool playSong(uint32_t id) {
         g_playingId = id;
         return true;
     }
-#ifdef KV_HAVE_SDL_MIXER
     g_playingId = id;
     if (Mix_PlayMusic(g_music, 0) != 0) {
         g_playingId = 0;
         return false;
     }
     return true;
-#else
-    return false;
-#endif
 }
 
 bool songPlaying(uint32_t id) {
     std::lock_guard<std::mutex> g(g_lock);
     if (id == 0 || id != g_openId) return false;
     if (manual()) return g_fakePlaying;
-#ifdef KV_HAVE_SDL_MIXER
     return g_playingId == id && Mix_PlayingMusic() != 0;
-#else
-    return false;
-#endif
 }
 
 void closeSong(uint32_t id) {
@@ -137,11 +119,7 @@ void closeMusic() {
 }
 
 bool musicVolumeControl() {
-#ifdef KV_HAVE_SDL_MIXER
     return true;
-#else
-    return manual();
-#endif
 }
 
 int32_t getMusicVolume() {
@@ -152,9 +130,7 @@ int32_t getMusicVolume() {
 void setMusicVolume(int32_t level) {
     std::lock_guard<std::mutex> g(g_lock);
     g_volume = level < 0 ? 0 : level > 255 ? 255 : level;
-#ifdef KV_HAVE_SDL_MIXER
     if (!manual() && audioIsOpen()) Mix_VolumeMusic(mixerVolume(g_volume));
-#endif
 }
 
 const char* fakeSongPath() {

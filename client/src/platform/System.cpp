@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -17,7 +18,6 @@ namespace plat {
 
 namespace {
 std::function<void(const char*, const char*)> g_boxSink;
-std::atomic<bool> g_displayUp{false};
 std::atomic<bool> g_exiting{false};
 std::mutex g_lockMutex;
 std::map<std::string, int> g_locks;
@@ -38,18 +38,45 @@ bool isHeadless() {
 }
 
 void setMessageBoxLogSink(std::function<void(const char*, const char*)> sink) { g_boxSink = std::move(sink); }
-void setDisplayUp(bool up) { g_displayUp = up; }
+
+std::string wrapForMessageBox(const std::string& text, size_t width) {
+    if (width == 0) return text;
+    std::string out;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find('\n', begin);
+        std::string line = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        while (line.size() > width) {
+            size_t cut = line.rfind(' ', width);
+            if (cut == std::string::npos || cut == 0) cut = line.find(' ', width);
+            if (cut == std::string::npos) break;
+            out.append(line, 0, cut).push_back('\n');
+            line.erase(0, cut + 1);
+        }
+        out += line;
+        if (end == std::string::npos) break;
+        out.push_back('\n');
+        begin = end + 1;
+    }
+    return out;
+}
 
 void messageBox(const char* text, const char* caption, int kind) {
     if (!text) text = "";
     if (!caption) caption = "";
-    std::fprintf(stderr, "%s %s\n", caption, text);
+    // Caption and text apart by one space (none after an empty caption or one that ends in a space).
+    const size_t captionLength = std::strlen(caption);
+    const bool apart = captionLength && caption[captionLength - 1] != ' ';
+    std::fprintf(stderr, "%s%s%s\n", caption, apart ? " " : "", text);
     std::fflush(stderr);
     if (g_boxSink) g_boxSink(caption, text);
-    if (g_displayUp && !isHeadless()) {
+    // A box needs no window of the program's own: a failure before the window opens (no
+    // game files found) reaches a player who started the client from a desktop menu and
+    // has no terminal to read. Without any display SDL only returns an error.
+    if (!isHeadless()) {
         Uint32 flags = kind == MB_OK_ERROR ? SDL_MESSAGEBOX_ERROR
                      : kind == MB_OK_WARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
-        SDL_ShowSimpleMessageBox(flags, caption, text, nullptr);
+        SDL_ShowSimpleMessageBox(flags, caption, wrapForMessageBox(text).c_str(), nullptr);
     }
 }
 

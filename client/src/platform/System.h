@@ -8,15 +8,17 @@ namespace plat {
 
 enum MessageBoxKind { MB_OK_INFO = 0, MB_OK_ERROR = 1, MB_OK_WARNING = 2 };
 
-// Shows a modal message box when a display is up (never in headless runs, which have
-// KV_HEADLESS set or no display) and always writes caption and text to standard error and
-// to the log sink.
+// Shows a modal message box on the desktop, with or without a window of the program (never
+// in headless runs, which have KV_HEADLESS set or SDL's dummy or offscreen video), and always
+// writes caption and text to standard error and to the log sink.
 void messageBox(const char* text, const char* caption, int kind = MB_OK_INFO);
 // Where message-box texts are also logged (set by the report facility).
 void setMessageBoxLogSink(std::function<void(const char* caption, const char* text)> sink);
-// Set by the display once a window exists; the box is then shown through SDL.
-void setDisplayUp(bool up);
 bool isHeadless();
+// The text as the box shows it: SDL's own box (where no desktop dialog program answers) never
+// wraps, so a long line would run off the screen. Lines longer than `width` are broken at
+// spaces; a word longer than that (a path) stays whole on a line of its own.
+std::string wrapForMessageBox(const std::string& text, size_t width = 100);
 
 // A named lock held for the life of the process (a flock'ed file in the user's runtime
 // folder; the kernel drops it when the process dies).

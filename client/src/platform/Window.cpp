@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 #include "platform/Clock.h"
 #include "platform/System.h"
+#include "platform/WindowSystemFd.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -12,7 +13,11 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <vector>
 
 #include <SDL.h>
 
@@ -22,11 +27,19 @@ namespace {
 
 std::mutex g_queueLock;
 std::deque<Msg> g_queue;
-// waitMessage: woken by every message posted, and, while it waits in SDL's event wait, by
-// an SDL event of its own type that a poster on another thread pushes.
+// waitMessage: woken by every message posted. While it waits on descriptors a poster on
+// another thread writes to the wake descriptor; while it waits in SDL's own event wait (a
+// window system without a descriptor), it pushes an SDL event of its own type.
 std::condition_variable g_queueWake;
 std::atomic<bool> g_waitingForEvents{false};
 uint32_t g_wakeEventType = 0;
+// Made once, on whichever thread first asks.
+int wakeFd() {
+    static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return fd;
+}
+// The window system's descriptor of the main window (-1: none, or not known).
+int g_windowFd = -1;
 bool g_keys[256] = {};
 bool g_wide = false;
 WndProc g_proc = nullptr;
@@ -196,8 +209,13 @@ void pushMsg(uint32_t m, uint64_t w, int64_t l) {
         g_queue.push_back(Msg{m, w, l});
     }
     g_queueWake.notify_all();
-    // Only another thread can post while the main thread waits for window-system events.
-    if (g_waitingForEvents && g_wakeEventType != 0) {
+    // Only another thread can post while the main thread waits.
+    if (!g_waitingForEvents) return;
+    if (wakeFd() >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(wakeFd(), &one, sizeof one);
+    }
+    if (g_wakeEventType != 0) {
         SDL_Event e;
         SDL_zero(e);
         e.type = g_wakeEventType;
@@ -221,6 +239,10 @@ bool ensureVideo() {
     if (g_videoUp) {
         uint32_t type = SDL_RegisterEvents(1);
         if (type != uint32_t(-1)) g_wakeEventType = type;
+    } else if (!isHeadless()) {
+        std::fprintf(stderr, "Display: no display (%s); the game window cannot open (DISPLAY or WAYLAND_DISPLAY "
+                             "names no desktop that answers)\n",
+                     SDL_GetError());
     }
     return g_videoUp;
 }
@@ -348,6 +370,8 @@ std::string classLockName(const char* className) { return std::string("wndclass-
 
 } // namespace
 
+bool hasDisplay() { return ensureVideo(); }
+
 bool findWindowClass(const char* className) { return namedLockHeldElsewhere(classLockName(className)); }
 
 bool createMainWindow(const WindowConfig& config) {
@@ -360,8 +384,12 @@ bool createMainWindow(const WindowConfig& config) {
         g_window = SDL_CreateWindow(config.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                                     SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
         if (!g_window) return false;
+        g_windowFd = windowSystemDescriptor(g_window);
         SDL_StartTextInput();
-        setDisplayUp(true);
+    } else if (!isHeadless()) {
+        // No display to open the window on: a headless run goes on without one, a player's
+        // run cannot.
+        return false;
     }
     g_headlessW = w;
     g_headlessH = h;
@@ -383,10 +411,10 @@ void destroyMainWindow() {
     g_haveWindow = false;
     g_maximised = false;
     if (g_window) {
-        setDisplayUp(false);
         SDL_StopTextInput();
         SDL_DestroyWindow(g_window);
         g_window = nullptr;
+        g_windowFd = -1;
     }
     releaseNamedLock(g_classLock);
 }
@@ -523,7 +551,39 @@ bool peekMessage(Msg& msg) {
     return true;
 }
 
-bool waitMessage(uint32_t timeoutMs) {
+namespace {
+
+// Waits on the wake descriptor, the window system's descriptor (when >= 0) and the sockets
+// together; true when any is ready.
+bool pollTogether(uint32_t timeoutMs, int windowFd, const WaitSocket* sockets, int socketCount) {
+    std::vector<pollfd> fds;
+    fds.reserve(size_t(2 + std::max(socketCount, 0)));
+    fds.push_back({wakeFd(), POLLIN, 0});
+    if (windowFd >= 0) fds.push_back({windowFd, POLLIN, 0});
+    for (int i = 0; i < socketCount; ++i) {
+        const WaitSocket& w = sockets[i];
+        // A socket asked for nothing is not watched: a closed peer would wake every wait.
+        if (w.handle < 0 || (!w.read && !w.write)) continue;
+        fds.push_back({w.handle, short((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+    }
+    g_waitingForEvents = true;
+    bool queued;
+    {
+        std::lock_guard<std::mutex> g(g_queueLock);
+        queued = !g_queue.empty();
+    }
+    const int ready = queued ? 1 : poll(fds.data(), nfds_t(fds.size()), int(std::min<uint32_t>(timeoutMs, INT32_MAX)));
+    g_waitingForEvents = false;
+    if (fds[0].revents & POLLIN) {
+        uint64_t count;
+        [[maybe_unused]] const ssize_t n = read(wakeFd(), &count, sizeof count);
+    }
+    return ready > 0;
+}
+
+} // namespace
+
+bool waitMessage(uint32_t timeoutMs, const WaitSocket* sockets, int socketCount) {
     if (fakeClockOn()) {
         std::lock_guard<std::mutex> g(g_queueLock);
         if (!g_queue.empty()) return true;
@@ -532,6 +592,13 @@ bool waitMessage(uint32_t timeoutMs) {
     }
     if (timeoutMs == 0) return false;
     if (canWaitForSdlEvents()) {
+        if (wakeFd() >= 0 && g_windowFd >= 0) {
+            // What the window system already sent is taken first: the descriptor shows only
+            // what is still to be read.
+            SDL_PumpEvents();
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+            return pollTogether(timeoutMs, g_windowFd, sockets, socketCount);
+        }
         g_waitingForEvents = true;
         bool queued;
         {
@@ -543,6 +610,7 @@ bool waitMessage(uint32_t timeoutMs) {
         g_waitingForEvents = false;
         return event;
     }
+    if (wakeFd() >= 0) return pollTogether(timeoutMs, -1, sockets, socketCount);
     std::unique_lock<std::mutex> g(g_queueLock);
     return g_queueWake.wait_for(g, std::chrono::milliseconds(timeoutMs), [] { return !g_queue.empty(); });
 }

@@ -118,9 +118,13 @@ struct WindowConfig {
 bool findWindowClass(const char* className);
 
 // Registers the class, creates the window (an SDL window when a video driver can be
-// started, else a window without a display), holds the class lock, sends WM_CREATE and the
-// first WM_SIZE to the procedure. False when the window cannot be created.
+// started; in a headless run without one, a window without a display), holds the class
+// lock, sends WM_CREATE and the first WM_SIZE to the procedure. False when the window cannot
+// be created, no display answering a player's run among the causes.
 bool createMainWindow(const WindowConfig& config);
+// Whether a display answers (SDL's video starts). The first call tries; a player's run
+// without one says so in one line on standard error.
+bool hasDisplay();
 bool hasMainWindow();
 // The procedure that sendMessage and dispatchMessage call (createMainWindow sets it; tests
 // set it to drive a procedure without a window).
@@ -174,11 +178,20 @@ int64_t sendMessage(uint32_t message, uint64_t wParam, int64_t lParam);
 // Pumps the window system's events into the queue, then takes the oldest message.
 // False when the queue is empty.
 bool peekMessage(Msg& msg);
-// Waits until a message is posted (from any thread), the window system has an event, or
-// timeoutMs pass; true when something may be waiting (peekMessage takes it). SIGTERM and
-// SIGINT are seen at the latest when the time-out ends. With the test clock on nothing
+// A socket the wait also watches: readable, writable (either asked for), or broken.
+struct WaitSocket {
+    int handle = -1;
+    bool read = false;
+    bool write = false;
+};
+// Waits until a message is posted (from any thread), the window system has an event, one of
+// `sockets` is ready as asked, or timeoutMs pass; true when something may be waiting
+// (peekMessage, or the socket's poll, takes it). SIGTERM and SIGINT are seen at the latest
+// when the time-out ends. The sockets are watched with the events of a real display (X11)
+// and without a display; a window system whose events cannot be waited on together with
+// descriptors wakes for its events and the time-out only. With the test clock on nothing
 // waits: when the queue is empty the clock moves on by the time-out instead.
-bool waitMessage(uint32_t timeoutMs);
+bool waitMessage(uint32_t timeoutMs, const WaitSocket* sockets = nullptr, int socketCount = 0);
 // TranslateMessage: for a key-down, posts the character Windows would make of it:
 // Esc 27, Tab 9, Enter 13, Backspace 8, Ctrl+letter 1-26; none while Alt is down.
 // Printable characters come from the text input of the window system as WM_CHAR.

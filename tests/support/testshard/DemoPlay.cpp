@@ -6,6 +6,9 @@
 #include "support/testshard/ObjectWindowMessages.h"
 #include "support/testshard/WorldMessages.h"
 
+#include "platform/Net.h"
+#include "support/testshard/TalkMessages.h"
+
 #include <chrono>
 #include <cstring>
 
@@ -311,6 +314,59 @@ bool serveDemoWorld(TestShard& connection, const DemoPlayer& player, int timeout
         if (!answers.empty() && !connection.sendMessages(answers)) return true;
     }
     return false;
+}
+
+LoginWorld demoLoginWorld(LoginShard& shard, const char* relay, const DemoSpot& spot, DemoPlayer& player) {
+    LoginWorld world;
+    world.accounts = {{"demo", "demo"}, {"guest", "guest"}, {"new", "new"}};
+    // "new" has no characters yet: it starts at the new-character screens.
+    world.accountsWithoutCharacters = {"new"};
+    // The nine start cities of the map, numbered as their places on it.
+    const char* const towns[9] = {"Bryholm", "Gasku",   "Halvena",    "Dunreath", "Corvale",
+                                  "Telvoran", "Pirsto", "Wendle Fen", "Ostrel"};
+    world.cities.clear();
+    for (uint8_t i = 0; i < 9; ++i) world.cities.push_back({i, towns[i], "The Inn"});
+    // A client on this machine takes the game listener's address (127.0.0.1) for its own
+    // when its host name resolves to it, and then stays on the login connection: "auto"
+    // relays on the same connection exactly then.
+    uint32_t own = 0x7F000001;
+    const bool ownKnown = plat::netLocalIPv4(own);
+    world.sameSocket = std::strcmp(relay, "same") == 0 ||
+                       (std::strcmp(relay, "auto") == 0 && ownKnown && own == shard.game().address());
+    if (world.sameSocket && ownKnown) world.clientAddress = own;
+    world.placement.serial = 0x00001234;
+    world.placement.x = static_cast<int16_t>(spot.x);
+    world.placement.y = static_cast<int16_t>(spot.y);
+    world.placement.z = static_cast<int16_t>(spot.z);
+    world.placement.direction = 4;
+    world.lightLevel = 0;
+    // The player is greeted with a system line, a numbered message and its status.
+    sm::SpeechFields system;
+    system.type = 1;
+    sm::SpeechFields welcome = system;
+    welcome.type = 0;
+    welcome.name = "System";
+    sm::StatusFields status;
+    status.serial = world.placement.serial;
+    status.name = "Aldric";
+    status.firstBar = status.secondBar = 50;
+    status.extended = true;
+    status.strength = 50, status.dexterity = 40, status.intelligence = 30, status.gold = 100;
+    world.greeting = {sm::asciiSpeech(system, "Welcome to the demo world."),
+                      sm::localizedMessage(welcome, 1000000, u"Aldric"), sm::mobileStatus(status)};
+    player.status = status;
+    player.body = world.placement.body;
+    return world;
+}
+
+void sendDemoWorld(TestShard& connection, const sm::Placement& placement) {
+    const uint16_t px = uint16_t(placement.x), py = uint16_t(placement.y);
+    connection.sendMessages(sm::script::populate(placement.serial, px, py));
+    connection.sendMessages(sm::script::carriedPack(placement.serial));
+    connection.sendMessages(demo::readingCorner(px, py));
+    connection.sendMessages(demo::readers(px, py));
+    // A vendor to shop with: a double click opens its offer.
+    connection.sendMessages(sm::script::vendor(px, py));
 }
 
 } // namespace kvtest

@@ -2,6 +2,7 @@
 // gets back for walking, speaking, clicking and asking for status.
 #pragma once
 
+#include "support/testshard/LoginShard.h"
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/TalkMessages.h"
 #include "support/testshard/TestShard.h"
@@ -57,6 +58,17 @@ struct DemoPlayer {
 //   0xB3, 0xB5 chat    the chat script (testshard/ChatMessages.h: the window, a conference,
 //                      typed lines echoed by another user)
 std::vector<Bytes> answerDemoMessage(const DemoPlayer& player, const Bytes& message);
+
+struct DemoSpot;
+// The demo shard's login world for `shard`: its accounts (demo/demo, guest/guest, new/new
+// without characters), the nine start cities, the relay as `relay` says ("same", "game" or
+// "auto": the login connection exactly when a client here takes the game listener's address
+// for its own), the player placed at `spot` with light and time of day, and its greeting
+// (a system line, a numbered message, its status). `player` gets the player's status and body.
+LoginWorld demoLoginWorld(LoginShard& shard, const char* relay, const DemoSpot& spot, DemoPlayer& player);
+// What the demo shard sends once the player is in the world around it: the populate script,
+// the carried pack, the reading corner, the readers and the vendor.
+void sendDemoWorld(TestShard& connection, const shardmsg::Placement& placement);
 
 // Answers the client on `connection` until it leaves (true) or `timeoutMs` passes.
 bool serveDemoWorld(TestShard& connection, const DemoPlayer& player, int timeoutMs);

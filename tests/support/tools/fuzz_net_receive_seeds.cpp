@@ -1,7 +1,8 @@
 // Writes the seeds of fuzz_net_receive into a folder: for every server message of speech,
 // status, skills, login errors, the extended command, the party, the effects, targets, the
-// world state and the windows of objects, one stream in the login phase (plain) and one in the
-// game phase (compressed), well formed or cut short; and the messages of names, prompts, web
+// world state and the windows of objects, one stream in the login phase (plain), one in the
+// game phase (compressed) and one that the target compresses itself behind a pause and
+// before the resume that releases it, well formed or cut short; and the messages of names, prompts, web
 // pages, tips, text entry and server gumps; the chat's events and lines, behind an event
 // that opens the chat window; and help-queue entries, whole and lying.
 //   fuzz_net_receive_seeds FOLDER
@@ -162,16 +163,34 @@ int main(int argc, char** argv) {
         sm::openChatAnswer(),
     };
     int written = 0;
+    auto write = [&](const std::string& name, const Bytes& bytes) {
+        if (!kvtest::writeFile(folder + name, std::string(bytes.begin(), bytes.end()))) return false;
+        ++written;
+        return true;
+    };
+    // The first byte: 0 login phase, 1 game phase, 15 game phase compressed by the target
+    // between a pause and a resume.
     for (size_t i = 0; i < messages.size(); ++i) {
-        Bytes plain{0}, game{1};
+        Bytes plain{0}, game{1}, held{15};
         plain.insert(plain.end(), messages[i].begin(), messages[i].end());
         const Bytes packed = kvtest::huffmanCompress(messages[i]);
         game.insert(game.end(), packed.begin(), packed.end());
-        const std::string name = folder + "talk" + std::to_string(i);
-        if (!kvtest::writeFile(name + "-login", std::string(plain.begin(), plain.end())) ||
-            !kvtest::writeFile(name + "-game", std::string(game.begin(), game.end())))
+        held.insert(held.end(), messages[i].begin(), messages[i].end());
+        const std::string name = "talk" + std::to_string(i);
+        if (!write(name + "-login", plain) || !write(name + "-game", game) || !write(name + "-held", held))
             return 1;
-        written += 2;
+    }
+    // Pauses in the stream itself: messages held, a second pause taken out, the resume
+    // releasing them in order; and a pause that no resume ends.
+    const Bytes pause{0x33, 1}, resume{0x33, 0};
+    const Bytes inStream = kvtest::join({pause, messages[0], messages[6], pause, messages[3], resume, messages[1]});
+    for (uint8_t mode : {0, 3}) {
+        Bytes seed{mode};
+        seed.insert(seed.end(), inStream.begin(), inStream.end());
+        if (!write("paused-" + std::to_string(mode), seed)) return 1;
+        Bytes open{mode};
+        for (const Bytes& part : {pause, messages[2], messages[5]}) open.insert(open.end(), part.begin(), part.end());
+        if (!write("unresumed-" + std::to_string(mode), open)) return 1;
     }
     return written > 0 ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include "app/UiHooksSetup.h"
 #include "app/WorldStateMessages.h"
 #include "app/OptionsGump.h"
+#include "app/PaperdollMail.h"
 #include "app/WordLists.h"
 #include "app/multcli.h"
 #include "ui/UiHooks.h"
@@ -63,6 +64,7 @@
 #include "net/LanguageTranslationServer.h"
 #include "net/NetHooks.h"
 #include "net/ObjectMessageHooks.h"
+#include "net/ObjectMessages.h"
 #include "net/SendOnCurrent.h"
 #include "net/PacketManager.h"
 #include "net/ShardConnection.h"
@@ -423,6 +425,7 @@ void fillIntroMovieHooks() {
 
 void install() {
     InstallObjectMessageSenders();
+    PacketManager::InstallObjectMarks();
     InstallServerWindowSpeech();
     InstallMapGumpPick();
     InstallMovementSteps();
@@ -432,7 +435,9 @@ void install() {
     fillNetHooks();
     fillMessengerHooks();
     InstallMessengerWiring();
+    InstallPaperdollMail();
     CApp::LinkLoginServices();
+    CApp::InstallWorldHooks();
     InstallFrontEndHooks();
     fillInputWindowHooks();
     fillIngameHooks();

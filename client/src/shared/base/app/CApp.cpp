@@ -29,7 +29,9 @@
 #include "ui/MouseManager.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/AnimationList.h"
 #include "world/MapManager.h"
+#include "world/MobileDraw.h"
 #include "world/Movement.h"
 #include "world/Season.h"
 #include "world/Walking.h"
@@ -490,6 +492,11 @@ void LoadPlayerFile() {
 
 void RedrawInputLine() {
     if (FrameCounter && AppState::inWorld && inputWindow) inputWindow->UpdatePrompt();
+}
+
+void InstallWorldHooks() {
+    mobileDrawHooks.targetCursorUp = [] { return targeting; };
+    animationHooks.frameTick = [] { return currentTick; };
 }
 
 } // namespace CApp

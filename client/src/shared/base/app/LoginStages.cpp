@@ -30,6 +30,7 @@
 #include "net/NetHooks.h"
 #include "net/ShardConnection.h"
 #include "render/BackBuffer.h"
+#include "render/UnicodeFont.h"
 #include "world/DrawPass.h"
 #include "app/StartGumps.h"
 #include "ui/CGump.h"
@@ -347,6 +348,7 @@ void LinkLoginServices() {
     h.useCharacterHues = useCharacterHues;
     h.selectConnection = SelectConnection;
     h.resetWorld = ResetWorld;
+    h.resetTextStyle = [] { UnicodeSetStyle(0); };
     h.loadCharacterSettings = loadCharacterSettings;
     h.showGameView = showGameView;
     h.restoreWindow = restoreWindow;

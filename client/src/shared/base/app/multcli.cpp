@@ -72,6 +72,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 using namespace plat;
 
@@ -259,6 +260,15 @@ void SetShutdownSequenceStarted() {
     KVReport::verbose("SetShutdownSequenceStarted\n");
 }
 
+// The one line a second copy leaves on the terminal (and in its log) before its box.
+void sayAnotherCopyRuns() {
+    const char* const line = "Instance: another copy of the client is already running; this copy ends (close the "
+                             "other one first)\n";
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+    KVReport::message("%s", line);
+}
+
 // Ends the process at once: none of the shutdowns registered so far run.
 [[noreturn]] void refuse(const char* text, const char* caption) {
     messageBox(text, caption, MB_OK_ERROR);
@@ -323,12 +333,17 @@ int RunMainLoop(uint32_t reference, void (*update)(int32_t noDraw)) {
         // takes its replies step by step.
         LanguageTranslationServer::update();
         FrameClockStep(getTickCount(), reference, CApp::frameInterval, FrameSkipping != 0, update);
-        // Sleep until a message comes or the next frame is due, whichever is first. The
-        // cursor has its own timer thread and the input tick falls inside the frame update,
-        // so neither needs the loop awake in between.
+        // Sleep until a message comes, a server's input arrives (or its output can go), or
+        // the next frame is due, whichever is first. The cursor has its own timer thread and
+        // the input tick falls inside the frame update, so neither needs the loop awake in
+        // between. The control channel (scripted input) is not waited on: its commands are
+        // taken once a pass, at the frame's pace, as they always were.
         if (const uint32_t wait = MainLoopWaitTime(getTickCount(), reference, CApp::frameInterval)) {
             ++mainLoopWaits;
-            waitMessage(wait);
+            static std::vector<WaitSocket> sockets;
+            sockets.clear();
+            ShardConnections::AddWaitSockets(sockets);
+            waitMessage(wait, sockets.data(), int(sockets.size()));
         }
     }
     return int(int64_t(last.wParam));
@@ -338,7 +353,11 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     updateCursorVisibility();
     switch (message) {
     case WM_CREATE:
-        if (MouseThread) cursorTimerId = startPeriodicTimer(25, CursorTimerProc);
+        if (MouseThread) {
+            // The timer's ticks read the id under the display lock: they wait for it here.
+            std::lock_guard<std::recursive_mutex> lock(DisplayLock);
+            cursorTimerId = startPeriodicTimer(25, CursorTimerProc);
+        }
         return 0;
     case WM_DESTROY:
         if (!skipDesktopSave) {
@@ -406,7 +425,8 @@ bool CreateMainWindow(void*, const char*, int showCommand) {
     clientWidth = GraphicManager::getGameplayWindowPixelWidth();
     clientHeight = GraphicManager::getGameplayWindowPixelHeight();
     if (!createMainWindow(config)) {
-        if (UnicodeSpeech) {
+        // Without a display the plain window fails as well: no word on Unicode speech.
+        if (UnicodeSpeech && hasDisplay()) {
             messageBox("CreateWindow?() returned a NULL window handle, Unicode speech disabled, trying CreateWindow()",
                        "Unicode Speech Error", MB_OK_ERROR);
             UnicodeSpeech = 0;
@@ -592,7 +612,10 @@ const StartupStep kStartupSteps[] = {
     // the instance lock is let go.
     {"refusals",
      [] {
-         if (!acquireNamedLock("KvClientApp")) refuse("Another instance of KV is already running.", "ERROR");
+         if (!acquireNamedLock("KvClientApp")) {
+             sayAnotherCopyRuns();
+             refuse("Another instance of KV is already running.", "ERROR");
+         }
          if (namedLockHeldElsewhere("KvPatchApp")) refuse("An instance of KV Patch is already running.", "ERROR");
          if (desktopBitsPerPixel() < 16)
              refuse("ERROR: Kelvarn Online requires that Windows be in 16-bit color mode in order to run.\n\nPlease "
@@ -657,6 +680,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
 
     // 2: a copy whose window is open.
     if (findWindowClass(kClassName)) {
+        sayAnotherCopyRuns();
         messageBox("Another copy of KV is already running!", "", MB_OK_INFO);
         exitProcess(0);
     }

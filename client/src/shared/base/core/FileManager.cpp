@@ -6,6 +6,7 @@
 #include "platform/Registry.h"
 #include "platform/System.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -435,6 +436,29 @@ const char* findFile(const char* name) {
         }
     }
     return nullptr;
+}
+
+std::string notFoundNote() {
+    std::string folders;
+    for (size_t i = 0; i < g_searchPaths.size(); ++i) {
+        std::string native = plat::toNativePath(g_searchPaths[i].c_str());
+        if (native.empty() || native.front() != '/') native = "./" + native;
+        folders += (i ? ", '" : "'") + native + "'";
+    }
+    if (folders.empty()) folders = "no folder (the file manager had not started)";
+    return "The game's files were looked for in " + folders +
+           ". To play on the game files of another folder, name it in the registry file '" + plat::registryFile() +
+           "' with the line " + plat::installKey() + "|ExePath=/that/folder/kvclient";
+}
+
+void fatalNotFound(const char* fmt, ...) {
+    char text[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    const size_t n = std::strlen(text);
+    KVReport::fatal("%s%s%s\n", text, n && text[n - 1] == '\n' ? "" : "\n", notFoundNote().c_str());
 }
 
 } // namespace FileManager

@@ -51,4 +51,11 @@ void reportOpenFiles();
 // The text lives until the next call.
 const char* findFile(const char* name);
 
+// One line for a player whose game files were not found: the folders that were searched,
+// and the registry line that points the client at the install folder of their game files.
+std::string notFoundNote();
+// A fatal report for a game file that was found nowhere: the text as given, then the note
+// on a line of its own (in the log and in the message box alike).
+[[noreturn]] void fatalNotFound(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 } // namespace FileManager

@@ -6,14 +6,16 @@
 #include <set>
 
 namespace {
+// Never destroyed: defaults are called from the destructors of other statics too (a test
+// fixture's windows closed at exit), after any ordinary static of this file would be gone.
 std::mutex g_toldLock;
 std::set<std::string>& told() {
-    static std::set<std::string> names;
-    return names;
+    static auto* names = new std::set<std::string>;
+    return *names;
 }
 std::vector<HookTableInfo>& tables() {
-    static std::vector<HookTableInfo> list;
-    return list;
+    static auto* list = new std::vector<HookTableInfo>;
+    return *list;
 }
 } // namespace
 

@@ -27,9 +27,11 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/DrawPass.h"
+#include "world/MobileDraw.h"
 #include "world/MultiPreview.h"
 #include "world/PathManager.h"
 #include "world/Walking.h"
+#include "world/WorldHooks.h"
 #include "world/objects.h"
 
 CMapGump* mapGump = nullptr;
@@ -139,13 +141,13 @@ CMapGump::CMapGump() {
 CMapGump::~CMapGump() {
     KVReport::message("CMapGump::~CMapGump()\n");
     highlightedMobile = nullptr;
-    highlightedItem = nullptr;
+    KeepItem(nullptr);
     if (mapGump == this) mapGump = nullptr;
 }
 
 void CMapGump::Close() {
     highlightedMobile = nullptr;
-    highlightedItem = nullptr;
+    KeepItem(nullptr);
     if (mapGump == this) mapGump = nullptr;
     CGump::Close();
 }
@@ -446,7 +448,7 @@ void CMapGump::ValidateHighlights(const char* where) {
     if (highlightedItem && !validObject(highlightedItem)) {
         KVReport::error("%s: either pointer 'onObj' is not valid, or the data it points to is not valid. object 'onObj' is corrupted. code would have crashed. setting 'onObj = 0'\n",
                         where);
-        highlightedItem = nullptr;
+        KeepItem(nullptr);
     }
 }
 
@@ -458,7 +460,7 @@ void CMapGump::SetHighlights(CMobile* mobile, CDynamicObj* item) {
     }
     if (item != highlightedItem) {
         invalidate(highlightedItem);
-        highlightedItem = item;
+        KeepItem(item);
         invalidate(item);
     }
 }
@@ -484,12 +486,23 @@ void CMapGump::OnMouseLeave() {
 void CMapGump::ForgetObject(CObj* object) {
     if (!object) return;
     if (static_cast<CObj*>(highlightedMobile) == object) highlightedMobile = nullptr;
-    if (static_cast<CObj*>(highlightedItem) == object) highlightedItem = nullptr;
+    if (static_cast<CObj*>(highlightedItem) == object) KeepItem(nullptr);
 }
 
 void CMapGump::ClearHighlightedMobile() {
     ValidateHighlights("CMapGump::ClearHighlightedMobile");
     SetHighlights(nullptr, highlightedItem);
+}
+
+void CMapGump::ClearHighlightedItem() {
+    ValidateHighlights("CMapGump::ClearHighlightedItem");
+    SetHighlights(highlightedMobile, nullptr);
+}
+
+void CMapGump::KeepItem(CDynamicObj* item) {
+    highlightedItem = item;
+    // The world draws the item the game view highlights in its own hue.
+    g_pickUpHighlight = item;
 }
 
 void CMapGump::RequestHelpAt(int32_t px, int32_t py) {
@@ -623,4 +636,16 @@ void GameAreaEdgeGump::RecreateAll() {
     RedrawAll();
     CreateAll();
     RedrawAll();
+}
+
+// --- hooks --------------------------------------------------------------------------------
+
+void InstallGameViewHooks() {
+    mobileDrawHooks.mobileUnderMouse = [] {
+        return mapGump ? static_cast<CDynamicObj*>(mapGump->highlightedMobile) : nullptr;
+    };
+    worldHooks.clearPickupHighlight = [] {
+        if (mapGump) mapGump->ClearHighlightedItem();
+    };
+    mapGumpHooks.targetKind = [] { return int32_t(TargetType); };
 }

@@ -58,6 +58,8 @@ public:
     void ForgetObject(CObj* object);
     // Drops the mobile highlight (war mode is changing), redrawing where it was.
     void ClearHighlightedMobile();
+    // Drops the item highlight (the item is being picked up), redrawing where it was.
+    void ClearHighlightedItem();
 
     // Per world tick: the step along a found path (walking toward the pointer itself runs
     // in the hover tick while the right button is held).
@@ -83,12 +85,19 @@ protected:
 
 private:
     void SetHighlights(CMobile* mobile, CDynamicObj* item);
+    // The item highlight, kept where the world drawing reads it too.
+    void KeepItem(CDynamicObj* item);
     // The highlights after validation: an invalid one is reported and dropped.
     void ValidateHighlights(const char* where);
 };
 
 // The one game view (null before the start gumps are made and after it is closed).
 extern CMapGump* mapGump;
+
+// What the game view answers for the world drawing (the mobile under the pointer, the item
+// highlight a pick-up drops) and for its own target picks (the kind of target the server
+// asked for).
+void InstallGameViewHooks();
 
 // The four strips of gump art round the play area (0 top, 1 bottom, 2 left, 3 right); a
 // press and a drag on one move the play area, which never leaves the window.

@@ -37,6 +37,12 @@ constexpr int32_t BACKPACK_LAYER = 21, HELM_LAYER = 22, ROBE_LAYER = 24;
 constexpr int32_t BODY_X = 8, BODY_Y = 19;
 constexpr int32_t TITLE_HUE = 902;
 constexpr ScreenRect PROFILE_RECT_AT{23, 196, 0, 0};
+constexpr int32_t MAILBAG_ART = 4001, MAILBAG_UNREAD_ART = 4000;
+
+// Unread mail waits (the messenger's last refresh said so).
+bool g_mailUnread = false;
+
+int32_t mailbagArtNow() { return g_mailUnread ? MAILBAG_UNREAD_ART : MAILBAG_ART; }
 
 int32_t animationOf(int32_t graphic) {
     const ItemTileData* t = TileData::Item(graphic);
@@ -83,6 +89,17 @@ void logoutCallback(CGump*) { playerWindowHooks.askQuit(); }
 
 } // namespace
 
+void SetPaperdollMailUnread(bool unread) {
+    g_mailUnread = unread;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+        if (!ValidGump(g, __LINE__)) break;
+        if (!g->IsAlive() || !g->IsPaperdoll()) continue;
+        auto* doll = static_cast<CPaperdollGump*>(g);
+        if (EnableMessenger) doll->mailbagArt = mailbagArtNow();
+        doll->SetDirty();
+    }
+}
+
 bool IsLayerHidden(int32_t layer, CDynamicObj* const* slots) {
     if (!slots) return false;
     if ((layer == 3 || layer == 4) && slots[ROBE_LAYER]) return true;
@@ -116,7 +133,7 @@ CPaperdollGump::CPaperdollGump(int32_t gx, int32_t gy, CGump* parentGump, CMobil
     DrawGumpArt(CopySpanTransparent, 2030, 0, 0, frames[1]->surface());
     isPlayer = mobile && mobile->IsPlayer();
     SetTitle(text);
-    if (EnableMessenger) mailbagArt = 4001;
+    if (EnableMessenger) mailbagArt = mailbagArtNow();
     if (mobile) {
         if (!mobile->attachedGump) mobile->attachedGump = this;
         else if (!mobile->secondAttachedGump) mobile->secondAttachedGump = this;

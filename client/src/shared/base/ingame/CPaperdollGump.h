@@ -90,5 +90,8 @@ CGump* ShowPaperdoll(CMobile* mobile, const char* title, int32_t flags);
 // (taken from the table) gives its place and minimised state; after a default desktop the
 // first one goes beside the game view.
 void PlaceRestoredPaperdoll(CGump* doll);
+// Whether unread mail waits: the player's mailbag shows art 4000 then, else 4001. Every open
+// paperdoll renders again.
+void SetPaperdollMailUnread(bool unread);
 // Message 0x88: serial, 60-byte title, flag.
 void HandlePaperdollMessage(const uint8_t* message, int32_t length);

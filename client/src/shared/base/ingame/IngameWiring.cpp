@@ -30,6 +30,7 @@
 #include "ingame/OpenGump.h"
 #include "ingame/PartyGump.h"
 #include "ingame/PartyList.h"
+#include "ingame/PlayerStatus.h"
 #include "ingame/PlayerWindows.h"
 #include "ingame/ServerWindows.h"
 #include "ingame/TextManager.h"
@@ -341,6 +342,8 @@ void InstallIngameWiring() {
     installServerGumps();
     installJournal();
     // The windows that install their own entries, beside their code.
+    InstallGameViewHooks();
+    InstallPlayerStatusHooks();
     InstallSkillWindowHooks();
     InstallShopHooks();
     InstallTradeHooks();

@@ -19,3 +19,6 @@ extern StatusRecord statusRecord;
 
 // The serial of the mobile the player attacks (0: none).
 extern uint32_t AttackTargetSerial;
+
+// The mobile drawing shows the attack target in its notoriety hue: it reads the serial here.
+void InstallPlayerStatusHooks();

@@ -16,6 +16,7 @@
 #include "ui/SkillNames.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/MobileDraw.h"
 #include "world/Walking.h"
 #include "world/objects.h"
 
@@ -24,6 +25,10 @@
 
 StatusRecord statusRecord;
 uint32_t AttackTargetSerial = 0;
+
+void InstallPlayerStatusHooks() {
+    mobileDrawHooks.attackTarget = [] { return AttackTargetSerial; };
+}
 
 namespace PacketManager {
 

@@ -281,6 +281,13 @@ void PlayIntroMovie() {
     g_pumpCount = 0;
     introMovieHooks.enableMusic(0);
 
+    // The movie plays its sound whatever the Sound setting. With sound switched off the
+    // device is open but its output stands stopped, so no play cursor would move and the
+    // movie, paced by its sound, would wait out every frame in silence: the output runs
+    // while the intro plays and is stopped again after it.
+    const bool outputStarted =
+        plat::audioIsOpen() && !plat::primaryPlaying() && plat::playPrimary() == plat::AudioResult::Ok;
+
     QmSetTextMeasureCallback(introMovieHooks.measureText);
     QmSetTextDrawCallback(introMovieHooks.drawText);
     QmSetTextSection(introMovieHooks.introSection());
@@ -296,6 +303,7 @@ void PlayIntroMovie() {
     }
 
     QmSetTextSection(nullptr);
+    if (outputStarted) plat::stopPrimary();
     MouseManager::EnableCursorDrawing(1);
     moviePlaying = false;
     introMovieHooks.enableMusic(musicWasOn);

@@ -325,8 +325,16 @@ void MovieAudioCreate(QmPlayer& p) {
     p.wantedBufferSize = QM_SOUND_BUFFER_BYTES;
 }
 
+namespace {
+void releaseBuffer(QmPlayer& p) {
+    delete p.params->movieBuffer;
+    p.params->movieBuffer = nullptr;
+}
+} // namespace
+
 void MovieAudioCreateBuffer(QmPlayer& p) {
-    MovieAudioReleaseBuffer(p);
+    std::lock_guard<std::mutex> lock(p.outputLock);
+    releaseBuffer(p);
     if (p.deviceAvailable && p.audioSupported) {
         plat::AudioBuffer* b = plat::AudioBuffer::create(p.wantedBufferSize, 2, uint32_t(p.format.sampleRate));
         if (b && b->play(true) == plat::AudioResult::Ok) {
@@ -349,8 +357,8 @@ void MovieAudioCreateBuffer(QmPlayer& p) {
 }
 
 void MovieAudioReleaseBuffer(QmPlayer& p) {
-    delete p.params->movieBuffer;
-    p.params->movieBuffer = nullptr;
+    std::lock_guard<std::mutex> lock(p.outputLock);
+    releaseBuffer(p);
 }
 
 void MovieAudioRelease(QmPlayer& p) {
@@ -364,6 +372,7 @@ void MovieAudioRelease(QmPlayer& p) {
 }
 
 void QmAudioFeederPass(QmPlayer& p) {
+    std::lock_guard<std::mutex> lock(p.outputLock);
     if (!p.bufferRunning || p.bufferSize == 0) return;
     uint32_t play = 0;
     if (p.silentClock) {
@@ -435,6 +444,13 @@ int32_t StopAudioStreamThread(QmPlayer& p) {
 
 // ---- playing ----
 
+namespace {
+bool outputRunning(QmPlayer& p) {
+    std::lock_guard<std::mutex> lock(p.outputLock);
+    return p.bufferRunning;
+}
+} // namespace
+
 bool QmStartLoop(QmPlayer& p, bool startFeeder) {
     if (startFeeder && StartAudioStreamThread(p) != 0) return false;
     p.params->lateness = 0;
@@ -461,7 +477,7 @@ bool QmPlayLoopPass(QmPlayer& p) {
 
     plat::sleepMs(0);
     QmReadAhead(p);
-    if (params.hasAudio && !p.bufferRunning) {
+    if (params.hasAudio && !outputRunning(p)) {
         MovieAudioCreateBuffer(p);
         p.audioClock = 0;
     }
@@ -496,8 +512,11 @@ bool QmPlayLoopPass(QmPlayer& p) {
 void QmEndLoop(QmPlayer& p) {
     p.endTick = plat::getTickCount();
     StopAudioStreamThread(p);
-    MovieAudioReleaseBuffer(p);
-    p.bufferRunning = false;
+    {
+        std::lock_guard<std::mutex> lock(p.outputLock);
+        releaseBuffer(p);
+        p.bufferRunning = false;
+    }
     p.params->state.store(QM_STATE_ENDED);
 }
 

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -102,7 +103,10 @@ struct QmPlayer {
     int32_t chunkCounter = 0;
     int32_t storedAudioChunks = 0;
 
-    // The sound output.
+    // The sound output. The movie buffer (params->movieBuffer) and the fields from
+    // bufferRunning to pieceDone are shared by the play loop, which makes and releases the
+    // buffer, and the feeder, which writes into it: both hold outputLock while they use them.
+    std::mutex outputLock;
     bool bufferRunning = false;
     bool ownDevice = false;      // the player opened the audio device
     bool deviceAvailable = false;
@@ -115,7 +119,7 @@ struct QmPlayer {
     std::atomic<int32_t> runFlag{0};
     std::thread feeder;
     bool feederStarted = false;
-    uint32_t feederPasses = 0;
+    std::atomic<uint32_t> feederPasses{0};
 
     uint32_t startTick = 0, endTick = 0;
     QmDecoder decoder;

@@ -14,6 +14,7 @@
 #include "net/PacketCodec.h"
 #include "net/SocketCipher.h"
 #include "net/SocketStreamCipher.h"
+#include "platform/Window.h"
 
 class CClientSock : public CSocket {
 public:
@@ -39,6 +40,11 @@ public:
     bool QueueBytes(const uint8_t* data, int length);
     // One poll with zero time-outs: receive, send, process input.
     void SelectPoll();
+    // What the main loop's wait watches this connection for: input while the input buffer
+    // has room, the peer taking output while output is pending (nothing when closed).
+    plat::WaitSocket WaitFor() const {
+        return {m_sock, m_sock != -1 && m_rawLength < BUFFER_SIZE, m_sock != -1 && m_outLength > 0};
+    }
     // One send of the pending output; true while output remains.
     bool Flush();
     void FlushAll();

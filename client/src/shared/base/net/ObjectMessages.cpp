@@ -15,6 +15,7 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
+#include "world/MobileDraw.h"
 #include "world/Movement.h"
 #include "world/WorldHooks.h"
 #include "world/obj_mem.h"
@@ -170,6 +171,13 @@ void InstallObjectMessageSenders() {
 namespace PacketManager {
 
 bool containerBulkUpdate = false;
+
+void InstallObjectMarks() {
+    mobileDrawHooks.isMarked = [](uint32_t serial) {
+        const ShardConnection* connection = markConnection();
+        return connection && connection->markedSerials.count(serial) != 0;
+    };
+}
 
 void HandleWorldItem(const uint8_t* message, int32_t length) {
     ByteReader r = fields(message, length, 3);

@@ -34,6 +34,9 @@ void HandleHitPoints(const uint8_t* message, int32_t length);          // 0xA1
 void HandleMana(const uint8_t* message, int32_t length);               // 0xA2
 void HandleStamina(const uint8_t* message, int32_t length);            // 0xA3
 
+// The mobile drawing asks here whether the server marked a serial (0xC4) on the connection.
+void InstallObjectMarks();
+
 // Set while the contents message fills a container: its gump then does not redraw item by
 // item.
 extern bool containerBulkUpdate;

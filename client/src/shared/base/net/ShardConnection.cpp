@@ -149,6 +149,11 @@ void PollAll() {
     Collect();
 }
 
+void AddWaitSockets(std::vector<plat::WaitSocket>& out) {
+    for (const ShardConnection* c : g_list)
+        if (c->socket && c->socket->IsOpen()) out.push_back(c->socket->WaitFor());
+}
+
 void DeleteAll() {
     freeRecords();
     std::vector<std::unique_ptr<CClientSock>> all;

@@ -15,6 +15,9 @@
 #include <list>
 #include <memory>
 #include <set>
+#include <vector>
+
+#include "platform/Window.h"
 
 class CClientSock;
 
@@ -76,6 +79,9 @@ void SetActive(ShardConnection* connection);
 // connection (clearing the active connection) ends the walk. Afterwards none is active and
 // the connections dropped meanwhile are deleted.
 void PollAll();
+// Appends what the main loop's wait watches for each open connection of the list (see
+// CClientSock::WaitFor), so that server input is taken as it arrives.
+void AddWaitSockets(std::vector<plat::WaitSocket>& out);
 
 // Deletes every record and every connection the list owns; g_currentSocket and
 // g_oldConnection become null (program end, tests).

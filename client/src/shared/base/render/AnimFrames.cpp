@@ -47,7 +47,21 @@ void buildTable(const Frame& f, uint32_t hue, PixelTable& t) {
         }
         return;
     }
-    for (int i = 0; i < 256; ++i) t.v[i] = HueColour(PaletteColour(f, uint8_t(i)), hue);
+    // HueColour of every entry, the hue's ramp looked up once.
+    if (e == 0) {
+        for (int i = 0; i < 256; ++i) t.v[i] = PaletteColour(f, uint8_t(i));
+        return;
+    }
+    const uint16_t* ramp = HueManager::GetHueEntry(int32_t(e) - 1).colors;
+    if (hue & HUE_PARTIAL) {
+        for (int i = 0; i < 256; ++i) {
+            const uint16_t c = PaletteColour(f, uint8_t(i));
+            t.v[i] = isGrey(c) ? ramp[(c >> 10) & 31] : c;
+        }
+        return;
+    }
+    const int32_t shift = GraphicManager::redShift;
+    for (int i = 0; i < 256; ++i) t.v[i] = ramp[(PaletteColour(f, uint8_t(i)) >> shift) & 31];
 }
 
 inline uint16_t darken(uint16_t p, uint32_t row) {

@@ -18,6 +18,7 @@ namespace {
 
 bool g_fullRedrawPending = false;
 bool g_ghostRemoval = false;
+uint32_t g_passCount = 0, g_passSerial = 0;
 
 // The game view, within the buffer: a buffer smaller than the view (a full-screen mode
 // below it) must never be written past.
@@ -52,6 +53,7 @@ void ClearViewRect(const ScreenRect& rect) {
 bool IsFullRedrawPending() { return g_fullRedrawPending; }
 void SetFullRedrawPending(bool pending) { g_fullRedrawPending = pending; }
 bool IsGhostRemovalActive() { return g_ghostRemoval; }
+uint32_t WorldPassSerial() { return g_passSerial; }
 
 void ResetBackBufferStart() { setStart(0); }
 
@@ -171,6 +173,7 @@ void RenderDirtyAreas() {
 
     const bool colored = ColoredLighting != 0;
     const RingView ring = BackBufferRing();
+    g_passSerial = ++g_passCount == 0 ? ++g_passCount : g_passCount;
     for (int32_t i = 0; i < DirtyRectList.count; ++i) {
         ScreenRect& e = DirtyRectList.rects[i];
         clipToView(e);
@@ -180,6 +183,7 @@ void RenderDirtyAreas() {
             renderHooks.lightPass(piece, x, y, colored);
         });
     }
+    g_passSerial = 0;
     DirtyRectList.count = 0;
     g_fullRedrawPending = false;
 

@@ -56,6 +56,10 @@ void ForceRedrawAll();
 void ScrollScreen(int32_t dx, int32_t dy);
 void ScrollBackBuffer(int32_t dx, int32_t dy);
 void RenderDirtyAreas();
+// While RenderDirtyAreas runs the world passes over its rectangles: a number of that run
+// (never 0), so that the world pass may take the draw lists it found for one rectangle of
+// the run as they stand for the next (nothing changes them in between). 0 otherwise.
+uint32_t WorldPassSerial();
 // World entry and the season message put the ring back to its start.
 void ResetBackBufferStart();
 

@@ -288,7 +288,7 @@ void LoadFonts() {
     const char* name = "fonts.mul";
     uint8_t* data = nullptr;
     FILE* file = FileManager::open(name, "rb");
-    if (!file) KVReport::fatal("FontManager::LoadFonts: cannot open '%s'.\n", name);
+    if (!file) FileManager::fatalNotFound("FontManager::LoadFonts: cannot open '%s'.\n", name);
     FileManager::close(file);
     const int32_t size = FileManager::load(name, &data);
     LoadFontsFromBytes(data, size > 0 ? size_t(size) : 0);

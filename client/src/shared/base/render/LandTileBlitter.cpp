@@ -102,6 +102,24 @@ inline EdgePoint stepOf(const Vertex& from, const Vertex& to, int32_t dy) {
             (to.light - from.light) / dy};
 }
 
+// A 5-5-5 texel darkened as the shade table does (each channel c becomes c * m / 32, m = 32
+// minus the level), all three channels in one multiplication: red and blue stay where they
+// are and green moves up to bit 21, so that no product reaches the next channel.
+constexpr uint16_t shade555(uint16_t texel, uint32_t m) {
+    const uint32_t spread = (uint32_t(texel) & 0x7c1fu) | ((uint32_t(texel) & 0x03e0u) << 16);
+    const uint32_t y = spread * m;
+    return uint16_t(((y >> 5) & 0x7c1fu) | ((y >> 21) & 0x03e0u));
+}
+static_assert([] {
+    for (int l = 0; l < LightTables::LEVELS; ++l)
+        for (uint32_t t = 0; t < 0x8000; t += 0x123) {
+            const uint16_t want = uint16_t(LightTables::red555.v[l][(t >> 10) & 31] | LightTables::green555.v[l][(t >> 5) & 31] |
+                                           LightTables::blue.v[l][t & 31]);
+            if (shade555(uint16_t(t), uint32_t(32 - l)) != want) return false;
+        }
+    return true;
+}());
+
 inline EdgePoint advance(const EdgePoint& p, const EdgePoint& s, int64_t rows) {
     return {p.x + s.x * rows, p.u + s.u * rows, p.v + s.v * rows, p.light + s.light * rows};
 }
@@ -182,12 +200,19 @@ void DrawTexturedTriangle(const Surface& target, const uint8_t* texture, int32_t
             // The span stays inside the texture and the shade table: no clamping.
             int32_t u = int32_t(u0), tv = int32_t(v0), lt = int32_t(l0);
             const int32_t su = int32_t(du), sv = int32_t(dv), sl = int32_t(dl);
+            const uint16_t* texels = reinterpret_cast<const uint16_t*>(texture);
+            if ((l0 >> 12) == (l1 >> 12)) {
+                // One shade level over the whole span.
+                const uint32_t m = uint32_t(32 - (l0 >> 12));
+                for (int32_t i = 0; i < n; ++i) {
+                    dst[i] = shade555(texels[(size_t(tv >> 12) << sideShift) + size_t(u >> 12)], m);
+                    u += su;
+                    tv += sv;
+                }
+                continue;
+            }
             for (int32_t i = 0; i < n; ++i) {
-                uint16_t texel;
-                std::memcpy(&texel, texture + 2 * ((size_t(tv >> 12) << sideShift) + size_t(u >> 12)), 2);
-                const int32_t lv = lt >> 12;
-                dst[i] = uint16_t(LightTables::red555.v[lv][(texel >> 10) & 31] | LightTables::green555.v[lv][(texel >> 5) & 31] |
-                                  LightTables::blue.v[lv][texel & 31]);
+                dst[i] = shade555(texels[(size_t(tv >> 12) << sideShift) + size_t(u >> 12)], uint32_t(32 - (lt >> 12)));
                 u += su;
                 tv += sv;
                 lt += sl;

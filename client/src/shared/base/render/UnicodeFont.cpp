@@ -242,7 +242,7 @@ void LoadUnicodeFont() {
         FILE* probe = FileManager::open(name, "rb");
         if (!probe) {
             const std::string path = std::string(FileManager::getHDPath()) + name;
-            KVReport::fatal("LoadUnicodeFont(): cannot open file '%s'.\n", path.c_str());
+            FileManager::fatalNotFound("LoadUnicodeFont(): cannot open file '%s'.\n", path.c_str());
         }
         FileManager::close(probe);
         // The file the search paths found, which need not lie in the install folder.

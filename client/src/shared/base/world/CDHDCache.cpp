@@ -324,7 +324,7 @@ void Init() {
             FILE* f = plat::openFile(path.c_str(), "rb");
             if (!f) {
                 KVReport::error("CDHDCache::Init(): cannot open file '%s'.\n", path.c_str());
-                KVReport::fatal("Failed to open '%s' from HD using a maximum install. Either this file is not readable, "
+                FileManager::fatalNotFound("Failed to open '%s' from HD using a maximum install. Either this file is not readable, "
                                 "your system needs to be rebooted, or the file does not exist and you either need to "
                                 "reinstall or switch to a non-maximum install.\n",
                                 e.name);
@@ -346,7 +346,7 @@ void Init() {
                 path = cdPath(e.name);
                 if (path.empty() || !plat::fileExists(path.c_str()) || plat::isFolder(path.c_str())) {
                     closeFiles();
-                    KVReport::fatal("CDHDCache::Init(): cannot open file '%s' from either HD or CD. Please insert the "
+                    FileManager::fatalNotFound("CDHDCache::Init(): cannot open file '%s' from either HD or CD. Please insert the "
                                     "Kelvran Online CD and try again. If the problems persist, try a re-installation "
                                     "of the game. For further information, write to support@tollworks.example.",
                                     e.name);

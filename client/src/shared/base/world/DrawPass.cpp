@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
@@ -71,6 +72,73 @@ bool foliageHidden(CObj* obj, CDynamicObj* player) {
     return strictOverlap(pr, obj->screenRect) && player->x + player->y < obj->x + obj->y;
 }
 
+// The rectangles overlap, edges touching included (the draw pass's test).
+inline bool touches(const ScreenRect& a, const ScreenRect& s) {
+    return !(a.bottom < s.top || a.top > s.bottom || a.right < s.left || a.left > s.right);
+}
+
+void drawItem(CDrawItem* item, const Surface& target, int32_t originX, int32_t originY) {
+    if (!item->IsHidden()) {
+        item->Draw(target, originX, originY);
+    } else if (item->IsObj()) {
+        CObj* o = static_cast<CObj*>(item);
+        if (ItemTileFlags(o->graphic) & TileFlag::FOLIAGE) o->DrawSeeThrough(target, originX, originY);
+    }
+}
+
+// The draw lists as one run of the world passes finds them: the items that touch the view,
+// in drawing order, with their rectangles, and for each band of BAND view rows the items
+// that touch it. The lists do not change while the passes run, so the rectangles of a frame
+// (a walking frame has a hundred and more) each look at the items of their bands instead of
+// walking every cell of the table again.
+struct PassItems {
+    static constexpr int32_t BAND = 32;
+    uint32_t serial = 0;
+    ScreenRect view{};
+    std::vector<CDrawItem*> items;
+    std::vector<ScreenRect> rects;
+    std::vector<std::vector<int32_t>> bands;
+    std::vector<int32_t> picked;
+
+    void build(uint32_t passSerial, const ScreenRect& v) {
+        serial = passSerial;
+        view = v;
+        items.clear();
+        rects.clear();
+        const int32_t count = (v.bottom - v.top) / BAND + 1;
+        bands.resize(size_t(count));
+        for (auto& b : bands) b.clear();
+        const int32_t n = CellOrder::Count();
+        for (int32_t i = 0; i < n; ++i)
+            for (CDrawItem* item = cellHead(i); item; item = item->nextDraw) {
+                const ScreenRect& s = item->screenRect;
+                if (!touches(view, s)) continue;
+                const int32_t index = int32_t(items.size());
+                items.push_back(item);
+                rects.push_back(s);
+                const int32_t first = band(s.top), last = band(s.bottom);
+                for (int32_t b = first; b <= last; ++b) bands[size_t(b)].push_back(index);
+            }
+    }
+    int32_t band(int32_t worldY) const {
+        return std::clamp((worldY - view.top) / BAND, 0, int32_t(bands.size()) - 1);
+    }
+    // The indices of the items that touch R (inside the view), in drawing order.
+    const std::vector<int32_t>& touching(const ScreenRect& R) {
+        picked.clear();
+        const int32_t first = band(R.top), last = band(R.bottom);
+        for (int32_t b = first; b <= last; ++b)
+            for (int32_t index : bands[size_t(b)])
+                if (touches(R, rects[size_t(index)])) picked.push_back(index);
+        if (first != last) {
+            std::sort(picked.begin(), picked.end());
+            picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+        }
+        return picked;
+    }
+};
+PassItems g_pass;
+
 } // namespace
 
 void InitCellOrder() { CellOrder::Build(); }
@@ -86,17 +154,24 @@ void DrawRect(const Surface& target, int32_t x, int32_t y) {
     // World-screen point of the target's pixel (0, 0), and the clip in world-screen pixels.
     const int32_t originX = ViewOffset.x + x, originY = ViewOffset.y + y;
     const ScreenRect R{clip.left + originX, clip.top + originY, clip.right + originX, clip.bottom + originY};
+    // Within a run of the world passes the items found for its first rectangle serve them all.
+    if (const uint32_t pass = WorldPassSerial()) {
+        const ScreenRect view{ViewOffset.x, ViewOffset.y, ViewOffset.x + BackBuffer.width, ViewOffset.y + BackBuffer.height};
+        if (g_pass.serial != pass || g_pass.view.left != view.left || g_pass.view.top != view.top ||
+            g_pass.view.right != view.right || g_pass.view.bottom != view.bottom)
+            g_pass.build(pass, view);
+        if (R.left >= view.left && R.top >= view.top && R.right <= view.right && R.bottom <= view.bottom) {
+            for (int32_t index : g_pass.touching(R)) {
+                CDrawItem* item = g_pass.items[size_t(index)];
+                if (touches(R, item->screenRect)) drawItem(item, target, originX, originY);
+            }
+            return;
+        }
+    }
     const int32_t n = CellOrder::Count();
     for (int32_t i = 0; i < n; ++i) {
         for (CDrawItem* item = cellHead(i); item; item = item->nextDraw) {
-            const ScreenRect& s = item->screenRect;
-            if (R.bottom < s.top || R.top > s.bottom || R.right < s.left || R.left > s.right) continue;
-            if (!item->IsHidden()) {
-                item->Draw(target, originX, originY);
-            } else if (item->IsObj()) {
-                CObj* o = static_cast<CObj*>(item);
-                if (ItemTileFlags(o->graphic) & TileFlag::FOLIAGE) o->DrawSeeThrough(target, originX, originY);
-            }
+            if (touches(R, item->screenRect)) drawItem(item, target, originX, originY);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "render/GraphicManager.h"
 #include "world/DrawPass.h"
@@ -105,6 +106,7 @@ void CStretchedLandTile::SetTile(int32_t g, int32_t px, int32_t py, int32_t pz, 
     y = int16_t(py);
     z = int16_t(pz);
     for (int32_t i = 0; i < 4; ++i) cornerZ[i] = corners[i];
+    image.reset();
     const int32_t h0 = cornerZ[0], h1 = cornerZ[1], h2 = cornerZ[2], h3 = cornerZ[3];
     backFacing = h2 >= h0 + 11 ? 1 : 0;
     ComputeCornerLight(px, py, cornerLight);
@@ -166,6 +168,80 @@ bool CStretchedLandTile::IsHidden() {
            cornerZ[secondTopCorner] > DrawManager::showBelowZLimit;
 }
 
+void CStretchedLandTile::corners(int32_t L, int32_t Y, TriangleVertex P[4]) const {
+    P[0] = {L + 22, Y - 4 * cornerZ[0] - 1, 1};
+    P[1] = {L + 46, Y - 4 * cornerZ[1] + 22, 2};
+    P[2] = {L + 23, Y - 4 * cornerZ[2] + 45, 3};
+    P[3] = {L, Y - 4 * cornerZ[3] + 22, 4};
+}
+
+// The two triangles drawn into a box around the corners (the rasteriser reaches one column
+// left of the leftmost corner), every pixel they write kept as runs.
+void CStretchedLandTile::makeImage(const uint8_t* tex, int32_t textureId, int32_t sizeCode, const uint16_t* grey) {
+    TriangleVertex P[4];
+    corners(0, 0, P);
+    int32_t top = P[0].y, bottom = P[0].y;
+    for (const TriangleVertex& p : P) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    constexpr int32_t LEFT = -2, WIDTH = 52;
+    const int32_t height = bottom - top + 3;
+    --top;
+    constexpr uint16_t UNWRITTEN = 0xffff; // the triangles write 5-5-5 pixels only
+    std::vector<uint16_t> box(size_t(WIDTH) * size_t(height), UNWRITTEN);
+    const Surface surface = WholeSurface(box.data(), WIDTH, WIDTH, height);
+    for (TriangleVertex& p : P) {
+        p.x -= LEFT;
+        p.y -= top;
+    }
+    auto triangle = [&](const int32_t t[3]) {
+        DrawTexturedTriangle(surface, tex, sizeCode, P[t[0]], P[t[1]], P[t[2]], cornerLight[t[0]], cornerLight[t[1]],
+                             cornerLight[t[2]], grey);
+    };
+    triangle(firstTriangle);
+    if (cornerZ[0] == cornerZ[1] && cornerZ[1] == cornerZ[2] && cornerZ[3] - cornerZ[0] > 20) P[0].x += 1;
+    triangle(secondTriangle);
+
+    if (!image) image = std::make_unique<StretchedTileImage>();
+    StretchedTileImage& im = *image;
+    im.texture = tex;
+    im.textureId = textureId;
+    im.sizeCode = sizeCode;
+    im.grey = grey;
+    im.left = LEFT;
+    im.top = top;
+    im.runs.clear();
+    im.pixels.clear();
+    for (int32_t r = 0; r < height; ++r) {
+        const uint16_t* row = box.data() + size_t(r) * WIDTH;
+        for (int32_t c = 0; c < WIDTH;) {
+            if (row[c] == UNWRITTEN) {
+                ++c;
+                continue;
+            }
+            const int32_t start = c;
+            while (c < WIDTH && row[c] != UNWRITTEN) ++c;
+            im.runs.push_back({int16_t(r), int16_t(start), int16_t(c - start), int32_t(im.pixels.size())});
+            im.pixels.insert(im.pixels.end(), row + start, row + c);
+        }
+    }
+}
+
+void CStretchedLandTile::drawImage(const Surface& target, int32_t L, int32_t Y) const {
+    const StretchedTileImage& im = *image;
+    const ScreenRect& clip = target.clip;
+    const int32_t x0 = L + im.left, y0 = Y + im.top;
+    for (const StretchedTileImage::Run& run : im.runs) {
+        const int32_t ty = y0 + run.row;
+        if (ty < clip.top || ty >= clip.bottom) continue;
+        const int32_t tx = x0 + run.column;
+        const int32_t from = std::max(tx, clip.left), to = std::min(tx + run.count, clip.right);
+        if (from >= to) continue;
+        std::memcpy(target.row(ty) + from, im.pixels.data() + run.first + (from - tx), size_t(to - from) * 2);
+    }
+}
+
 void CStretchedLandTile::Draw(const Surface& target, int32_t originX, int32_t originY) {
     if (backFacing || graphic == 2) return;
     const LandTileData* land = TileData::Land(graphic);
@@ -177,21 +253,22 @@ void CStretchedLandTile::Draw(const Surface& target, int32_t originX, int32_t or
 
     const int32_t L = screenRect.left - originX;
     const int32_t Y = 22 * (x + y) - originY;
-    TriangleVertex P[4] = {{L + 22, Y - 4 * cornerZ[0] - 1, 1},
-                           {L + 46, Y - 4 * cornerZ[1] + 22, 2},
-                           {L + 23, Y - 4 * cornerZ[2] + 45, 3},
-                           {L, Y - 4 * cornerZ[3] + 22, 4}};
     const bool ghost = CObjectManager::PlayerIsGhost();
     const uint16_t* grey = ghost ? GraphicManager::greyTable : nullptr;
+    if (!DrawManager::showBelowZ) {
+        if (!image || image->texture != tex || image->textureId != land->texture || image->sizeCode != extra ||
+            image->grey != grey)
+            makeImage(tex, land->texture, extra, grey);
+        drawImage(target, L, Y);
+        return;
+    }
+    TriangleVertex P[4];
+    corners(L, Y, P);
     auto triangle = [&](const int32_t t[3]) {
         DrawTexturedTriangle(target, tex, extra, P[t[0]], P[t[1]], P[t[2]], cornerLight[t[0]], cornerLight[t[1]],
                              cornerLight[t[2]], grey);
     };
-    if (!DrawManager::showBelowZ) {
-        triangle(firstTriangle);
-        if (cornerZ[0] == cornerZ[1] && cornerZ[1] == cornerZ[2] && cornerZ[3] - cornerZ[0] > 20) P[0].x += 1;
-        triangle(secondTriangle);
-    } else {
+    {
         if (cornerZ[firstTopCorner] <= DrawManager::showBelowZLimit) triangle(firstTriangle);
         if (cornerZ[secondTopCorner] <= DrawManager::showBelowZLimit) triangle(secondTriangle);
     }

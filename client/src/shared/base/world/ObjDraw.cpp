@@ -40,8 +40,6 @@ SpanFn spanForMode(uint32_t mode) {
 
 } // namespace
 
-// The item the player has just asked to pick up, drawn in hue index 53 (kept by the game
-// view).
 CObj* g_pickUpHighlight = nullptr;
 
 bool InTransparencyCircle(CObj* obj) {

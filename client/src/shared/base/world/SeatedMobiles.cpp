@@ -1,8 +1,10 @@
 #include "world/SeatedMobiles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "render/BackBuffer.h"
@@ -48,6 +50,13 @@ int32_t g_row = -1;
 // The composer's state.
 uint16_t g_picture[SitComposer::WIDTH * SitComposer::HEIGHT];
 std::vector<int32_t> g_fold; // four tables of WIDTH x HEIGHT source indexes
+// For each table and row: the one picture row the row's pixels come from, their source
+// columns never decreasing along the row; -1 for a row that is not so (none is: Present then
+// takes it whole).
+int32_t g_foldRow[4][SitComposer::HEIGHT];
+// The columns of each picture row that the frames of the composition wrote (first > last:
+// none); every other pixel of the picture is 0.
+int32_t g_writtenFirst[SitComposer::HEIGHT], g_writtenLast[SitComposer::HEIGHT];
 int32_t g_facing = 4;
 bool g_mirror = false;
 int32_t g_viewX = 0, g_viewY = 0;
@@ -77,13 +86,6 @@ CDrawItem* findSeatItem(CMobile* m) {
         if (qualifies(e, m, row, usable) && usable) return e;
     }
     return nullptr;
-}
-
-uint16_t composeColour(uint16_t c, uint32_t hue) {
-    const int32_t e = int32_t(hue & 0x3FFF);
-    if (e == 0) return c;
-    if (hue & 0x8000) return ((c & 0x3FF) == (c >> 5)) ? HueManager::GetHueColor(e - 1, c >> 10) : c;
-    return HueManager::GetHueColor(int32_t(hue) - 1, c >> GraphicManager::redShift);
 }
 
 const int8_t* seatedLayerOrder(CMobile* m) {
@@ -253,9 +255,22 @@ void InitSeatTables() {
                 if (sr > HEIGHT - 1) sr = HEIGHT - 1;
                 g_fold[size_t(t) * WIDTH * HEIGHT + size_t(r) * WIDTH + c] = sr < 0 ? 0 : sr * WIDTH + sc;
             }
+            const int32_t* row = g_fold.data() + size_t(t) * WIDTH * HEIGHT + size_t(r) * WIDTH;
+            int32_t source = row[0] / WIDTH;
+            for (int32_t c = 0; c < WIDTH && source >= 0; ++c)
+                if (row[c] / WIDTH != source || (c > 0 && row[c] < row[c - 1])) source = -1;
+            g_foldRow[t][r] = source;
         }
     }
 }
+
+// AnimFrames::PaletteColour in one load of the little-endian entry.
+inline uint16_t paletteColour(const Frame& frame, uint8_t index) {
+    uint16_t c;
+    std::memcpy(&c, frame.palette + size_t(index) * 2, 2);
+    return c;
+}
+static_assert(std::endian::native == std::endian::little, "palette entries are read as little-endian words");
 
 namespace SitComposer {
 
@@ -266,9 +281,21 @@ void Begin(int32_t facing, bool mirror, int32_t viewX, int32_t viewY) {
     g_viewX = viewX;
     g_viewY = viewY;
     std::memset(g_picture, 0, sizeof g_picture);
+    std::fill(std::begin(g_writtenFirst), std::end(g_writtenFirst), WIDTH);
+    std::fill(std::begin(g_writtenLast), std::end(g_writtenLast), -1);
 }
 
 void AddFrame(uint32_t hue, const Frame& frame) {
+    // A pixel's colour: as it is without a hue; with a hue, the hue's shade for the pixel's
+    // red channel (a partial hue only on greys, the rest kept). The ramp is looked up once.
+    const int32_t e = int32_t(hue & 0x3FFF);
+    const bool partial = (hue & 0x8000) != 0;
+    const uint16_t* ramp = e == 0 ? nullptr : HueManager::GetHueEntry(partial ? e - 1 : int32_t(hue) - 1).colors;
+    const int32_t shift = partial ? 10 : GraphicManager::redShift;
+    auto colour = [&](uint16_t c) -> uint16_t {
+        if (!ramp || (partial && (c & 0x3FF) != (c >> 5))) return c;
+        return ramp[(c >> shift) & 31];
+    };
     AnimFrames::RunReader reader(frame);
     AnimFrames::Run run;
     while (reader.Next(run)) {
@@ -276,12 +303,20 @@ void AddFrame(uint32_t hue, const Frame& frame) {
         if (run.yOffset < -ANCHOR_Y) continue;
         uint16_t* row = g_picture + size_t(run.yOffset + ANCHOR_Y) * WIDTH;
         const int32_t start = g_mirror ? ANCHOR_X - run.xOffset - run.count : ANCHOR_X + run.xOffset;
-        for (int32_t i = 0; i < run.count; ++i) {
-            const int32_t c = start + i;
-            if (c > WIDTH - 1) break;
-            if (c < 0) continue;
-            const uint8_t b = run.bytes[g_mirror ? run.count - 1 - i : i];
-            row[c] = composeColour(AnimFrames::PaletteColour(frame, b), hue);
+        // The run's columns inside the picture.
+        const int32_t first = std::max(0, -start), end = std::min(run.count, WIDTH - start);
+        if (first >= end) continue;
+        const int32_t r = run.yOffset + ANCHOR_Y;
+        g_writtenFirst[r] = std::min(g_writtenFirst[r], start + first);
+        g_writtenLast[r] = std::max(g_writtenLast[r], start + end - 1);
+        uint16_t* out = row + start;
+        if (!ramp && !g_mirror) {
+            for (int32_t i = first; i < end; ++i) out[i] = paletteColour(frame, run.bytes[i]);
+        } else if (!ramp) {
+            for (int32_t i = first; i < end; ++i) out[i] = paletteColour(frame, run.bytes[run.count - 1 - i]);
+        } else {
+            for (int32_t i = first; i < end; ++i)
+                out[i] = colour(paletteColour(frame, run.bytes[g_mirror ? run.count - 1 - i : i]));
         }
     }
 }
@@ -296,7 +331,15 @@ void Present(const Surface& target) {
     for (int32_t r = r0; r < r1; ++r) {
         uint16_t* dst = target.row(vy + r) + g_viewX;
         const int32_t* src = fold + size_t(r) * WIDTH;
-        for (int32_t c = c0; c < c1; ++c)
+        int32_t from = c0, to = c1;
+        if (const int32_t source = g_foldRow[g_facing / 2][r]; source >= 0) {
+            // Only the columns whose source pixels were written can show anything.
+            if (g_writtenFirst[source] > g_writtenLast[source]) continue;
+            const int32_t lo = source * WIDTH + g_writtenFirst[source], hi = source * WIDTH + g_writtenLast[source];
+            from = std::max(from, int32_t(std::lower_bound(src, src + WIDTH, lo) - src));
+            to = std::min(to, int32_t(std::upper_bound(src, src + WIDTH, hi) - src));
+        }
+        for (int32_t c = from; c < to; ++c)
             if (const uint16_t p = g_picture[src[c]]) dst[c] = p;
     }
 }

@@ -188,6 +188,10 @@ public:
 void AddMultiComp(CObj* obj);
 void RemoveMultiComp(CObj* obj);
 
+// The item the game view highlights (the movable item under the pointer, dropped when it is
+// picked up): drawn in hue index 53. Kept by the game view.
+extern CObj* g_pickUpHighlight;
+
 // Whether an object is drawn through the circle of transparency (when it is on): a static
 // or multi component whose top rises more than 5 above the player, overlapping the circle.
 bool InTransparencyCircle(CObj* obj);
