@@ -319,6 +319,10 @@ bool writeGumpDemoFiles(const std::string& folder) {
     for (const auto& a : shop) gumps.addReadable(a[0], a[1], a[2]);
     // A picture with a transparent hole, for colour-keyed hit tests.
     gumps.addReadable(2000, 90, 90, true);
+    // The widths that put a new paperdoll at the screen's right edge: the player's (10) and
+    // another mobile's (11), as wide as the paperdoll.
+    gumps.addReadable(10, 90, 90);
+    gumps.addReadable(11, 90, 90);
     addPaperdollButtonArts(gumps);
     addFrontEndArts(gumps);
     // Lightning: ten jagged bolts, 40 x 120, on a transparent ground.

@@ -74,6 +74,7 @@
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CMissileGump.h"
+#include "ui/CScrollChoiceGump.h"
 #include "ui/CSequence.h"
 #include "ui/EffectMessages.h"
 #include "ui/CInputWindow.h"
@@ -183,6 +184,7 @@ void fillMessengerHooks() {
 // sounds play at their map point.
 void fillEffectHooks() {
     worldHooks.deleteAllEffects = CMissileGump::DeleteAll;
+    PacketManager::InstallDragEffect();
     movementHooks.advanceAnimatedArt = animCrap::Update;
     // Actions are recorded into a sequence being recorded, and the end of an action a
     // sequence started lets that sequence go on.
@@ -233,10 +235,6 @@ void fillTranslationHooks() {
     translationHooks.dataPath = CApp::GetDataPath;
 }
 
-void fillPingHooks() {
-    PingServers::hooks.notice = [](const char* text) { CGumpManager::OpenWaitingGump(text, nullptr, 0, 0); };
-}
-
 void fillIngameHooks() {
     IngameHooks& h = ingameHooks;
     h.speechAllowed = CApp::SpeechAllowed;
@@ -273,7 +271,7 @@ void fillIngameHooks() {
 }
 
 // A client message of the world on the current connection.
-template <size_t N, class Build> void sendWorldMessage(Build build) { SendOnCurrentSocket<N>(build); }
+template <Msg Id, size_t Most = 0, class Build> void sendWorldMessage(Build build) { SendOnCurrentSocket<Id, Most>(build); }
 
 COverheadText* makeBark(CObj* speaker, const char* text, int32_t hue, int32_t font, CGump* holder, int32_t userValue,
                         BarkJournal journal) {
@@ -328,27 +326,27 @@ void fillWorldHooks() {
     };
     h.startPrompt = [](const char* name, int32_t type, int32_t number) { CApp::StartPrompt(name, type, number); };
     h.sendUse = [](uint32_t serial) {
-        sendWorldMessage<5>([&](MessageWriter& m) { BuildDoubleClickPacket(m, serial); });
+        sendWorldMessage<Msg{0x06}>([&](MessageWriter& m) { BuildDoubleClickPacket(m, serial); });
     };
     h.sendPickUp = [](uint32_t serial, uint16_t amount) {
-        sendWorldMessage<7>([&](MessageWriter& m) { BuildPickUpPacket(m, serial, amount); });
+        sendWorldMessage<Msg{0x07}>([&](MessageWriter& m) { BuildPickUpPacket(m, serial, amount); });
     };
     h.sendTradeClose = [](uint32_t container) {
-        sendWorldMessage<17>([&](MessageWriter& m) { BuildSecureTradePacket(m, 1, container, 0, 0); });
+        sendWorldMessage<Msg{0x6F}, 17>([&](MessageWriter& m) { BuildSecureTradePacket(m, 1, container, 0, 0); });
     };
     h.sendBoardRequest = [](uint8_t subcommand, uint32_t board, uint32_t item) {
-        sendWorldMessage<12>([&](MessageWriter& m) { BuildBulletinBoardPacket(m, subcommand, board, item); });
+        sendWorldMessage<Msg{0x71}, 12>([&](MessageWriter& m) { BuildBulletinBoardPacket(m, subcommand, board, item); });
     };
     h.hasConnection = [] { return g_currentSocket != nullptr; };
     h.sendWalkRequest = [](uint8_t direction, uint8_t sequence, uint32_t key) {
-        sendWorldMessage<7>([&](MessageWriter& m) {
+        sendWorldMessage<Msg{0x02}>([&](MessageWriter& m) {
             BuildWalkRequestPacket(m, uint8_t(direction & 0x7f), (direction & 0x80) != 0, sequence, key);
         });
     };
-    h.sendWalkResync = [] { sendWorldMessage<3>([](MessageWriter& m) { BuildWalkResyncPacket(m); }); };
+    h.sendWalkResync = [] { sendWorldMessage<Msg{0x22}>([](MessageWriter& m) { BuildWalkResyncPacket(m); }); };
     // A map block that does not match its digest: its number, 0 and the block as read.
     h.sendBlockReport = [](int32_t block, const uint8_t* data) {
-        sendWorldMessage<203>(
+        sendWorldMessage<Msg{0xC5}>(
             [&](MessageWriter& m) { BuildMapBlockReportPacket(m, static_cast<uint32_t>(block), 0, data); });
     };
     h.cursorNearCenter = MouseManager::IsCursorNearCenter;
@@ -442,7 +440,7 @@ void install() {
     fillInputWindowHooks();
     fillIngameHooks();
     fillTranslationHooks();
-    fillPingHooks();
+    InstallServerPing();
     fillMediaHooks();
     fillIntroMovieHooks();
     fillWorldHooks();

@@ -23,6 +23,7 @@
 #include "ingame/CTextGump.h"
 #include "ingame/CTipsGump.h"
 #include "ingame/CTradeGump.h"
+#include "ingame/FocusLoss.h"
 #include "ingame/GenericGump.h"
 #include "ingame/GumpMessages.h"
 #include "ingame/IngameHooks.h"
@@ -281,21 +282,13 @@ void installSmallWindows() {
 
 // --- the server's gumps: text entry, generic gumps, the spellbook ----------------------------
 
-// The gump losing the focus ends its text entry (a generic gump's, a profile's).
-void endEditing(CGump* former) {
-    if (former && former->IsGenericGump()) {
-        if (auto* generic = dynamic_cast<GenericGump*>(former)) generic->EndTextEntry();
-        return;
-    }
-    if (former && former->IsProfileGump()) static_cast<CProfileGump*>(former)->EndEdit();
-}
-
 void closeGenericByServer(CGump* gump, int32_t gumpId, int32_t button) {
     if (auto* generic = dynamic_cast<GenericGump*>(gump)) generic->CloseByServer(static_cast<uint32_t>(gumpId), button);
 }
 
 void installServerGumps() {
-    uiHooks.endEditing = endEditing;
+    // The gump losing the focus ends its editing, or draws itself again without the caret.
+    uiHooks.endEditing = EndIngameEditing;
     uiHooks.closeGenericByServer = closeGenericByServer;
     serverWindows.openTextEntry = [](uint32_t serial, uint16_t type, const std::string& title, uint8_t cancel,
                                      uint8_t style, uint32_t limit, const std::string& description) {

@@ -220,6 +220,9 @@ void HTMLBox::OnLButtonDown(int32_t px, int32_t py) {
         resizing = 1;
         return;
     }
+    uiHooks.answerTargetWithCustomer();
+    // (The answer may close gumps, this one among them.)
+    if (!IsAlive()) return;
     if (movable) {
         moving = 1;
         return;
