@@ -116,6 +116,15 @@ void GumpArtWriter::setRaw(int32_t id, int32_t offset, int32_t length, int32_t e
     m_arts.erase(id);
 }
 
+void GumpArtWriter::makePlain() {
+    for (auto& [id, art] : m_arts) {
+        const uint16_t colour = gumpIdColor(id);
+        for (uint16_t& p : art.pixels)
+            if (p) p = colour;
+        m_mul.add(id, makeGumpArt(art.w, art.h, art.pixels), gumpArtExtra(art.w, art.h));
+    }
+}
+
 void GumpArtWriter::sizeOf(int32_t id, int* w, int* h) const {
     auto it = m_arts.find(id);
     *w = it == m_arts.end() ? 0 : it->second.w;

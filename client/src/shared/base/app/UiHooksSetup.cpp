@@ -108,7 +108,6 @@ void InstallUiHooks() {
     // The client draws no background art behind the gumps: resetting it is redrawing
     // everything (what closing the transient gumps asks).
     uiHooks.resetBackgroundAndRedraw = RedrawAll;
-    uiHooks.returnToMainMenu = [] { ReturnToMainMenu(nullptr); };
     uiHooks.languageSectionCount = [](const char* name) {
         LanguageSection* s = section(name);
         return s ? s->getCount() : -1;
