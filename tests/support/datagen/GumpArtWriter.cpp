@@ -269,6 +269,9 @@ void addToolTipArts(GumpArtWriter& w) {
 }
 
 void addPaperdollButtonArts(GumpArtWriter& w) {
+    // A paperdoll opens this far from the screen's right edge (art 10 the player's, 11 another's).
+    w.addReadable(10, 262, 20);
+    w.addReadable(11, 262, 20);
     w.addReadable(2002, 20, 30);
     w.addReadable(2030, 100, 30);
     for (int32_t id = 2006; id <= 2029; ++id) w.addReadable(id, 20, 20);

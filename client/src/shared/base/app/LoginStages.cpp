@@ -265,6 +265,8 @@ void SwitchServer(ShardConnection* c) {
     style.emoteFont = emoteFont;
     BuildAsciiSpeechPacket(m, 0, style, speech);
     if (g_currentSocket) g_currentSocket->SendPacket(m);
+    // The character files and titles are those of the character played on that shard.
+    if (c->characterName[0]) LoginState::CopyText(PlayerName, sizeof PlayerName, c->characterName);
     char title[64];
     std::snprintf(title, sizeof title, "%s (%s)", LoginState::accountName, c->shardName ? c->shardName : "");
     hooks().setWindowTitle(title);
@@ -319,6 +321,7 @@ void LinkLoginServices() {
     h.useCharacterHues = useCharacterHues;
     h.selectConnection = SelectConnection;
     h.resetWorld = ResetWorld;
+    h.clearBackBuffer = ClearBackBuffer;
     h.resetTextStyle = [] { UnicodeSetStyle(0); };
     h.loadCharacterSettings = loadCharacterSettings;
     h.showGameView = showGameView;
