@@ -3,8 +3,9 @@
 // control channel (demo / demo, the shard, the first character) and standing in the demo
 // town. For each: the processor time the process took per wall-clock second (cpu_percent, of
 // one core), read from the kernel's scheduler statistics over KV_IDLE_SECONDS (10 by
-// default). With DISPLAY set the client shows its window there (under Xvfb, say); without
-// it the client runs on SDL's dummy video driver.
+// default). With DISPLAY set the client shows its window there (under Xvfb, say) and plays
+// its sound through SDL's own choice of driver; without it the client runs on SDL's dummy
+// video and audio drivers.
 #include "support/ClientControl.h"
 #include "support/InstallFolder.h"
 #include "support/BuildPaths.h"
@@ -84,8 +85,8 @@ void BM_IdleClient(benchmark::State& state) {
     kvtest::ClientControl control;
     std::vector<std::string> env{"XDG_RUNTIME_DIR=" + install.path() + "run", control.environment()};
     if (const char* display = std::getenv("DISPLAY"); display && *display) {
-        env.insert(env.end(), {std::string("DISPLAY=") + display, "KV_HEADLESS=0", "SDL_VIDEODRIVER=x11",
-                               "SDL_AUDIODRIVER=dummy"});
+        // The sound as a player's would be: SDL's own choice unless SDL_AUDIODRIVER is set.
+        env.insert(env.end(), {std::string("DISPLAY=") + display, "KV_HEADLESS=0", "SDL_VIDEODRIVER=x11"});
     } else {
         env.insert(env.end(), {"KV_HEADLESS=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     }

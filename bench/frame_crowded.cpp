@@ -87,26 +87,31 @@ double cpuNs() {
     return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
 }
 double nsSince(double t0) { return cpuNs() - t0; }
+// The split's clock: the thread's processor time is a system call, and the hooks run a few
+// hundred times a frame; the monotonic clock is read without one.
+double splitNs() {
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
 
 void timeTheHooks() {
     g_split.drawWorld = renderHooks.drawWorld;
     g_split.lightPass = renderHooks.lightPass;
     g_split.drawGumps = renderHooks.drawGumps;
     renderHooks.drawWorld = [](const Surface& t, int32_t x, int32_t y) {
-        const double t0 = cpuNs();
+        const double t0 = splitNs();
         g_split.drawWorld(t, x, y);
-        g_split.worldNs += nsSince(t0);
+        g_split.worldNs += splitNs() - t0;
         ++g_split.rects;
     };
     renderHooks.lightPass = [](const Surface& t, int32_t x, int32_t y, bool c) {
-        const double t0 = cpuNs();
+        const double t0 = splitNs();
         g_split.lightPass(t, x, y, c);
-        g_split.lightNs += nsSince(t0);
+        g_split.lightNs += splitNs() - t0;
     };
     renderHooks.drawGumps = [](const ScreenRect& r) {
-        const double t0 = cpuNs();
+        const double t0 = splitNs();
         g_split.drawGumps(r);
-        g_split.gumpsNs += nsSince(t0);
+        g_split.gumpsNs += splitNs() - t0;
     };
 }
 
@@ -387,12 +392,18 @@ void runFrames(benchmark::State& state, bool fullRedraw) {
     double total = 0;
     int64_t frames = 0;
     g_split = Split{0, 0, 0, 0, g_split.drawWorld, g_split.lightPass, g_split.drawGumps};
+    // KV_FRAME_BMP names a file for the frame numbered KV_FRAME_AT of the run (the last
+    // without it): the same frame of two builds shows whether they draw alike.
+    const char* out = std::getenv("KV_FRAME_BMP");
+    const char* at = std::getenv("KV_FRAME_AT");
+    const int64_t saveAt = at ? std::atoll(at) : -1;
     for (auto _ : state) {
         if (fullRedraw) RedrawAll();
         const double t0 = cpuNs();
         c.frame();
         total += nsSince(t0);
         ++frames;
+        if (out && frames == saveAt) c.save(kvtest::fromStartFolder(out));
     }
     const double frameNs = frames ? total / double(frames) : 0;
     state.counters["frame_ms"] = frameNs / 1e6;
@@ -405,8 +416,7 @@ void runFrames(benchmark::State& state, bool fullRedraw) {
         state.counters["gumps_ms"] = g_split.gumpsNs / double(frames) / 1e6;
         state.counters["rects"] = double(g_split.rects) / double(frames);
     }
-    // KV_FRAME_BMP names a file for the last frame drawn.
-    if (const char* out = std::getenv("KV_FRAME_BMP")) c.save(kvtest::fromStartFolder(out));
+    if (out && saveAt < 0) c.save(kvtest::fromStartFolder(out));
 }
 
 void BM_CrowdedFrameWalking(benchmark::State& state) { runFrames(state, false); }

@@ -19,7 +19,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static kvtest::ControlData* arts = [] {
         KVReport::setSink([](const char*, const char*) {});
-        auto* d = new kvtest::ControlData();
+        // The arts plain: the layout's pictures are gump art, which is fuzzed on its own.
+        auto* d = new kvtest::ControlData([](kvtest::GumpArtWriter& w) { w.makePlain(); });
         kvtest::resetGumps();
         return d;
     }();

@@ -39,7 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QmPlayer& p = *player;
     p.params = &params;
     params.player = &p;
-    if (QmOpenFile(nullptr, p) == 0) {
+    // The player's stores (a megabyte, zeroed as the file opens) are lent from input to
+    // input: fresh memory for each would cost more than the playing.
+    static std::vector<uint8_t> videoStore, audioStore, scratch;
+    auto lend = [&] {
+        p.videoStore.swap(videoStore);
+        p.audioStore.swap(audioStore);
+        p.scratch.swap(scratch);
+    };
+    lend();
+    if (QmOpenFile(nullptr, p) != 0) {
+        lend(); // back
+    } else {
         MovieAudioCreate(p);
         if (params.countAudioChunks ||
             QmInitSurfaces(p.decoder, params, params.redMask, params.greenMask, params.blueMask)) {
@@ -47,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 while (QmPlayLoopPass(p)) QmAudioFeederPass(p);
             QmEndLoop(p);
         }
+        lend(); // back
         QmCloseFile(p);
         MovieAudioRelease(p);
         QmFreeDecoder(p.decoder);

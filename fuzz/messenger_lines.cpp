@@ -3,8 +3,12 @@
 // page window open (each refreshed by what arrives) and a body request pending, so that lists, bodies, address books and the other kinds all
 // reach their parsers; the first byte of a line's piece chooses a prefix to put in front,
 // so that the kinds are reached without the fuzzer finding them first. Every line is also
-// read as a mail date and as an address line.
+// read as a mail date and as an address line. The windows' frames have no art here: they
+// are the same for every input and would be drawn over each whole window at every refresh
+// (gump art is fuzzed on its own).
+#include "messenger/HTMLGump.h"
 #include "messenger/MailHeaders.h"
+#include "messenger/MessageListBox.h"
 #include "messenger/Messenger.h"
 #include "messenger/MessengerStores.h"
 #include "messenger/MessengerWindows.h"
@@ -33,7 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The windows stay open from input to input, as they would through a session.
     static const bool windowsOpen = [] {
         // Their arts and fonts from a private folder.
-        static kvtest::ControlData arts{kvtest::addMessengerArts};
+        static kvtest::ControlData arts{[](kvtest::GumpArtWriter& w) {
+            kvtest::addMessengerArts(w);
+            w.makePlain();
+            for (int32_t piece = 0; piece < 9; ++piece) {
+                w.setRaw(MessengerListBox::FRAME_ART + piece, -1, 0, 0);
+                w.setRaw(HTMLGump::FRAME_ART + piece, -1, 0, 0);
+            }
+        }};
         static kvtest::BlockFonts fonts{5, 5, 5};
         fonts.use();
         InstallMessengerWindows();

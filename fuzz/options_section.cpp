@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto* d = new kvtest::ControlData([](kvtest::GumpArtWriter& w) {
             kvtest::addListArts(w);
             kvtest::addOptionsArts(w);
+            w.makePlain();
             for (int32_t id = FRAME_ART; id <= FRAME_ART_LAST; ++id) w.setRaw(id, -1, 0, 0);
         });
         kvtest::resetGumps();

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,16 @@ void useMode(int mode) {
 kvtest::Bytes part(const uint8_t* data, size_t size) {
     // A file of no bytes cannot be mapped; the readers see one zero byte instead.
     return size ? kvtest::Bytes(data, data + size) : kvtest::Bytes(1, 0);
+}
+
+// Writes a file only when its bytes differ from what this run last wrote there: most
+// inputs change one part, and the rest need no new writing.
+void writeChanged(const std::string& path, const kvtest::Bytes& bytes) {
+    static std::map<std::string, kvtest::Bytes> written;
+    kvtest::Bytes& last = written[path];
+    if (last == bytes && !bytes.empty()) return;
+    kvtest::writeBytes(path, bytes);
+    last = bytes;
 }
 
 // Touches every byte handed out, so that a pointer past a mapping is caught.
@@ -83,12 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t stage = flags >> 6;
     uint32_t s = 0;
     if (stage == 0) {
-        kvtest::writeBytes(g_files + "artidx.mul", part(index, indexLength));
-        kvtest::writeBytes(g_files + "art.mul", part(items, dataLength));
-        kvtest::writeBytes(g_files + "map0.mul", part(items, dataLength));
-        kvtest::writeBytes(g_files + "verdata.mul", part(verdata, verdataLength));
-        kvtest::writeBytes(g_files + "multi.idx", part(index, indexLength));
-        kvtest::writeBytes(g_files + "multi.mul", part(items, dataLength));
+        writeChanged(g_files + "artidx.mul", part(index, indexLength));
+        writeChanged(g_files + "art.mul", part(items, dataLength));
+        writeChanged(g_files + "map0.mul", part(items, dataLength));
+        writeChanged(g_files + "verdata.mul", part(verdata, verdataLength));
+        writeChanged(g_files + "multi.idx", part(index, indexLength));
+        writeChanged(g_files + "multi.mul", part(items, dataLength));
         ResetSettingsToStartValues();
         UseVerData = (flags & 2) ? 0 : 1;
         if (flags & 1) {
@@ -134,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         animCrap::LoadFromBytes(items, dataLength);
         animCrap::ApplyGroup(int32_t(flags & 0x3F) * 37, verdata, verdataLength);
     } else if (stage == 2) {
-        kvtest::writeBytes(g_files + "regions.mul", part(items, dataLength));
+        writeChanged(g_files + "regions.mul", part(items, dataLength));
         useMode(0);
         RegionManager::startup();
         for (int32_t n = 0; n < RegionManager::MAX_REGIONS; ++n)

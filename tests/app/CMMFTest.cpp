@@ -40,6 +40,21 @@ TEST(CMMF, OpenFailuresShowTheirBoxes) {
     }
 }
 
+// An empty file is said once: mapping it again (each set-up of a world without statics)
+// fails quietly.
+TEST(CMMF, AnEmptyFileIsReportedOnceNotAtEveryMapping) {
+    kvtest::TempDir dir;
+    const std::string path = dir.write("nostatics.mul", "");
+    ReportLog log;
+    for (int i = 0; i < 3; ++i) {
+        CMMF m(path.c_str());
+        EXPECT_EQ(m.Open(), nullptr);
+        EXPECT_EQ(m.size(), 0);
+    }
+    ASSERT_EQ(log.boxes().size(), 1u);
+    EXPECT_EQ(log.boxes()[0].text, "Failed to create mapping for mmf " + path + ": Error 1006.");
+}
+
 TEST(CMMF, MapsSmallAndLargeFilesAndNeverReadsPastTheEnd) {
     kvtest::TempDir dir;
     ReportLog log;

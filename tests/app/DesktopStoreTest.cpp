@@ -16,9 +16,12 @@
 #include "ingame/CStatusGump.h"
 #include "ingame/OpenGump.h"
 #include "ingame/ServerWindows.h"
+#include "messenger/ChatGump.h"
+#include "messenger/GMChatGump.h"
 #include "net/LoginState.h"
 #include "net/ShardConnection.h"
 #include "platform/Clock.h"
+#include "render/BackBuffer.h"
 #include "support/HookScope.h"
 #include "support/InstallFolder.h"
 #include "support/ReportLog.h"
@@ -150,6 +153,59 @@ TEST_F(DesktopStoreTest, AScenesRecordsComeInWalkOrderThenChatGeometryContainers
     EXPECT_EQ(again->height, file.records[0].height);
     EXPECT_EQ(Desktop::state.queue, (std::vector<uint32_t>{PACK, BAG}));
     EXPECT_EQ(received(), (std::vector<std::string>{"34 4 00000001"})); // the status bar's query
+}
+
+// Records 10 and 12 give the chat and the game masters' chat their places: the chat window
+// opens where it was with its panes as they were, and a save keeps the panes (the window's
+// two words of record 10) of the open window.
+TEST_F(DesktopStoreTest, TheChatRecordsPlaceTheChatsAndTheSaveKeepsThePanes) {
+    const ChatPlacement savedChat = g_chatPlacement, savedGm = g_gmChatPlacement;
+    kvtest::DesktopBytes b(PLAYER);
+    b.chat(40, 30, 500, 400, 180, 140, 0, 0).savedWindow(12, 15, 25, 420, 330, 1, 1);
+    DesktopFile file;
+    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(b.bytes().data()), b.bytes().size(), file));
+    DesktopStore::Apply(file, false);
+    EXPECT_EQ(g_chatPlacement.x, 40);
+    EXPECT_EQ(g_chatPlacement.y, 30);
+    EXPECT_EQ(g_chatPlacement.width, 500);
+    EXPECT_EQ(g_chatPlacement.height, 400);
+    EXPECT_EQ(g_chatPlacement.rightPaneWidth, 180);
+    EXPECT_EQ(g_chatPlacement.bottomPaneHeight, 140);
+    EXPECT_EQ(g_chatPlacement.minimized, 0);
+    EXPECT_EQ(g_gmChatPlacement.x, 15);
+    EXPECT_EQ(g_gmChatPlacement.y, 25);
+    EXPECT_EQ(g_gmChatPlacement.width, 420);
+    EXPECT_EQ(g_gmChatPlacement.height, 330);
+    EXPECT_EQ(g_gmChatPlacement.minimized, 1);
+
+    ChatGump* chat = OpenChatGump(u"Aldric");
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->x, 40);
+    EXPECT_EQ(chat->width, 500);
+    EXPECT_EQ(chat->rightPaneWidth, 180);
+    EXPECT_EQ(chat->bottomPaneHeight, 140);
+    chat->x = 60;
+    chat->rightPaneWidth = 170;
+    const DesktopFile saved = DesktopStore::Collect();
+    const DesktopRecord* record = nullptr;
+    for (const DesktopRecord& d : saved.records)
+        if (d.type == DSK_CHAT) record = &d;
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->x, 60);
+    EXPECT_EQ(record->words[0], 170);
+    EXPECT_EQ(record->words[1], 140);
+    EXPECT_EQ(record->open, 1);
+    CGumpManager::CloseAllGumps();
+    CGumpManager::FreeClosedGumps();
+
+    // A record that never saw a chat window leaves the chat at its default place.
+    g_chatPlacement = savedChat;
+    const std::string empty = kvtest::DesktopBytes(PLAYER).chat(0, 0, 0, 0, 0, 0, 0, 0).bytes();
+    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(empty.data()), empty.size(), file));
+    DesktopStore::Apply(file, false);
+    EXPECT_EQ(g_chatPlacement.x, -1);
+    g_chatPlacement = savedChat;
+    g_gmChatPlacement = savedGm;
 }
 
 TEST_F(DesktopStoreTest, EachRecordOpensItsWindowOrAsksTheShard) {
@@ -322,14 +378,36 @@ TEST_F(DesktopStoreTest, ThePaperdollAndSkillsWindowsTakeTheirSavedPlacesOnce) {
     again->Destroy(1);
     CGumpManager::FreeClosedGumps();
 
-    // The default desktop: the next paperdoll of the player goes beside the game view.
+    // The default desktop on a screen with no room beside the game view: the next
+    // paperdoll is kept wholly on the screen.
+    Desktop::state.paperdollBesideView = true;
+    CGump* kept = ShowPaperdoll(world.player, "Aldric", 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(Desktop::state.paperdollBesideView);
+    EXPECT_GE(kept->x, 0);
+    EXPECT_LE(kept->x + kept->width, BackBuffer.width);
+    EXPECT_LE(kept->y + kept->height, BackBuffer.height);
+    kept->Destroy(1);
+    CGumpManager::FreeClosedGumps();
+
+    // The default desktop: the next paperdoll of the player goes beside the game view
+    // (640 x 480) on a larger screen (only the screen's size is read: nothing is drawn
+    // before it is put back), right of the view and wholly on the screen.
+    const int32_t screenW = BackBuffer.width, screenH = BackBuffer.height;
+    BackBuffer.width = 1024;
+    BackBuffer.height = 768;
     Desktop::state.paperdollBesideView = true;
     CGump* beside = ShowPaperdoll(world.player, "Aldric", 0);
-    ASSERT_NE(beside, nullptr);
     CGump* plain = ShowPaperdoll(world.player, "Aldric", 0); // raised, not placed again
+    BackBuffer.width = screenW;
+    BackBuffer.height = screenH;
+    ASSERT_NE(beside, nullptr);
     EXPECT_EQ(plain, beside);
     EXPECT_FALSE(Desktop::state.paperdollBesideView);
     EXPECT_TRUE(beside->x != usualX || beside->y != 0);
+    EXPECT_EQ(beside->x, 640 + 5);
+    EXPECT_EQ(beside->y, 0);
+    EXPECT_LE(beside->x + beside->width, 1024);
 }
 
 // --- the macros' actions ------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -34,17 +35,6 @@ const std::set<std::string> kStillBeingWired = {
     "ObjectMessageHooks::closeShopListOf",
     "WorldHooks::sendBlockReport",
     "IngameHooks::lightningAt",
-    // windows, chat, the pinger, the drag animation
-    "ObjectMessageHooks::dragEffect",
-    "PingServers::Hooks::beginBusy",
-    "PingServers::Hooks::endBusy",
-    "PingServers::Hooks::finished",
-    "UiHooks::pingServers",
-    "PlayerWindowHooks::openChat",
-    "MessengerHooks::setHighlightedSerial",
-    "MobileDrawHooks::helpQueueMobile",
-    "UiHooks::shopBill",
-    "UiHooks::resetBackgroundAndRedraw",
 };
 
 // Every table as it is now, put back when the scope ends.
@@ -93,6 +83,27 @@ TEST(Wiring, TheClientsInstallFillsEveryEntryOfFreshTables) {
         EXPECT_TRUE(std::binary_search(unwired.begin(), unwired.end(), name))
             << name << " is wired now (or is no entry): take it off kStillBeingWired";
     std::cout << unwired.size() << " entries at their default after AppHooks::install():\n" << found.str();
+}
+
+// Each install alone on fresh tables: an entry filled by two installs would be a silent
+// override (the later one wins and the earlier module never sees the event), so every entry
+// belongs to one install, which calls each module that must see the event.
+TEST(Wiring, NoTwoInstallsFillTheSameEntry) {
+    AllTablesScope keep;
+    size_t count = 0;
+    const AppHooks::Install* installs = AppHooks::Installs(&count);
+    ASSERT_GT(count, 0u);
+    std::map<std::string, std::string> filledBy;
+    for (size_t i = 0; i < count; ++i) {
+        for (const HookTableInfo& t : HookTables()) t.reset(t.table);
+        installs[i].run();
+        for (const HookTableInfo& t : HookTables())
+            for (const HookEntryInfo& e : t.entries(t.table)) {
+                if (e.atDefault) continue;
+                const auto [it, first] = filledBy.emplace(e.name, installs[i].name);
+                EXPECT_TRUE(first) << e.name << " is filled by " << it->second << " and by " << installs[i].name;
+            }
+    }
 }
 
 TEST(Wiring, EveryTableListsEachOfItsEntriesOnce) {

@@ -3,11 +3,13 @@
 // request, a game master's chat request is confirmed with Yes and opens the chat window
 // (command 10), a typed line leaves as command 12, the game master's line shows, and the end
 // of the session closes the window (command 11). The shard's help-queue entry opens the entry
-// box, whose menu sends a resolution as two text commands.
+// box, whose menu sends a resolution as two text commands. The player's paperdoll shows in its
+// mailbag whether unread mail waits.
 #include "support/ClientRun.h"
 #include "support/FakeMessengerServer.h"
 #include "support/datagen/ConfigFiles.h"
 #include "support/testshard/ChatMessages.h"
+#include "support/testshard/WorldMessages.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +160,36 @@ TEST_F(MailboxEndToEnd, TheMailboxAsksForTheListOpensAMessageAndTellsItsClose) {
     // The close button at the title's right end.
     tap(120 + 400 - 20 - 14 + 4, 90 + 12 + 4);
     ASSERT_TRUE(until([&] { return messenger.received(u"/y "); })) << "closing was not told";
+}
+
+// The player's paperdoll shows the mailbag as art 4000 while a listed message is unread and
+// as art 4001 once the list holds none unread.
+TEST_F(MailboxEndToEnd, ThePaperdollsMailbagShowsWhetherUnreadMailWaits) {
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(until([&] { return messenger.connected(); })) << "the client did not connect";
+    ASSERT_TRUE(game->sendMessage(msg::paperdoll(0x1234, "Aldric")));
+    ASSERT_TRUE(control.frames(5));
+    int x = 0, y = 0;
+    shot("mailbag-read.bmp");
+    ASSERT_TRUE(findArt(4001, x, y)) << "the paperdoll shows no mailbag";
+    EXPECT_FALSE(findArt(4000, x, y));
+
+    ASSERT_TRUE(messenger.sendLine(u"/p"));
+    ASSERT_TRUE(until([&] { return messenger.received(u"/s "); }));
+    FakeMessengerServer::ListedMessage message;
+    message.read = 0;
+    ASSERT_TRUE(messenger.sendLine(FakeMessengerServer::listLine({message})));
+    ASSERT_TRUE(control.frames(5));
+    shot("mailbag-unread.bmp");
+    EXPECT_TRUE(findArt(4000, x, y)) << "unread mail: the mailbag is not art 4000";
+    EXPECT_FALSE(findArt(4001, x, y));
+
+    message.read = 1;
+    ASSERT_TRUE(messenger.sendLine(FakeMessengerServer::listLine({message})));
+    ASSERT_TRUE(control.frames(5));
+    shot("mailbag-all-read.bmp");
+    EXPECT_TRUE(findArt(4001, x, y)) << "all read: the mailbag is not art 4001";
+    EXPECT_FALSE(findArt(4000, x, y));
 }
 
 } // namespace

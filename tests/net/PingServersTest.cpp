@@ -6,6 +6,7 @@
 #include "platform/Net.h"
 #include "support/FakePingServers.h"
 #include "support/testshard/ShardMessages.h"
+#include "ui/MouseManager.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,9 @@ TEST_F(Pinger, FastServerSumsOneAPassSilentOneFourThousand) {
     start(fakes, list);
     settle(fakes);
     EXPECT_TRUE(PingServers::running()); // the silent server keeps it waiting, the loop runs on
+    // The client's busy cursor shows while it measures.
+    EXPECT_EQ(MouseManager::BusyCount(), 1);
+    EXPECT_EQ(MouseManager::GetCursor(), MouseManager::CURSOR_BUSY);
     EXPECT_EQ(fakes.received(0), 20u);
     EXPECT_EQ(fakes.received(1), 20u);
     const int steps = runOut(fakes);
@@ -99,6 +103,8 @@ TEST_F(Pinger, FastServerSumsOneAPassSilentOneFourThousand) {
     EXPECT_EQ(list.sums[1], 4000);
     EXPECT_EQ(g_finished, 1);
     EXPECT_TRUE(g_notices.empty());
+    EXPECT_EQ(MouseManager::BusyCount(), 0);
+    EXPECT_NE(MouseManager::GetCursor(), MouseManager::CURSOR_BUSY);
 }
 
 TEST_F(Pinger, TheDatagramCarriesPortPositionAndPass) {

@@ -3,6 +3,7 @@
 #include "render/Display.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
+#include "render/RenderHooks.h"
 #include "support/Bmp16.h"
 #include "support/ReportLog.h"
 #include "support/datagen/RenderData.h"
@@ -238,6 +239,47 @@ TEST_F(DirtyRects, RenderWritesEachPieceThroughTheRightBase) {
         EXPECT_EQ(DirtyRectList.count, 0);
         item.RemoveFromDrawList();
     }
+}
+
+// A frame's many small listed pieces are drawn as a few larger rectangles that cover every
+// listed pixel, never one pixel twice, and never cross the wrap (wherever the ring starts).
+TEST_F(DirtyRects, ManySmallPiecesAreDrawnAsAFewCoveringRectangles) {
+    static std::vector<int> drawn;
+    static int32_t calls;
+    const auto world = renderHooks.drawWorld;
+    const auto light = renderHooks.lightPass;
+    renderHooks.drawWorld = [](const Surface& t, int32_t x, int32_t y) {
+        ++calls;
+        for (int32_t r = t.clip.top; r < t.clip.bottom; ++r)
+            for (int32_t c = t.clip.left; c < t.clip.right; ++c) ++drawn[size_t(y + r) * W + size_t(x + c)];
+    };
+    renderHooks.lightPass = [](const Surface&, int32_t, int32_t, bool) {};
+    for (int32_t s : {0, startForWrapAt(317, 203)}) {
+        kvtest::resetRenderState(W, H);
+        setStart(s);
+        // A walking crowd's rectangles: small, scattered, overlapping, some at the edges.
+        std::vector<ScreenRect> given;
+        uint32_t seed = 55;
+        auto next = [&seed](uint32_t n) { return int32_t((seed = seed * 1103515245u + 12345u) >> 8) % int32_t(n); };
+        for (int i = 0; i < 120; ++i) {
+            const int32_t x = next(W + 40) - 20, y = next(H + 40) - 20;
+            given.push_back({x, y, x + 8 + next(50), y + 8 + next(70)});
+        }
+        given.push_back({0, 0, W, 7}); // a scrolled strip
+        for (const ScreenRect& r : given) DirtyRect(r);
+        const int32_t listed = DirtyRectList.count;
+        const std::vector<int> want = mask(given);
+        drawn.assign(size_t(W) * H, 0);
+        calls = 0;
+        RenderDirtyAreas();
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_LE(drawn[i], 1) << "pixel " << i % W << "," << i / W << " drawn twice, start " << s;
+            if (want[i]) ASSERT_EQ(drawn[i], 1) << "pixel " << i % W << "," << i / W << " not drawn, start " << s;
+        }
+        EXPECT_LT(calls * 2, listed) << "start " << s;
+    }
+    renderHooks.drawWorld = world;
+    renderHooks.lightPass = light;
 }
 
 } // namespace

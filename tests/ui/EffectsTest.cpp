@@ -4,12 +4,14 @@
 // test; nothing waits on real time.
 #include "core/AppState.h"
 #include "app/ServerMessages.h"
+#include "net/ObjectMessages.h"
 #include "render/BackBuffer.h"
 #include "support/HookScope.h"
 #include "support/ReportLog.h"
 #include "support/datagen/RenderData.h"
 #include "support/render/TestArt.h"
 #include "support/testshard/ShardMessages.h"
+#include "support/testshard/WorldMessages.h"
 #include "support/ui/TestGumps.h"
 #include "ui/CGumpManager.h"
 #include "ui/CMissileGump.h"
@@ -601,6 +603,41 @@ TEST_F(Effects, MessagesDecodeAndDropShortOnes) {
     EXPECT_TRUE(CSequence::Recording());
     PacketManager::HandleSequence(seqClose.data(), 2);
     EXPECT_FALSE(CSequence::Recording());
+}
+
+// 0x23: the dragged item flies as a moving effect of graphic + increment, from the source
+// mobile or point to the target mobile or point, fixed in direction, without an explosion;
+// a sequence being recorded does not take it in.
+TEST_F(Effects, DraggedItemsFlyBetweenPlacesAndMobiles) {
+    // (The client's own wiring, which the test main installed.)
+    namespace msg_ = kvtest::shardmsg;
+    CMobile* m = world.mobile(0x710, 400, 106, 100);
+    CDynamicObj* item = world.item(0x40000711, 3700, 105, 100);
+    CSequence::HandleCount(0);
+    ASSERT_TRUE(CSequence::Recording());
+    // From an item (not a mobile: its point) to the mobile.
+    kvtest::Bytes drag = msg_::dragAnimation(ARROW - 2, 2, item->serial, 90, 91, 3, m->serial, 1, 1, 0);
+    PacketManager::HandleDragAnimation(drag.data(), int32_t(drag.size()));
+    ASSERT_EQ(arts(), (std::vector<int32_t>{ARROW}));
+    CMissileGump* e = effects()[0];
+    EXPECT_EQ(e->targetMobile, m);
+    EXPECT_EQ(e->drawPart->x, 90);
+    EXPECT_EQ(e->drawPart->y, 91);
+    EXPECT_FALSE(e->followDirection); // fixed direction
+    EXPECT_FALSE(e->explode);
+    // From the mobile to a point; serial 0 is no object.
+    drag = msg_::dragAnimation(SPARK, 0, m->serial, 1, 1, 0, 0, 104, 100, 0);
+    PacketManager::HandleDragAnimation(drag.data(), int32_t(drag.size()));
+    ASSERT_EQ(arts(), (std::vector<int32_t>{SPARK, ARROW}));
+    EXPECT_EQ(effects()[0]->targetMobile, nullptr);
+    EXPECT_EQ(effects()[0]->targetPoint.x, 104);
+    EXPECT_EQ(effects()[0]->drawPart->x, m->x);
+    CSequence::ResetRecording();
+    // Both reach their targets and end without an explosion.
+    EXPECT_NE(ticksUntilGone(ARROW), -1);
+    EXPECT_NE(ticksUntilGone(SPARK), -1);
+    CGumpManager::FreeClosedGumps();
+    EXPECT_TRUE(effects().empty());
 }
 
 // 0x54: mode 0 sets the ambient sound; other modes play the sound at its point, or a

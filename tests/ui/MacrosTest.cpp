@@ -193,6 +193,24 @@ TEST_F(MacroFiles, TheLoadedKeyNamesComeFirstSoAnyInstallsFileRoundTrips) {
     FreeMacroList(list);
 }
 
+// A name that ends at once (a zero byte first) names no key, not the first scan code the
+// key-name file leaves unnamed: that macro would be written under another name and lost on
+// the next reading.
+TEST_F(MacroFiles, AHeaderWhoseNameIsEmptyNamesNoKey) {
+    SetKeyNames("\x1e");
+    EXPECT_EQ(FindKeyName(""), -1);
+    const std::string file = std::string("\0\0 0 0 1\r\nBow \r\n########\r\n", 26) + "\x1e 0 1 0\r\n########\r\n";
+    Macro* list = ParseMacroText(file);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->next, nullptr);
+    const std::string written = FormatMacroText(list);
+    EXPECT_EQ(written, "\x1e 0 1 0\r\n########\r\n");
+    Macro* again = ParseMacroText(written);
+    EXPECT_EQ(FormatMacroText(again), written);
+    FreeMacroList(list);
+    FreeMacroList(again);
+}
+
 TEST_F(MacroFiles, WithoutKeyNamesNothingIsReadAndNothingIsWritten) {
     static int writes;
     writes = 0;

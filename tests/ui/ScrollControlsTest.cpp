@@ -4,7 +4,9 @@
 // the list's hold-to-pick, highlight, scrolling, sorts and markers, and its bounds (a full
 // list, no items, a track of no length).
 #include "core/AppState.h"
+#include "net/LoginHandshake.h"
 #include "net/LoginState.h"
+#include "net/PingServers.h"
 #include "support/ReportLog.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/ControlsScene.h"
@@ -318,10 +320,21 @@ TEST_F(ChoiceList, SortsPutZone50LastKeepTiesAndMarkTheFirst) {
     SortByFullnessCallback(list);
     EXPECT_EQ(names(), "Charlie Delta Alpha Echo Bravo");
     EXPECT_EQ(list->markerId[1], 2);
+    // The ping button starts the measurement; the order waits for its end (the client's
+    // own end-of-measurement hook).
     SortByPingCallback(list);
+    EXPECT_EQ(s_pings, 1);
+    EXPECT_EQ(names(), "Charlie Delta Alpha Echo Bravo");
+    EXPECT_EQ(list->markerId[2], -1);
+    PingServers::hooks.finished(LoginHandshake::PingList());
     EXPECT_EQ(names(), "Delta Echo Charlie Alpha Bravo");
     EXPECT_EQ(list->markerId[2], 3);
-    EXPECT_EQ(s_pings, 1);
+    // A second end without a new press orders nothing.
+    SortByFullnessCallback(list);
+    PingServers::hooks.finished(LoginHandshake::PingList());
+    EXPECT_EQ(names(), "Charlie Delta Alpha Echo Bravo");
+    SortByPingCallback(list);
+    PingServers::hooks.finished(LoginHandshake::PingList());
     EXPECT_EQ(list->markerId[0], 2); // each order keeps its own marker
     // The markers are drawn beside their shards: Delta (row 0) has 2362 at x 54.
     list->Refresh();

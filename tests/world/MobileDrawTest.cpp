@@ -205,6 +205,7 @@ TEST(MobileDraw, HuePrecedence) {
         uint8_t status;
         bool attackTarget, marked, helpQueue, ghostPlayer;
         int32_t hue; // 0: the mobile's own
+        bool underPointer = false, war = false, targetCursor = false;
     } cases[] = {
         {"own hue", 0, false, false, false, false, 0},
         {"attack target: notoriety", 0, true, false, false, false, -1},
@@ -214,6 +215,10 @@ TEST(MobileDraw, HuePrecedence) {
         {"help queue", 0, false, false, true, false, 53},
         {"help queue and marked", 0, false, true, true, false, 368},
         {"seen by a ghost", 0, false, false, false, true, 995},
+        {"under the pointer in peace", 0, false, false, false, false, 0, true},
+        {"under the pointer in war: notoriety", 0, false, false, false, false, -1, true, true},
+        {"under the target cursor: notoriety", 0, false, false, false, false, -1, true, false, true},
+        {"in war, not under the pointer", 0, false, false, false, false, 0, false, true},
     };
     static uint32_t s_serial;
     MobileDrawHooks saved = mobileDrawHooks;
@@ -221,13 +226,20 @@ TEST(MobileDraw, HuePrecedence) {
     uint32_t serial = 0x40;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        static bool s_marked, s_help;
+        static bool s_marked, s_help, s_war, s_cursor;
+        static CDynamicObj* s_under;
         s_marked = c.marked;
         s_help = c.helpQueue;
+        s_war = c.war;
+        s_cursor = c.targetCursor;
         mobileDrawHooks.isMarked = [](uint32_t) { return s_marked; };
         mobileDrawHooks.helpQueueMobile = [] { return s_help ? s_serial : 0xFFFFFFFFu; };
+        mobileDrawHooks.playerInWarMode = [] { return s_war; };
+        mobileDrawHooks.targetCursorUp = [] { return s_cursor; };
+        mobileDrawHooks.mobileUnderMouse = [] { return s_under; };
         w.makePlayer(90, 90, 0, c.ghostPlayer ? 402 : 400);
         CMobile* m = w.dressed(++serial, 400, {});
+        s_under = c.underPointer ? m : nullptr;
         s_serial = c.attackTarget || c.helpQueue ? serial : 0;
         m->hue = 77;
         m->notoriety = 5;

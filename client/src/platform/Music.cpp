@@ -9,6 +9,7 @@
 #include <string>
 
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 namespace plat {
 
@@ -43,6 +44,20 @@ bool readableMidi(const char* path) {
 
 bool manual() { return audioBackend() == AudioBackend::Manual; }
 
+// The MIDI player (FluidSynth, under SDL2_mixer) prepares a soundfont's samples in an OpenMP
+// parallel region of the thread that opens the song, and the region's worker threads then
+// spin-wait for more work: a burst of processor time on every core at each song change,
+// which an idle client pays every few seconds when the songs are short. The work is small;
+// the opening thread does it alone. The OpenMP run-time is asked through the function it
+// exports, when it is there at all (the setting is the calling thread's).
+void prepareSamplesOnThisThread() {
+    thread_local bool asked = false;
+    if (asked) return;
+    asked = true;
+    using SetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
+}
+
 // Halts and frees what is open; g_lock held.
 void closeOpen() {
     g_playingId = 0;
@@ -71,6 +86,7 @@ uint32_t openSong(const char* path) {
             Mix_HookMusicFinished(songFinished);
             g_hookSet = true;
         }
+        prepareSamplesOnThisThread();
         g_music = Mix_LoadMUS(path);
         if (!g_music) return 0;
         Mix_VolumeMusic(mixerVolume(g_volume));

@@ -116,6 +116,15 @@ void GumpArtWriter::setRaw(int32_t id, int32_t offset, int32_t length, int32_t e
     m_arts.erase(id);
 }
 
+void GumpArtWriter::makePlain() {
+    for (auto& [id, art] : m_arts) {
+        const uint16_t colour = gumpIdColor(id);
+        for (uint16_t& p : art.pixels)
+            if (p) p = colour;
+        m_mul.add(id, makeGumpArt(art.w, art.h, art.pixels), gumpArtExtra(art.w, art.h));
+    }
+}
+
 void GumpArtWriter::sizeOf(int32_t id, int* w, int* h) const {
     auto it = m_arts.find(id);
     *w = it == m_arts.end() ? 0 : it->second.w;
@@ -322,6 +331,10 @@ bool writeGumpDemoFiles(const std::string& folder) {
     for (const auto& a : shop) gumps.addReadable(a[0], a[1], a[2]);
     // A picture with a transparent hole, for colour-keyed hit tests.
     gumps.addReadable(2000, 90, 90, true);
+    // The widths that put a new paperdoll at the screen's right edge: the player's (10) and
+    // another mobile's (11), as wide as the paperdoll.
+    gumps.addReadable(10, 90, 90);
+    gumps.addReadable(11, 90, 90);
     addPaperdollButtonArts(gumps);
     addFrontEndArts(gumps);
     // Lightning: ten jagged bolts, 40 x 120, on a transparent ground.

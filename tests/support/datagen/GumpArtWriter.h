@@ -65,6 +65,10 @@ public:
     void addRecord(int32_t id, const Bytes& record, int32_t extra);
     // An index record of raw values (offset past the data file's end, negative length).
     void setRaw(int32_t id, int32_t offset, int32_t length, int32_t extra);
+    // Every art added so far becomes plain: its id's colour wherever it was not transparent,
+    // at its size. For the fuzz targets, whose windows' arts are the same for every input:
+    // a plain row is one run and costs little to draw. Call it before any setRaw.
+    void makePlain();
 
     // The size recorded for an id by add/addReadable (0 x 0 when none).
     void sizeOf(int32_t id, int* w, int* h) const;

@@ -496,6 +496,7 @@ void RedrawInputLine() {
 
 void InstallWorldHooks() {
     mobileDrawHooks.targetCursorUp = [] { return targeting; };
+    mobileDrawHooks.playerInWarMode = [] { return warMode; };
     animationHooks.frameTick = [] { return currentTick; };
 }
 

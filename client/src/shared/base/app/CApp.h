@@ -140,8 +140,8 @@ void LoadPlayerFile();
 // the current speech hue and font; called at the end of every drawn frame.
 void RedrawInputLine();
 
-// What the world asks of the application: whether a target cursor is up (the mobile under
-// the pointer then shows its notoriety hue) and the tick of the current frame (an action
+// What the world asks of the application: whether a target cursor is up or the player is in
+// war mode (the mobile under the pointer then shows its notoriety hue) and the tick of the current frame (an action
 // that starts stamps it as the mobile's last activity).
 void InstallWorldHooks();
 

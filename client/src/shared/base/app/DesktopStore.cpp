@@ -19,7 +19,9 @@
 #include "ingame/PlayerWindows.h"
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
+#include "messenger/ChatGump.h"
 #include "messenger/ChatMessages.h"
+#include "messenger/GMChatGump.h"
 #include "messenger/MessengerWindows.h"
 #include "net/CClientSock.h"
 #include "net/CGMSSock.h"
@@ -115,6 +117,11 @@ bool recordOf(CGump* g, CPlayerMobile* player, DesktopRecord& d, bool& chatOpen)
         chat.width = g->width;
         chat.height = g->height;
         chat.minimized = g->minimized;
+        // The window's own two words: the sizes of its right and bottom panes.
+        if (auto* window = dynamic_cast<ChatGump*>(g)) {
+            chat.words[0] = window->rightPaneWidth;
+            chat.words[1] = window->bottomPaneHeight;
+        }
         chatOpen = true;
         return false;
     } else if (g->IsRadarGump()) {
@@ -321,11 +328,19 @@ void applyRecord(const DesktopRecord& d, bool isDefault) {
         break;
     case DSK_CHAT: {
         Desktop::state.chat = d;
+        Desktop::state.chat.x = clampPosition(d.x);
+        Desktop::state.chat.y = clampPosition(d.y);
+        // The chat window opens where it was, with its panes as they were (the window keeps
+        // them within its limits); a record that never saw a window leaves the default.
+        if (d.width > 0 && d.height > 0) {
+            const DesktopRecord& c = Desktop::state.chat;
+            g_chatPlacement = ChatPlacement{c.x, c.y, std::min(c.width, MAX_SCREEN_SIDE), std::min(c.height, MAX_SCREEN_SIDE),
+                                            c.words[0], c.words[1], c.minimized ? 1 : 0};
+        }
         bool chatOpen = false;
         for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
             if (g->IsAlive() && g->IsChatGump()) chatOpen = true;
-        if (d.open == 1 && !chatOpen && connected())
-            SendOnCurrentSocket<16>([](MessageWriter& m) { BuildOpenChatPacket(m, u""); });
+        if (d.open == 1 && !chatOpen && connected()) SendOpenChat(u"");
         break;
     }
     case DSK_GEOMETRY_OLD:
@@ -341,6 +356,12 @@ void applyRecord(const DesktopRecord& d, bool isDefault) {
         kept.height = std::clamp(d.height, 0, MAX_SCREEN_SIDE);
         if (d.type == DSK_GMCHAT) kept.open = 1;
         Desktop::state.savedWindows[d.type - DSK_GMCHAT] = kept;
+        // The game masters' chat opens where it was.
+        if (d.type == DSK_GMCHAT && kept.width > 0 && kept.height > 0) {
+            ChatPlacement& gm = g_gmChatPlacement;
+            gm.x = kept.x, gm.y = kept.y, gm.width = kept.width, gm.height = kept.height;
+            gm.minimized = kept.minimized ? 1 : 0;
+        }
         // The web page and mailbox windows reopen on a messenger connection that is up.
         const bool messenger = g_messengerSocket && g_messengerSocket->IsOpen();
         if (d.type == DSK_WEBPAGE && d.open == 1 && !CGumpManager::webPageGump && messenger) OpenWebPageGump();

@@ -19,6 +19,7 @@
 #include "ingame/PlayerWindows.h"
 #include "ingame/Speech.h"
 #include "ingame/TextManager.h"
+#include "messenger/ChatGump.h"
 #include "messenger/ChatMessages.h"
 #include "messenger/MessengerWindows.h"
 #include "net/CClientSock.h"
@@ -101,8 +102,8 @@ void openWindow(int32_t window) {
     case CApp::MACRO_WIN_CHAT:
         if (CGump* chat = findWindow(CApp::MACRO_WIN_CHAT))
             CGump::BringToFront(chat, 0);
-        else if (g_currentSocket && g_currentSocket->IsOpen())
-            SendOnCurrentSocket<16>([](MessageWriter& m) { BuildOpenChatPacket(m, u""); });
+        else
+            SendOpenChat(u"");
         break;
     case CApp::MACRO_WIN_BACKPACK:
         if (CDynamicObj* pack = backpack()) SendDoubleClick(pack->serial);
@@ -226,7 +227,7 @@ void armDisarm(int32_t hand) {
         CDynamicObj* pack = backpack();
         if (!pack) return;
         const uint32_t item = held->serial, into = pack->serial;
-        SendOnCurrentSocket<16>([&](MessageWriter& m) { BuildPickUpPacket(m, item, 1); });
+        SendOnCurrentSocket<Msg{0x07}>([&](MessageWriter& m) { BuildPickUpPacket(m, item, 1); });
         SendDropItem(item, -1, -1, 0, into);
         g_armedWeapon[hand] = item;
         return;
@@ -237,7 +238,7 @@ void armDisarm(int32_t hand) {
         return;
     }
     const uint32_t me = player->serial;
-    SendOnCurrentSocket<16>([&](MessageWriter& m) { BuildPickUpPacket(m, weapon, 1); });
+    SendOnCurrentSocket<Msg{0x07}>([&](MessageWriter& m) { BuildPickUpPacket(m, weapon, 1); });
     SendEquipItem(weapon, layer, me);
 }
 
@@ -305,7 +306,7 @@ int32_t Execute(CApp::Macro* macro, int32_t index) {
             ShowSystemMessage(0, 3, "You have no last target set.");
             return 1;
         }
-        SendOnCurrentSocket<8>([](MessageWriter& m) { BuildAttackRequestPacket(m, LastTarget::serial); });
+        SendOnCurrentSocket<Msg{0x05}>([](MessageWriter& m) { BuildAttackRequestPacket(m, LastTarget::serial); });
         return 1;
     case CApp::MACRO_CIRCLETRANS:
         UseCircleTrans = UseCircleTrans ? 0 : 1;
@@ -338,6 +339,9 @@ void ForgetArmedWeapons() {
 }
 
 void Install() {
+    // The paperdoll's chat button opens the chat as the macro's window action does, and keeps
+    // the window on the screen.
+    playerWindowHooks.openChat = OpenChatWindow;
     macroHooks.executeAction = Execute;
     macroHooks.targetCursorShown = [] { return CApp::targeting; };
     macroHooks.readMacroFile = [](std::string& bytes) { return ConfigFile::loadCharacterFile("macros.txt", bytes); };

@@ -275,7 +275,7 @@ void OptionsGump::forEachShownItem(Visit visit) {
 void OptionsGump::Redraw() {
     if (frames.empty() || !frames[0]) return;
     FrameBitmap& f = *frames[0];
-    std::fill(f.pixels.begin(), f.pixels.end(), uint16_t(0));
+    f.clear();
     DrawNinePieceFrame(50, 0, 550, 450, FRAME_ART, f, 0);
     const Surface s = f.surface();
     for (int32_t t = 0; t < TAB_COUNT; ++t)

@@ -3,11 +3,13 @@
 #include "app/CApp.h"
 #include "app/LanguageManager.h"
 #include "app/StartGumps.h"
+#include "app/WorldStateMessages.h"
 #include "app/WebBrowser.h"
 #include "app/multcli.h"
 #include "frontend/CYesNoGump.h"
 #include "frontend/FrontEndCallbacks.h"
 #include "ingame/CMapGump.h"
+#include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "world/WorldHooks.h"
 #include "ingame/Speech.h"
@@ -102,7 +104,10 @@ void InstallUiHooks() {
         CApp::SetTargetCursor();
     };
     uiHooks.clearTargetCursor = [] { CApp::ClearTargetCursor(); };
-    uiHooks.returnToMainMenu = [] { ReturnToMainMenu(nullptr); };
+    uiHooks.answerTargetWithCustomer = WorldStateMessages::AnswerTargetWithCustomer;
+    // The client draws no background art behind the gumps: resetting it is redrawing
+    // everything (what closing the transient gumps asks).
+    uiHooks.resetBackgroundAndRedraw = RedrawAll;
     uiHooks.languageSectionCount = [](const char* name) {
         LanguageSection* s = section(name);
         return s ? s->getCount() : -1;

@@ -12,12 +12,14 @@
 #include "ingame/IngameHooks.h"
 #include "ingame/WeatherManager.h"
 #include "media/MusicManager.h"
+#include "messenger/GMQueue.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/PacketManager.h"
 #include "net/ShardConnection.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
+#include "ui/UiHooks.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/DrawPass.h"
@@ -125,6 +127,22 @@ void SendTargetReply(const PickedTarget* target) {
     // A placement's ghosts stop following the pointer with the cursor.
     MultiPreview::Clear();
     MultiPreview::SetPlacing(0);
+}
+
+bool AnswerTargetWith(uint32_t serial) {
+    if (!CApp::targeting || CApp::targetCallback != SendTargetReply || TargetType != 0) return false;
+    CDynamicObj* obj = CObjectManager::FindObject(serial);
+    if (!obj) return false;
+    PickedTarget t;
+    t.kind = PickedTarget::OBJECT;
+    t.isWorldObject = true;
+    t.serial = obj->serial;
+    t.graphic = uint16_t(obj->DisplayedGraphic());
+    t.x = obj->x;
+    t.y = obj->y;
+    t.z = obj->z;
+    SendTargetReply(&t);
+    return true;
 }
 
 void HandleTargetCursor(const uint8_t* message, int32_t length) {
@@ -264,6 +282,11 @@ void HandleWarMode(const uint8_t* message, int32_t length) {
     }
     std::memcpy(CApp::warModeBytes, style, sizeof style);
     CApp::SetWarMode(war);
+}
+
+void AnswerTargetWithCustomer() {
+    const uint32_t customer = CurrentGMQueueEntry.customerSerial;
+    if (customer != 0xFFFFFFFFu) AnswerTargetWith(customer);
 }
 
 } // namespace WorldStateMessages

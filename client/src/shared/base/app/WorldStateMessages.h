@@ -41,6 +41,13 @@ void HandleMapBlockCheck(const uint8_t* message, int32_t length);
 // last target (the player never does; a new mobile gets its target bar); the cursor ends.
 void SendTargetReply(const PickedTarget* target);
 
+// A server target cursor up in its object mode (type 0) is answered with the object of the
+// serial, when it exists; false when nothing was answered.
+bool AnswerTargetWith(uint32_t serial);
+// The same with the customer of the game masters' current help-queue entry (an HTML box's
+// press: uiHooks.answerTargetWithCustomer).
+void AnswerTargetWithCustomer();
+
 } // namespace WorldStateMessages
 
 namespace PacketManager {

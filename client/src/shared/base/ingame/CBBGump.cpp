@@ -55,7 +55,7 @@ bool insideFrame(CGump* g, int32_t x, int32_t y) {
 }
 
 void sendBoardRequest(uint8_t action, uint32_t board, uint32_t message) {
-    SendOnCurrentSocket<12>([&](MessageWriter& m) { BuildBulletinBoardPacket(m, action, board, message); });
+    SendOnCurrentSocket<Msg{0x71}, 12>([&](MessageWriter& m) { BuildBulletinBoardPacket(m, action, board, message); });
 }
 
 CButtonGump* button(CGump* owner, int32_t x, int32_t y, int32_t art, ButtonCallback callback) {
@@ -531,7 +531,7 @@ void CBBMsgGump::Post() {
     const std::string text = subjectField && subjectField->IsAlive() ? subjectField->text : subject;
     std::vector<const char*> lines;
     for (const std::string& l : body) lines.push_back(l.c_str());
-    SendOnCurrentSocket<MAX_POST>([&](MessageWriter& m) {
+    SendOnCurrentSocket<Msg{0x71}, MAX_POST>([&](MessageWriter& m) {
         BuildBulletinPostPacket(m, 5, boardSerial, replyTo, text.c_str(), lines.data(), uint8_t(lines.size()));
     });
     Destroy(1);

@@ -135,7 +135,7 @@ void CBookGump::SetPageText(uint16_t n, const std::vector<std::string>& text) {
 }
 
 void CBookGump::RequestPage(uint16_t n) {
-    SendOnCurrentSocket<13>([&](MessageWriter& m) { BuildBookPagePacket(m, bookSerial, n); });
+    SendOnCurrentSocket<Msg{0x66}, 13>([&](MessageWriter& m) { BuildBookPagePacket(m, bookSerial, n); });
 }
 
 void CBookGump::SendChanges() {
@@ -143,7 +143,7 @@ void CBookGump::SendChanges() {
     if (titleChanged) {
         if (titleField) title = cut(titleField->text, TITLE_CHARS);
         if (authorField) author = cut(authorField->text, AUTHOR_CHARS);
-        SendOnCurrentSocket<99>(
+        SendOnCurrentSocket<Msg{0x93}>(
             [&](MessageWriter& m) { BuildBookHeaderPacket(m, bookSerial, title.c_str(), author.c_str()); });
         titleChanged = 0;
     }
@@ -152,7 +152,7 @@ void CBookGump::SendChanges() {
         std::vector<const char*> lines;
         for (const std::string& l : page.lines) lines.push_back(l.c_str());
         const uint16_t number = n;
-        SendOnCurrentSocket<MAX_PAGE_MESSAGE>([&](MessageWriter& m) {
+        SendOnCurrentSocket<Msg{0x66}, MAX_PAGE_MESSAGE>([&](MessageWriter& m) {
             BuildBookPageTextPacket(m, bookSerial, number, lines.data(), uint16_t(lines.size()));
         });
         page.dirty = 0;

@@ -186,7 +186,7 @@ bool CCourseGump::insideFrame(int32_t px, int32_t py) const { return px >= 0 && 
 
 void CCourseGump::send(int32_t action, int32_t pin, int32_t px, int32_t py) {
     const uint32_t s = serial;
-    SendOnCurrentSocket<11>([&](MessageWriter& m) {
+    SendOnCurrentSocket<Msg{0x56}>([&](MessageWriter& m) {
         BuildMapPinPacket(m, s, uint8_t(action), uint8_t(std::clamp(pin, 0, 255)), px, py);
     });
 }
@@ -449,7 +449,7 @@ void CCourseGump::Close() {
 void CourseClearCallback(CGump* owner) {
     CCourseGump* g = asCourse(owner);
     if (!g || !g->editMode) return;
-    SendOnCurrentSocket<11>([&](MessageWriter& m) { BuildMapPinPacket(m, g->Serial(), 5, 0, CCourseGump::MAP_X, CCourseGump::MAP_Y); });
+    SendOnCurrentSocket<Msg{0x56}>([&](MessageWriter& m) { BuildMapPinPacket(m, g->Serial(), 5, 0, CCourseGump::MAP_X, CCourseGump::MAP_Y); });
     if (CMapItem* map = g->Map()) map->EditPins(5, 0, 0, 0);
     g->DrawWorldMapImage();
 }
@@ -458,7 +458,7 @@ void CoursePlotCallback(CGump* owner) {
     CCourseGump* g = asCourse(owner);
     if (!g) return;
     // The button has flipped its face; the server decides the mode (0x56 action 7).
-    SendOnCurrentSocket<11>([&](MessageWriter& m) { BuildMapPinPacket(m, g->Serial(), 6, 0, CCourseGump::MAP_X, CCourseGump::MAP_Y); });
+    SendOnCurrentSocket<Msg{0x56}>([&](MessageWriter& m) { BuildMapPinPacket(m, g->Serial(), 6, 0, CCourseGump::MAP_X, CCourseGump::MAP_Y); });
 }
 
 void InstallCourseHooks() {

@@ -197,7 +197,7 @@ CFightingGump* OpenFightingGump(int32_t x, int32_t y) {
 void SendFightingStyle(uint8_t style, uint8_t value1, uint8_t value2) {
     const uint8_t settings[3] = {style, value1, value2};
     const uint8_t war = uiHooks.playerInWarMode() ? 1 : 0;
-    SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildWarModePacket(m, war, settings); });
+    SendOnCurrentSocket<Msg{0x72}>([&](MessageWriter& m) { BuildWarModePacket(m, war, settings); });
 }
 
 void FightingApplyCallback(CGump* window) { apply(window); }

@@ -83,13 +83,13 @@ void sayOverPlayer(const char* text) {
 }
 
 void sendSingleClick(uint32_t serial) {
-    SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildSingleClickPacket(m, serial); });
+    SendOnCurrentSocket<Msg{0x09}>([&](MessageWriter& m) { BuildSingleClickPacket(m, serial); });
 }
 void sendDoubleClick(uint32_t serial) {
-    SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildDoubleClickPacket(m, serial); });
+    SendOnCurrentSocket<Msg{0x06}>([&](MessageWriter& m) { BuildDoubleClickPacket(m, serial); });
 }
 void sendAttack(uint32_t serial) {
-    SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildAttackRequestPacket(m, serial); });
+    SendOnCurrentSocket<Msg{0x05}>([&](MessageWriter& m) { BuildAttackRequestPacket(m, serial); });
 }
 
 void dropPath() {
@@ -276,7 +276,7 @@ void CMapGump::HandleSingleClick(int32_t px, int32_t py) {
         if (!o->IsMobile()) return;
         char text[32];
         std::snprintf(text, sizeof text, "vislist %u", serialOf(o));
-        SendOnCurrentSocket<MAX_TEXT_COMMAND_MESSAGE>([&](MessageWriter& m) { BuildTextCommandPacket(m, 107, text); });
+        SendOnCurrentSocket<Msg{0x12}, MAX_TEXT_COMMAND_MESSAGE>([&](MessageWriter& m) { BuildTextCommandPacket(m, 107, text); });
         return;
     }
     if (!o->IsDynamic()) {
@@ -352,7 +352,7 @@ void CMapGump::StartDrag(int32_t px, int32_t py) {
         bar->dragX = bar->minimizedWidth / 2;
         bar->dragY = bar->minimizedHeight / 2;
         MouseManager::SetCapture(bar);
-        SendOnCurrentSocket<10>([&](MessageWriter& m) { BuildMobileQueryPacket(m, 4, mobile->serial); });
+        SendOnCurrentSocket<Msg{0x34}>([&](MessageWriter& m) { BuildMobileQueryPacket(m, 4, mobile->serial); });
         return;
     }
     if (CObjectManager::holding || !isDynamic(o) || !o->IsMovable()) return;
@@ -510,7 +510,7 @@ void CMapGump::RequestHelpAt(int32_t px, int32_t py) {
     if (!pick || !pick->IsObj() || !static_cast<CObj*>(pick)->IsDynamic()) return;
     const uint32_t serial = static_cast<CDynamicObj*>(pick)->serial;
     char language[4] = {};
-    SendOnCurrentSocket<16>([&](MessageWriter& m) { BuildObjectHelpRequestPacket(m, serial, 0, language); });
+    SendOnCurrentSocket<Msg{0xB6}>([&](MessageWriter& m) { BuildObjectHelpRequestPacket(m, serial, 0, language); });
 }
 
 // --- the edge strips --------------------------------------------------------------------

@@ -122,7 +122,8 @@ CPaperdollGump::CPaperdollGump(int32_t gx, int32_t gy, CGump* parentGump, CMobil
                                int32_t warMode)
     : CGump(gx, gy, parentGump, mobile, 2, 0, 0) {
     label = "paperdoll gump";
-    gumpArt = -1;
+    // Its art's size places it beside the game view and keeps it on the screen.
+    gumpArt = ART;
     GetGumpArtSize(ART, &width, &height);
     width = std::max(width, 1);
     height = std::max(height, 1);

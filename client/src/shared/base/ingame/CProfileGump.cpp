@@ -254,7 +254,7 @@ void CProfileGump::Close() {
     if (g_currentSocket && editable && profileText != profileTextReceived) {
         const std::u16string text = profileText;
         const uint32_t who = serial;
-        SendOnCurrentSocket<16 + 2 * TEXT_LIMIT>(
+        SendOnCurrentSocket<Msg{0xB8}, 16 + 2 * TEXT_LIMIT>(
             [&](MessageWriter& m) { BuildProfileUpdatePacket(m, who, text.data(), text.size()); });
     }
     if (CGumpManager::focusGump == this) CGumpManager::ReleaseFocusGump();
@@ -284,6 +284,6 @@ void OpenProfileGump(const uint8_t* message, int32_t length) {
 
 void InstallProfileHooks() {
     playerWindowHooks.requestProfile = [](uint32_t serial) {
-        SendOnCurrentSocket<8>([&](MessageWriter& m) { BuildProfileRequestPacket(m, serial); });
+        SendOnCurrentSocket<Msg{0xB8}, 8>([&](MessageWriter& m) { BuildProfileRequestPacket(m, serial); });
     };
 }

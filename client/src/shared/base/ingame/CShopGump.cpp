@@ -22,6 +22,7 @@
 #include "ui/CThumbGump.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
+#include "ui/UiHooks.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
@@ -712,6 +713,11 @@ void ShopsForgetVendor(CDynamicObj* obj) {
 
 void InstallShopHooks() {
     playerWindowHooks.makeShopGump = [](CObj* vendor) -> CGump* { return new CShopGump(150, 5, vendor); };
+    // A shop raised to the front takes its bill along, above it.
+    uiHooks.shopBill = [](CGump* g) -> CGump* {
+        auto* shop = dynamic_cast<CShopGump*>(g);
+        return shop && shop->IsAlive() && shop->bill && shop->bill->IsAlive() ? shop->bill : nullptr;
+    };
     windowMessages.openSellList = [](CObj* vendor, const std::vector<SellListEntry>& items) {
         eachShop([&](CShopGump* s) {
             if (s->owner == vendor) s->Destroy(1);

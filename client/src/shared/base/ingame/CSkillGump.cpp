@@ -106,7 +106,7 @@ void SkillStateButton::OnLButtonUp(int32_t, int32_t) {
     }
     const uint16_t skill = uint16_t(skillNumber);
     const uint8_t sent = state;
-    SendOnCurrentSocket<6>([&](MessageWriter& m) { BuildSkillLockPacket(m, skill, sent); });
+    SendOnCurrentSocket<Msg{0x3A}, 6>([&](MessageWriter& m) { BuildSkillLockPacket(m, skill, sent); });
     Refresh();
     MouseManager::ReleaseCaptureOf(this);
 }

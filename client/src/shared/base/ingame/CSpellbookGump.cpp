@@ -106,7 +106,7 @@ constexpr int32_t CAST_FROM_BOOK = 39, CAST_FROM_ICON = 86;
 int32_t odd(int32_t page) { return page % 2 == 0 ? page - 1 : page; }
 
 void sendCast(int32_t type, const char* text) {
-    SendOnCurrentSocket<MAX_TEXT_COMMAND_MESSAGE>(
+    SendOnCurrentSocket<Msg{0x12}, MAX_TEXT_COMMAND_MESSAGE>(
         [&](MessageWriter& m) { BuildTextCommandPacket(m, uint8_t(type), text); });
 }
 

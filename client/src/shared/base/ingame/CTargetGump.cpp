@@ -66,7 +66,7 @@ CTargetGump::CTargetGump(CObj* mobile) : CGump(0, 0, nullptr, nullptr, 1, 0, 0) 
     Render(this);
     g_bars.push_back(this);
     const uint32_t s = serial;
-    SendOnCurrentSocket<10>([&](MessageWriter& m) { BuildMobileQueryPacket(m, STATUS_QUERY, s); });
+    SendOnCurrentSocket<Msg{0x34}>([&](MessageWriter& m) { BuildMobileQueryPacket(m, STATUS_QUERY, s); });
 }
 
 CTargetGump::~CTargetGump() {

@@ -34,7 +34,7 @@ void sendTipRequest(CGump* owner, uint8_t flag) {
     CTipsGump* tips = asTips(owner);
     if (!tips) return;
     const uint16_t number = uint16_t(LastTip);
-    SendOnCurrentSocket<4>([&](MessageWriter& m) { BuildTipRequestPacket(m, number, flag); });
+    SendOnCurrentSocket<Msg{0xA7}>([&](MessageWriter& m) { BuildTipRequestPacket(m, number, flag); });
     tips->Destroy(1);
 }
 

@@ -29,7 +29,7 @@ CContainerObj* containerOf(uint32_t serial) {
 }
 
 void sendTrade(uint8_t action, uint32_t container, uint32_t value) {
-    SendOnCurrentSocket<17>([&](MessageWriter& m) { BuildSecureTradePacket(m, action, container, value, 0); });
+    SendOnCurrentSocket<Msg{0x6F}, 17>([&](MessageWriter& m) { BuildSecureTradePacket(m, action, container, value, 0); });
 }
 
 CTradeGump* asTrade(CGump* g) { return g && g->IsAlive() && g->IsTradeGump() ? static_cast<CTradeGump*>(g) : nullptr; }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ingame/CBBGump.h"
+#include "ingame/CBarkGump.h"
 #include "ingame/CContainerGump.h"
 #include "ingame/CCourseGump.h"
 #include "ingame/CDragGump.h"
@@ -23,6 +24,7 @@
 #include "ingame/CTextGump.h"
 #include "ingame/CTipsGump.h"
 #include "ingame/CTradeGump.h"
+#include "ingame/FocusLoss.h"
 #include "ingame/GenericGump.h"
 #include "ingame/GumpMessages.h"
 #include "ingame/IngameHooks.h"
@@ -33,17 +35,22 @@
 #include "ingame/PlayerStatus.h"
 #include "ingame/PlayerWindows.h"
 #include "ingame/ServerWindows.h"
+#include "ingame/Speech.h"
 #include "ingame/TextManager.h"
 #include "ingame/WindowMessages.h"
+#include "net/NetHooks.h"
 #include "net/ObjectMessageHooks.h"
+#include "render/RenderHooks.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CMissileGump.h"
+#include "ui/CInputWindow.h"
 #include "ui/GumpArt.h"
 #include "ui/UiHooks.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/Movement.h"
 #include "world/WorldHooks.h"
 #include "world/objects.h"
 
@@ -277,21 +284,13 @@ void installSmallWindows() {
 
 // --- the server's gumps: text entry, generic gumps, the spellbook ----------------------------
 
-// The gump losing the focus ends its text entry (a generic gump's, a profile's).
-void endEditing(CGump* former) {
-    if (former && former->IsGenericGump()) {
-        if (auto* generic = dynamic_cast<GenericGump*>(former)) generic->EndTextEntry();
-        return;
-    }
-    if (former && former->IsProfileGump()) static_cast<CProfileGump*>(former)->EndEdit();
-}
-
 void closeGenericByServer(CGump* gump, int32_t gumpId, int32_t button) {
     if (auto* generic = dynamic_cast<GenericGump*>(gump)) generic->CloseByServer(static_cast<uint32_t>(gumpId), button);
 }
 
 void installServerGumps() {
-    uiHooks.endEditing = endEditing;
+    // The gump losing the focus ends its editing, or draws itself again without the caret.
+    uiHooks.endEditing = EndIngameEditing;
     uiHooks.closeGenericByServer = closeGenericByServer;
     serverWindows.openTextEntry = [](uint32_t serial, uint16_t type, const std::string& title, uint8_t cancel,
                                      uint8_t style, uint32_t limit, const std::string& description) {
@@ -329,6 +328,84 @@ void installJournal() {
     };
 }
 
+// --- the barks, the system lines, the typed line's speech and party ---------------------------
+
+CBarkGump* barkOf(CGump* g) { return g && g->IsBark() ? static_cast<CBarkGump*>(g) : nullptr; }
+
+// The speaker's stack follows it and is fitted into the view again.
+void followSpeaker(CObj* speaker) {
+    if (!speaker) return;
+    for (COverheadText* t = speaker->overheadTexts; t; t = t->older())
+        CBarkGump::FollowSpeaker(CBarkGump::FromText(t));
+    CBarkGump::ArrangeStack(CBarkGump::FromText(speaker->overheadTexts));
+}
+
+// "You are dead." as a bark of the top-level gumps, over the middle of the game view.
+void showDeathText(int32_t viewWidth, int32_t viewHeight) {
+    CBarkGump* bark = CBarkGump::Make(nullptr, "You are dead.", 0, 3, nullptr, 0);
+    if (!bark) return;
+    bark->x = viewWidth / 2 - bark->width / 2;
+    bark->y = viewHeight / 2 - bark->height / 2;
+}
+
+// A cleared cell keeps a party member's mobile alive (only server objects carry a serial).
+bool keepsMobileAlive(CDrawItem* mobile) {
+    return mobile->IsObj() && mobile->IsDynamic() && PartyList::IsMember(static_cast<CDynamicObj*>(mobile)->serial);
+}
+
+void installSpeech() {
+    worldHooks.makeBark = [](CObj* speaker, const char* text, int32_t hue, int32_t font, CGump* holder,
+                             int32_t userValue, BarkJournal journal) -> COverheadText* {
+        return CBarkGump::Make(speaker, text, hue, font, holder, userValue, journal);
+    };
+    uiHooks.barkAttachedGump = [](CGump* g) -> CGump* {
+        CBarkGump* b = barkOf(g);
+        return b ? b->HolderGump() : nullptr;
+    };
+    uiHooks.barkSpeaker = [](CGump* g) -> CObj* {
+        CBarkGump* b = barkOf(g);
+        return b ? b->speaker() : nullptr;
+    };
+    uiHooks.barkExpired = [](CGump* g, uint32_t now) {
+        CBarkGump* b = barkOf(g);
+        return b && b->Expired(now);
+    };
+    uiHooks.barkFollowSpeaker = [](CGump* g) {
+        CBarkGump* b = barkOf(g);
+        CBarkGump::FollowSpeaker(b);
+        CBarkGump::ArrangeStack(b);
+    };
+    movementHooks.followSpeaker = followSpeaker;
+    renderHooks.showDeathText = showDeathText;
+    renderHooks.keepsMobileAlive = keepsMobileAlive;
+    movementHooks.isPartyMember = PartyList::IsMember;
+    objectMessageHooks.hasStatusBar = [](CDynamicObj* mobile) { return FindStatusBar(mobile) != nullptr; };
+
+    // The system lines of the journal.
+    netHooks.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ShowSystemMessage(hue, font, text); };
+    worldHooks.showSystemText = [](int32_t hue, int32_t font, const char* text) { ShowSystemMessage(hue, font, text); };
+
+    // The typed line: its gump, the speech senders and the party.
+    InputWindowHooks& in = inputWindowHooks;
+    in.showLine = ShowInputLine;
+    in.say = [](const char* text, int32_t hue, int32_t type) { SendSpeechAuto(text, hue, type); };
+    in.sayUnicode = [](const char16_t* text, int32_t hue, int32_t type) { SayUnicode(text, hue, type); };
+    in.partyMember = [](int32_t index, uint32_t* serial, const char** name) {
+        if (index < 0 || index >= PartyList::MEMBER_COUNT || !PartyList::members[index].serial) return false;
+        *serial = PartyList::members[index].serial;
+        *name = PartyList::members[index].name;
+        return true;
+    };
+    in.partyInvitation = [](uint32_t* leader, uint8_t* mayLootMe) {
+        *leader = PartyList::invitingLeader;
+        *mayLootMe = PartyList::mayLootMe;
+        return PartyList::invitationPending != 0;
+    };
+    in.clearPartyInvitation = [] { PartyList::invitationPending = 0; };
+    in.noteToSelf = [](const char* text) { CBarkGump::Make(nullptr, text, 0, 3, nullptr, 0); };
+    InstallServerWindowSpeech();
+}
+
 } // namespace
 
 void InstallIngameWiring() {
@@ -337,7 +414,9 @@ void InstallIngameWiring() {
     installSmallWindows();
     installServerGumps();
     installJournal();
+    installSpeech();
     // The windows that install their own entries, beside their code.
+    InstallMapGumpPick();
     InstallGameViewHooks();
     InstallPlayerStatusHooks();
     InstallSkillWindowHooks();

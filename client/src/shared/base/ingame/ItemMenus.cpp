@@ -239,7 +239,7 @@ void CObjPickerGump::Close() {
     } else {
         chosenIndex = 0;
     }
-    SendOnCurrentSocket<13>(
+    SendOnCurrentSocket<Msg{0x7D}>(
         [&](MessageWriter& m) { BuildMenuChoicePacket(m, menuSerial, menuId, uint16_t(chosenIndex), graphic, hue); });
     nameField = nullptr;
     leftArrow = rightArrow = nullptr;
@@ -293,7 +293,7 @@ CStringPickerGump::CStringPickerGump(const char* text, uint32_t serial, uint16_t
 
 void CStringPickerGump::Answer(int32_t entry) {
     const uint16_t graphic = entry > 0 && size_t(entry) <= graphics.size() ? graphics[size_t(entry - 1)] : 0;
-    SendOnCurrentSocket<13>(
+    SendOnCurrentSocket<Msg{0x7D}>(
         [&](MessageWriter& m) { BuildMenuChoicePacket(m, menuSerial, menuId, uint16_t(entry), graphic, 0); });
     Destroy(1);
 }
@@ -407,7 +407,7 @@ void CStringQueryGump::Answer(uint8_t ok) {
         else std::snprintf(text, sizeof text, "%s", field->text);
     }
     constexpr size_t MAX_MESSAGE = 12 + CInputControlGump::TEXT_SIZE;
-    SendOnCurrentSocket<MAX_MESSAGE>(
+    SendOnCurrentSocket<Msg{0xAC}, MAX_MESSAGE>(
         [&](MessageWriter& m) { BuildTextEntryReplyPacket(m, querySerial, queryType, ok, text); });
     Destroy(1);
 }

@@ -19,37 +19,37 @@ constexpr int32_t FLESH_ART = 24871;
 } // namespace
 
 void SendDropItem(uint32_t serial, int32_t x, int32_t y, int32_t z, uint32_t container) {
-    SendOnCurrentSocket<14>([&](MessageWriter& m) {
+    SendOnCurrentSocket<Msg{0x08}>([&](MessageWriter& m) {
         BuildDropItemPacket(m, WireSerial(serial), uint16_t(x), uint16_t(y), uint8_t(z),
                             container == 0xffffffffu ? container : WireSerial(container));
     });
 }
 
 void SendEquipItem(uint32_t item, int32_t layer, uint32_t mobile) {
-    SendOnCurrentSocket<10>(
+    SendOnCurrentSocket<Msg{0x13}>(
         [&](MessageWriter& m) { BuildEquipItemPacket(m, WireSerial(item), uint8_t(layer), WireSerial(mobile)); });
 }
 
 void SendMobileQuery(uint8_t type, uint32_t serial) {
-    SendOnCurrentSocket<10>([&](MessageWriter& m) { BuildMobileQueryPacket(m, type, WireSerial(serial)); });
+    SendOnCurrentSocket<Msg{0x34}>([&](MessageWriter& m) { BuildMobileQueryPacket(m, type, WireSerial(serial)); });
 }
 
 void SendSingleClickOn(uint32_t serial) {
-    SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildSingleClickPacket(m, WireSerial(serial)); });
+    SendOnCurrentSocket<Msg{0x09}>([&](MessageWriter& m) { BuildSingleClickPacket(m, WireSerial(serial)); });
 }
 
 void SendUseOn(uint32_t serial) {
-    SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildDoubleClickPacket(m, WireSerial(serial)); });
+    SendOnCurrentSocket<Msg{0x06}>([&](MessageWriter& m) { BuildDoubleClickPacket(m, WireSerial(serial)); });
 }
 
 void SendRenameRequest(uint32_t serial, const char* name) {
-    SendOnCurrentSocket<35>([&](MessageWriter& m) { BuildRenamePacket(m, WireSerial(serial), name); });
+    SendOnCurrentSocket<Msg{0x75}>([&](MessageWriter& m) { BuildRenamePacket(m, WireSerial(serial), name); });
 }
 
 void SendCloseStatusBar(uint32_t serial) { SendCloseStatus(WireSerial(serial)); }
 
 void SendGreetingCardRequest(uint32_t serial) {
-    SendOnCurrentSocket<9>([&](MessageWriter& m) { BuildMessageBBPacket(m, WireSerial(serial)); });
+    SendOnCurrentSocket<Msg{0xBB}>([&](MessageWriter& m) { BuildMessageBBPacket(m, WireSerial(serial)); });
 }
 
 int32_t ItemHueEntry(uint16_t hue) {

@@ -100,7 +100,7 @@ void HandleSecureTrade(const uint8_t* message, int32_t length) {
         if (!partner || !partner->IsMobile()) return;
         if (ingameHooks.isIgnored(serial)) {
             // Trades with an ignored player are cancelled at once.
-            SendOnCurrentSocket<17>([&](MessageWriter& m) { BuildSecureTradePacket(m, 1, first, 0, 0); });
+            SendOnCurrentSocket<Msg{0x6F}, 17>([&](MessageWriter& m) { BuildSecureTradePacket(m, 1, first, 0, 0); });
             return;
         }
         const std::string name = nameFlag ? WireText::Narrow(r.current(), r.remaining()) : std::string();

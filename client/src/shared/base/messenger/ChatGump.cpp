@@ -509,6 +509,17 @@ void ChatGump::OnScrollArrow(int32_t direction, CGump* bar) {
 
 // ---- opening and resizing ----------------------------------------------------------------
 
+void OpenChatWindow() {
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+        if (!ValidGump(g, __LINE__)) break;
+        if (!g->IsAlive() || !g->IsChatGump()) continue;
+        CGump::BringToFront(g, 0);
+        CGump::ClampToScreen(g);
+        return;
+    }
+    SendOpenChat(u"");
+}
+
 ChatGump* OpenChatGump(const char16_t* ownName) {
     if (ChatGump* open = ChatGump::Current()) {
         open->SetOwnName(ownName);

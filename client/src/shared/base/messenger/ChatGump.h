@@ -154,5 +154,9 @@ void TranslateLineAtPointer(ChatTextBox* box);
 // new name and comes to the front.
 ChatGump* OpenChatGump(const char16_t* ownName);
 
+// What the player's chat button asks: the open chat window comes to the front and onto the
+// screen; without one the server is asked for it (0xB5 with no name) while connected.
+void OpenChatWindow();
+
 // The divider grip's callback: an outline from the window's corner to the panes' split.
 void StartChatDividerCallback(CGump* window);

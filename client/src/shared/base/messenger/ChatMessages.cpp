@@ -1,4 +1,5 @@
 #include "messenger/ChatMessages.h"
+#include "net/SendOnCurrent.h"
 
 #include <algorithm>
 #include <cstring>
@@ -211,19 +212,14 @@ void BuildOpenChatPacket(MessageWriter& m, const char16_t* name) {
 }
 
 void SendChatCommand(char16_t letter, const char16_t* argument) {
-    if (!g_currentSocket) return;
-    uint8_t buffer[MAX_CHAT_COMMAND_MESSAGE];
-    MessageWriter message(buffer);
-    BuildChatCommandPacket(message, LanguageTranslationServer::userLanguageCode(), letter, argument);
-    g_currentSocket->SendPacket(message);
+    SendOnCurrentSocket<Msg{0xB3}, MAX_CHAT_COMMAND_MESSAGE>([&](MessageWriter& m) {
+        BuildChatCommandPacket(m, LanguageTranslationServer::userLanguageCode(), letter, argument);
+    });
 }
 
 void SendOpenChat(const char16_t* name, bool needOpenSocket) {
     if (!g_currentSocket || (needOpenSocket && !g_currentSocket->IsOpen())) return;
-    uint8_t buffer[64];
-    MessageWriter message(buffer);
-    BuildOpenChatPacket(message, name);
-    g_currentSocket->SendPacket(message);
+    SendOnCurrentSocket<Msg{0xB5}>([&](MessageWriter& m) { BuildOpenChatPacket(m, name); });
 }
 
 // ---- server messages ---------------------------------------------------------------------

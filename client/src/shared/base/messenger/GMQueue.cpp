@@ -17,6 +17,9 @@
 #include "net/ShardConnection.h"
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
+#include "world/CObjectManager.h"
+#include "world/objects.h"
+#include "world/MobileDraw.h"
 
 GMQueueEntry CurrentGMQueueEntry;
 int32_t GMHighlightedSerial = -1;
@@ -57,7 +60,17 @@ const char* typeText(uint32_t type) {
 void speech(const std::string& text) { messengerHooks.sendSpeech(text.c_str()); }
 
 void sendTextCommand(uint8_t type, const char* text) {
-    SendOnCurrentSocket<64>([&](MessageWriter& m) { BuildTextCommandPacket(m, type, text); });
+    SendOnCurrentSocket<Msg{0x12}, 64>([&](MessageWriter& m) { BuildTextCommandPacket(m, type, text); });
+}
+
+// The customer whose mobile the world draws highlighted (-1: none).
+int32_t g_markedCustomer = -1;
+
+void markCustomer(int32_t serial) {
+    for (int32_t s : {g_markedCustomer, serial})
+        if (s != -1)
+            if (CDynamicObj* mobile = CObjectManager::FindObject(uint32_t(s))) mobile->Invalidate();
+    g_markedCustomer = serial;
 }
 
 void setHighlight(int32_t serial) {
@@ -299,4 +312,9 @@ void GMQueueCommandChosen(int32_t command) {
     setHighlight(-1);
     sendTextCommand(219, code.c_str());
     closeBox();
+}
+
+void InstallGMQueueHooks() {
+    mobileDrawHooks.helpQueueMobile = [] { return uint32_t(GMHighlightedSerial); };
+    messengerHooks.setHighlightedSerial = markCustomer;
 }

@@ -78,3 +78,7 @@ using GMQueueMenuChooser = void (*)(GMQueueBox* box, int32_t x, int32_t y);
 void SetGMQueueMenuChooser(GMQueueMenuChooser chooser); // null: the default
 // Carries out a command of the menu (0: none chosen).
 void GMQueueCommandChosen(int32_t command);
+
+// The world draws the current entry's customer in the help queue's hue, and a change of the
+// highlighted serial redraws the customer it leaves and the one it marks.
+void InstallGMQueueHooks();

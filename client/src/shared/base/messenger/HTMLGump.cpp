@@ -125,7 +125,9 @@ void HTMLGump::Resize(int32_t w, int32_t h, int32_t) { SetSize(w, h); }
 
 void HTMLGump::DrawFrame() {
     if (frames.empty()) SetFrameCount(2);
-    frames[0] = std::make_unique<FrameBitmap>(std::max(width, 1), std::max(height, 1), std::max(width, 1));
+    const int32_t w = std::max(width, 1), h = std::max(height, 1);
+    if (!frames[0] || frames[0]->width != w || frames[0]->height != h) frames[0] = std::make_unique<FrameBitmap>(w, h, w);
+    else frames[0]->clear();
     FrameBitmap& bitmap = *frames[0];
     int32_t arts[9];
     for (int32_t i = 0; i < 9; ++i) arts[i] = FRAME_ART + i;

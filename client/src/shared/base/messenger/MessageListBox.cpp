@@ -129,7 +129,9 @@ void MessengerListBox::placeBox(int32_t bx, int32_t by, int32_t w, int32_t h) {
     width = std::clamp(w, 1, HTMLGump::MAX_SIZE);
     height = std::clamp(h, 1, HTMLGump::MAX_SIZE);
     stride = width;
-    frames[0] = std::make_unique<FrameBitmap>(width, height, width);
+    // A box placed again at its size keeps its picture (every drawing clears it first).
+    if (!frames[0] || frames[0]->width != width || frames[0]->height != height)
+        frames[0] = std::make_unique<FrameBitmap>(width, height, width);
     contentLeft = GumpArtWidth(frameArts[3]);
     contentTop = GumpArtHeight(frameArts[1]);
     contentRight = width - GumpArtWidth(SCROLLBAR_ART) - contentLeft;
@@ -140,7 +142,7 @@ void MessengerListBox::placeBox(int32_t bx, int32_t by, int32_t w, int32_t h) {
 bool MessengerListBox::drawListFrame() {
     FrameBitmap* bitmap = frames.empty() ? nullptr : frames[0].get();
     if (!bitmap) return false;
-    std::fill(bitmap->pixels.begin(), bitmap->pixels.end(), uint16_t(0));
+    bitmap->clear();
     DrawNinePieceFrame(*bitmap, frameArts, width - GumpArtWidth(SCROLLBAR_ART), height);
     return true;
 }

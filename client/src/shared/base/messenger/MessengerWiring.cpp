@@ -1,5 +1,6 @@
 #include "messenger/MessengerWiring.h"
 
+#include "messenger/GMQueue.h"
 #include "messenger/HTMLGump.h"
 #include "messenger/MessageEditGump.h"
 #include "messenger/Messenger.h"
@@ -47,4 +48,5 @@ void InstallMessengerWiring() {
                            account, subjectEditable, subject, bodyEditable, body, title);
     };
     InstallMessengerWindows();
+    InstallGMQueueHooks();
 }

@@ -161,10 +161,10 @@ KV_HOOK_TABLE(ObjectMessageHooks, objectMessageHooks)
 
 void InstallObjectMessageSenders() {
     objectMessageHooks.sendStatusQuery = [](uint32_t serial) {
-        SendOnCurrentSocket<10>([&](MessageWriter& m) { BuildMobileQueryPacket(m, 4, serial); });
+        SendOnCurrentSocket<Msg{0x34}>([&](MessageWriter& m) { BuildMobileQueryPacket(m, 4, serial); });
     };
     objectMessageHooks.sendSingleClick = [](uint32_t serial) {
-        SendOnCurrentSocket<5>([&](MessageWriter& m) { BuildSingleClickPacket(m, serial); });
+        SendOnCurrentSocket<Msg{0x09}>([&](MessageWriter& m) { BuildSingleClickPacket(m, serial); });
     };
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 KV_HOOK_TABLE(RenderHooks, renderHooks)
 BackBufferState BackBuffer;
@@ -42,6 +43,65 @@ void clipToView(ScreenRect& r) {
     r.top = std::max(r.top, 0);
     r.right = std::min(r.right, viewWidth());
     r.bottom = std::min(r.bottom, viewHeight());
+}
+
+// The dirty list covered by fewer, larger rectangles: every cell of a grid of CELL pixels
+// that a listed rectangle touches, the cells of a row in runs, and a run that continues one
+// of the row above with the same columns joins its rectangle. The cover holds every listed
+// pixel (and the rest of their cells); its rectangles do not overlap. A frame's list holds a
+// hundred and more small pieces (a walking crowd, the texts over it, the scrolled strips),
+// and the world passes pay for every rectangle and, for each, every item that reaches into
+// it: redrawing a few more pixels costs less than that. Drawing a pixel does not depend on
+// the rectangle it is drawn in, so the frame looks the same.
+void coverDirtyList() {
+    constexpr int32_t CELL = 32;
+    const int32_t vw = viewWidth(), vh = viewHeight();
+    if (DirtyRectList.count < 2 || vw <= 0 || vh <= 0) return;
+    const int32_t cols = (vw + CELL - 1) / CELL, rows = (vh + CELL - 1) / CELL;
+    static std::vector<uint8_t> cells;
+    cells.assign(size_t(cols) * size_t(rows), 0);
+    for (int32_t i = 0; i < DirtyRectList.count; ++i) {
+        ScreenRect e = DirtyRectList.rects[i];
+        clipToView(e);
+        if (e.empty()) continue;
+        for (int32_t r = e.top / CELL; r <= (e.bottom - 1) / CELL; ++r)
+            std::memset(&cells[size_t(r) * size_t(cols) + size_t(e.left / CELL)], 1, size_t((e.right - 1) / CELL - e.left / CELL + 1));
+    }
+    // Rectangles still open at the row above, in grid cells: columns [c0, c1), rows from r0.
+    struct Open {
+        int32_t c0, c1, r0;
+        bool continued;
+    };
+    static std::vector<Open> open, next;
+    open.clear();
+    int32_t count = 0;
+    auto close = [&](const Open& o, int32_t rowEnd) {
+        DirtyRectList.rects[count++] = ScreenRect{o.c0 * CELL, o.r0 * CELL, std::min(o.c1 * CELL, vw), std::min(rowEnd * CELL, vh)};
+    };
+    for (int32_t r = 0; r <= rows; ++r) {
+        next.clear();
+        for (Open& o : open) o.continued = false;
+        const uint8_t* row = r < rows ? &cells[size_t(r) * size_t(cols)] : nullptr;
+        for (int32_t c = 0; row && c < cols;) {
+            if (!row[c]) {
+                ++c;
+                continue;
+            }
+            const int32_t c0 = c;
+            while (c < cols && row[c]) ++c;
+            auto above = std::find_if(open.begin(), open.end(), [&](const Open& o) { return o.c0 == c0 && o.c1 == c; });
+            if (above != open.end()) {
+                above->continued = true;
+                next.push_back({c0, c, above->r0, false});
+            } else {
+                next.push_back({c0, c, r, false});
+            }
+        }
+        for (const Open& o : open)
+            if (!o.continued) close(o, r);
+        open.swap(next);
+    }
+    DirtyRectList.count = count;
 }
 
 } // namespace
@@ -174,6 +234,7 @@ void RenderDirtyAreas() {
     const bool colored = ColoredLighting != 0;
     const RingView ring = BackBufferRing();
     g_passSerial = ++g_passCount == 0 ? ++g_passCount : g_passCount;
+    coverDirtyList();
     for (int32_t i = 0; i < DirtyRectList.count; ++i) {
         ScreenRect& e = DirtyRectList.rects[i];
         clipToView(e);

@@ -319,7 +319,7 @@ bool CInputWindow::HandleStaffCommand() {
     const std::string line = narrowAscii(m_units);
     const char* rest = NextLowerWord(line.c_str(), word, sizeof word);
     if (std::strcmp(word, "next") == 0) {
-        SendOnCurrentSocket<MAX_TEXT_COMMAND_MESSAGE>([&](MessageWriter& m) { BuildTextCommandPacket(m, 218, rest); });
+        SendOnCurrentSocket<Msg{0x12}, MAX_TEXT_COMMAND_MESSAGE>([&](MessageWriter& m) { BuildTextCommandPacket(m, 218, rest); });
     } else if (std::strcmp(word, "con") == 0) {
         inputWindowHooks.connectToShard(rest);
     } else if (std::strcmp(word, "dis") == 0) {
@@ -423,5 +423,5 @@ const char* NextLowerWord(const char* source, char* destination, size_t capacity
 }
 
 void SendHelpRequest() {
-    SendOnCurrentSocket<MAX_TEXT_COMMAND_MESSAGE>([](MessageWriter& m) { BuildHelpRequestPacket(m, 0, ""); });
+    SendOnCurrentSocket<Msg{0x9B}>([](MessageWriter& m) { BuildHelpRequestPacket(m, 0, ""); });
 }

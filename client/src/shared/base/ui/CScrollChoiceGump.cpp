@@ -1,6 +1,7 @@
 #include "ui/CScrollChoiceGump.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "core/AppState.h"
 #include "core/KVReport.h"
 #include "net/CClientSock.h"
+#include "net/LoginHandshake.h"
+#include "net/PingServers.h"
 #include "net/LoginState.h"
 #include "render/FontManager.h"
 #include "render/SkipDrawHandler.h"
@@ -61,6 +64,13 @@ void sortServers(CGump* g, int32_t marker, Key key) {
     for (const LoginState::Server* s : order) list->AddItem(s->index, s->name, 0);
     list->markerId[marker] = list->itemCount > 0 ? list->itemIds[0] : -1;
     list->Refresh();
+}
+
+// The shard list whose ping button started the measurement under way.
+CScrollChoiceGump* g_waitingForPing = nullptr;
+
+void sortByPing(CGump* list) {
+    sortServers(list, 2, [](const LoginState::Server& s) { return int32_t(s.pingSum); });
 }
 
 } // namespace
@@ -121,6 +131,7 @@ CScrollChoiceGump::~CScrollChoiceGump() {
 void CScrollChoiceGump::Close() {
     if (!IsAlive()) return;
     if (CGumpManager::modalGump == this) CGumpManager::modalGump = nullptr;
+    if (g_waitingForPing == this) g_waitingForPing = nullptr;
     frames.clear();
     CGump* const listOpener = opener;
     const bool hadTarget = target != nullptr;
@@ -324,6 +335,35 @@ void SortByFullnessCallback(CGump* list) {
 }
 
 void SortByPingCallback(CGump* list) {
+    CScrollChoiceGump* shards = asList(list);
+    if (!shards) return;
+    g_waitingForPing = shards;
     uiHooks.pingServers();
-    sortServers(list, 2, [](const LoginState::Server& s) { return int32_t(s.pingSum); });
+}
+
+void InstallServerPing() {
+    if (const char* text = std::getenv("KV_PING_PORT")) {
+        const long port = std::strtol(text, nullptr, 10);
+        if (port > 0 && port < 65536) {
+            PingServers::settings.serverPort = uint16_t(port);
+            PingServers::settings.localPort = 0;
+        } else {
+            KVReport::error("InstallServerPing: KV_PING_PORT is not a port number\n");
+        }
+    }
+    PingServers::hooks.notice = [](const char* text) { CGumpManager::OpenWaitingGump(text, nullptr, 0, 0); };
+    uiHooks.pingServers = [] { PingServers::start(LoginHandshake::PingList()); };
+    PingServers::hooks.beginBusy = [] {
+        MouseManager::BeginBusy();
+        MouseManager::SetCursor(MouseManager::CURSOR_BUSY);
+    };
+    PingServers::hooks.endBusy = [] {
+        MouseManager::EndBusy();
+        MouseManager::SetCursor(0);
+    };
+    PingServers::hooks.finished = [](PingServers::ServerList&) {
+        CScrollChoiceGump* shards = g_waitingForPing;
+        g_waitingForPing = nullptr;
+        if (shards && ValidGump(shards, __LINE__) && shards->IsAlive()) sortByPing(shards);
+    };
 }

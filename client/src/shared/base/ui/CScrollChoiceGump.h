@@ -95,4 +95,11 @@ void ScrollChoiceDownCallback(CGump* list);
 // servers of time zone 50 last, ties in their order), the first marked.
 void SortByZoneCallback(CGump* list);
 void SortByFullnessCallback(CGump* list);
+// The ping button measures the servers first (PingServers, polled by the main loop); the
+// list is ordered when the measurement ends.
 void SortByPingCallback(CGump* list);
+
+// The pinger's hooks: the measurement the ping button starts, the busy cursor while it
+// runs, the order by ping time when it ends. KV_PING_PORT (test runs) names the servers'
+// ping port and lets the local one be any.
+void InstallServerPing();

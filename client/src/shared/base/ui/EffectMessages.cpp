@@ -2,6 +2,7 @@
 
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
+#include "net/ObjectMessageHooks.h"
 #include "net/PacketManager.h"
 #include "ui/CMissileGump.h"
 #include "ui/CSequence.h"
@@ -37,6 +38,17 @@ bool readEffect(ByteReader& r, EffectArgs& a) {
     a.fixedDirection = r.u8();
     a.explode = r.u8();
     return r.ok();
+}
+
+CMobile* asMobile(CDynamicObj* obj) { return obj && obj->IsMobile() ? static_cast<CMobile*>(obj) : nullptr; }
+
+EffectPoint pointOf(int32_t x, int32_t y, int32_t z) { return EffectPoint{int16_t(x), int16_t(y), int16_t(z)}; }
+
+// An item moving between two places: from the source mobile, else the source point, to the
+// target mobile, else the target point; speed 5, fixed direction, no explosion.
+void dragEffect(int32_t graphic, CDynamicObj* source, int32_t sx, int32_t sy, int32_t sz, CDynamicObj* target,
+                int32_t tx, int32_t ty, int32_t tz) {
+    CreateDragEffect(graphic, pointOf(sx, sy, sz), asMobile(source), pointOf(tx, ty, tz), asMobile(target), 5, 1, 0);
 }
 
 } // namespace
@@ -115,5 +127,7 @@ void HandlePlaySound(const uint8_t* message, int32_t length) {
     if (CSequence::RecordSound(sound, x, y, z)) return;
     uiHooks.playSoundAt(sound, x, y, z);
 }
+
+void InstallDragEffect() { objectMessageHooks.dragEffect = dragEffect; }
 
 } // namespace PacketManager

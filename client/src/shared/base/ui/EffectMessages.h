@@ -13,4 +13,8 @@ void HandleHuedEffect(const uint8_t* message, int32_t length);      // 0xC0
 void HandleSequence(const uint8_t* message, int32_t length);        // 0x7B
 void HandlePlaySound(const uint8_t* message, int32_t length);       // 0x54
 
+// The dragged-item animation of the object messages (0x23) is a moving effect
+// (objectMessageHooks.dragEffect).
+void InstallDragEffect();
+
 } // namespace PacketManager

@@ -1,5 +1,7 @@
 #include "ui/GumpArt.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <bitset>
 
@@ -171,6 +173,10 @@ int32_t ExpandGumpArtRow(const GumpArtRecord& art, int32_t y, uint16_t* out, int
 FrameBitmap::FrameBitmap(int32_t w, int32_t h, int32_t rowPitch)
     : width(std::max(w, 0)), height(std::max(h, 0)), pitch(std::max(rowPitch > 0 ? rowPitch : w, 0)),
       pixels(size_t(pitch) * size_t(height), 0) {}
+
+void FrameBitmap::clear() {
+    if (!pixels.empty()) std::memset(pixels.data(), 0, pixels.size() * sizeof(uint16_t));
+}
 
 void GetGumpArtSize(int32_t artId, int32_t* width, int32_t* height) {
     const GumpArtRecord art = GetGumpArtRecord(artId);

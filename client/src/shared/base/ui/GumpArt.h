@@ -51,6 +51,8 @@ struct FrameBitmap {
     FrameBitmap() = default;
     FrameBitmap(int32_t w, int32_t h, int32_t rowPitch = 0);
     uint16_t at(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(pitch) + size_t(x)]; }
+    // Every pixel 0, in one call (a frame is cleared at every redraw).
+    void clear();
     Surface surface() { return WholeSurface(pixels.data(), pitch, width, height); }
 };
 

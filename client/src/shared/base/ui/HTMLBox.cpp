@@ -147,7 +147,7 @@ void HTMLBox::drawFrame(FrameBitmap& bitmap, int32_t drawWidth) { DrawNinePieceF
 void HTMLBox::Render() {
     FrameBitmap* bitmap = frames.empty() ? nullptr : frames[0].get();
     if (!bitmap || bitmap->pixels.empty()) return;
-    std::fill(bitmap->pixels.begin(), bitmap->pixels.end(), uint16_t(0));
+    bitmap->clear();
     if (!(flags & HTMLFlags::BORDERLESS)) {
         int32_t bw = 0, bh = 0;
         if (scrollBar) GetGumpArtSize(SCROLLBAR_ART, &bw, &bh);
@@ -220,6 +220,9 @@ void HTMLBox::OnLButtonDown(int32_t px, int32_t py) {
         resizing = 1;
         return;
     }
+    uiHooks.answerTargetWithCustomer();
+    // (The answer may close gumps, this one among them.)
+    if (!IsAlive()) return;
     if (movable) {
         moving = 1;
         return;

@@ -155,7 +155,9 @@ void ClearKeyNames() { g_keyNames.clear(); }
 bool HaveKeyNames() { return !g_keyNames.empty(); }
 
 int32_t FindKeyName(const char* name) {
-    if (!name) return -1;
+    // An empty name (a header whose name starts with a zero byte) names no key: it would
+    // match a scan code the file gives no name, and be written back under another name.
+    if (!name || !*name) return -1;
     for (size_t i = 0; i < g_keyNames.size(); ++i)
         if (g_keyNames[i] == name) return int32_t(i);
     return -1;

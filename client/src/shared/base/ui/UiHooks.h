@@ -96,6 +96,9 @@ struct UiHooks {
         HookNotWired("UiHooks::setTargetCursor");
     };
     void (*clearTargetCursor)() = [] { HookNotWired("UiHooks::clearTargetCursor"); };
+    // A press on an HTML box: a server target cursor up in its object mode is answered with
+    // the customer of the game masters' current help-queue entry when that object exists.
+    void (*answerTargetWithCustomer)() = [] { HookNotWired("UiHooks::answerTargetWithCustomer"); };
     // The shard list picked a shard (the shard choice closes the list).
     void (*chooseShard)(CGump* list, int32_t id, const char* name) = [](CGump*, int32_t, const char*) {
         HookNotWired("UiHooks::chooseShard");
@@ -182,6 +185,7 @@ struct UiHooks {
         visit("targetingInProgress", &UiHooks::targetingInProgress);
         visit("setTargetCursor", &UiHooks::setTargetCursor);
         visit("clearTargetCursor", &UiHooks::clearTargetCursor);
+        visit("answerTargetWithCustomer", &UiHooks::answerTargetWithCustomer);
         visit("chooseShard", &UiHooks::chooseShard);
         visit("pingServers", &UiHooks::pingServers);
         visit("shardListAbandoned", &UiHooks::shardListAbandoned);

@@ -197,14 +197,13 @@ void mobileBounds(CMobile* m, ScreenRect* out) {
 // The forced hue of a mobile (NO_HUE when none), later rules overriding earlier ones.
 int32_t forcedHue(CMobile* m, bool seated) {
     int32_t forced = NO_HUE;
-    CPlayerMobile* player = CObjectManager::GetPlayer();
     const bool underMouse = mobileDrawHooks.mobileUnderMouse() == m;
     if (seated) {
         if (m->statusFlags & 0x80) forced = HIDDEN_HUE;
         if (underMouse) forced = NotorietyHueOf(m);
     } else {
         const uint32_t target = mobileDrawHooks.attackTarget();
-        if (((mobileDrawHooks.targetCursorUp() || (player && player->warMode)) && underMouse) ||
+        if (((mobileDrawHooks.targetCursorUp() || mobileDrawHooks.playerInWarMode()) && underMouse) ||
             (target != 0 && target == m->serial))
             forced = NotorietyHueOf(m);
         if (m->statusFlags & 0x80) forced = HIDDEN_HUE;

@@ -16,7 +16,7 @@ class CMobile;
 class CObj;
 
 // What the mobile drawing asks of the layers above: the game view's mobile under the
-// pointer, the target cursor, the attack target, the mark set of the connection and the
+// pointer, the target cursor, the player's war mode, the attack target, the mark set of the connection and the
 // help queue's mobile. The composition root fills it; the defaults know of none.
 struct MobileDrawHooks {
     CDynamicObj* (*mobileUnderMouse)() = [] {
@@ -25,6 +25,12 @@ struct MobileDrawHooks {
     };
     bool (*targetCursorUp)() = [] {
         HookNotWired("MobileDrawHooks::targetCursorUp");
+        return false;
+    };
+    // The war mode the server confirmed for the player (the game view highlights the mobile
+    // under the pointer in it).
+    bool (*playerInWarMode)() = [] {
+        HookNotWired("MobileDrawHooks::playerInWarMode");
         return false;
     };
     uint32_t (*attackTarget)() = [] {
@@ -45,6 +51,7 @@ struct MobileDrawHooks {
     static constexpr void entries(Visit&& visit) {
         visit("mobileUnderMouse", &MobileDrawHooks::mobileUnderMouse);
         visit("targetCursorUp", &MobileDrawHooks::targetCursorUp);
+        visit("playerInWarMode", &MobileDrawHooks::playerInWarMode);
         visit("attackTarget", &MobileDrawHooks::attackTarget);
         visit("isMarked", &MobileDrawHooks::isMarked);
         visit("helpQueueMobile", &MobileDrawHooks::helpQueueMobile);

@@ -18,9 +18,6 @@
 
 namespace {
 
-// The lighter default: the drawn height follows z.
-void defaultStepPosition(CMobile* m) { m->drawnHeight = m->z; }
-
 // A running action ends on the running-animation list (a death then hands the mobile over
 // to its corpse).
 int32_t defaultRemoveFromAnimationList(CMobile* m, bool keep) {
@@ -148,7 +145,7 @@ void updatePlayer(CPlayerMobile* p) {
 KV_HOOK_TABLE(MovementHooks, movementHooks)
 
 void InstallMovementSteps() {
-    movementHooks.updateStepPosition = defaultStepPosition;
+    movementHooks.updateStepPosition = [](CMobile* m) { m->UpdateStepPosition(); };
     movementHooks.removeFromAnimationList = defaultRemoveFromAnimationList;
 }
 

@@ -57,8 +57,8 @@ struct MovementHooks {
 static_assert(HookTableListsEveryEntry<MovementHooks>());
 
 extern MovementHooks movementHooks;
-// The movement's own answers: a stepping mobile is drawn at its own height, and a running
-// action ends on the running-animation list.
+// The movement's own answers: a stepping mobile is drawn at the heights of its step (the
+// player's also places the view), and a running action ends on the running-animation list.
 void InstallMovementSteps();
 
 namespace CObjectManager {
