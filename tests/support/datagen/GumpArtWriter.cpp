@@ -278,9 +278,6 @@ void addToolTipArts(GumpArtWriter& w) {
 }
 
 void addPaperdollButtonArts(GumpArtWriter& w) {
-    // A paperdoll opens this far from the screen's right edge (art 10 the player's, 11 another's).
-    w.addReadable(10, 262, 20);
-    w.addReadable(11, 262, 20);
     w.addReadable(2002, 20, 30);
     w.addReadable(2030, 100, 30);
     for (int32_t id = 2006; id <= 2029; ++id) w.addReadable(id, 20, 20);
@@ -336,6 +333,10 @@ bool writeGumpDemoFiles(const std::string& folder) {
     gumps.addReadable(10, 90, 90);
     gumps.addReadable(11, 90, 90);
     addPaperdollButtonArts(gumps);
+    // A paperdoll opens this far from the screen's right edge (art 10 the player's, 11
+    // another's): the width of the demo's paperdoll picture (2000), so it shows at the edge.
+    gumps.addReadable(10, 90, 20);
+    gumps.addReadable(11, 90, 20);
     addFrontEndArts(gumps);
     // Lightning: ten jagged bolts, 40 x 120, on a transparent ground.
     for (int32_t i = 0; i < 10; ++i) {
