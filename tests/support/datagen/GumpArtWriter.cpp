@@ -334,10 +334,6 @@ bool writeGumpDemoFiles(const std::string& folder) {
     gumps.addReadable(10, 240, 90);
     gumps.addReadable(11, 240, 90);
     addPaperdollButtonArts(gumps);
-    // A paperdoll opens this far from the screen's right edge (art 10 the player's, 11
-    // another's): the width of the demo's paperdoll picture (2000), so it shows at the edge.
-    gumps.addReadable(10, 90, 20);
-    gumps.addReadable(11, 90, 20);
     addFrontEndArts(gumps);
     // Lightning: ten jagged bolts, 40 x 120, on a transparent ground.
     for (int32_t i = 0; i < 10; ++i) {
