@@ -285,7 +285,11 @@ void useCharacterHues(int32_t slot) {
 }
 
 // (The macros come with the desktop, which the login's next step loads.)
-void loadCharacterSettings() { readConfig("kv.cfg", 1); }
+// The character's settings, then the game view at the size they name.
+void loadCharacterSettings() {
+    readConfig("kv.cfg", 1);
+    ApplyGamePlayWindowSize();
+}
 
 void showGameView() {
     if (CGump* view = StartGumps::gameView()) view->visible = 1;
