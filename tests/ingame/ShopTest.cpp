@@ -13,6 +13,9 @@
 #include "ingame/StatusMessages.h"
 #include "ingame/WindowMessages.h"
 #include "core/Settings.h"
+#include "net/ObjectMessageHooks.h"
+#include "net/ObjectMessages.h"
+#include "support/testshard/WorldMessages.h"
 #include "support/HookScope.h"
 #include "support/ShardClient.h"
 #include "support/WorldScene.h"
@@ -280,6 +283,26 @@ TEST_F(Shop, EitherWindowClosesBoth) {
         EXPECT_EQ(stock->firstContent, nullptr);
         offer(stock, 5, 3, "bread");
     }
+}
+
+TEST_F(Shop, NewContentsOfTheVendorsContainerCloseItsShopList) {
+    kvtest::HookScope<ObjectMessageHooks> restore(objectMessageHooks);
+    InstallShopHooks();
+    offer(stock, 5, 3, "bread");
+    CShopGump* s = openShop();
+    ASSERT_NE(s, nullptr);
+    CBillGump* bill = s->bill;
+    ASSERT_EQ(vendor->attachedGump, s);
+    kvtest::shardmsg::ContainerItem fresh;
+    fresh.serial = 0x40000900;
+    fresh.container = stock->serial;
+    const Bytes m = kvtest::shardmsg::containerContents({fresh});
+    PacketManager::HandleContainerContents(m.data(), int32_t(m.size()));
+    EXPECT_FALSE(kvtest::isTopLevel(s));
+    EXPECT_FALSE(kvtest::isTopLevel(bill));
+    EXPECT_EQ(vendor->attachedGump, nullptr);
+    ASSERT_NE(CObjectManager::FindObject(0x40000900), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000900)->parent, stock);
 }
 
 TEST_F(Shop, AVendorWithoutStockShowsAnEmptyList) {

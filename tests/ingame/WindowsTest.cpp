@@ -27,6 +27,8 @@
 #include "ui/CGumpManager.h"
 #include "ui/CThumbGump.h"
 #include "ui/UiHooks.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
 #include "world/MobileDraw.h"
 #include "world/ObjectWorld.h"
 
@@ -48,7 +50,6 @@ protected:
     void SetUp() override { AppState::inWorld = true; }
     void TearDown() override {
         AppState::inWorld = false;
-        CApp::warMode = false;
         CApp::warModeBytes[0] = 4;
         CApp::warModeBytes[1] = CApp::warModeBytes[2] = 0;
     }
@@ -255,8 +256,9 @@ TEST_F(Windows, FightingSlidersEndsTogglesAndDefault) {
 TEST_F(Windows, FightingApplyInWarModeSendsTheStyle) {
     Wire wire;
     ASSERT_NE(wire.sock, nullptr);
-    CApp::warMode = true;
-    uiHooks.playerInWarMode = [] { return CApp::warMode; };
+    CPlayerMobile player{1, 400, 0};
+    player.warMode = 1;
+    CObjectManager::SetPlayer(&player);
     CApp::warModeBytes[0] = 1;
     CApp::warModeBytes[1] = 30;
     CApp::warModeBytes[2] = 70;
@@ -267,6 +269,7 @@ TEST_F(Windows, FightingApplyInWarModeSendsTheStyle) {
     EXPECT_NEAR(v2, 70, 1);
     FightingApplyCallback(f);
     EXPECT_EQ(wire.next(), (Bytes{0x72, 1, 1, v1, v2}));
+    CObjectManager::SetPlayer(nullptr);
 }
 
 // --- target bars ---
