@@ -16,7 +16,6 @@
 #include "world/MapManager.h"
 #include "world/StepTest.h"
 #include "world/WorldHooks.h"
-#include "world/thelightthingie.h"
 
 namespace {
 
@@ -329,7 +328,7 @@ void UpdateWalking() {
     if (g.followMode && !g.steps[g.position].acknowledged) return;
 
     if (player->anim.animating) player->StopAnimation();
-    InvalidateLightArea(player);
+    player->InvalidateLights();
     player->RemoveFromDrawList();
     player->lastActivity = plat::getTickCount();
     ++g.frameCounter;
