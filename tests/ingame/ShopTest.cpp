@@ -152,6 +152,17 @@ TEST_F(Shop, QuantitiesStayWithinWhatIsAvailableAndNineHundredNinetyNine) {
     EXPECT_EQ(quantityOf(s, lots->serial), 289);
 }
 
+TEST_F(Shop, ATotalPastThirtyTwoBitsDoesNotWrap) {
+    CDynamicObj* dear = offer(stock, 999, 0xFFFFFFFFu, "crown jewels");
+    CDynamicObj* bread = offer(stock, 5, 3, "bread");
+    CShopGump* s = openShop();
+    ASSERT_NE(s, nullptr);
+    s->ChangeBuyQuantity(26, dear->serial, 999);
+    s->ChangeBuyQuantity(26, bread->serial, 2);
+    EXPECT_EQ(s->bill->total, int64_t(999) * 0xFFFFFFFFu + 6);
+    EXPECT_EQ(s->bill->ComputeTotal(), int64_t(999) * 0xFFFFFFFFu + 6);
+}
+
 TEST_F(Shop, SigningSendsTheExactOrderAndTheResultClearsTheSentFlag) {
     kvtest::TestShard shard;
     ASSERT_NE(kvtest::connectClient(shard), nullptr);

@@ -80,10 +80,15 @@ TEST_F(Spellbooks, PagesFollowTheSpellsTheBookHolds) {
     EXPECT_EQ(b->x, 640 / 2 - 380 / 2);
     // The index pair lists spell 1 on the left and spell 9 on the right; above the lines
     // there is none.
-    EXPECT_EQ(b->IndexLineAt(70, 50), 0);
-    EXPECT_EQ(b->IndexLineAt(230, 50), 8);
-    EXPECT_EQ(b->IndexLineAt(70, 20), -1);
-    EXPECT_EQ(b->IndexLineAt(70, 50 + 10), -1); // a second line the circle does not have
+    // The first name is drawn from y 46, so its top rows 46-47 hit it too.
+    const struct {
+        int32_t x, y, spell;
+    } lines[] = {{70, 50, 0}, {230, 50, 8}, {70, 46, 0}, {70, 47, 0}, {230, 46, 8},
+                 {70, 45, -1}, {70, 20, -1}, {70, 50 + 10, -1}}; // the last: a second line the circle lacks
+    for (const auto& l : lines) {
+        SCOPED_TRACE(std::to_string(l.x) + "," + std::to_string(l.y));
+        EXPECT_EQ(b->IndexLineAt(l.x, l.y), l.spell);
+    }
     // Page 11 shows spell 64 alone on the left.
     b->OpenPair(11);
     EXPECT_EQ(b->currentPage, 11);

@@ -114,6 +114,9 @@ struct PageSide {
     int32_t x, right;
 };
 constexpr PageSide SIDES[2] = {{62, 182}, {225, 348}};
+// The index names are drawn from y 46; a click picks its line counted from y 48, so the
+// first name's top two rows, above 48, still belong to line 0.
+constexpr int32_t INDEX_NAMES_TOP = 46, INDEX_LINE_ORIGIN = 48;
 
 } // namespace
 
@@ -204,7 +207,7 @@ void CSpellbookGump::DrawPages() {
             int32_t row = 0;
             for (int32_t spell : spells) {
                 if (spell / 8 + 1 != number) continue;
-                const int32_t ly = 46 + row * lineHeight9;
+                const int32_t ly = INDEX_NAMES_TOP + row * lineHeight9;
                 FontManager::DrawStringBufEllips(page, s.x, ly + bn, NAME_FONT, NAME_HUE, SpellDisplayName(spell).c_str());
                 if (spell == LastSpellIndex) {
                     DrawGumpArt(CopySpanTransparent, side ? 2222 : 2221, side ? 203 : 184, side ? 3 : 2, whole);
@@ -274,14 +277,14 @@ void CSpellbookGump::OnCornerDoubleClick(int32_t right) {
 }
 
 int32_t CSpellbookGump::IndexLineAt(int32_t px, int32_t py) const {
-    if (currentPage > INDEX_PAGES || py < 48 || py > 194 || lineHeight9 <= 0) return -1;
+    if (currentPage > INDEX_PAGES || py < INDEX_NAMES_TOP || py > 194 || lineHeight9 <= 0) return -1;
     int32_t side = -1;
     for (int32_t s = 0; s < 2; ++s)
         if (px >= SIDES[s].x && px <= SIDES[s].right) side = s;
     if (side < 0) return -1;
     const int32_t circle = currentPage + side;
     if (circle > INDEX_PAGES) return -1;
-    const int32_t line = (py - 48) / lineHeight9;
+    const int32_t line = py < INDEX_LINE_ORIGIN ? 0 : (py - INDEX_LINE_ORIGIN) / lineHeight9;
     int32_t row = 0;
     const std::vector<int32_t> spells = Spells();
     for (int32_t spell : spells) {
