@@ -2,6 +2,8 @@
 // answers, war-mode requests and the keep-alive.
 #include "core/AppState.h"
 #include "app/CApp.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
 #include "net/ShardConnection.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
@@ -45,7 +47,9 @@ protected:
         CApp::targeting = false;
         CApp::targetCallback = nullptr;
         CApp::warModeRequest = -1;
-        CApp::warMode = CApp::playerDead = false;
+        player.warMode = 0;
+        player.graphic = 400;
+        CObjectManager::SetPlayer(&player);
     }
     void TearDown() override {
         kvtest::disconnectClient(shard);
@@ -54,7 +58,9 @@ protected:
         plat::setFakeClock(false);
         CApp::targeting = false;
         CApp::targetCallback = nullptr;
+        CObjectManager::SetPlayer(nullptr);
     }
+    CPlayerMobile player{1, 400, 0};
     Bytes next() {
         Bytes m;
         EXPECT_TRUE(shard.receiveMessage(m));
@@ -148,7 +154,8 @@ TEST_F(CAppMessages, WarModeRequests) {
     EXPECT_EQ(CApp::warModeRequest, 1);
     CApp::SetWarMode(1);
     EXPECT_EQ(CApp::warModeRequest, -1);
-    EXPECT_TRUE(CApp::warMode);
+    EXPECT_TRUE(player.warMode);
+    EXPECT_TRUE(CApp::IsPlayerAtWar());
 
     CApp::RequestWarMode(-1); // the opposite of the player's mode
     EXPECT_EQ(next(), (Bytes{0x72, 0x00, 0x04, 0x00, 0x00}));
@@ -161,8 +168,8 @@ TEST_F(CAppMessages, WarModeRequests) {
     CApp::warModeBytes[0] = 1;
     CApp::warModeBytes[1] = 2;
     CApp::warModeBytes[2] = 3;
-    // A dead player first answers the death screen.
-    CApp::playerDead = true;
+    // A dead player (a ghost) first answers the death screen.
+    player.graphic = 402;
     CApp::RequestWarMode(0);
     EXPECT_EQ(next(), (Bytes{0x2C, 0x00}));
     EXPECT_EQ(next(), (Bytes{0x72, 0x00, 0x01, 0x02, 0x03}));

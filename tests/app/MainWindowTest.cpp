@@ -17,6 +17,8 @@
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +210,8 @@ protected:
         setWindowProc(MainWndProc);
         drainQueue();
         releaseAllKeys();
-        CApp::warMode = false;
+        player.warMode = 0;
+        CObjectManager::SetPlayer(&player);
         CApp::warModeRequest = -1;
         CApp::macroList = nullptr;
         CGumpManager::focusGump = nullptr;
@@ -225,7 +228,9 @@ protected:
         releaseAllKeys();
         CGumpManager::focusGump = nullptr;
         drainQueue();
+        CObjectManager::SetPlayer(nullptr);
     }
+    CPlayerMobile player{1, 400, 0};
     static int64_t size(int32_t w, int32_t h) { return MainWndProc(WM_SIZE, 0, makeLParam(w, h)); }
     static void key(uint32_t message, uint32_t vk, bool repeat) {
         MainWndProc(message, vk, keyLParam(vk, repeat, message == WM_KEYUP, false));
@@ -285,7 +290,7 @@ TEST_F(WindowProcTest, HeldTabEntersWarOnceAndReleaseLeavesIt) {
     key(WM_KEYDOWN, VK_TAB, false);
     EXPECT_EQ(CApp::warModeRequest, 1);
     // The server confirms; auto-repeats find the player at war and ask nothing.
-    CApp::warMode = true;
+    player.warMode = 1;
     CApp::warModeRequest = -1;
     key(WM_KEYDOWN, VK_TAB, true);
     key(WM_KEYDOWN, VK_TAB, true);
@@ -308,7 +313,7 @@ TEST_F(WindowProcTest, TabOnTheFrontEndScreensAsksNothing) {
 TEST_F(WindowProcTest, TabTogglesOnceWithoutHoldTab) {
     key(WM_KEYDOWN, VK_TAB, false);
     EXPECT_EQ(CApp::warModeRequest, 1);
-    CApp::warMode = true;
+    player.warMode = 1;
     CApp::warModeRequest = -1;
     key(WM_KEYDOWN, VK_TAB, true); // auto-repeat: no second toggle
     EXPECT_EQ(CApp::warModeRequest, -1);

@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "ingame/CTargetGump.h"
 #include "ingame/IngameHooks.h"
+#include "messenger/GMQueue.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/NetHooks.h"
@@ -20,6 +21,7 @@
 #include "support/ShardClient.h"
 #include "support/testshard/PlacementMessages.h"
 #include "support/ui/TestGumps.h"
+#include "ui/HTMLBox.h"
 #include "ui/UiHooks.h"
 #include "world/ObjectWorld.h"
 #include "world/Season.h"
@@ -160,6 +162,52 @@ TEST(TargetMessages, EveryKindOfPickIsAnsweredAndRemembered) {
         EXPECT_EQ(w.statusQueries, c.targetBar ? 1 : 0);
         EXPECT_TRUE(w.shard.quietFor(50));
     }
+}
+
+// A press on an HTML box (the help queue's entry among them) answers a server cursor in its
+// object mode with the help queue's customer when that mobile is in the world; any other
+// cursor, or a customer not in the world, waits on.
+TEST(TargetMessages, AnHtmlBoxPressAnswersAnObjectCursorWithTheCustomer) {
+    constexpr uint32_t CUSTOMER = 0x20;
+    const GMQueueEntry saved = CurrentGMQueueEntry;
+    const struct Case {
+        const char* what;
+        bool cursor;
+        uint8_t type;
+        uint32_t customer;
+        bool answered;
+    } cases[] = {
+        {"object cursor", true, 0, CUSTOMER, true},
+        {"ground cursor", true, 1, CUSTOMER, false},
+        {"customer not in the world", true, 0, 0x99, false},
+        {"no cursor", false, 0, CUSTOMER, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TargetWorld w;
+        ASSERT_NE(w.sock, nullptr);
+        w.mobile(CUSTOMER, 400, 101, 102);
+        CurrentGMQueueEntry.customerSerial = c.customer;
+        if (c.cursor) kvtest::deliverToHandler(sm::targetRequest(c.type, CURSOR, 3));
+        auto* box = new HTMLBox(nullptr, 1, HTMLFlags::READ_ONLY, 0, true);
+        CGump::Link(box, nullptr);
+        box->OnLButtonDown(2, 2);
+        if (c.answered) {
+            const sm::TargetAnswer a = w.answer();
+            ASSERT_TRUE(a.ok);
+            EXPECT_EQ(a.kind, 0);
+            EXPECT_EQ(a.cursor, CURSOR);
+            EXPECT_EQ(a.flag, 3);
+            EXPECT_EQ(a.serial, CUSTOMER);
+            EXPECT_EQ(a.x, 101);
+            EXPECT_EQ(a.y, 102);
+            EXPECT_FALSE(CApp::targeting);
+        } else {
+            EXPECT_EQ(CApp::targeting, c.cursor);
+            EXPECT_TRUE(w.shard.quietFor(50));
+        }
+    }
+    CurrentGMQueueEntry = saved;
 }
 
 TEST(TargetMessages, TheSameMobileTwiceKeepsItsOneBarAndACancelAnswersWithNoPlace) {

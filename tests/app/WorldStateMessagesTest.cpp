@@ -13,6 +13,8 @@
 #include "support/datagen/MultiFiles.h"
 #include "support/testshard/PlacementMessages.h"
 #include "support/ui/TestGumps.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
 #include "world/MultiPreview.h"
 
 #include <gtest/gtest.h>
@@ -127,18 +129,23 @@ TEST(WorldStateMessages, ObjectListsAreDecodedWithTheirCount) {
 
 TEST(WorldStateMessages, WarModeIsTakenWithItsStyleBytesAndShortMessagesAreDropped) {
     Messages m;
+    CPlayerMobile player{1, 400, 0};
+    CObjectManager::SetPlayer(&player);
     CApp::SetWarMode(0);
     CApp::warModeRequest = 1;
     dispatch(Bytes{0x72, 0x01, 0x02, 0x03});
     EXPECT_TRUE(m.log.sawPrefix("WorldStateMessages::HandleWarMode: short message dropped"));
-    EXPECT_FALSE(CApp::warMode);
+    EXPECT_FALSE(CApp::IsPlayerAtWar());
     dispatch(Bytes{0x72, 0x01, 0x07, 0x08, 0x09});
-    EXPECT_TRUE(CApp::warMode);
+    EXPECT_TRUE(CApp::IsPlayerAtWar());
     EXPECT_EQ(CApp::warModeRequest, -1);
     EXPECT_EQ((std::array<uint8_t, 3>{CApp::warModeBytes[0], CApp::warModeBytes[1], CApp::warModeBytes[2]}),
               (std::array<uint8_t, 3>{7, 8, 9}));
     dispatch(Bytes{0x72, 0x00, 0x00, 0x00, 0x00});
-    EXPECT_FALSE(CApp::warMode);
+    EXPECT_FALSE(CApp::IsPlayerAtWar());
+    CObjectManager::SetPlayer(nullptr);
+    CApp::warModeBytes[0] = 4;
+    CApp::warModeBytes[1] = CApp::warModeBytes[2] = 0;
 }
 
 } // namespace

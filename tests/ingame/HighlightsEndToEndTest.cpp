@@ -47,6 +47,17 @@ protected:
         movable.hasStatus = true;
         movable.status = 0x20;
         ASSERT_TRUE(game->sendMessage(msg::worldItem(movable)));
+        // The mobile again, in war stance (status 0x40): a mobile in war never starts an
+        // idle action of its own, so its picture stays as it is for the whole test.
+        msg::Mobile warring;
+        warring.serial = script::NEIGHBOUR;
+        warring.x = uint16_t(PLAYER_X + script::NEIGHBOUR_DX);
+        warring.y = uint16_t(PLAYER_Y + script::NEIGHBOUR_DY);
+        warring.direction = 4;
+        warring.status = 0x40;
+        warring.notoriety = 1;
+        ASSERT_TRUE(game->sendMessage(
+            msg::incomingMobile(warring, {{0x40000063, uint16_t(kvtest::DemoGraphic::ITEM_SHIRT), 5, false, 0}})));
         // A mobile that has not moved for two seconds takes its standing pose: the pictures
         // compared below are all of that pose.
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));

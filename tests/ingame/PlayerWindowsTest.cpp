@@ -13,7 +13,9 @@
 #include "ingame/PlayerWindows.h"
 #include "ingame/TextManager.h"
 #include "ingame/ToolTipGump.h"
+#include "app/CApp.h"
 #include "core/Settings.h"
+#include "net/PacketManager.h"
 #include "platform/Window.h"
 #include "render/BackBuffer.h"
 #include "render/UnicodeFont.h"
@@ -751,6 +753,62 @@ StatusRecord record(uint16_t hits, uint16_t maxHits) {
     r.firstBar = hits;
     r.secondBar = maxHits;
     return r;
+}
+
+// The server's war mode (0x72) reaches every window that shows it: the player's paperdoll
+// changes its button art, the player's small bar its art, and the pointer and the game view
+// read the same flag; the paperdoll's button asks the server for the other mode.
+TEST_F(PlayerWindows, TheServersWarModeReachesThePaperdollTheBarAndThePointer) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    Bytes msg(66, 0);
+    msg[0] = 0x88;
+    for (int i = 0; i < 4; ++i) msg[1 + i] = uint8_t(player->serial >> (24 - 8 * i));
+    HandlePaperdollMessage(msg.data(), int32_t(msg.size()));
+    auto* doll = static_cast<CPaperdollGump*>(CGumpManager::FindGumpForObject(player, 1, 0, CGumpManager::topGump, 0));
+    ASSERT_NE(doll, nullptr);
+    ASSERT_NE(doll->warButton, nullptr);
+    auto* bar = new CStatusGump(player, true);
+    CGump::Link(bar, nullptr);
+    const PacketHandler warMode = PacketManager::GetHandler(0x72);
+    ASSERT_NE(warMode, nullptr);
+    for (uint8_t war : {1, 0, 1, 0}) {
+        SCOPED_TRACE(war ? "war" : "peace");
+        const Bytes confirm = {0x72, war, 0x00, 0x32, 0x00};
+        warMode(confirm.data(), int32_t(confirm.size()));
+        EXPECT_EQ(player->warMode, war);
+        EXPECT_EQ(CApp::IsPlayerAtWar(), war != 0);
+        EXPECT_EQ(uiHooks.playerInWarMode(), war != 0);
+        const int32_t normal = war ? 2024 : 2021;
+        EXPECT_EQ(doll->warButton->gumpArt, normal);
+        EXPECT_EQ(doll->warButton->pressedArt, normal + 1);
+        EXPECT_EQ(doll->warButton->hoverArt, normal + 2);
+        EXPECT_EQ(px(bar, 1, 10, 10), data.artPixel(war ? 2055 : 2051, 10, 10));
+    }
+    // A paperdoll opened in war starts with the war art.
+    const Bytes confirm = {0x72, 1, 0x00, 0x32, 0x00};
+    warMode(confirm.data(), int32_t(confirm.size()));
+    doll->Destroy(1);
+    msg[65] = 1;
+    HandlePaperdollMessage(msg.data(), int32_t(msg.size()));
+    doll = static_cast<CPaperdollGump*>(CGumpManager::FindGumpForObject(player, 1, 0, CGumpManager::topGump, 0));
+    ASSERT_NE(doll, nullptr);
+    EXPECT_EQ(doll->warButton->gumpArt, 2024);
+    // Its button asks for peace, with the style the server sent.
+    int32_t bx = 5, by = 5;
+    CGump::GumpToScreenCoords(doll->warButton, &bx, &by);
+    input.click(bx, by);
+    input.run(100);
+    EXPECT_EQ(CApp::warModeRequest, 0);
+    bool asked = false;
+    for (const Bytes& m : drain(shard)) asked = asked || m == Bytes{0x72, 0x00, 0x00, 0x32, 0x00};
+    EXPECT_TRUE(asked);
+    const Bytes peace = {0x72, 0, 0, 0x32, 0};
+    warMode(peace.data(), int32_t(peace.size()));
+    EXPECT_EQ(CApp::warModeRequest, -1);
+    CApp::warModeBytes[0] = 4;
+    CApp::warModeBytes[1] = CApp::warModeBytes[2] = 0;
+    kvtest::disconnectClient(shard);
 }
 
 TEST_F(PlayerWindows, BarFillFollowsValueAndMaximum) {

@@ -27,6 +27,8 @@
 #include "ui/CGumpManager.h"
 #include "ui/CThumbGump.h"
 #include "ui/UiHooks.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
 #include "world/MobileDraw.h"
 #include "world/ObjectWorld.h"
 
@@ -48,7 +50,6 @@ protected:
     void SetUp() override { AppState::inWorld = true; }
     void TearDown() override {
         AppState::inWorld = false;
-        CApp::warMode = false;
         CApp::warModeBytes[0] = 4;
         CApp::warModeBytes[1] = CApp::warModeBytes[2] = 0;
     }
@@ -114,6 +115,33 @@ TEST_F(Windows, AmountTakesDigitsUpToTheStack) {
     EXPECT_EQ(stack->stackGump, nullptr);
     ASSERT_EQ(world.hooks.pickUps.size(), 1u);
     EXPECT_EQ(world.hooks.pickUps[0], std::make_pair(0x40003001u, uint16_t(12)));
+}
+
+// The amount window draws its caret while it has the keyboard focus; losing the focus
+// draws it again without the caret.
+TEST_F(Windows, AmountDropsItsCaretWithTheFocus) {
+    worldHooks.openStackGump = appHooks.openStackGump;
+    world.makePlayer(100, 100, 0);
+    CDynamicObj* stack = stackOf(world, 0x40003005, 25);
+    input.move(200, 200);
+    CObjectManager::GetObject(stack, 0);
+    auto* g = static_cast<CStackGump*>(stack->stackGump);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(CGumpManager::focusGump, g);
+    auto picture = [g] {
+        const Surface s = g->frames[0]->surface();
+        std::vector<uint16_t> out;
+        for (int32_t y = 0; y < s.height; ++y) out.insert(out.end(), s.row(y), s.row(y) + s.width);
+        return out;
+    };
+    const std::vector<uint16_t> focused = picture();
+    CGumpManager::ReleaseFocusGump();
+    const std::vector<uint16_t> released = picture();
+    EXPECT_NE(focused, released);
+    CStackGump::DrawAmount(g); // (the picture of a window without the focus)
+    EXPECT_EQ(picture(), released);
+    g->Destroy(1);
+    CGumpManager::FreeClosedGumps();
 }
 
 TEST_F(Windows, AmountFirstZeroSliderAndAStackThatGoes) {
@@ -225,8 +253,9 @@ TEST_F(Windows, FightingSlidersEndsTogglesAndDefault) {
 TEST_F(Windows, FightingApplyInWarModeSendsTheStyle) {
     Wire wire;
     ASSERT_NE(wire.sock, nullptr);
-    CApp::warMode = true;
-    uiHooks.playerInWarMode = [] { return CApp::warMode; };
+    CPlayerMobile player{1, 400, 0};
+    player.warMode = 1;
+    CObjectManager::SetPlayer(&player);
     CApp::warModeBytes[0] = 1;
     CApp::warModeBytes[1] = 30;
     CApp::warModeBytes[2] = 70;
@@ -237,6 +266,7 @@ TEST_F(Windows, FightingApplyInWarModeSendsTheStyle) {
     EXPECT_NEAR(v2, 70, 1);
     FightingApplyCallback(f);
     EXPECT_EQ(wire.next(), (Bytes{0x72, 1, 1, v1, v2}));
+    CObjectManager::SetPlayer(nullptr);
 }
 
 // --- target bars ---

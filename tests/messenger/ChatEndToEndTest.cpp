@@ -2,9 +2,13 @@
 // the shard opens the chat window (event 1005) with a conference; the conference is picked
 // from the drop-down (0xB3 "b" with the quoted name), a typed line leaves as 0xB3 "a" with
 // the user's language code, another user's line (event 37) shows in the frame, and closing
-// the window says "X". The frames are kept as BMP files.
+// the window says "X". The paperdoll's chat button asks the shard for the chat (the 64-byte
+// 0xB5 with no name), whose answer opens the window. The frames are kept as BMP files.
+#include "ingame/CPaperdollGump.h"
 #include "support/ClientRun.h"
 #include "support/testshard/ChatMessages.h"
+#include "support/testshard/GumpMessages.h"
+#include "support/testshard/WorldMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +86,38 @@ TEST_F(ChatEndToEnd, ConferenceLineAndLeaving) {
     EXPECT_EQ(c.letter, u'X');
     EXPECT_EQ(narrow(c.argument), "");
     shot("chat-closed.bmp");
+}
+
+TEST_F(ChatEndToEnd, ThePaperdollsChatButtonOpensTheChat) {
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr int32_t CHAT_BUTTON_ART = 2018;
+    // The shard offers the chat (feature bit 1) and opens the player's paperdoll.
+    ASSERT_TRUE(game->sendMessages({msg::featureFlags(1), msg::paperdoll(0x1234, "Aldric")}));
+    int px = 0, py = 0;
+    bool shown = false;
+    for (int i = 0; i < 50 && !shown; ++i) {
+        shot("chat-paperdoll.bmp");
+        shown = findArt(CPaperdollGump::ART, px, py);
+    }
+    ASSERT_TRUE(shown) << "no paperdoll";
+    // The chat button of the column, at (185, 179) in the paperdoll.
+    const int bx = px + 185, by = py + 179;
+    ASSERT_TRUE(showsArt(bx + 4, by + 4, CHAT_BUTTON_ART)) << "no chat button on the paperdoll";
+    const std::vector<uint32_t> before = framePixels("chat-before.bmp");
+
+    tap(bx + 8, by + 6);
+    const Bytes request = nextWithId(*game, 0xB5);
+    ASSERT_FALSE(request.empty()) << "the chat button sent nothing";
+    const msg::OpenChat open = msg::readOpenChat(request);
+    EXPECT_TRUE(open.ok);
+    EXPECT_EQ(open.name, u"");
+
+    // The shard's answer opens the chat window over the view.
+    ASSERT_TRUE(game->sendMessages(msg::chatAnswers(request)));
+    ASSERT_TRUE(control.frames(5));
+    shot("chat-from-button.bmp");
+    const std::vector<uint32_t> after = framePixels("chat-from-button.bmp");
+    EXPECT_GT(changedIn(before, after, 0, 0, control.width(), 40), 1000) << "no chat window";
 }
 
 } // namespace

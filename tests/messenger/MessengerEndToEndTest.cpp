@@ -173,10 +173,14 @@ TEST_F(MailboxEndToEnd, ThePaperdollsMailbagShowsWhetherUnreadMailWaits) {
     ASSERT_TRUE(until([&] { return messenger.connected(); })) << "the client did not connect";
     ASSERT_TRUE(game->sendMessage(msg::paperdoll(0x1234, "Aldric")));
     ASSERT_TRUE(control.frames(5));
+    // The mailbag stands at (80, 4) in the paperdoll (other arts of the paperdoll may share
+    // its colours: only its place is looked at).
     int x = 0, y = 0;
     shot("mailbag-read.bmp");
-    ASSERT_TRUE(findArt(4001, x, y)) << "the paperdoll shows no mailbag";
-    EXPECT_FALSE(findArt(4000, x, y));
+    ASSERT_TRUE(findArt(2000, x, y)) << "no paperdoll";
+    const int bagX = x + 80 + 4, bagY = y + 4 + 4;
+    ASSERT_TRUE(showsArt(bagX, bagY, 4001)) << "the paperdoll shows no mailbag";
+    EXPECT_FALSE(showsArt(bagX, bagY, 4000));
 
     ASSERT_TRUE(messenger.sendLine(u"/p"));
     ASSERT_TRUE(until([&] { return messenger.received(u"/s "); }));
@@ -185,15 +189,15 @@ TEST_F(MailboxEndToEnd, ThePaperdollsMailbagShowsWhetherUnreadMailWaits) {
     ASSERT_TRUE(messenger.sendLine(FakeMessengerServer::listLine({message})));
     ASSERT_TRUE(control.frames(5));
     shot("mailbag-unread.bmp");
-    EXPECT_TRUE(findArt(4000, x, y)) << "unread mail: the mailbag is not art 4000";
-    EXPECT_FALSE(findArt(4001, x, y));
+    EXPECT_TRUE(showsArt(bagX, bagY, 4000)) << "unread mail: the mailbag is not art 4000";
+    EXPECT_FALSE(showsArt(bagX, bagY, 4001));
 
     message.read = 1;
     ASSERT_TRUE(messenger.sendLine(FakeMessengerServer::listLine({message})));
     ASSERT_TRUE(control.frames(5));
     shot("mailbag-all-read.bmp");
-    EXPECT_TRUE(findArt(4001, x, y)) << "all read: the mailbag is not art 4001";
-    EXPECT_FALSE(findArt(4000, x, y));
+    EXPECT_TRUE(showsArt(bagX, bagY, 4001)) << "all read: the mailbag is not art 4001";
+    EXPECT_FALSE(showsArt(bagX, bagY, 4000));
 }
 
 } // namespace

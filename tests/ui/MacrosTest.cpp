@@ -139,6 +139,10 @@ TEST_F(MacroFiles, ActionLinesTakeTheirArguments) {
     MacroAction longSay;
     ParseMacroAction(("Say " + std::string(200, 'x')).c_str(), &longSay);
     EXPECT_EQ(longSay.text, std::string(size_t(MACRO_TEXT_MAX), 'x'));
+    // Cut on the blank between two words: the blank goes too, so the line reads back alike.
+    MacroAction cutOnBlank;
+    ParseMacroAction(("Say " + std::string(size_t(MACRO_TEXT_MAX) - 1, 'x') + " yy").c_str(), &cutOnBlank);
+    EXPECT_EQ(cutOnBlank.text, std::string(size_t(MACRO_TEXT_MAX) - 1, 'x'));
 }
 
 TEST_F(MacroFiles, EveryActionNameReadsBackAsItsCode) {

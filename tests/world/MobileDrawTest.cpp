@@ -8,13 +8,18 @@
 #include <map>
 #include <vector>
 
+#include "render/AnimFrames.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
+#include "net/PacketManager.h"
+#include "platform/Clock.h"
 #include "render/hue.h"
+#include "support/HookScope.h"
 #include "support/datagen/AnimWriter.h"
 #include "support/datagen/DemoMobiles.h"
 #include "support/datagen/RenderData.h"
 #include "world/MobileDraw.h"
+#include "world/Movement.h"
 
 using namespace kvtest;
 
@@ -255,6 +260,60 @@ TEST(MobileDraw, HuePrecedence) {
         m->Release();
     }
     mobileDrawHooks = saved;
+}
+
+// The server's war mode (0x72) is the player's one flag, and every reader of the world
+// follows it: the player's stance (action 7 in war, 4 in peace), the mobile under the
+// pointer drawn in its notoriety hue, and the standing player turning to face its opponent.
+TEST(MobileDraw, TheServersWarModeReachesStanceHighlightAndFacing) {
+    DressWorld w;
+    w.open();
+    kvtest::HookScope<MobileDrawHooks> drawScope{mobileDrawHooks};
+    kvtest::HookScope<MovementHooks> moveScope{movementHooks};
+    TestPlayer* player = w.makePlayer(100, 98, 0);
+    player->standing = 1;
+    player->direction = 0;
+    CMobile* m = w.dressed(0x40, 400, {});
+    m->hue = 77;
+    m->notoriety = 5;
+    m->AddToDrawList();
+    static CMobile* s_under;
+    s_under = m;
+    mobileDrawHooks.mobileUnderMouse = [] { return static_cast<CDynamicObj*>(s_under); };
+    mobileDrawHooks.targetCursorUp = [] { return false; };
+    mobileDrawHooks.attackTarget = [] { return 0u; };
+    static std::vector<int32_t> s_turns;
+    s_turns.clear();
+    movementHooks.walkStepsPending = [] { return false; };
+    movementHooks.lastWalkRequestSecond = [] { return uint32_t(0); };
+    movementHooks.sendWalkRequest = [](int32_t direction) { s_turns.push_back(direction); };
+    plat::setFakeSeconds(true, 1000);
+    CObjectManager::opponentSerial = m->serial;
+    const PacketHandler warMode = PacketManager::GetHandler(0x72);
+    ASSERT_NE(warMode, nullptr);
+    for (uint8_t war : {1, 0}) {
+        SCOPED_TRACE(war ? "war" : "peace");
+        const Bytes confirm = {0x72, war, 0, 0, 0};
+        warMode(confirm.data(), int32_t(confirm.size()));
+        EXPECT_EQ(player->warMode, war);
+        EXPECT_EQ(player->inList, 1);
+        const MobileDraw::AnimChoice stance = MobileDraw::GetMobileAnimIndex(400, player->direction, 0, -1, 0, false, player);
+        EXPECT_EQ(stance.index, AnimFilesWriter::recordIndex(400, war ? 7 : STANDING, AnimFrames::DirectionGroup(0)));
+        w.fill(0);
+        w.drawAll();
+        int32_t ax, ay;
+        m->GetAnchor(ax, ay);
+        const int32_t hue = war ? GetNotorietyHue(5) : 77;
+        EXPECT_EQ(w.pixel(ax - ViewOffset.x, ay - 12 - ViewOffset.y), HueManager::GetHueColor(hue - 1, 31));
+        s_turns.clear();
+        CObjectManager::UpdateMovement();
+        // The opponent stands south of the player facing north: a turn towards it in war,
+        // none in peace.
+        EXPECT_EQ(s_turns, war ? std::vector<int32_t>{4} : std::vector<int32_t>{});
+    }
+    CObjectManager::opponentSerial = 0;
+    plat::setFakeSeconds(false);
+    m->Release();
 }
 
 TEST(MobileDraw, BoundsCellShiftAndNothingOutside) {

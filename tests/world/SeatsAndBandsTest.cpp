@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "render/BackBuffer.h"
@@ -246,6 +247,47 @@ TEST(Seats, ComposedPictureKeepsTheBackgroundAndTheBenchFront) {
     EXPECT_GT(benchLeft, 0);
     EXPECT_EQ(bodyRight, 0);
     EXPECT_EQ(below, 0);
+}
+
+// A composition drawn again is the same picture, and a picture kept from before is never
+// taken for frames that differ: other colours in the same place, another frame, mirrored.
+TEST(Seats, TheComposerKeepsPicturesOnlyForTheSameFrames) {
+    Bytes body = SeatWorld::block(16, 50, 0);
+    // The cloak hangs to one side, so that its mirror image differs.
+    AnimRecordSpec spec;
+    spec.palette[21] = 0x03E0;
+    AnimFrameSpec side;
+    side.width = 10;
+    side.height = 30;
+    side.pixels.assign(size_t(side.width) * side.height, 21);
+    spec.frames = {side};
+    Bytes cloak = makeAnimRecord(spec);
+    auto frameOf = [](Bytes& record) {
+        AnimFrames::Record r;
+        AnimFrames::Frame f;
+        EXPECT_TRUE(AnimFrames::OpenRecord(record.data(), record.size(), r));
+        EXPECT_EQ(AnimFrames::GetFrame(r, 0, f), AnimFrames::FrameResult::Found);
+        return f;
+    };
+    const AnimFrames::Frame b = frameOf(body), c = frameOf(cloak);
+    auto picture = [](std::initializer_list<AnimFrames::Frame> frames, bool mirror) {
+        Seats::SitComposer::Begin(4, mirror, 0, 0);
+        for (const AnimFrames::Frame& f : frames) Seats::SitComposer::AddFrame(0, f);
+        const uint16_t* p = Seats::SitComposer::Picture();
+        return std::vector<uint16_t>(p, p + Seats::SitComposer::WIDTH * Seats::SitComposer::HEIGHT);
+    };
+    auto count = [](const std::vector<uint16_t>& v, uint16_t colour) { return std::count(v.begin(), v.end(), colour); };
+    const std::vector<uint16_t> first = picture({b, c}, false);
+    EXPECT_GT(count(first, BODY_COLOUR), 0);
+    EXPECT_GT(count(first, 0x03E0), 0);
+    EXPECT_EQ(picture({b, c}, false), first);
+    EXPECT_NE(picture({b}, false), first);
+    EXPECT_NE(picture({b, c}, true), first);
+    // The body's palette entry changed where it stands: the picture follows.
+    body[2 * BODY] = 0x1F, body[2 * BODY + 1] = 0x00;
+    const std::vector<uint16_t> blue = picture({b, c}, false);
+    EXPECT_EQ(count(blue, BODY_COLOUR), 0);
+    EXPECT_EQ(count(blue, 0x001F), count(first, BODY_COLOUR));
 }
 
 } // namespace

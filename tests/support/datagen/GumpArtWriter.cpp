@@ -326,12 +326,13 @@ bool writeGumpDemoFiles(const std::string& folder) {
                            {58, 8, 4},       {59, 4, 4},       {55, 14, 14},     {56, 14, 14},     {2088, 16, 16},
                            {2150, 300, 220}, {82, 100, 70}};
     for (const auto& a : shop) gumps.addReadable(a[0], a[1], a[2]);
-    // A picture with a transparent hole, for colour-keyed hit tests.
-    gumps.addReadable(2000, 90, 90, true);
+    // The player's paperdoll: large enough for its column of buttons (x 185 to 205) and its
+    // minimise button (223, 258), with a transparent hole for colour-keyed hit tests.
+    gumps.addReadable(2000, 240, 280, true);
     // The widths that put a new paperdoll at the screen's right edge: the player's (10) and
     // another mobile's (11), as wide as the paperdoll.
-    gumps.addReadable(10, 90, 90);
-    gumps.addReadable(11, 90, 90);
+    gumps.addReadable(10, 240, 90);
+    gumps.addReadable(11, 240, 90);
     addPaperdollButtonArts(gumps);
     addFrontEndArts(gumps);
     // Lightning: ten jagged bolts, 40 x 120, on a transparent ground.

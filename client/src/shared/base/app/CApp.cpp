@@ -11,6 +11,8 @@
 #include "core/Settings.h"
 #include "app/config.h"
 #include "ingame/CMapGump.h"
+#include "ingame/CPaperdollGump.h"
+#include "ingame/CStatusGump.h"
 #include "ingame/Speech.h"
 #include "ingame/WeatherManager.h"
 #include "media/MusicManager.h"
@@ -131,9 +133,15 @@ TargetCallback targetCallback = nullptr;
 int warModeRequest = -1;
 uint8_t warModeBytes[3] = {4, 0, 0};
 
-bool warMode = false;
-bool playerDead = false;
-bool IsPlayerAtWar() { return warMode; }
+bool IsPlayerAtWar() {
+    const CPlayerMobile* player = CObjectManager::GetPlayer();
+    return player && player->warMode;
+}
+
+bool IsPlayerDead() {
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    return player && player->HasBody402or403();
+}
 
 // --- life cycle -------------------------------------------------------------------------
 
@@ -407,8 +415,8 @@ void FinishPrompt(const PickedTarget* target) {
 void RequestWarMode(int state) {
     uint8_t buffer[5];
     MessageWriter message(buffer);
-    if (playerDead) SendDeathChoice(0);
-    if (state == -1) state = warMode ? 0 : 1;
+    if (IsPlayerDead()) SendDeathChoice(0);
+    if (state == -1) state = IsPlayerAtWar() ? 0 : 1;
     warModeRequest = state;
     BuildWarModePacket(message, static_cast<uint8_t>(state), warModeBytes);
     send(message);
@@ -418,14 +426,25 @@ void RequestWarMode(int state) {
 
 void SetWarMode(int state) {
     if (state == warModeRequest) warModeRequest = -1;
-    warMode = state != 0;
+    const bool war = state != 0;
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
+        // Listed anew, the player is drawn in the new stance.
+        const bool listed = player->inList != 0;
+        if (listed) player->RemoveFromDrawList();
+        player->warMode = war ? 1 : 0;
+        if (listed) player->AddToDrawList();
+    }
+    uint16_t art[3];
+    WarModeButtonArt(war, art);
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    for (CGump* g = CGumpManager::topGump; g && player; g = g->nextSibling) {
+        if (g->owner != player) continue;
+        if (g->IsStatusGump()) static_cast<CStatusGump*>(g)->Update();
+        else if (g->IsPaperdoll()) static_cast<CPaperdollGump*>(g)->SetWarButtonArt(art);
+    }
 }
 
-void WarModeButtonArt(bool war, uint16_t art[3]) {
-    static const uint16_t kWar[3] = {2024, 2025, 2026};
-    static const uint16_t kPeace[3] = {2021, 2022, 2023};
-    std::memcpy(art, war ? kWar : kPeace, sizeof kWar);
-}
+void WarModeButtonArt(bool war, uint16_t art[3]) { CPaperdollGump::WarButtonArt(war, art); }
 
 // --- typed characters -------------------------------------------------------------------
 
@@ -496,7 +515,7 @@ void RedrawInputLine() {
 
 void InstallWorldHooks() {
     mobileDrawHooks.targetCursorUp = [] { return targeting; };
-    mobileDrawHooks.playerInWarMode = [] { return warMode; };
+    mobileDrawHooks.playerInWarMode = IsPlayerAtWar;
     animationHooks.frameTick = [] { return currentTick; };
 }
 

@@ -109,12 +109,15 @@ void ClearTargetCursor();
 // bytes sent after the state, in their order on the wire.
 extern int warModeRequest;
 extern uint8_t warModeBytes[3];
-// The player's war mode as the server last confirmed it, and the player's death, kept here
-// until the player's mobile carries them.
-extern bool warMode;
-extern bool playerDead;
+// The player's war mode is its mobile's flag (false without a player), which the server
+// sets with 0x72 and with the status flags; a ghost's body marks the player as dead.
 bool IsPlayerAtWar();
+bool IsPlayerDead();
+// Asks the server for war (1), peace (0) or the opposite of the player's mode (-1); a dead
+// player first answers the death screen; the mobile under the pointer loses its highlight.
 void RequestWarMode(int state);
+// The server's answer: the player's flag (listed anew, so that it is drawn in its new
+// stance), the player's status bars redrawn and the paperdoll's button art changed.
 void SetWarMode(int state);
 // The art of the player's paperdoll war/peace button: normal, pressed, hover.
 void WarModeButtonArt(bool war, uint16_t art[3]);

@@ -91,7 +91,7 @@ void InstallUiHooks() {
         *y = viewOffsetY;
     };
     uiHooks.gameView = [] { return StartGumps::gameView(); };
-    uiHooks.playerInWarMode = [] { return CApp::warMode; };
+    uiHooks.playerInWarMode = CApp::IsPlayerAtWar;
     uiHooks.objectAt = [](int32_t x, int32_t y) -> CObj* {
         CDrawItem* item = DrawManager::PickObject(x, y, true);
         return item && item->IsObj() ? static_cast<CObj*>(item) : nullptr;

@@ -129,7 +129,7 @@ int64_t onKeyDown(uint32_t message, uint64_t wParam, int64_t lParam) {
     uint32_t k = uint32_t(wParam);
     if (k == VK_TAB && inGame()) {
         if (HoldTabForCombat) {
-            if ((CApp::warModeRequest == -1 && !CApp::warMode) || CApp::warModeRequest == 0) CApp::RequestWarMode(1);
+            if ((CApp::warModeRequest == -1 && !CApp::IsPlayerAtWar()) || CApp::warModeRequest == 0) CApp::RequestWarMode(1);
         } else if (!(lParam & (int64_t(1) << 30))) {
             CApp::RequestWarMode(-1);
         }
@@ -161,7 +161,7 @@ int64_t onKeyDown(uint32_t message, uint64_t wParam, int64_t lParam) {
 
 void onKeyUp(uint64_t wParam) {
     if (uint32_t(wParam) != VK_TAB || !inGame() || !HoldTabForCombat) return;
-    if ((CApp::warModeRequest == -1 && CApp::warMode) || CApp::warModeRequest == 1) CApp::RequestWarMode(0);
+    if ((CApp::warModeRequest == -1 && CApp::IsPlayerAtWar()) || CApp::warModeRequest == 1) CApp::RequestWarMode(0);
 }
 
 void onSize(int64_t lParam) {

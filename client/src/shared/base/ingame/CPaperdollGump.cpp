@@ -140,11 +140,22 @@ CPaperdollGump::CPaperdollGump(int32_t gx, int32_t gy, CGump* parentGump, CMobil
         else if (!mobile->secondAttachedGump) mobile->secondAttachedGump = this;
     }
     addButtons();
-    if (warButton && warMode) {
-        warButton->gumpArt = 2024;
-        warButton->pressedArt = 2025;
-        warButton->hoverArt = 2026;
-    }
+    uint16_t art[3];
+    WarButtonArt(warMode != 0, art);
+    SetWarButtonArt(art);
+}
+
+void CPaperdollGump::WarButtonArt(bool war, uint16_t art[3]) {
+    static const uint16_t kWar[3] = {2024, 2025, 2026};
+    static const uint16_t kPeace[3] = {2021, 2022, 2023};
+    std::memcpy(art, war ? kWar : kPeace, sizeof kWar);
+}
+
+void CPaperdollGump::SetWarButtonArt(const uint16_t art[3]) {
+    if (!warButton) return;
+    warButton->gumpArt = art[0];
+    warButton->pressedArt = art[1];
+    warButton->hoverArt = art[2];
 }
 
 CPaperdollGump::~CPaperdollGump() = default;

@@ -55,6 +55,10 @@ public:
     CDynamicObj* ItemIn(int32_t layer) const;
     // The new title (cut to 59 bytes).
     void SetTitle(const char* text);
+    // The art of the war/peace button (normal, pressed, hover) for the player's war mode.
+    static void WarButtonArt(bool war, uint16_t art[3]);
+    // The war/peace button takes that art (the player's paperdoll only has one).
+    void SetWarButtonArt(const uint16_t art[3]);
 
     CButtonGump* warButton = nullptr;
     int32_t pressedLayer = -1;

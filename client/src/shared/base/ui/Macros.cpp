@@ -228,6 +228,9 @@ void ParseMacroAction(const char* line, MacroAction* action) {
     switch (action->code) {
     case MACRO_SAY: case MACRO_EMOTE: case MACRO_WHISPER: case MACRO_YELL: case MACRO_DELAY:
         action->text = joinFrom(words, 1).substr(0, size_t(MACRO_TEXT_MAX));
+        // A cut that ends on the blank between two words leaves it out: written and read
+        // again, the text would lose it.
+        if (!action->text.empty() && action->text.back() == ' ') action->text.pop_back();
         break;
     case MACRO_WALK: action->argument = std::max(0, findName(kDirectionNames, MACRO_DIRECTION_NAMES, next)); break;
     case MACRO_OPEN: case MACRO_CLOSE: case MACRO_MINIMIZE: case MACRO_MAXIMIZE:

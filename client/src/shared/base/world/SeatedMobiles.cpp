@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "render/BackBuffer.h"
@@ -59,6 +60,13 @@ int32_t g_foldRow[4][SitComposer::HEIGHT];
 int32_t g_writtenFirst[SitComposer::HEIGHT], g_writtenLast[SitComposer::HEIGHT];
 int32_t g_facing = 4;
 bool g_mirror = false;
+// The frames given since Begin, composed when the picture is first wanted (see finish).
+struct Part {
+    uint32_t hue;
+    Frame frame;
+};
+std::vector<Part> g_parts;
+bool g_composed = true;
 int32_t g_viewX = 0, g_viewY = 0;
 
 constexpr int32_t kFacingBits[8] = {1, 0, 2, 0, 4, 0, 8, 0};
@@ -272,30 +280,60 @@ inline uint16_t paletteColour(const Frame& frame, uint8_t index) {
 }
 static_assert(std::endian::native == std::endian::little, "palette entries are read as little-endian words");
 
-namespace SitComposer {
+namespace {
 
-void Begin(int32_t facing, bool mirror, int32_t viewX, int32_t viewY) {
-    InitSeatTables();
-    g_facing = facing & 6;
-    g_mirror = mirror;
-    g_viewX = viewX;
-    g_viewY = viewY;
-    std::memset(g_picture, 0, sizeof g_picture);
-    std::fill(std::begin(g_writtenFirst), std::end(g_writtenFirst), WIDTH);
-    std::fill(std::begin(g_writtenLast), std::end(g_writtenLast), -1);
+// Composed pictures kept for the next draw of the same composition: a seated mobile is
+// drawn again in every frame in which a dirty rectangle touches it, and from the same frames
+// with the same hues. A composition is known by what the picture is made of: the facing,
+// the mirroring, the colour layout, and for each frame its hue, the hue's shades, and the
+// frame's record (where its palette and runs are, their size, and a digest of its palette
+// and shades, so that data loaded anew at the same place is not mistaken for the old).
+struct Composition {
+    std::vector<uint64_t> key;
+    uint64_t digest = 0;
+    uint32_t lastUse = 0;
+    uint16_t picture[SitComposer::WIDTH * SitComposer::HEIGHT];
+    int32_t writtenFirst[SitComposer::HEIGHT], writtenLast[SitComposer::HEIGHT];
+};
+constexpr size_t KEPT_COMPOSITIONS = 128;
+std::vector<std::unique_ptr<Composition>> g_kept;
+uint32_t g_useClock = 0;
+
+uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h * 0xff51afd7ed558ccdull;
+}
+uint64_t digestBytes(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    uint64_t h = n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, b + i, 8);
+        h = mix(h, w);
+    }
+    for (; i < n; ++i) h = mix(h, b[i]);
+    return h;
 }
 
-void AddFrame(uint32_t hue, const Frame& frame) {
-    // A pixel's colour: as it is without a hue; with a hue, the hue's shade for the pixel's
-    // red channel (a partial hue only on greys, the rest kept). The ramp is looked up once.
+const uint16_t* rampOf(uint32_t hue) {
     const int32_t e = int32_t(hue & 0x3FFF);
+    if (e == 0) return nullptr;
     const bool partial = (hue & 0x8000) != 0;
-    const uint16_t* ramp = e == 0 ? nullptr : HueManager::GetHueEntry(partial ? e - 1 : int32_t(hue) - 1).colors;
+    return HueManager::GetHueEntry(partial ? e - 1 : int32_t(hue) - 1).colors;
+}
+
+// One frame into the picture, with its hue: as it is without one; with one, the hue's shade
+// for the pixel's red channel (a partial hue only on greys, the rest kept).
+void addNow(uint32_t hue, const Frame& frame) {
+    const bool partial = (hue & 0x8000) != 0;
+    const uint16_t* ramp = rampOf(hue);
     const int32_t shift = partial ? 10 : GraphicManager::redShift;
     auto colour = [&](uint16_t c) -> uint16_t {
         if (!ramp || (partial && (c & 0x3FF) != (c >> 5))) return c;
         return ramp[(c >> shift) & 31];
     };
+    using SitComposer::ANCHOR_X, SitComposer::ANCHOR_Y, SitComposer::WIDTH;
     AnimFrames::RunReader reader(frame);
     AnimFrames::Run run;
     while (reader.Next(run)) {
@@ -321,8 +359,79 @@ void AddFrame(uint32_t hue, const Frame& frame) {
     }
 }
 
+// The picture of the frames given since Begin: a kept one of the same composition, else
+// composed now and kept.
+void finish() {
+    if (g_composed) return;
+    g_composed = true;
+    static std::vector<uint64_t> key;
+    key.clear();
+    key.push_back(uint64_t(g_facing) | (uint64_t(g_mirror) << 8) | (uint64_t(uint32_t(GraphicManager::redShift)) << 16));
+    uint64_t digest = mix(0, key[0]);
+    for (const Part& p : g_parts) {
+        const Frame& f = p.frame;
+        const uint16_t* ramp = rampOf(p.hue);
+        const uint64_t shape = uint64_t(f.width) | (uint64_t(f.height) << 16) | (uint64_t(uint16_t(f.centreX)) << 32) |
+                               (uint64_t(uint16_t(f.centreY)) << 48);
+        const uint64_t contents = mix(f.palette ? digestBytes(f.palette, 512) : 0, ramp ? digestBytes(ramp, 64) : 0);
+        for (uint64_t v : {uint64_t(p.hue), uint64_t(reinterpret_cast<uintptr_t>(f.palette)),
+                           uint64_t(reinterpret_cast<uintptr_t>(f.runs)), uint64_t(f.runBytes), shape,
+                           uint64_t(reinterpret_cast<uintptr_t>(ramp)), contents}) {
+            key.push_back(v);
+            digest = mix(digest, v);
+        }
+    }
+    ++g_useClock;
+    for (const auto& k : g_kept)
+        if (k->digest == digest && k->key == key) {
+            k->lastUse = g_useClock;
+            std::memcpy(g_picture, k->picture, sizeof g_picture);
+            std::memcpy(g_writtenFirst, k->writtenFirst, sizeof g_writtenFirst);
+            std::memcpy(g_writtenLast, k->writtenLast, sizeof g_writtenLast);
+            return;
+        }
+    std::memset(g_picture, 0, sizeof g_picture);
+    std::fill(std::begin(g_writtenFirst), std::end(g_writtenFirst), SitComposer::WIDTH);
+    std::fill(std::begin(g_writtenLast), std::end(g_writtenLast), -1);
+    for (const Part& p : g_parts) addNow(p.hue, p.frame);
+    Composition* slot = nullptr;
+    if (g_kept.size() < KEPT_COMPOSITIONS) {
+        slot = g_kept.emplace_back(std::make_unique<Composition>()).get();
+    } else {
+        slot = std::min_element(g_kept.begin(), g_kept.end(), [](const auto& a, const auto& b) {
+                   return a->lastUse < b->lastUse;
+               })->get();
+    }
+    slot->key = key;
+    slot->digest = digest;
+    slot->lastUse = g_useClock;
+    std::memcpy(slot->picture, g_picture, sizeof g_picture);
+    std::memcpy(slot->writtenFirst, g_writtenFirst, sizeof g_writtenFirst);
+    std::memcpy(slot->writtenLast, g_writtenLast, sizeof g_writtenLast);
+}
+
+} // namespace
+
+namespace SitComposer {
+
+void Begin(int32_t facing, bool mirror, int32_t viewX, int32_t viewY) {
+    InitSeatTables();
+    g_facing = facing & 6;
+    g_mirror = mirror;
+    g_viewX = viewX;
+    g_viewY = viewY;
+    g_parts.clear();
+    g_composed = false;
+}
+
+void AddFrame(uint32_t hue, const Frame& frame) {
+    g_parts.push_back({hue, frame});
+    g_composed = false;
+}
+
 void Present(const Surface& target) {
     if (!target.pixels || target.clip.empty()) return;
+    finish();
     const int32_t* fold = g_fold.data() + size_t(g_facing / 2) * WIDTH * HEIGHT;
     const int32_t vy = g_viewY + seatYOffset(g_row, g_facing);
     const ScreenRect& clip = target.clip;
@@ -346,12 +455,16 @@ void Present(const Surface& target) {
 
 uint16_t PixelAt(int32_t x, int32_t y) {
     InitSeatTables();
+    finish();
     const int32_t vx = x - g_viewX, vy = y - g_viewY - seatYOffset(g_row, g_facing);
     if (vx < 0 || vx >= WIDTH || vy < 0 || vy >= HEIGHT) return 0;
     return g_picture[g_fold[size_t(g_facing / 2) * WIDTH * HEIGHT + size_t(vy) * WIDTH + vx]];
 }
 
-const uint16_t* Picture() { return g_picture; }
+const uint16_t* Picture() {
+    finish();
+    return g_picture;
+}
 
 int32_t FoldSource(int32_t facing, int32_t row, int32_t column) {
     InitSeatTables();

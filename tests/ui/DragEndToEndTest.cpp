@@ -1,0 +1,50 @@
+// A dragged item's flight in the real client: taken into the demo town through the login
+// screens, the shard sends the drag animation (0x23) of the demo's coins from a cell east
+// of the player to one west of it. The coins fly across the view and are gone when they
+// arrive. The frames are kept as BMP files.
+#include "support/ClientRun.h"
+#include "support/datagen/DemoMap.h"
+#include "support/testshard/WorldMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace msg = kvtest::shardmsg;
+
+class DragEndToEnd : public ::testing::Test, protected kvtest::ClientRun {
+protected:
+    void SetUp() override {
+        prepare();
+        enterDemoTown();
+    }
+    void TearDown() override { finish(); }
+};
+
+TEST_F(DragEndToEnd, ADraggedItemFliesAcrossTheViewAndEnds) {
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(control.move(600, 460));
+    ASSERT_TRUE(control.frames(10));
+    const std::vector<uint32_t> before = framePixels("drag-0-before.bmp");
+
+    // From (69, 59) to (59, 69), 20 above the ground (clear of the land of the cells in
+    // front): a row through the middle of the view, 440 pixels long.
+    ASSERT_TRUE(game->sendMessage(
+        msg::dragAnimation(uint16_t(kvtest::DemoGraphic::ITEM_COINS), 0, 0, 69, 59, 20, 0, 59, 69, 20)));
+    int most = 0;
+    for (int i = 0; i < 40 && most <= 20; ++i) {
+        const std::vector<uint32_t> now = framePixels("drag-1-flying.bmp");
+        most = std::max(most, changedIn(before, now, 60, 160, 580, 320));
+    }
+    EXPECT_GT(most, 20) << "the coins never showed between the two cells";
+
+    // Arrived: the view is as it was, without an explosion.
+    ASSERT_TRUE(control.frames(150));
+    const std::vector<uint32_t> after = framePixels("drag-2-after.bmp");
+    EXPECT_EQ(changedIn(before, after, 0, 0, control.width(), control.height()), 0);
+}
+
+} // namespace
