@@ -21,6 +21,7 @@
 #include "render/UnicodeFont.h"
 #include "messenger/MessengerStores.h"
 #include "support/HookScope.h"
+#include "net/NetHooks.h"
 #include "support/ShardClient.h"
 #include "support/WorldScene.h"
 #include "support/testshard/TestShard.h"
@@ -177,6 +178,24 @@ TEST_F(PlayerWindows, OpenGumpMakesEachKindOnlyForTheRightObject) {
     // A plain art kind shows its art.
     CGump* plain = CGumpManager::OpenGump(nullptr, 62, nullptr, 0, 0);
     EXPECT_EQ(plain->frames[0]->at(100, 80), data.artPixel(62, 100, 80));
+}
+
+TEST_F(PlayerWindows, ALostConnectionDeletesTheHeldItemAndOpensTheWaitingGump) {
+    kvtest::HookScope<NetHooks> net{netHooks};
+    InstallConnectionLostGump();
+    hold(PW::LOAF);
+    StartItemDrag();
+    ASSERT_NE(CurrentDragGump(), nullptr);
+    netHooks.openConnectionLostGump();
+    EXPECT_EQ(CurrentDragGump(), nullptr);
+    EXPECT_FALSE(CObjectManager::holding);
+    CGump* box = CGumpManager::waitingGump;
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsWaitingGump());
+    EXPECT_EQ(CGumpManager::modalGump, box);
+    EXPECT_TRUE(kvtest::isTopLevel(box));
+    box->Destroy(1);
+    CGumpManager::waitingGump = nullptr;
 }
 
 TEST_F(PlayerWindows, OpenWindowsAreRaisedAndTheCascadeWraps) {

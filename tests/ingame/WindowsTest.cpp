@@ -83,13 +83,20 @@ CDynamicObj* stackOf(kvtest::ObjectWorld& w, uint32_t serial, uint16_t amount) {
     return CObjectManager::FindObject(serial);
 }
 
-TEST_F(Windows, AmountTakesDigitsUpToTheStack) {
-    worldHooks.openStackGump = appHooks.openStackGump;
-    world.makePlayer(100, 100, 0);
-    CDynamicObj* stack = stackOf(world, 0x40003001, 250);
+// The player picks up a stack of `amount` in a container: its amount window opens.
+CStackGump* pickUp(kvtest::ObjectWorld& w, kvtest::InputDriver& input, const WorldHooks& app, uint32_t serial,
+                   uint16_t amount, CDynamicObj*& stack) {
+    worldHooks.openStackGump = app.openStackGump;
+    w.makePlayer(100, 100, 0);
+    stack = stackOf(w, serial, amount);
     input.move(200, 200);
     CObjectManager::GetObject(stack, 0);
-    auto* g = static_cast<CStackGump*>(stack->stackGump);
+    return static_cast<CStackGump*>(stack->stackGump);
+}
+
+TEST_F(Windows, AmountTakesDigitsUpToTheStack) {
+    CDynamicObj* stack = nullptr;
+    CStackGump* g = pickUp(world, input, appHooks, 0x40003001, 250, stack);
     ASSERT_NE(g, nullptr);
     EXPECT_TRUE(kvtest::isTopLevel(g));
     EXPECT_EQ(g->x, 150);
@@ -120,12 +127,8 @@ TEST_F(Windows, AmountTakesDigitsUpToTheStack) {
 // The amount window draws its caret while it has the keyboard focus; losing the focus
 // draws it again without the caret.
 TEST_F(Windows, AmountDropsItsCaretWithTheFocus) {
-    worldHooks.openStackGump = appHooks.openStackGump;
-    world.makePlayer(100, 100, 0);
-    CDynamicObj* stack = stackOf(world, 0x40003005, 25);
-    input.move(200, 200);
-    CObjectManager::GetObject(stack, 0);
-    auto* g = static_cast<CStackGump*>(stack->stackGump);
+    CDynamicObj* stack = nullptr;
+    CStackGump* g = pickUp(world, input, appHooks, 0x40003005, 25, stack);
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(CGumpManager::focusGump, g);
     auto picture = [g] {

@@ -79,6 +79,11 @@ public:
     void relayToGame(const std::vector<shardmsg::Character>& characters);
     void relayToGame(const std::vector<shardmsg::Character>& characters, const std::vector<shardmsg::City>& cities);
     void sendShards();
+    // Start, log in as demo, the default shard, the relay: the character list of
+    // `characters` is shown.
+    void toCharacterList(const std::vector<shardmsg::Character>& characters);
+    void toCharacterList(const std::vector<shardmsg::Character>& characters, const std::vector<shardmsg::City>& cities,
+                         const std::vector<std::string>& extraEnv);
     // The whole road: start, log in as demo, the default shard, the first of `characters`
     // played with Enter, then the login confirmation at `place` and the world's first
     // messages. The client is in the world when it returns (a frame of it is in `control`).

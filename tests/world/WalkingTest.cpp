@@ -425,6 +425,40 @@ TEST(WalkQueue, ConfirmationsOfWalkedAndUnwalkedSteps) {
     }
 }
 
+TEST(WalkQueue, WhileFollowingAStepIsWalkedOnlyAfterItsConfirmation) {
+    WalkWorld w;
+    w.player->direction = 2;
+    SetWalkFollowMode(true);
+    SendWalkRequest(3, 0, 1);
+    for (int i = 0; i < 20; ++i) UpdateWalking();
+    EXPECT_EQ(GetWalkState().position, 0) << "not walked before the server confirmed it";
+    EXPECT_EQ(w.player->x, WalkingFixture::CX);
+    HandleWalkAck(g_sent.back().sequence);
+    w.walkAll();
+    EXPECT_EQ(w.player->x, WalkingFixture::CX + 1);
+    // Without following, the next step is walked at once.
+    SetWalkFollowMode(false);
+    SendWalkRequest(3, 0, 1);
+    w.walkAll();
+    EXPECT_EQ(w.player->x, WalkingFixture::CX + 2);
+    EXPECT_EQ(GetWalkState().unconfirmed, 1);
+}
+
+TEST(WalkQueue, TheViewsMoveIsReportedWithThePicture) {
+    WalkWorld w;
+    static int32_t s_dx = 0, s_dy = 0;
+    s_dx = s_dy = 0;
+    worldHooks.viewMoved = [](int32_t dx, int32_t dy) { s_dx += dx, s_dy += dy; };
+    w.player->direction = 2;
+    const ViewOffsetXY start = ViewOffset;
+    SendWalkRequest(3, 0, 1);
+    HandleWalkAck(g_sent.back().sequence);
+    w.walkAll();
+    EXPECT_NE(ViewOffset.x, start.x);
+    EXPECT_EQ(s_dx, ViewOffset.x - start.x);
+    EXPECT_EQ(s_dy, ViewOffset.y - start.y);
+}
+
 TEST(WalkQueue, ALostStepResynchronisesOnceUntilThePlayerUpdate) {
     WalkWorld w;
     SendWalkRequest(3, 0, 1);
