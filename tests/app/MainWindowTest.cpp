@@ -226,8 +226,10 @@ protected:
         AllowWindowResize = 1;
         HoldTabForCombat = 0;
         viewOffsetX = viewOffsetY = 0;
+        AppState::inWorld = true;
     }
     void TearDown() override {
+        AppState::inWorld = false;
         releaseAllKeys();
         CGumpManager::focusGump = nullptr;
         drainQueue();
@@ -355,6 +357,17 @@ TEST_F(WindowProcTest, HeldTabEntersWarOnceAndReleaseLeavesIt) {
     EXPECT_EQ(CApp::warModeRequest, -1);
     key(WM_KEYUP, VK_TAB, false);
     EXPECT_EQ(CApp::warModeRequest, 0);
+}
+
+TEST_F(WindowProcTest, TabOnTheFrontEndScreensAsksNothing) {
+    // The game view exists from start-up; only the world makes Tab the war-mode key.
+    AppState::inWorld = false;
+    for (int hold : {0, 1}) {
+        HoldTabForCombat = hold;
+        key(WM_KEYDOWN, VK_TAB, false);
+        key(WM_KEYUP, VK_TAB, false);
+        EXPECT_EQ(CApp::warModeRequest, -1) << "HoldTabForCombat " << hold;
+    }
 }
 
 TEST_F(WindowProcTest, TabTogglesOnceWithoutHoldTab) {

@@ -1,6 +1,8 @@
 // The player's walking against the scripted test shard: the requests on the wire, the
 // confirmations that move the map centre, the refusals that put the player back, the one
 // resynchronisation a lost step brings, and the queue's bound.
+#include "app/MacroActions.h"
+#include "core/AppState.h"
 #include "net/CClientSock.h"
 #include "net/WalkMessages.h"
 #include "support/ShardClient.h"
@@ -78,6 +80,22 @@ TEST_F(WalkShard, AConfirmationMovesTheCentreAndSetsTheNotoriety) {
     const WalkRequest second = stepEast();
     EXPECT_EQ(second.sequence, 1);
     EXPECT_EQ(second.key, 0u);
+}
+
+TEST_F(WalkShard, AMacroWalkSteps) {
+    // The macro names directions from NW (0) clockwise, so 3 is east: the player already faces
+    // east, and the action must send a step, not only ask whether it would turn.
+    CApp::Macro macro;
+    macro.actionCount = 1;
+    macro.actions[0].code = CApp::MACRO_WALK;
+    macro.actions[0].argument = 3;
+    AppState::inWorld = true;
+    EXPECT_EQ(MacroActions::Execute(&macro, 0), 1);
+    AppState::inWorld = false;
+    WalkRequest r;
+    ASSERT_EQ(readWalk(shard, r), WalkRead::Step);
+    EXPECT_EQ(r.direction, 2);
+    EXPECT_EQ(r.sequence, 0);
 }
 
 TEST_F(WalkShard, ARefusalPutsThePlayerAtItsPosition) {

@@ -389,7 +389,7 @@ TEST_F(LoginRoad, TheGameViewClicksUsesAttacksAndWalks) {
     for (int n = 0; n < 2; ++n) {
         Bytes walk = await(0x02, 0);
         ASSERT_EQ(walk.size(), 7u) << n;
-        EXPECT_EQ(walk[1] & 7, 6) << n; // west, on screen to the left
+        EXPECT_EQ(walk[1] & 7, 5) << n; // south-west, on screen to the left
     }
     ASSERT_TRUE(control.command("rrelease 40 " + std::to_string(control.height() / 2)));
 }

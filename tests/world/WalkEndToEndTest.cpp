@@ -16,7 +16,7 @@ namespace {
 using kvtest::Bytes;
 namespace msg = kvtest::shardmsg;
 
-constexpr uint32_t VK_RIGHT = 0x27;
+constexpr uint32_t VK_NEXT = 0x22; // Page Down: down-right on the screen, east
 constexpr uint32_t kPlayer = 0x1234;
 
 class WalkEndToEnd : public ::testing::Test, protected kvtest::ClientRun {
@@ -67,9 +67,9 @@ TEST_F(WalkEndToEnd, ConfirmedAndRefusedStepsMoveTheView) {
     settle();
     const std::vector<uint32_t> start = framePixels("walk-0.bmp");
 
-    // A confirmed step east: the 0x02 names the direction and the first sequence; the view
-    // follows (the frames on the way are kept), one cell in the end.
-    ASSERT_TRUE(control.key(VK_RIGHT));
+    // A confirmed step east (down-right on the screen): the 0x02 names the direction and the
+    // first sequence; the view follows (the frames on the way are kept), one cell in the end.
+    ASSERT_TRUE(control.key(VK_NEXT));
     const msg::WalkRequest first = step();
     EXPECT_EQ(first.direction, 2);
     EXPECT_FALSE(first.running);
@@ -82,15 +82,46 @@ TEST_F(WalkEndToEnd, ConfirmedAndRefusedStepsMoveTheView) {
 
     // A refused step: the player stands where the refusal says, two cells south of the
     // confirmed cell; the sequence starts again.
-    ASSERT_TRUE(control.key(VK_RIGHT));
+    ASSERT_TRUE(control.key(VK_NEXT));
     const msg::WalkRequest second = step();
     EXPECT_EQ(second.sequence, 1);
     ASSERT_TRUE(game->sendMessage(msg::walkRefused(second.sequence, 65, 66, 2, 0)));
     settle();
     const std::vector<uint32_t> refused = framePixels("walk-refused.bmp");
     expectMovedBy(east, refused, 0, 2);
-    ASSERT_TRUE(control.key(VK_RIGHT));
+    ASSERT_TRUE(control.key(VK_NEXT));
     EXPECT_EQ(step().sequence, 0);
+}
+
+TEST_F(WalkEndToEnd, TheRightButtonWalksWhereThePointerPoints) {
+    ASSERT_FALSE(HasFatalFailure());
+    settle();
+    // Points well inside the walking ellipse round the view's centre, so the steps walk; the
+    // screen's diagonals are the map's straight directions (nothing near the start blocks them).
+    const int cx = control.width() / 2, cy = control.height() / 2;
+    struct Case {
+        const char* where;
+        int x, y;
+        int direction;
+    } cases[] = {
+        {"down-right", cx + 120, cy + 90, 2}, {"up-right", cx + 120, cy - 90, 0},
+        {"up-left", cx - 120, cy - 90, 6},    {"down-left", cx - 120, cy + 90, 4},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(control.command("rpress " + std::to_string(c.x) + " " + std::to_string(c.y)));
+        const msg::WalkRequest request = step();
+        ASSERT_TRUE(control.command("rrelease " + std::to_string(c.x) + " " + std::to_string(c.y)));
+        EXPECT_EQ(request.direction, c.direction) << c.where;
+        EXPECT_FALSE(request.running) << c.where;
+        ASSERT_TRUE(game->sendMessage(msg::walkAccepted(request.sequence, 1)));
+        settle();
+        // Anything sent while the button came up (a turn finished into a step) is answered too.
+        msg::WalkRequest more;
+        while (msg::readWalk(*game, more, 500) == msg::WalkRead::Step) {
+            ASSERT_TRUE(game->sendMessage(msg::walkAccepted(more.sequence, 1)));
+            settle();
+        }
+    }
 }
 
 TEST_F(WalkEndToEnd, DesynchronisationAndUnansweredSteps) {
@@ -118,7 +149,7 @@ TEST_F(WalkEndToEnd, DesynchronisationAndUnansweredSteps) {
     // Five steps the server leaves unanswered: four go on the wire.
     std::vector<uint8_t> sequences;
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(control.key(VK_RIGHT));
+        ASSERT_TRUE(control.key(VK_NEXT));
         settle();
     }
     msg::WalkRequest request;

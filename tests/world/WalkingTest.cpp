@@ -653,9 +653,11 @@ TEST(WalkQueue, TheNavigationKeysOfTheInputLineWalk) {
         int sent;            // requests on the wire
         uint8_t direction;   // of the first
     } cases[] = {
-        {"right", plat::VK_RIGHT, true, "", 1, 1, 2},
-        {"home", plat::VK_HOME, true, "", 1, 1, 7},
-        {"page down", plat::VK_NEXT, true, "", 1, 1, 3},
+        // The keys name screen directions: right is north-east, Home (up-left) west, Page Down
+        // (down-right) east.
+        {"right", plat::VK_RIGHT, true, "", 1, 1, 1},
+        {"home", plat::VK_HOME, true, "", 1, 1, 6},
+        {"page down", plat::VK_NEXT, true, "", 1, 1, 2},
         {"a letter", 'A', true, "", 0, 0, 0},
         {"outside the world", plat::VK_UP, false, "", 1, 0, 0},
         {"while a line is typed", plat::VK_UP, true, "hi", 1, 0, 0},
@@ -751,7 +753,7 @@ struct ViewWalk : WalkWorld {
 TEST(ViewWalking, TheHeldRightButtonWalksNearTheCentreAndRunsFarFromItOneStepAtATime) {
     ViewWalk w;
     w.player->direction = 2;
-    w.pointAt(60, 0); // east, inside the ellipse
+    w.pointAt(60, 30); // down-right on the screen (east), inside the ellipse
     w.view->OnRButtonDown(380, 240);
     w.view->OnHoverTick();
     w.view->OnHoverTick();
@@ -759,7 +761,7 @@ TEST(ViewWalking, TheHeldRightButtonWalksNearTheCentreAndRunsFarFromItOneStepAtA
     EXPECT_EQ(g_sent[0].direction, 2);
     // The next step goes out only once the last one has been walked.
     w.walkAll();
-    w.pointAt(300, 0); // far: running
+    w.pointAt(300, 150); // far: running
     w.view->OnHoverTick();
     ASSERT_EQ(g_sent.size(), 2u);
     EXPECT_EQ(g_sent[1].direction, 0x80 | 2);

@@ -133,12 +133,14 @@ void useSkill(int32_t skill) {
 
 void walk(int32_t direction) {
     CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (!player) return;
     if (player->followFlag) {
         player->followFlag = 0;
         player->followSerial = 0;
         CBarkGump::Make(player, "Stopped following.", 0, 3, nullptr, 0);
     }
-    SendWalkRequest(direction + 1, AlwaysRun ? 1 : 0, 0);
+    // The macro names its directions from NW (0) clockwise: already the direction plus one.
+    SendWalkRequest(direction, AlwaysRun ? 1 : 0, 1);
 }
 
 void allNames() {

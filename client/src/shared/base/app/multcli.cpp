@@ -122,7 +122,9 @@ void onActivate() {
     if (CApp::targeting) MouseManager::SetCursor(17);
 }
 
-bool inGame() { return StartGumps::gameView() != nullptr; }
+// Tab is the war-mode key only in the world: the game view object exists from start-up, on the
+// front-end screens too.
+bool inGame() { return AppState::inWorld && StartGumps::gameView() != nullptr; }
 
 int64_t onKeyDown(uint32_t message, uint64_t wParam, int64_t lParam) {
     uint32_t k = uint32_t(wParam);

@@ -196,7 +196,9 @@ void CMapGump::OnHoverTick() {
     // previous one is done (the walking refuses a step while one waits).
     if (rightHeld || rightStepPending) {
         rightStepPending = 0;
-        RequestStep(MouseManager::GetCursorDirection(true) + 1, -1);
+        // The pointer's sector (0 screen-up, clockwise) is already the step's direction plus one:
+        // screen-up is direction 7, screen-right direction 1.
+        RequestStep(MouseManager::GetCursorDirection(true), -1);
     }
     const uint32_t now = plat::getTickCount();
     const uint32_t doubleClick = plat::doubleClickTime();

@@ -157,7 +157,8 @@ int32_t CInputWindow::OnKeyDown(uint32_t virtualKey, int64_t keyFlags) {
                      {plat::VK_DOWN, 4}, {plat::VK_END, 5},   {plat::VK_LEFT, 6},  {plat::VK_HOME, 7}};
     for (const auto& k : kWalkKeys)
         if (k.key == virtualKey) {
-            RequestKeyStep(k.direction + 1, uint32_t(keyFlags));
+            // A sector from screen-up is the direction plus one (screen-up is direction 7).
+            RequestKeyStep(k.direction, uint32_t(keyFlags));
             return 1;
         }
     // Ctrl+Q brings the last line back; its own character is dropped.
