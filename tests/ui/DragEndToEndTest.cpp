@@ -41,10 +41,13 @@ TEST_F(DragEndToEnd, ADraggedItemFliesAcrossTheViewAndEnds) {
     }
     EXPECT_GT(most, 20) << "the coins never showed between the two cells";
 
-    // Arrived: the view is as it was, without an explosion.
+    // Arrived: the view is as it was, without an explosion. The player at the view's centre
+    // may have started an idle action of its own meanwhile, so its figure is left out.
     ASSERT_TRUE(control.frames(150));
     const std::vector<uint32_t> after = framePixels("drag-2-after.bmp");
-    EXPECT_EQ(changedIn(before, after, 0, 0, control.width(), control.height()), 0);
+    const int cx = control.width() / 2, cy = control.height() / 2;
+    const int player = changedIn(before, after, cx - 50, cy - 120, cx + 50, cy + 40);
+    EXPECT_EQ(changedIn(before, after, 0, 0, control.width(), control.height()) - player, 0);
 }
 
 } // namespace
