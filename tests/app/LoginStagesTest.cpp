@@ -14,6 +14,8 @@
 #include "support/testshard/TestShard.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/Season.h"
+#include "world/Walking.h"
 #include "world/obj_mem.h"
 #include "world/objects.h"
 
@@ -177,18 +179,26 @@ TEST_F(LoginStages, ExtraConnectionsSwitchAndRefuseADuplicateName) {
     // Not logged in yet: its menu item reads " (connecting)" and cannot be chosen.
     std::vector<CApp::ConnectionMenuItem> menu;
     g_menu = &menu;
-    CApp::SetConnectionChooser([](const CApp::ConnectionMenuItem* items, int32_t count) {
+    CApp::SetConnectionChooser([](const CApp::ConnectionMenuItem* items, int32_t count, CApp::ConnectionChosen chosen) {
         g_menu->assign(items, items + count);
-        return g_choice;
+        chosen(g_choice);
     });
+    static std::vector<int32_t> s_handles;
+    s_handles.clear();
     g_choice = extra->socket->Handle() + 1;
-    EXPECT_EQ(CApp::ChooseConnection(1), -1);
+    CApp::ChooseConnection(1, [](int32_t handle) { s_handles.push_back(handle); });
+    EXPECT_TRUE(s_handles.empty());
     ASSERT_EQ(menu.size(), 2u);
     EXPECT_STREQ(menu[1].text, "Far Shard (connecting)");
     EXPECT_TRUE(menu[0].greyed && menu[1].greyed);
+    extra->socket->SetLoggedIn(true);
+    CApp::ChooseConnection(1, [](int32_t handle) { s_handles.push_back(handle); });
+    EXPECT_EQ(s_handles, std::vector<int32_t>{extra->socket->Handle()});
+    g_choice = 0; // dismissed
+    CApp::ChooseConnection(1, [](int32_t handle) { s_handles.push_back(handle); });
+    EXPECT_EQ(s_handles.size(), 1u);
 
     // Selecting the current connection does nothing; another one switches.
-    extra->socket->SetLoggedIn(true);
     extra->x = 10, extra->y = 20, extra->z = -5;
     CApp::SelectConnection(mainSock->Handle());
     EXPECT_EQ(g_currentSocket, mainSock);
@@ -210,6 +220,30 @@ TEST_F(LoginStages, ExtraConnectionsSwitchAndRefuseADuplicateName) {
     back->playerSerial = -1;
     CApp::SwitchServer(back);
     EXPECT_EQ(player->serial, 0xFFFFFFFFu);
+
+    // Switching from the menu saves what the player leaves on this shard and gives back what
+    // it had on the other: walk keys, facet and season; the walk starts afresh.
+    const int32_t savedSeason = Season;
+    for (uint32_t i = 0; i < 5; ++i) player->SetWalkKey(1 + i, int32_t(i));
+    CurrentFacet = 2;
+    Season = 3;
+    for (uint32_t i = 0; i < 5; ++i) extra->walkKeys[i] = 11 + i;
+    extra->facet = 1;
+    extra->season = 4;
+    SetWalkFollowMode(true);
+    g_choice = extra->socket->Handle() + 1;
+    CApp::SelectConnection(-1);
+    ASSERT_EQ(g_currentSocket, extra->socket);
+    EXPECT_EQ(std::vector<uint32_t>(player->walkKeys, player->walkKeys + 5),
+              (std::vector<uint32_t>{11, 12, 13, 14, 15}));
+    EXPECT_EQ(CurrentFacet, 1);
+    EXPECT_EQ(Season, 4);
+    EXPECT_FALSE(GetWalkState().followMode);
+    EXPECT_EQ(std::vector<uint32_t>(back->walkKeys, back->walkKeys + 5), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(back->facet, 2);
+    EXPECT_EQ(back->season, 3);
+    CurrentFacet = 0;
+    Season = savedSeason;
     CObjectManager::SetPlayer(nullptr);
     player->Release();
 

@@ -23,20 +23,6 @@
 
 namespace {
 
-// Entries whose wiring is still being written on other branches (connection and world,
-// windows and chat, the rest). Whoever wires one removes it here in the same commit; the
-// list ends empty and goes.
-const std::set<std::string> kStillBeingWired = {
-    // connection and world
-    "NetHooks::openConnectionLostGump",
-    "LoginHooks::closeFrontEndDialogs",
-    "LoginHooks::removeSelectedCharacter",
-    "ObjectMessageHooks::clearSystemLines",
-    "ObjectMessageHooks::closeShopListOf",
-    "WorldHooks::sendBlockReport",
-    "IngameHooks::lightningAt",
-};
-
 // Every table as it is now, put back when the scope ends.
 class AllTablesScope {
 public:
@@ -73,16 +59,10 @@ TEST(Wiring, TheClientsInstallFillsEveryEntryOfFreshTables) {
 
     AppHooks::install();
 
-    const std::vector<std::string> unwired = entriesAtDefault();
-    std::ostringstream found;
-    for (const std::string& name : unwired) {
-        found << "  " << name << '\n';
-        EXPECT_TRUE(kStillBeingWired.count(name)) << name << ": not wired (AppHooks::install leaves its default)";
-    }
-    for (const std::string& name : kStillBeingWired)
-        EXPECT_TRUE(std::binary_search(unwired.begin(), unwired.end(), name))
-            << name << " is wired now (or is no entry): take it off kStillBeingWired";
-    std::cout << unwired.size() << " entries at their default after AppHooks::install():\n" << found.str();
+    // An entry meant to do nothing in the client is filled with a named do-nothing, so no
+    // entry may still hold its default.
+    for (const std::string& name : entriesAtDefault())
+        ADD_FAILURE() << name << ": not wired (AppHooks::install leaves its default)";
 }
 
 // Each install alone on fresh tables: an entry filled by two installs would be a silent

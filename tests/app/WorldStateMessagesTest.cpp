@@ -8,13 +8,18 @@
 #include "net/ClientMessages.h"
 #include "net/PacketManager.h"
 #include "support/DataCache.h"
+#include "support/ShardClient.h"
+#include "support/testshard/LoginShard.h"
 #include "support/InstallFolder.h"
 #include "support/ReportLog.h"
+#include "support/datagen/MapFiles.h"
 #include "support/datagen/MultiFiles.h"
 #include "support/testshard/PlacementMessages.h"
 #include "support/ui/TestGumps.h"
+#include "world/CDHDCache.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/MapManager.h"
 #include "world/MultiPreview.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +69,37 @@ TEST(WorldStateMessages, WeatherIsHandedOnAndShortMessagesAreDropped) {
     dispatch(msg::weather(0, 40, -10));
     EXPECT_EQ(WeatherManager::Kind(), WeatherManager::KIND_RAIN);
     EXPECT_EQ(WeatherManager::TargetCount(), 40);
+}
+
+TEST(WorldStateMessages, TheMapBlockCheckReportsABlockThatDoesNotMatchItsDigest) {
+    Messages m;
+    TestShard shard;
+    ASSERT_NE(connectGameClient(shard), nullptr);
+    // The data folder's map and its table, which expects another value for the block of the
+    // cells (64..71, 64..71) than its bytes give.
+    const int32_t block = 8 * 512 + 8;
+    MapWriter map(9);
+    ASSERT_TRUE(map.write(m.folder.file("map0.mul")));
+    ASSERT_TRUE(map.writeDigestTable(m.folder.file(MapManager::DIGEST_FILE), {block}));
+    openDataFolder(m.folder.path());
+    const uint8_t* record = CDHDCache::GetRecord(0, block);
+    ASSERT_NE(record, nullptr);
+    MapManager::startup();
+    MapManager::GetLandZ(64, 64);
+    dispatch(Bytes{0xC6});
+    MapManager::GetLandZ(65, 70);
+    MapManager::GetLandZ(64, 64);
+    Bytes report;
+    ASSERT_TRUE(shard.receiveMessage(report));
+    ASSERT_EQ(report.size(), 203u);
+    EXPECT_EQ(report[0], 0xC5);
+    EXPECT_EQ(field32(report, 1), uint32_t(block));
+    EXPECT_EQ(report[5], 0);
+    EXPECT_EQ(report[6], 0);
+    EXPECT_EQ(Bytes(report.begin() + 7, report.end()), Bytes(record, record + 196));
+    EXPECT_FALSE(shard.receiveMessage(report, 200)) << "each block once";
+    disconnectClient(shard);
+    MapManager::startup();
 }
 
 TEST(WorldStateMessages, MultiPlacementStartsTheTargetWithThePreview) {

@@ -32,17 +32,7 @@ protected:
 
     // Logged in on the default shard, the character list shown.
     void toCharacterList(const std::vector<msg::Character>& characters) {
-        start({"KV_RANDOM_SEED=77"});
-        Bytes login;
-        logIn("demo", "demo", login);
-        if (HasFatalFailure()) return;
-        sendShards();
-        ASSERT_TRUE(control.frames(4));
-        ASSERT_TRUE(control.key(VK_RETURN));
-        ASSERT_EQ(next(shard.login()), (Bytes{0xA0, 0x00, 0x01}));
-        relayToGame(characters, nineCities());
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(control.frames(4));
+        ClientRun::toCharacterList(characters, nineCities(), {"KV_RANDOM_SEED=77"});
     }
     // The answer to 0x00 lets the character in.
     void enter() {

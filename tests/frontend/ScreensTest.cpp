@@ -327,6 +327,36 @@ TEST_F(Screens, CharacterSlotsFollowTheServerPositions) {
     EXPECT_EQ(waitingText(), "You already have 5 characters.");
 }
 
+TEST_F(Screens, ALoginErrorClosesTheDialogsAndTakesTheGoneCharacterOut) {
+    loginHooks.createCharacterList();
+    CLoginGump* l = list();
+    for (int i = 0; i < 3; ++i) loginHooks.addCharacter(("C" + std::to_string(i)).c_str(), "", i);
+    loginHooks.showCharacterList();
+    // The selected character goes; the selection moves one up, and stays on the first slot.
+    l->SelectSlot(2);
+    loginHooks.removeSelectedCharacter();
+    EXPECT_EQ(l->characterCount, 2);
+    EXPECT_STREQ(l->nameFields[1]->text, "C1");
+    EXPECT_EQ(l->selectedSlot, 1);
+    l->SelectSlot(0);
+    loginHooks.removeSelectedCharacter();
+    EXPECT_EQ(l->characterCount, 1);
+    EXPECT_STREQ(l->nameFields[0]->text, "C1");
+    EXPECT_EQ(l->selectedSlot, 0);
+    PlayCharacterCallback(l);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"enter C1  1"}));
+
+    // The creation road and the shard choice close; the character list stays.
+    loginHooks.newCharacter();
+    ASSERT_TRUE(FrontEnd::professionGump && kvtest::isTopLevel(FrontEnd::professionGump));
+    loginHooks.openShardChoice(nullptr);
+    ASSERT_NE(FrontEnd::shardChoiceGump, nullptr);
+    loginHooks.closeFrontEndDialogs();
+    EXPECT_EQ(FrontEnd::professionGump, nullptr);
+    EXPECT_EQ(FrontEnd::shardChoiceGump, nullptr);
+    EXPECT_EQ(FrontEnd::characterListGump, l);
+}
+
 TEST_F(Screens, DoubleClicksPlayAFilledSlotAndCreateOnAnEmptyOne) {
     loginHooks.createCharacterList();
     CLoginGump* l = list();

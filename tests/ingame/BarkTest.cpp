@@ -7,6 +7,9 @@
 #include "render/GraphicManager.h"
 #include "render/hue.h"
 #include "ui/CGumpManager.h"
+#include "ingame/TextManager.h"
+#include "net/ObjectMessageHooks.h"
+#include "support/HookScope.h"
 #include "ingame/CMapGump.h"
 #include "world/CContainerObj.h"
 
@@ -162,6 +165,28 @@ TEST_F(Barks, SystemLinesStackAtTheBottomLeft) {
     // A font that is not loaded shows nothing.
     EXPECT_EQ(ShowSystemMessage(0, 20, "lost"), nullptr);
     EXPECT_EQ(kvtest::journalTexts(), (std::vector<std::string>{"first", "second", "wide"}));
+}
+
+TEST_F(Barks, TheDeathScreenClearsTheSystemLinesButNotTheSpeech) {
+    kvtest::HookScope<ObjectMessageHooks> restore(objectMessageHooks);
+    InstallSystemLineHooks();
+    CMobile* bob = mobileAt(BOB, ScreenRect{300, 200, 320, 260});
+    CBarkGump* said = CBarkGump::Make(bob, "hello", 0, 3, nullptr, 0);
+    ASSERT_NE(said, nullptr);
+    CBarkGump* first = ShowSystemMessage(0, 3, "first");
+    CBarkGump* wide = ShowUnicodeSystemMessage(0, 3, u"wide", nullptr);
+    ASSERT_TRUE(first && wide);
+    objectMessageHooks.clearSystemLines();
+    EXPECT_EQ(CBarkGump::NewestSystemBark(), nullptr);
+    EXPECT_FALSE(first->IsAlive());
+    EXPECT_FALSE(wide->IsAlive());
+    EXPECT_TRUE(said->IsAlive());
+    EXPECT_EQ(bob->overheadTexts, static_cast<COverheadText*>(said));
+    // The next line starts the stack afresh at the bottom.
+    CBarkGump* next = ShowSystemMessage(0, 3, "next");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->y, 480 - 45);
+    EXPECT_EQ(next->older(), nullptr);
 }
 
 TEST_F(Barks, ACoveredBarkIsBlendedAndTheTopOneSolid) {

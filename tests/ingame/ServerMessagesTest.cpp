@@ -36,6 +36,7 @@
 #include "ui/UiHooks.h"
 #include "world/ObjectWorld.h"
 #include "world/Season.h"
+#include "world/Walking.h"
 
 #include <gtest/gtest.h>
 
@@ -430,9 +431,11 @@ TEST_F(ServerMessagesTest, StatusOfOthersAndOfNobody) {
 TEST_F(ServerMessagesTest, FollowAttackPathLightAndClock) {
     deliver(sm::follow(PLAYER, BOB));
     EXPECT_EQ(player->followFlag, 1);
+    EXPECT_TRUE(GetWalkState().followMode) << "steps wait for their confirmation";
     EXPECT_STREQ(TextLanguageCode, "???");
     deliver(sm::follow(PLAYER, 0));
     EXPECT_EQ(player->followFlag, 0);
+    EXPECT_FALSE(GetWalkState().followMode);
     EXPECT_STREQ(TextLanguageCode, "YOU");
     EXPECT_EQ(barkTexts(), (std::vector<std::string>{"256 Now following. 0", "1 No longer following. 0"}));
 

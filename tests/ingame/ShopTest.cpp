@@ -13,6 +13,9 @@
 #include "ingame/StatusMessages.h"
 #include "ingame/WindowMessages.h"
 #include "core/Settings.h"
+#include "net/ObjectMessageHooks.h"
+#include "net/ObjectMessages.h"
+#include "support/testshard/WorldMessages.h"
 #include "support/HookScope.h"
 #include "support/ShardClient.h"
 #include "support/WorldScene.h"
@@ -21,6 +24,7 @@
 #include "support/ui/InputDriver.h"
 #include "support/ui/PlayerWindowData.h"
 #include "support/ui/PlayerWorld.h"
+#include "support/ui/TestGumps.h"
 #include "ui/CGumpManager.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
@@ -109,6 +113,12 @@ TEST_F(Shop, QuantitiesStayWithinWhatIsAvailableAndNineHundredNinetyNine) {
     ASSERT_NE(s->bill, nullptr);
     EXPECT_EQ(s->bill->x, 150 + 170);
     EXPECT_EQ(s->bill->y, 5 + 214);
+    // Under another window and raised again, the shop takes its bill along, above it.
+    CGump* other = kvtest::linked<kvtest::TestGump>(nullptr, 0, 0, 10, 10, uint16_t(0x7fff));
+    EXPECT_EQ(CGumpManager::topGump, other);
+    CGump::BringToFront(s, 0);
+    EXPECT_EQ(CGumpManager::topGump, s->bill);
+    EXPECT_EQ(s->bill->nextSibling, s);
     EXPECT_EQ(s->RowTotal(), 4);
     // The first item of the layer-26 container starts selected.
     ASSERT_EQ(s->Offers().front().layer, 26);
@@ -273,6 +283,26 @@ TEST_F(Shop, EitherWindowClosesBoth) {
         EXPECT_EQ(stock->firstContent, nullptr);
         offer(stock, 5, 3, "bread");
     }
+}
+
+TEST_F(Shop, NewContentsOfTheVendorsContainerCloseItsShopList) {
+    kvtest::HookScope<ObjectMessageHooks> restore(objectMessageHooks);
+    InstallShopHooks();
+    offer(stock, 5, 3, "bread");
+    CShopGump* s = openShop();
+    ASSERT_NE(s, nullptr);
+    CBillGump* bill = s->bill;
+    ASSERT_EQ(vendor->attachedGump, s);
+    kvtest::shardmsg::ContainerItem fresh;
+    fresh.serial = 0x40000900;
+    fresh.container = stock->serial;
+    const Bytes m = kvtest::shardmsg::containerContents({fresh});
+    PacketManager::HandleContainerContents(m.data(), int32_t(m.size()));
+    EXPECT_FALSE(kvtest::isTopLevel(s));
+    EXPECT_FALSE(kvtest::isTopLevel(bill));
+    EXPECT_EQ(vendor->attachedGump, nullptr);
+    ASSERT_NE(CObjectManager::FindObject(0x40000900), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000900)->parent, stock);
 }
 
 TEST_F(Shop, AVendorWithoutStockShowsAnEmptyList) {

@@ -138,6 +138,14 @@ int ClientRun::litPixels() const {
 std::string ClientRun::log() const { return readFile(install.file("KVReport0.log")); }
 std::string ClientRun::settings() const { return readFile(install.file("kv.cfg")); }
 
+bool ClientRun::framesUntil(const std::function<bool()>& done, const std::function<void()>& between) {
+    for (int i = 0; i < 100 && !done(); ++i) {
+        if (between) between();
+        if (!control.frames(1)) return false;
+    }
+    return done();
+}
+
 Bytes ClientRun::next(TestShard& connection, int timeoutMs) {
     Bytes m;
     for (;;) {
@@ -199,8 +207,13 @@ void ClientRun::enterDemoTown() {
     enterWorld(place);
 }
 
-void ClientRun::enterWorld(const msg::Placement& place, const std::vector<msg::Character>& characters) {
-    start();
+void ClientRun::toCharacterList(const std::vector<msg::Character>& characters) {
+    toCharacterList(characters, kCities, {});
+}
+
+void ClientRun::toCharacterList(const std::vector<msg::Character>& characters, const std::vector<msg::City>& cities,
+                                const std::vector<std::string>& extraEnv) {
+    start(extraEnv);
     Bytes login;
     logIn("demo", "demo", login);
     if (::testing::Test::HasFatalFailure()) return;
@@ -208,9 +221,14 @@ void ClientRun::enterWorld(const msg::Placement& place, const std::vector<msg::C
     ASSERT_TRUE(control.frames(4));
     ASSERT_TRUE(control.key(VK_RETURN));
     ASSERT_EQ(next(shard.login()), (Bytes{0xA0, 0x00, 0x01}));
-    relayToGame(characters);
+    relayToGame(characters, cities);
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(control.frames(4));
+}
+
+void ClientRun::enterWorld(const msg::Placement& place, const std::vector<msg::Character>& characters) {
+    toCharacterList(characters);
+    if (::testing::Test::HasFatalFailure()) return;
     // The first character is chosen: Enter plays it.
     ASSERT_TRUE(control.key(VK_RETURN));
     Bytes play = next(*game);

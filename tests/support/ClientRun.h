@@ -14,6 +14,7 @@
 #include "support/testshard/ShardMessages.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ public:
     std::string log() const;
     std::string settings() const;
 
+    // Frames, one at a time with `between` run before each (at most 100), until `done` holds.
+    bool framesUntil(const std::function<bool()>& done, const std::function<void()>& between);
+
     // A message from the client on `connection`, the keep-alives and system facts skipped;
     // empty on time-out.
     Bytes next(TestShard& connection, int timeoutMs = kWaitMs);
@@ -79,6 +83,11 @@ public:
     void relayToGame(const std::vector<shardmsg::Character>& characters);
     void relayToGame(const std::vector<shardmsg::Character>& characters, const std::vector<shardmsg::City>& cities);
     void sendShards();
+    // Start, log in as demo, the default shard, the relay: the character list of
+    // `characters` is shown.
+    void toCharacterList(const std::vector<shardmsg::Character>& characters);
+    void toCharacterList(const std::vector<shardmsg::Character>& characters, const std::vector<shardmsg::City>& cities,
+                         const std::vector<std::string>& extraEnv);
     // The whole road: start, log in as demo, the default shard, the first of `characters`
     // played with Enter, then the login confirmation at `place` and the world's first
     // messages. The client is in the world when it returns (a frame of it is in `control`).

@@ -13,6 +13,8 @@
 #include "support/render/RenderTestEnv.h"
 #include "support/ui/TestGumps.h"
 #include "ui/CGumpManager.h"
+#include "net/ObjectMessageHooks.h"
+#include "world/WorldHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +194,34 @@ TEST(Weather, StormsAreHeardAndSeen) {
         w.ticks(200);
         EXPECT_EQ(g_heard.size(), 1u);
     }
+}
+
+TEST(Weather, TheWalkingThePlayerUpdateAndTheStormReachTheWeather) {
+    Weather w;
+    HookScope<WorldHooks> world{worldHooks};
+    HookScope<ObjectMessageHooks> objects{objectMessageHooks};
+    // The fixture only records the lightning: the client's own entries back.
+    WeatherManager::InstallHooks();
+    WeatherManager::SetWeather(0, 23, 0);
+    ASSERT_EQ(WeatherManager::LiveCount(), 23);
+    // The view moved (the client's own wiring): every drop moves with the ground.
+    std::vector<std::pair<int32_t, int32_t>> before;
+    for (int32_t i = 0; i < 23; ++i) before.emplace_back(WeatherManager::Slot(i)->x, WeatherManager::Slot(i)->y);
+    worldHooks.viewMoved(22, -11);
+    for (int32_t i = 0; i < 23; ++i) {
+        EXPECT_EQ(WeatherManager::Slot(i)->x, before[size_t(i)].first - 22);
+        EXPECT_EQ(WeatherManager::Slot(i)->y, before[size_t(i)].second + 11);
+    }
+    // The storm's lightning is an effect in the gump tree.
+    ingameHooks.lightningAt(30, 103, 4);
+    int32_t effects = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) effects += g->IsMissileGump();
+    EXPECT_EQ(effects, 1);
+    // The player update ends the weather at once.
+    objectMessageHooks.clearWeather();
+    EXPECT_EQ(WeatherManager::Kind(), WeatherManager::KIND_NONE);
+    EXPECT_EQ(WeatherManager::LiveCount(), 0);
+    EXPECT_EQ(linkedParticles(), 0);
 }
 
 TEST(Weather, RemovalStopsAtEmptySlots) {

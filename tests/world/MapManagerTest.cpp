@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -278,6 +279,38 @@ TEST(MapDigest, OffUntilATableIsConfiguredThenEachBlockOnce) {
     MapManager::GetLandZ(4, 13);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0], 1);
+}
+
+TEST(MapDigest, TheTableComesWithTheMapData) {
+    MapScene s;
+    s.write();
+    static std::vector<int32_t> reported;
+    reported.clear();
+    kvtest::HookScope<WorldHooks> restore(worldHooks);
+    worldHooks.sendBlockReport = [](int32_t block, const uint8_t*) { reported.push_back(block); };
+    // A short file is no table.
+    s.dir().write(MapManager::DIGEST_FILE, std::string(100, '\0'));
+    MapManager::startup();
+    MapManager::EnableBlockDigestCheck();
+    EXPECT_FALSE(MapManager::IsBlockDigestCheckOn());
+    // The data folder's table: every block but block 0 as expected.
+    std::string table(BLOCK_COUNT / 2, '\0');
+    const std::string b0 = s.map.block(0), b1 = s.map.block(1);
+    const uint8_t n0 = MapManager::BlockDigestNibble(reinterpret_cast<const uint8_t*>(b0.data()));
+    const uint8_t n1 = MapManager::BlockDigestNibble(reinterpret_cast<const uint8_t*>(b1.data()));
+    table[0] = char(((n0 + 1) & 15) << 4 | n1);
+    s.dir().write(MapManager::DIGEST_FILE, table);
+    MapManager::startup();
+    EXPECT_FALSE(MapManager::IsBlockDigestCheckOn()) << "off until the server asks";
+    MapManager::GetLandZ(0, 0);
+    MapManager::EnableBlockDigestCheck();
+    EXPECT_TRUE(MapManager::IsBlockDigestCheckOn());
+    MapManager::GetLandZ(0, 12);
+    MapManager::GetLandZ(0, 0);
+    MapManager::GetLandZ(1, 1);
+    EXPECT_EQ(reported, std::vector<int32_t>{0});
+    std::remove(s.dir().file(MapManager::DIGEST_FILE).c_str());
+    MapManager::startup();
 }
 
 TEST(MapDigest, NibbleIsTheLowHalfOfTheFirstMd5Byte) {

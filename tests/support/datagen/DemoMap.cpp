@@ -353,7 +353,7 @@ bool writeWorldDemoFiles(const std::string& folder) {
     lights.addRound(1, 70);
     lights.addRound(2, 45);
 
-    bool ok = map.write(folder + "map0.mul");
+    bool ok = map.write(folder + "map0.mul") && map.writeDigestTable(folder + "mapdigest.mul");
     ok = ok && statics.write(folder + "staidx0.mul", folder + "statics0.mul", BLOCK_COLUMNS * 512);
     ok = ok && art.write(folder + "artidx.mul", folder + "art.mul");
     ok = ok && textures.write(folder + "texidx.mul", folder + "texmaps.mul");

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <openssl/evp.h>
+
 #include "core/ByteReader.h"
 #include "support/TempDir.h"
 #include "support/datagen/MulWriter.h"
@@ -74,6 +76,26 @@ std::string MapWriter::block(int32_t number) const {
 }
 
 bool MapWriter::write(const std::string& path) const { return WriteFileBytes(path, m_bytes); }
+
+std::string MapWriter::digestTable(const std::vector<int32_t>& wrong) const {
+    constexpr int32_t MAP_BLOCKS = 768 * MAP_BLOCKS_PER_COLUMN;
+    std::string table(size_t(MAP_BLOCKS / 2), '\0');
+    const int32_t written = int32_t(m_bytes.size() / MAP_BLOCK_BYTES);
+    for (int32_t b = 0; b < written && b < MAP_BLOCKS; ++b) {
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_Digest(m_bytes.data() + size_t(b) * MAP_BLOCK_BYTES, MAP_BLOCK_BYTES, md, &length, EVP_md5(), nullptr);
+        uint8_t nibble = md[0] & 0x0f;
+        if (std::find(wrong.begin(), wrong.end(), b) != wrong.end()) nibble = uint8_t((nibble + 1) & 0x0f);
+        char& byte = table[size_t(b) / 2];
+        byte = char((b & 1) ? (uint8_t(byte) & 0xf0) | nibble : (uint8_t(byte) & 0x0f) | (nibble << 4));
+    }
+    return table;
+}
+
+bool MapWriter::writeDigestTable(const std::string& path, const std::vector<int32_t>& wrong) const {
+    return WriteFileBytes(path, digestTable(wrong));
+}
 
 IndexedFiles StaticsWriter::build(int32_t blockCount) const {
     std::map<int32_t, IndexedItem> items;

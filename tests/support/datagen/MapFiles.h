@@ -39,6 +39,12 @@ public:
     std::string block(int32_t number) const;
     const std::string& bytes() const { return m_bytes; }
     bool write(const std::string& path) const;
+    // The expected-digest table that comes with the map (mapdigest.mul): one 4-bit value
+    // per block of the whole map, two to a byte (the high half for an even block), the low
+    // half of the first MD5 byte of each written block; blocks beyond the written ones 0.
+    // `wrong` blocks are given another value (a map whose blocks do not match).
+    std::string digestTable(const std::vector<int32_t>& wrong = {}) const;
+    bool writeDigestTable(const std::string& path, const std::vector<int32_t>& wrong = {}) const;
 
 private:
     size_t cellOffset(int32_t x, int32_t y) const;

@@ -2,6 +2,7 @@
 
 #include "app/CApp.h"
 #include "app/CharData.h"
+#include "app/ConnectionMenu.h"
 #include "app/HardwareProfile.h"
 #include "app/LanguageManager.h"
 #include "app/config.h"
@@ -23,6 +24,7 @@
 #include "world/MapManager.h"
 #include "world/PlayerView.h"
 #include "world/Season.h"
+#include "world/Walking.h"
 #include "world/objects.h"
 #include "ingame/Speech.h"
 #include "net/NetHooks.h"
@@ -47,8 +49,27 @@ namespace {
 uint32_t g_chosenAddress = 0;
 uint16_t g_chosenPort = 0;
 
-int32_t noMenu(const ConnectionMenuItem*, int32_t) { return 0; }
-ConnectionChooser g_chooser = noMenu;
+ConnectionChooser g_chooser = ShowConnectionMenu;
+
+// The menu being shown and what its pick is for.
+struct PendingChoice {
+    std::vector<ConnectionMenuItem> items;
+    void (*then)(int32_t handle) = nullptr;
+};
+PendingChoice g_pending;
+
+// The menu's answer: a pick of one of its items that is not greyed goes on; a dismissal
+// ends there.
+void answered(int32_t id) {
+    PendingChoice p = std::move(g_pending);
+    g_pending = PendingChoice{};
+    if (!p.then || id == 0) return;
+    for (const ConnectionMenuItem& item : p.items)
+        if (item.id == id && !item.greyed) {
+            p.then(id - 1);
+            return;
+        }
+}
 
 LoginHooks& hooks() { return loginHooks; }
 
@@ -179,12 +200,11 @@ void OpenShardConnection(const char* shardName) {
     socket->SendPacket(m);
 }
 
-void SetConnectionChooser(ConnectionChooser chooser) { g_chooser = chooser ? chooser : noMenu; }
+void SetConnectionChooser(ConnectionChooser chooser) { g_chooser = chooser ? chooser : ShowConnectionMenu; }
 
-int32_t ChooseConnection(int greyCurrent) {
-    const auto& list = ShardConnections::List();
+void ChooseConnection(int greyCurrent, void (*then)(int32_t handle)) {
     std::vector<ConnectionMenuItem> items;
-    for (ShardConnection* c : list) {
+    for (ShardConnection* c : ShardConnections::List()) {
         if (!c->socket) continue;
         ConnectionMenuItem item{};
         item.id = c->socket->Handle() + 1;
@@ -200,14 +220,18 @@ int32_t ChooseConnection(int greyCurrent) {
         }
         items.push_back(item);
     }
-    int32_t chosen = g_chooser(items.data(), static_cast<int32_t>(items.size()));
-    for (const ConnectionMenuItem& item : items)
-        if (item.id == chosen && chosen != 0 && !item.greyed) return chosen - 1;
-    return -1;
+    // A menu still open is dismissed first (its answer ends its own choice).
+    if (ConnectionMenuGump* open = ConnectionMenuGump::Current()) open->Destroy(1);
+    g_pending.items = items;
+    g_pending.then = then;
+    g_chooser(items.data(), static_cast<int32_t>(items.size()), answered);
 }
 
 void SelectConnection(int32_t handle) {
-    if (handle == -1) handle = ChooseConnection(1);
+    if (handle == -1) {
+        ChooseConnection(1, SelectConnection);
+        return;
+    }
     if (handle < 0) return;
     for (ShardConnection* c : ShardConnections::List()) {
         if (c->socket && c->socket->Handle() == handle) {
@@ -220,22 +244,23 @@ void SelectConnection(int32_t handle) {
 }
 
 void CloseChosenConnection() {
-    int32_t handle = ChooseConnection(0);
-    if (handle < 0) return;
-    for (ShardConnection* c : ShardConnections::List())
-        if (c->socket && c->socket->Handle() == handle) c->closeFlag = 1;
+    ChooseConnection(0, [](int32_t handle) {
+        for (ShardConnection* c : ShardConnections::List())
+            if (c->socket && c->socket->Handle() == handle) c->closeFlag = 1;
+    });
 }
 
 void SaveConnectionState() {
     ShardConnection* c = ShardConnections::FindBySocket(g_currentSocket);
     if (!c) return;
-    if (CDynamicObj* player = CObjectManager::GetPlayer()) {
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
         c->x = static_cast<int16_t>(player->x);
         c->y = static_cast<int16_t>(player->y);
         c->z = static_cast<int16_t>(player->z);
         c->direction = player->direction;
+        for (int32_t i = 0; i < CPlayerMobile::WALK_KEYS; ++i) c->walkKeys[i] = player->walkKeys[i];
     }
-    c->facet = static_cast<uint16_t>(MapManager::GetMapArea());
+    c->facet = static_cast<uint16_t>(CurrentFacet);
     c->season = Season;
 }
 
@@ -244,6 +269,7 @@ void ClearWorldForSwitch() {
     // container releases what it holds, so the registry is not walked by hand).
     CObjectManager::RemoveAllButPlayer();
     MapManager::Reset();
+    ResetWalkState();
 }
 
 void SwitchServer(ShardConnection* c) {
@@ -252,7 +278,10 @@ void SwitchServer(ShardConnection* c) {
     KVReport::message("Switching Server!\n");
     g_currentSocket = c->socket;
     CObjectManager::SetPlayerSerial(static_cast<uint32_t>(c->playerSerial));
+    if (CPlayerMobile* player = CObjectManager::GetPlayer())
+        for (int32_t i = 0; i < CPlayerMobile::WALK_KEYS; ++i) player->SetWalkKey(c->walkKeys[i], i);
     Season = c->season;
+    CurrentFacet = c->facet;
     // Ordinary speech, which makes the shard move the player to the saved place.
     char speech[64];
     std::snprintf(speech, sizeof speech, "=tp (%d %d %d)", c->x, c->y, c->z);
@@ -265,6 +294,8 @@ void SwitchServer(ShardConnection* c) {
     style.emoteFont = emoteFont;
     BuildAsciiSpeechPacket(m, 0, style, speech);
     if (g_currentSocket) g_currentSocket->SendPacket(m);
+    // The character files and titles are those of the character played on that shard.
+    if (c->characterName[0]) LoginState::CopyText(PlayerName, sizeof PlayerName, c->characterName);
     char title[64];
     std::snprintf(title, sizeof title, "%s (%s)", LoginState::accountName, c->shardName ? c->shardName : "");
     hooks().setWindowTitle(title);
@@ -285,7 +316,11 @@ void useCharacterHues(int32_t slot) {
 }
 
 // (The macros come with the desktop, which the login's next step loads.)
-void loadCharacterSettings() { readConfig("kv.cfg", 1); }
+// The character's settings, then the game view at the size they name.
+void loadCharacterSettings() {
+    readConfig("kv.cfg", 1);
+    ApplyGamePlayWindowSize();
+}
 
 void showGameView() {
     if (CGump* view = StartGumps::gameView()) view->visible = 1;
@@ -319,6 +354,7 @@ void LinkLoginServices() {
     h.useCharacterHues = useCharacterHues;
     h.selectConnection = SelectConnection;
     h.resetWorld = ResetWorld;
+    h.clearBackBuffer = ClearBackBuffer;
     h.resetTextStyle = [] { UnicodeSetStyle(0); };
     h.loadCharacterSettings = loadCharacterSettings;
     h.showGameView = showGameView;

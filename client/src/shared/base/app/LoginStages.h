@@ -33,14 +33,18 @@ struct ConnectionMenuItem {
     char text[96];
     bool greyed;
 };
-// Shows the menu and returns the chosen id, 0 when dismissed. The default chooser has no
-// menu to show and returns 0; tests and the game's menu replace it.
-using ConnectionChooser = int32_t (*)(const ConnectionMenuItem* items, int32_t count);
-void SetConnectionChooser(ConnectionChooser chooser); // null: the default
+// Told once when the menu closes: the picked item's id, 0 when it was dismissed.
+using ConnectionChosen = void (*)(int32_t id);
+// Shows the menu; the game's chooser is the pop-up menu at the pointer (ConnectionMenu.h),
+// tests put their own.
+using ConnectionChooser = void (*)(const ConnectionMenuItem* items, int32_t count, ConnectionChosen chosen);
+void SetConnectionChooser(ConnectionChooser chooser); // null: the game's menu
 // -1 chooses from the menu.
 void SelectConnection(int32_t handle);
-// The chosen socket handle, -1 when none was chosen.
-int32_t ChooseConnection(int greyCurrent);
+// Shows the menu of the connections; when an item that is not greyed is picked, `then` is
+// called with its socket handle (not at all when the menu is dismissed). A new menu
+// replaces one still waiting for its answer.
+void ChooseConnection(int greyCurrent, void (*then)(int32_t handle));
 void CloseChosenConnection();
 void SaveConnectionState();
 void ClearWorldForSwitch();

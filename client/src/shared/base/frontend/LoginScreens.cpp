@@ -239,6 +239,23 @@ void CloseCreationScreens() {
     closeScreen(startCityGump);
 }
 
+void CloseFrontEndDialogs() {
+    if (alive(CGumpManager::errorBoxGump)) CGumpManager::errorBoxGump->Destroy(1);
+    CGumpManager::errorBoxGump = nullptr;
+    CloseCreationScreens();
+    closeScreen(shardChoiceGump);
+    if (CScrollChoiceGump* l = plainList()) l->Destroy(1);
+    g_plainList = nullptr;
+}
+
+void RemoveSelectedCharacter() {
+    CLoginGump* l = characterList();
+    if (!l) return;
+    const int32_t slot = l->selectedSlot;
+    l->RemoveCharacter(l->SelectedIndex());
+    l->SelectSlot(slot > 0 ? slot - 1 : 0);
+}
+
 void FillLoginHooks(LoginHooks& h) {
     h.accountScreenExists = AccountScreenExists;
     h.setAccountScreenVisible = SetAccountScreenVisible;
@@ -257,6 +274,8 @@ void FillLoginHooks(LoginHooks& h) {
     h.deleteCharacterList = DeleteCharacterList;
     h.newCharacter = NewCharacter;
     h.closeCreationScreens = CloseCreationScreens;
+    h.closeFrontEndDialogs = CloseFrontEndDialogs;
+    h.removeSelectedCharacter = RemoveSelectedCharacter;
     h.deferLoginComplete = [] { return DeferToErrorBox(FinishLoginCallback); };
     // Entering the world closes the screens of the front end and reopens the character's
     // saved windows; the windows of a default desktop go beside the game view.

@@ -78,6 +78,12 @@ void ShowCharacterList();
 void DeleteCharacterList();
 void NewCharacter();
 void CloseCreationScreens();
+// A login error: the pending dialog, the profession, creation, shard-choice and
+// start-city screens close.
+void CloseFrontEndDialogs();
+// The character list's selected character leaves it; the selection moves one up (not
+// above the first slot).
+void RemoveSelectedCharacter();
 
 // Puts these entry points into the table.
 void FillLoginHooks(LoginHooks& hooks);

@@ -275,6 +275,11 @@ CBarkGump* CBarkGump::FromText(COverheadText* text) {
 
 CBarkGump* CBarkGump::NewestSystemBark() { return FromText(g_systemNewest); }
 
+void CBarkGump::DiscardSystemLines() {
+    // Each discard takes the newest line out of the list, so the list empties.
+    while (COverheadText* t = g_systemNewest) t->Discard();
+}
+
 void CBarkGump::ArrangeStack(CBarkGump* bark) {
     if (!bark) return;
     CBarkGump* newest = bark;

@@ -75,6 +75,8 @@ public:
     static CBarkGump* FromText(COverheadText* text);
     // The newest system line, or null.
     static CBarkGump* NewestSystemBark();
+    // Every system line at the bottom of the view goes (the death screen).
+    static void DiscardSystemLines();
     // Whether the bark is over a mobile or a corpse (clicks count).
     bool IsClickable() const;
     // The window that shows the speaker (an item in an open container or paperdoll), or null.

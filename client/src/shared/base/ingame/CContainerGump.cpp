@@ -72,7 +72,7 @@ CContainerGump::CContainerGump(int32_t gx, int32_t gy, CGump* parentGump, CConta
     : CGump(gx, gy, parentGump, container, std::max(count, containerArt == 60 ? 2 : 1), std::max(w, 1), std::max(h, 1)),
       art(containerArt) {
     label = "container gump";
-    gumpArt = -1;
+    gumpArt = containerArt;
     topMargin = containerArt == 2330 ? 20 : 0;
     height += topMargin;
     stride = width;

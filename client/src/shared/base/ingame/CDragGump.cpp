@@ -6,6 +6,7 @@
 #include "ingame/CContainerGump.h"
 #include "ingame/CPaperdollGump.h"
 #include "ingame/PlayerWindows.h"
+#include "net/NetHooks.h"
 #include "render/GraphicManager.h"
 #include "ui/CGumpManager.h"
 #include "ui/CDumbGump.h"
@@ -60,6 +61,15 @@ CDragGump* CurrentDragGump() { return g_drag && g_drag->IsAlive() ? g_drag : nul
 
 void CloseDragGump() {
     if (CDragGump* d = CurrentDragGump()) d->Destroy(1);
+}
+
+void InstallConnectionLostGump() {
+    // The item on the mouse goes with the connection; the waiting gump stays until the
+    // connection is back.
+    netHooks.openConnectionLostGump = [] {
+        CloseDragGump();
+        CGumpManager::waitingGump = CGumpManager::OpenWaitingGump("Connection lost", nullptr, 0, 0);
+    };
 }
 
 void StartItemDrag() {

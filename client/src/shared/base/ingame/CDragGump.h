@@ -53,6 +53,8 @@ CDragGump* CurrentDragGump();
 void StartItemDrag();
 // Closes the drag gump (the object manager's end of a drag).
 void CloseDragGump();
+// A lost connection deletes the held item and opens the waiting gump "Connection lost".
+void InstallConnectionLostGump();
 // The ground z of a drop at a map cell: the mean of the second and fourth corner heights of
 // the land, or the top of the first surface going down the cell's draw list; false when an
 // impassable object comes first.

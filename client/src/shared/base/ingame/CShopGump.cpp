@@ -12,6 +12,7 @@
 #include "ui/WindowSteps.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
+#include "net/ObjectMessageHooks.h"
 #include "net/PacketCodec.h"
 #include "platform/Clock.h"
 #include "platform/Pointer.h"
@@ -739,6 +740,12 @@ void InstallShopHooks() {
             s->DrawList();
             if (s->bill) s->bill->DrawRows();
         });
+    };
+    // New contents of a vendor's container replace its offer: the shop list shown for the
+    // vendor closes.
+    objectMessageHooks.closeShopListOf = [](CDynamicObj* mobile) {
+        CGump* g = mobile ? mobile->attachedGump : nullptr;
+        if (g && g->IsAlive() && g->IsShopGump()) g->Destroy(1);
     };
     serverWindows.closeShopWindows = [](uint32_t vendor) {
         eachShop([&](CShopGump* s) {

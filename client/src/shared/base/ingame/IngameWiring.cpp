@@ -37,6 +37,7 @@
 #include "ingame/ServerWindows.h"
 #include "ingame/Speech.h"
 #include "ingame/TextManager.h"
+#include "ingame/WeatherManager.h"
 #include "ingame/WindowMessages.h"
 #include "net/NetHooks.h"
 #include "net/ObjectMessageHooks.h"
@@ -98,9 +99,12 @@ void forgetMobile(CDynamicObj* mobile) {
     if (mobile && mobile->IsMobile()) CMissileGump::ForgetMobile(static_cast<CMobile*>(mobile));
 }
 
-// The view moved by (dx, dy): the effects move by the opposite in the view, keeping their
-// place in the world.
-void viewMoved(int32_t dx, int32_t dy) { CMissileGump::ScrollAll(-dx, -dy); }
+// The view moved by (dx, dy): the effects and the falling weather move by the opposite in
+// the view, keeping their place in the world (the rain moves with the ground).
+void viewMoved(int32_t dx, int32_t dy) {
+    CMissileGump::ScrollAll(-dx, -dy);
+    WeatherManager::Scroll(-dx, -dy);
+}
 
 // An item left its container: the container's open window redraws the place it had (a
 // message leaving an open bulletin board takes its header line with it), then the shop
@@ -428,4 +432,7 @@ void InstallIngameWiring() {
     InstallProfileHooks();
     InstallObjectHelpHooks();
     InstallCourseHooks();
+    InstallSystemLineHooks();
+    WeatherManager::InstallHooks();
+    InstallConnectionLostGump();
 }

@@ -17,6 +17,7 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MobileDraw.h"
+#include "world/Walking.h"
 #include "world/objects.h"
 
 #include <cstdio>
@@ -122,6 +123,7 @@ void HandleFollow(const uint8_t* message, int32_t length) {
             player->AddOverheadText("No longer following.", 0, 3, nullptr, 0);
             player->followFlag = 0;
         }
+        SetWalkFollowMode(false);
     }
     if (CDynamicObj* target = followed ? CObjectManager::FindObject(followed) : nullptr) {
         SetTextLanguageCode("???");
@@ -130,6 +132,8 @@ void HandleFollow(const uint8_t* message, int32_t length) {
             player->followFlag = 1;
             player->followSerial = followed;
         }
+        // While following, a queued step is walked on screen only once the server confirmed it.
+        SetWalkFollowMode(true);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/KVReport.h"
 #include "core/Settings.h"
 #include "ingame/CBarkGump.h"
+#include "net/ObjectMessageHooks.h"
 #include "render/FontManager.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
@@ -191,3 +192,5 @@ CBarkGump* ShowUnicodeSystemMessage(int32_t hue, int32_t font, const char16_t* t
     SetJournalPrefix(JOURNAL_PLAIN, "");
     return CUnicodeBarkGump::Make(nullptr, text ? text : u"", hue, font, language, nullptr);
 }
+
+void InstallSystemLineHooks() { objectMessageHooks.clearSystemLines = CBarkGump::DiscardSystemLines; }

@@ -81,3 +81,6 @@ int32_t Count();
 CBarkGump* ShowSystemMessage(int32_t hue, int32_t font, const char* text);
 // The same for UTF-16 text in the bark font with a language code (null: the user's).
 CBarkGump* ShowUnicodeSystemMessage(int32_t hue, int32_t font, const char16_t* text, const char* language);
+
+// What the object messages ask of the system lines (the death screen clears them).
+void InstallSystemLineHooks();

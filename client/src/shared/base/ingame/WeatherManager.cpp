@@ -9,7 +9,9 @@
 #include "platform/Random.h"
 #include "render/GraphicManager.h"
 #include "render/SkipDrawHandler.h"
+#include "ui/CMissileGump.h"
 #include "ui/GumpArt.h"
+#include "net/ObjectMessageHooks.h"
 
 namespace {
 
@@ -300,6 +302,15 @@ void Scroll(int32_t dx, int32_t dy) {
             p->x += dx;
             p->y += dy;
         }
+}
+
+void InstallHooks() {
+    objectMessageHooks.clearWeather = Clear;
+    // The lightning is an effect at the map point, linked into the gump tree.
+    ingameHooks.lightningAt = [](int32_t x, int32_t y, int32_t z) {
+        const EffectPoint at{int16_t(x), int16_t(y), int16_t(z)};
+        CGump::Link(new CMissileGump(at, nullptr, 0, 0), nullptr);
+    };
 }
 
 uint8_t Kind() { return g.kind; }

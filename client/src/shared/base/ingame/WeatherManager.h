@@ -61,6 +61,10 @@ void Clear();
 // Moves every particle by (dx, dy) with the scrolled picture.
 void Scroll(int32_t dx, int32_t dy);
 
+// What the player update and the storm's lightning ask of the weather and the effects
+// (the walking's scroll reaches Scroll through the in-game wiring of the moved view).
+void InstallHooks();
+
 // The state, for checks.
 uint8_t Kind();
 int8_t TargetCount();

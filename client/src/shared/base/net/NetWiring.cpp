@@ -32,6 +32,11 @@ void InstallNetWiring() {
         });
     };
     w.sendWalkResync = [] { SendOnCurrentSocket<Msg{0x22}>([](MessageWriter& m) { BuildWalkResyncPacket(m); }); };
+    // A map block that does not match its digest: its number, 0 and the block as read.
+    w.sendBlockReport = [](int32_t block, const uint8_t* data) {
+        SendOnCurrentSocket<Msg{0xC5}>(
+            [&](MessageWriter& m) { BuildMapBlockReportPacket(m, static_cast<uint32_t>(block), 0, data); });
+    };
 
     InstallObjectMessageSenders();
     PacketManager::InstallObjectMarks();

@@ -80,6 +80,8 @@ struct ObjectMessageHooks {
                        int32_t tz) = [](int32_t, CDynamicObj*, int32_t, int32_t, int32_t, CDynamicObj*, int32_t,
                                         int32_t, int32_t) { HookNotWired("ObjectMessageHooks::dragEffect"); };
     void (*playSong)(int32_t song) = [](int32_t) { HookNotWired("ObjectMessageHooks::playSong"); };
+    // The player update ends the weather at once (WeatherManager::Clear).
+    void (*clearWeather)() = [] { HookNotWired("ObjectMessageHooks::clearWeather"); };
     void (*requestPeace)() = [] { HookNotWired("ObjectMessageHooks::requestPeace"); };
     // --- client messages ---
     // The mobile query 0x34 for the status of a mobile, and the single click 0x09.
@@ -109,6 +111,7 @@ struct ObjectMessageHooks {
         visit("updateStatusBarAll", &ObjectMessageHooks::updateStatusBarAll);
         visit("dragEffect", &ObjectMessageHooks::dragEffect);
         visit("playSong", &ObjectMessageHooks::playSong);
+        visit("clearWeather", &ObjectMessageHooks::clearWeather);
         visit("requestPeace", &ObjectMessageHooks::requestPeace);
         visit("sendStatusQuery", &ObjectMessageHooks::sendStatusQuery);
         visit("sendSingleClick", &ObjectMessageHooks::sendSingleClick);

@@ -57,6 +57,7 @@ void HandlePlayerUpdate(const uint8_t* message, int32_t length) {
     const bool statusChanged = player->statusFlags != status;
     player->statusFlags = status;
     HandleWalkDeny(-1, -1, -1, -1);
+    objectMessageHooks.clearWeather();
     if (statusChanged) objectMessageHooks.redrawPlayerStatusBars();
     ClearWalkResyncSent();
 }

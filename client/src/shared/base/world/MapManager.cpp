@@ -3,10 +3,12 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/ByteReader.h"
+#include "core/FileManager.h"
 #include "core/KVReport.h"
 #include "world/WorldHooks.h"
 #include "render/BackBuffer.h"
@@ -125,6 +127,20 @@ void startup() {
     g_digestRequested = false;
     g_expectedDigests.clear();
     g_digested.assign(size_t(BLOCK_COUNT), false);
+    LoadExpectedDigestTable();
+}
+
+void LoadExpectedDigestTable() {
+    // Looked for first: a file that is gone since an earlier start is no table either.
+    FILE* f = FileManager::findFile(DIGEST_FILE) ? FileManager::open(DIGEST_FILE, "rb") : nullptr;
+    if (!f) {
+        KVReport::verbose("MapManager: no %s; the map-block check cannot run\n", DIGEST_FILE);
+        return;
+    }
+    std::vector<uint8_t> table(static_cast<size_t>(DIGEST_TABLE_BYTES));
+    const size_t got = std::fread(table.data(), 1, table.size(), f);
+    FileManager::close(f);
+    SetExpectedDigestTable(table.data(), int32_t(got));
 }
 
 void shutdown() {}

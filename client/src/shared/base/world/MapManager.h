@@ -45,6 +45,10 @@ void ShiftObjects(int32_t dx, int32_t dy);
 void EnableBlockDigestCheck();
 bool IsBlockDigestCheckOn();
 void SetExpectedDigestTable(const uint8_t* table, int32_t size);
+// The table comes with the map data, in this file of the data folder; startup reads it.
+// A missing or short file leaves no table (reported), so the check never runs.
+inline constexpr const char* DIGEST_FILE = "mapdigest.mul";
+void LoadExpectedDigestTable();
 // The 4-bit value of a block's 196 bytes that the table holds (low half of the first
 // MD5 byte).
 uint8_t BlockDigestNibble(const uint8_t* block);
