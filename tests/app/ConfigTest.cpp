@@ -5,6 +5,8 @@
 #include "app/OptionRegistry.h"
 #include "core/Settings.h"
 #include "app/config.h"
+#include "render/CircleTrans.h"
+#include "render/GraphicManager.h"
 #include "support/InstallFolder.h"
 #include "support/ReportLog.h"
 #include "support/datagen/ConfigFiles.h"
@@ -289,6 +291,39 @@ TEST_F(Config, ValueFormsOfTheKeys) {
         ASSERT_TRUE(readLines(c.lines));
         c.check();
     }
+}
+
+// The keys that act on the renderer reach it as they are read: the circle of
+// transparency's radius (through its setter's limits), the pixel format (whose masks any
+// value puts back) and the game view's size (another size than the two is reported and
+// ignored).
+TEST_F(Config, RendererKeysReachTheRenderer) {
+    kvtest::ReportLog capture;
+    CircleTrans::Init(640, 480);
+    ASSERT_TRUE(readLines({"CircleTransRadius=100"}));
+    EXPECT_EQ(CircleTrans::Get().radius, 100);
+    EXPECT_EQ(CircleTrans::Get().shift, 0); // 10000 is no power of two: the dividing blend
+    ASSERT_TRUE(readLines({"CircleTransRadius=9000"}));
+    EXPECT_EQ(CircleTrans::Get().radius, 256);
+    EXPECT_EQ(CircleTransRadius, 256);
+    for (const char* value : {"on", "off"}) {
+        GraphicManager::blendMaskHalf = GraphicManager::blendMaskQuarter = GraphicManager::blendMaskHalfShifted = 0;
+        ASSERT_TRUE(readLines({std::string("use565=") + value}));
+        EXPECT_EQ(GraphicManager::getUse565(), value[1] == 'n') << value;
+        EXPECT_EQ(GraphicManager::blendMaskHalf, 0x7bde);
+        EXPECT_EQ(GraphicManager::blendMaskQuarter, 0x739c);
+        EXPECT_EQ(GraphicManager::blendMaskHalfShifted, 0x3def);
+    }
+    ASSERT_TRUE(readLines({"GamePlayWindowSize=800x600"}));
+    EXPECT_EQ(GraphicManager::getGameplayWindowPixelWidth(), 800);
+    EXPECT_EQ(GraphicManager::getGameplayWindowPixelHeight(), 600);
+    ASSERT_TRUE(readLines({"GamePlayWindowSize=1024x768"}));
+    EXPECT_STREQ(GamePlayWindowSize, "1024x768");
+    EXPECT_EQ(GraphicManager::getGameplayWindowPixelWidth(), 800);
+    EXPECT_TRUE(capture.sawPart("'GamePlayWindowSize=1024x768' is not 640x480 or 800x600; ignored."));
+    ASSERT_TRUE(readLines({"GamePlayWindowSize=640x480"}));
+    EXPECT_EQ(GraphicManager::getGameplayWindowPixelWidth(), 640);
+    CircleTrans::Init(640, 480);
 }
 
 TEST_F(Config, EveryLineEndReadsTheSame) {

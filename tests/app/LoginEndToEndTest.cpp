@@ -27,7 +27,10 @@
 #include "net/ShardConnection.h"
 #include "platform/Clock.h"
 #include "platform/Net.h"
+#include "platform/PresentTarget.h"
 #include "render/BackBuffer.h"
+#include "render/Display.h"
+#include "render/GraphicManager.h"
 #include "render/DrawManager.h"
 #include "render/UnicodeFont.h"
 #include "render/hue.h"
@@ -218,6 +221,36 @@ TEST_F(LoginEndToEnd, BothRelayPathsReachTheWorldWithEveryByteChecked) {
         TearDown();
         SetUp();
     }
+}
+
+// With an 800 x 600 game view configured, the login tells the server 800 x 600 (0xBF
+// sub-command 5) and, once the login completes, the client draws that: the game view, the
+// back buffer and the presented frame are 800 x 600.
+TEST_F(LoginEndToEnd, An800x600ViewIsToldToTheServerAndDrawn) {
+    std::snprintf(GamePlayWindowSize, sizeof GamePlayWindowSize, "800x600");
+    AllowWindowResize = 0;
+    plat::MemoryPresentTarget target;
+    Display::SetPresentTarget(&target);
+    kvtest::LoginShard shard;
+    ASSERT_TRUE(shard.listening());
+    kvtest::LoginWorld world = shardWorld(shard);
+    kvtest::LoginTranscript t;
+    bool served = false;
+    ASSERT_TRUE(serveAndLogIn(shard, world, t, served));
+    ASSERT_TRUE(served) << t.failure;
+    ASSERT_GE(t.gameMessages.size(), 5u);
+    EXPECT_EQ(t.gameMessages[4], (Bytes{0xBF, 0x00, 0x0D, 0x00, 0x05, 0, 0, 0x03, 0x20, 0, 0, 0x02, 0x58}));
+    EXPECT_EQ(GraphicManager::getGameplayWindowPixelWidth(), 800);
+    EXPECT_EQ(GraphicManager::getGameplayWindowPixelHeight(), 600);
+    EXPECT_EQ(BackBuffer.width, 800);
+    EXPECT_EQ(BackBuffer.height, 600);
+    GraphicManager::drawFrame();
+    EXPECT_GE(target.presents(), 1);
+    EXPECT_EQ(target.width(), 800);
+    EXPECT_EQ(target.height(), 600);
+    Display::SetPresentTarget(nullptr);
+    GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
+    AllowWindowResize = 1;
 }
 
 // The demo shard program on a free login port, its game listener apart (a client in this

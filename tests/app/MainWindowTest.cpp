@@ -13,6 +13,11 @@
 #include "platform/Net.h"
 #include "platform/Window.h"
 #include "support/testshard/TestShard.h"
+#include "ingame/CMapGump.h"
+#include "platform/PresentTarget.h"
+#include "render/BackBuffer.h"
+#include "render/CircleTrans.h"
+#include "render/Display.h"
 #include "render/GraphicManager.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
@@ -251,12 +256,67 @@ TEST_F(WindowProcTest, SizeRoundsUpToTheGameViewAndMultiplesOfFour) {
         EXPECT_EQ(clientWidth, c.wantW) << c.w << "x" << c.h;
         EXPECT_EQ(clientHeight, c.wantH) << c.w << "x" << c.h;
         EXPECT_EQ(viewOffsetX, 0);
+        // In a window the back buffer is the client area.
+        EXPECT_EQ(BackBuffer.width, c.wantW);
+        EXPECT_EQ(BackBuffer.height, c.wantH);
     }
     // A zero size (a minimised window) changes nothing.
     AllowWindowResize = 1;
     size(804, 604);
     size(0, 0);
     EXPECT_EQ(clientWidth, 804);
+}
+
+// An 800 x 600 game view from the settings: in a window the client area and the back buffer
+// take its size, the edge strips go round it and the circle of transparency is centred in
+// it; in full screen, whose 640 x 480 buffer no longer holds it, full screen is entered anew
+// with a buffer that does; back at 640 x 480 all follow again.
+TEST_F(WindowProcTest, TheWindowKeepsInStepWithTheGameViewSize) {
+    plat::MemoryPresentTarget target;
+    Display::SetPresentTarget(&target);
+    AllowWindowResize = 0;
+    size(640, 480);
+    GameAreaEdgeGump::CreateAll();
+    ASSERT_NE(GameAreaEdgeGump::edges[3], nullptr);
+    EXPECT_EQ(GameAreaEdgeGump::edges[3]->x, 640);
+    std::snprintf(GamePlayWindowSize, sizeof GamePlayWindowSize, "800x600");
+    ApplyGamePlayWindowSize();
+    EXPECT_EQ(GraphicManager::getGameplayWindowPixelWidth(), 800);
+    EXPECT_EQ(clientWidth, 800);
+    EXPECT_EQ(clientHeight, 600);
+    EXPECT_EQ(BackBuffer.width, 800);
+    EXPECT_EQ(BackBuffer.height, 600);
+    ASSERT_NE(GameAreaEdgeGump::edges[3], nullptr);
+    EXPECT_EQ(GameAreaEdgeGump::edges[3]->x, 800);
+    EXPECT_EQ(GameAreaEdgeGump::edges[1]->y, 600);
+    EXPECT_EQ(CircleTrans::Get().centreX, 400);
+    EXPECT_EQ(CircleTrans::Get().centreY, 300);
+    // A frame shows all of it.
+    RecreateBackBuffer();
+    PresentFrame();
+    EXPECT_EQ(target.width(), 800);
+    EXPECT_EQ(target.height(), 600);
+
+    std::snprintf(GamePlayWindowSize, sizeof GamePlayWindowSize, "640x480");
+    ApplyGamePlayWindowSize();
+    SwitchToFullScreen(); // outside the world: 640 x 480
+    ASSERT_TRUE(Display::IsFullScreenActive());
+    EXPECT_EQ(BackBuffer.width, 640);
+    std::snprintf(GamePlayWindowSize, sizeof GamePlayWindowSize, "800x600");
+    ApplyGamePlayWindowSize();
+    EXPECT_TRUE(Display::IsFullScreenActive());
+    EXPECT_EQ(BackBuffer.width, 800);
+    EXPECT_EQ(BackBuffer.height, 600);
+    EXPECT_EQ(target.logicalWidth(), 800);
+    SwitchToWindowed();
+    std::snprintf(GamePlayWindowSize, sizeof GamePlayWindowSize, "640x480");
+    ApplyGamePlayWindowSize();
+    EXPECT_EQ(clientWidth, 640);
+    EXPECT_EQ(BackBuffer.width, 640);
+    EXPECT_EQ(GameAreaEdgeGump::edges[3]->x, 640);
+    for (GameAreaEdgeGump* e : GameAreaEdgeGump::edges)
+        if (e) e->Destroy(1);
+    Display::SetPresentTarget(nullptr);
 }
 
 TEST_F(WindowProcTest, WindowPosChangingKeepsTheFrameAroundTheGameView) {

@@ -4,6 +4,13 @@
 #include "app/OptionRegistry.h"
 #include "core/Settings.h"
 #include "app/config.h"
+#include "app/multcli.h"
+#include "core/AppState.h"
+#include "platform/PresentTarget.h"
+#include "platform/Window.h"
+#include "render/BackBuffer.h"
+#include "render/CircleTrans.h"
+#include "render/Display.h"
 #include "support/InstallFolder.h"
 #include "support/ReportLog.h"
 #include "support/datagen/ConfigFiles.h"
@@ -88,6 +95,49 @@ protected:
         ClearPendingConfigOptions();
     }
 };
+
+// The settings that act as they are set, through the window procedure onto a memory
+// display: FullScreen enters and leaves full screen, a new FullScreenRes while in full
+// screen leaves and enters it again in the new mode (in a window it waits for the next
+// entry), CircleTransRadius sizes the circle through its setter's limits.
+TEST_F(Options, FullScreenItsModeAndTheRadiusActAtOnce) {
+    plat::MemoryPresentTarget target;
+    Display::SetPresentTarget(&target);
+    plat::setWindowProc(MainWndProc);
+    AppState::inWorld = true;
+    install.write("kv.cfg", "AcctID=bob\r\n");
+    SetSavedBoolConfigOption(u"FullScreen", 1);
+    EXPECT_TRUE(Display::IsFullScreenActive());
+    EXPECT_TRUE(target.isFullScreen());
+    EXPECT_EQ(FullScreen, 1);
+    EXPECT_EQ(target.logicalWidth(), 640);
+    // The toggle saved the options: the file says so.
+    EXPECT_TRUE(hasLine(install.read("kv.cfg"), "FullScreen=on"));
+    SetSavedRadioConfigOption(u"FullScreenRes", u"800x600");
+    EXPECT_TRUE(Display::IsFullScreenActive());
+    EXPECT_EQ(target.logicalWidth(), 800);
+    EXPECT_EQ(target.logicalHeight(), 600);
+    EXPECT_EQ(BackBuffer.width, 800);
+    SetSavedBoolConfigOption(u"FullScreen", 0);
+    EXPECT_FALSE(Display::IsFullScreenActive());
+    EXPECT_FALSE(target.isFullScreen());
+    EXPECT_EQ(FullScreen, 0);
+    SetSavedRadioConfigOption(u"FullScreenRes", u"640x480");
+    EXPECT_FALSE(target.isFullScreen());
+    SetSavedBoolConfigOption(u"FullScreen", 1);
+    EXPECT_EQ(target.logicalWidth(), 640);
+    SetSavedBoolConfigOption(u"FullScreen", 0);
+
+    for (int32_t r : {100, 1, 1000, 64}) {
+        SetSavedIntConfigOption(u"CircleTransRadius", r);
+        const int32_t want = r < 2 ? 2 : r > 256 ? 256 : r;
+        EXPECT_EQ(CircleTrans::Get().radius, want) << r;
+        EXPECT_EQ(GetSavedIntConfigOption(u"CircleTransRadius"), want) << r;
+    }
+    AppState::inWorld = false;
+    plat::setWindowProc(nullptr);
+    Display::SetPresentTarget(nullptr);
+}
 
 TEST_F(Options, StartValuesWriteTheGoldenLineSet) {
     EXPECT_EQ(ConfigOptionLines(true), kStartLineSet);

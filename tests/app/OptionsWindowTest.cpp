@@ -8,6 +8,10 @@
 #include "app/OptionsGump.h"
 #include "app/WordLists.h"
 #include "app/config.h"
+#include "app/multcli.h"
+#include "platform/PresentTarget.h"
+#include "render/CircleTrans.h"
+#include "render/Display.h"
 #include "core/CUnicodeString.h"
 #include "core/Settings.h"
 #include "ingame/PlayerWindows.h"
@@ -129,7 +133,7 @@ TEST_F(OptionsWindow, SectionBecomesTabsAndTypedItems) {
         {0, "check", 0, u"Sound"},           {3, "check", 0, u"TranslationServerAutomatic"},
         {4, "colour", 1, u"ChatColorText"},  {5, "hue", 1, u"PartyMessageColor"},
         {6, "font", 1, u"ToolTipFont"},      {7, "slider", 1, u"SoundVol"},
-        {8, "radio", 1, u"FullScreenRes"},   {13, "label", 4, u""},
+        {8, "radio", 1, u"FullScreenRes"},   {17, "label", 4, u""},
     };
     for (const auto& e : expected) {
         ASSERT_LT(e.index, g->items.size());
@@ -564,6 +568,43 @@ TEST_F(OptionsWindow, RestartNoticeOnlyWhenThatApplyRaisedTheFlag) {
     ASSERT_NE(CGumpManager::topGump, nullptr);
     EXPECT_TRUE(CGumpManager::topGump->IsWaitingGump());
     EXPECT_EQ(static_cast<CWaitingGump*>(CGumpManager::topGump)->textW, g->restartMessage);
+}
+
+// The display page's settings act when applied, without a restart: the full-screen box
+// enters full screen and leaves it again, the radius slider sizes the circle of
+// transparency; the 5-6-5 box, a setting for the next start, is kept pending with the
+// restart notice.
+TEST_F(OptionsWindow, FullScreenAndTheRadiusActOnApplyAnd565WaitsForTheRestart) {
+    plat::MemoryPresentTarget target;
+    Display::SetPresentTarget(&target);
+    plat::setWindowProc(MainWndProc);
+    OptionsGump* g = openDemo();
+    auto* full = itemAs<CheckboxOptionItem>(g, 11);
+    auto* radius = itemAs<SliderOptionItem>(g, 13);
+    auto* colours = itemAs<CheckboxOptionItem>(g, 14);
+    ASSERT_TRUE(full && radius && colours);
+    ASSERT_EQ(full->key, u"FullScreen");
+    ASSERT_EQ(radius->key, u"CircleTransRadius");
+    ASSERT_EQ(colours->key, u"Use565$");
+    full->ticked = 1;
+    radius->value = 100;
+    g->Apply();
+    EXPECT_TRUE(Display::IsFullScreenActive());
+    EXPECT_TRUE(target.isFullScreen());
+    EXPECT_EQ(CircleTrans::Get().radius, 100);
+    EXPECT_FALSE(CGumpManager::topGump && CGumpManager::topGump->IsWaitingGump());
+    full->ticked = 0;
+    colours->ticked = 1;
+    g->Apply();
+    EXPECT_FALSE(Display::IsFullScreenActive());
+    EXPECT_FALSE(target.isFullScreen());
+    EXPECT_EQ(GetSavedBoolConfigOption(u"Use565$"), 1);
+    EXPECT_EQ(use565, 0);
+    ASSERT_NE(CGumpManager::topGump, nullptr);
+    EXPECT_TRUE(CGumpManager::topGump->IsWaitingGump());
+    plat::setWindowProc(nullptr);
+    Display::SetPresentTarget(nullptr);
+    CircleTrans::SetRadius(64);
 }
 
 TEST_F(OptionsWindow, CloseButtonsCloseTheWindowAndForgetAnOpenPicker) {

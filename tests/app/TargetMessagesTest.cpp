@@ -210,7 +210,7 @@ TEST(TargetMessages, AnHtmlBoxPressAnswersAnObjectCursorWithTheCustomer) {
     CurrentGMQueueEntry = saved;
 }
 
-TEST(TargetMessages, TheSameMobileTwiceKeepsItsOneBarAndACancelAnswersWithNoPlace) {
+TEST(TargetMessages, TheSameMobileTwiceKeepsItsOneBarGetsItAgainAfterItClosedAndACancelAnswersWithNoPlace) {
     TargetWorld w;
     ASSERT_NE(w.sock, nullptr);
     w.mobile(0x20);
@@ -222,6 +222,18 @@ TEST(TargetMessages, TheSameMobileTwiceKeepsItsOneBarAndACancelAnswersWithNoPlac
     }
     EXPECT_EQ(TargetGumpCount(), 1);
     EXPECT_EQ(w.statusQueries, 1);
+    // Its bar closed, the same mobile picked again gets a bar again.
+    CloseTargetGump(CTargetGump::LAST_TARGET);
+    ASSERT_EQ(TargetGumpCount(), 0);
+    Bytes closed;
+    ASSERT_TRUE(w.shard.receiveMessage(closed));
+    EXPECT_EQ(closed[0], 0xBF);
+    kvtest::deliverToHandler(sm::targetRequest(0, CURSOR + 2, 0));
+    CApp::targetCallback(&m);
+    EXPECT_EQ(w.answer().cursor, CURSOR + 2);
+    EXPECT_EQ(TargetGumpCount(), 1);
+    EXPECT_NE(FindTargetGump(0x20), nullptr);
+    EXPECT_EQ(w.statusQueries, 2);
 
     // Escape while the cursor is up: the cancel goes out with the request's id and flag.
     kvtest::deliverToHandler(sm::targetRequest(0, CURSOR, 7));

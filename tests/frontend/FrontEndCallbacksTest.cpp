@@ -6,6 +6,8 @@
 #include "frontend/FrontEndCallbacks.h"
 #include "frontend/FrontEndHooks.h"
 #include "frontend/LoginScreens.h"
+#include "messenger/Messenger.h"
+#include "messenger/MessengerStores.h"
 #include "net/CClientSock.h"
 #include "net/CGMSSock.h"
 #include "net/LoginHooks.h"
@@ -13,12 +15,15 @@
 #include "net/ProtocolConstants.h"
 #include "net/ShardConnection.h"
 #include "platform/Net.h"
+#include "support/FakeMessengerServer.h"
 #include "support/HookScope.h"
 #include "support/TempDir.h"
 #include "support/testshard/TestShard.h"
 #include "support/ui/TestGumps.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +113,33 @@ TEST_F(FrontEndCallbacks, ReturnToMainMenuLogsOutEveryConnectionAndStartsAfresh)
     // The new main menu sizes the window too.
     EXPECT_EQ(g_calls, (std::vector<std::string>{"resetWorld", "title:", "size:640x480", "clearBackBuffer",
                                                  "size:640x480", "clearParty"}));
+}
+
+TEST_F(FrontEndCallbacks, ReturnToMainMenuForgetsTheAccountsMailContactsNumberAndStatus) {
+    // The first account's mail, contacts, messenger number and remembered statistics.
+    MessengerUserNumber = 5;
+    kvtest::FakeMessengerServer::ListedMessage unread;
+    unread.read = 0;
+    HandleMessengerText(kvtest::FakeMessengerServer::listLine({unread}));
+    HandleMessengerText(kvtest::FakeMessengerServer::bookLine({{u"7@kv", u"Bob", u"friend"}}));
+    CPlayerMobile* player = new CPlayerMobile(0x1234, 400, 0);
+    CObjectManager::SetPlayer(player);
+    player->statusWords[0] = 50, player->statusWords[1] = 40, player->statusWords[2] = 30;
+    ASSERT_EQ(MessageCount(), 1);
+    ASSERT_EQ(AddressBookCount(), 1);
+    ASSERT_EQ(CountUnreadMessages(), 1);
+    ASSERT_NE(MessengerOwnAddress().find(u"5@"), std::u16string::npos);
+
+    ReturnToMainMenu(nullptr);
+
+    EXPECT_EQ(MessageCount(), 0);
+    EXPECT_EQ(AddressBookCount(), 0);
+    EXPECT_EQ(CountUnreadMessages(), 0);
+    EXPECT_EQ(MessengerUserNumber, -1);
+    EXPECT_EQ(MessengerOwnAddress().find(u"5@"), std::u16string::npos);
+    for (int32_t word : player->statusWords) EXPECT_EQ(word, -1);
+    CObjectManager::SetPlayer(nullptr);
+    player->Release();
 }
 
 TEST_F(FrontEndCallbacks, LoginCompleteWaitsForTheErrorBox) {

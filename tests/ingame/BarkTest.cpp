@@ -14,6 +14,7 @@
 #include "world/CContainerObj.h"
 
 #include "SpeechScene.h"
+#include "support/TranslationLink.h"
 
 #include <algorithm>
 #include <climits>
@@ -262,6 +263,36 @@ TEST_F(Barks, ASingleClickUnderATargetCursorPicksTheSpeakerAfterTheDoubleClickTi
     b->OnRButtonUp(1, 1);
     EXPECT_FALSE(b->IsAlive());
     EXPECT_EQ(bob->overheadTexts, nullptr);
+}
+
+// A single click on a bark in another language asks for its translation unless texts are
+// translated as they come; the answer is a bark over the same speaker in the highlight hue.
+TEST_F(Barks, ASingleClickAsksForTheTranslationOfAForeignBark) {
+    kvtest::TranslationLink link;
+    ASSERT_TRUE(link.connected());
+    CMobile* bob = mobileAt(BOB, {300, 200, 340, 260});
+    auto click = [](CBarkGump* b) {
+        b->OnLButtonDown(2, 2);
+        b->OnLButtonUp(2, 2);
+        plat::advanceFakeClock(plat::doubleClickTime() + 1);
+        b->OnHoverTick();
+    };
+    TranslationServerAutomatic = 1;
+    click(CUnicodeBarkGump::Make(bob, u"hallo", 0, 0, "deu", nullptr));
+    EXPECT_TRUE(link.server.requests().empty()) << "automatic translation: no click asks";
+    TranslationServerAutomatic = 0;
+    click(CUnicodeBarkGump::Make(bob, u"hello", 0, 0, "enu", nullptr));
+    EXPECT_TRUE(link.server.requests().empty()) << "the user's own language";
+    click(CUnicodeBarkGump::Make(bob, u"guten tag", 0, 0, "deu", nullptr));
+    ASSERT_TRUE(link.answered(1));
+    ASSERT_EQ(link.server.requests().size(), 1u);
+    EXPECT_EQ(link.server.requests().back().text, u"guten tag");
+    const std::vector<CBarkGump*> barks = barksOf(bob);
+    ASSERT_FALSE(barks.empty());
+    auto* answer = dynamic_cast<CUnicodeBarkGump*>(barks.front());
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->WideText(), u"[guten tag]");
+    EXPECT_EQ(answer->hue(), CBarkGump::HOVER_HUE);
 }
 
 TEST_F(Barks, YouSeeLabelsOfItemsStandWhereThePlayerPressed) {

@@ -3,6 +3,7 @@
 // edit mode and what each edit sends (0x56, read at the test shard), the server's edits and
 // edit mode, and a map item that goes while its map is open.
 #include "ingame/CCourseGump.h"
+#include "ingame/CContainerGump.h"
 #include "app/ServerMessages.h"
 #include "ingame/WindowMessages.h"
 #include "net/ObjectMessageHooks.h"
@@ -16,6 +17,7 @@
 #include "support/testshard/WorldMessages.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
+#include "support/ui/TestGumps.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
 #include "world/ObjectWorld.h"
@@ -275,13 +277,28 @@ TEST_F(CourseMap, ClosingInEditModeLeavesIt) {
     input.run(50);
     EXPECT_EQ(item->mapGump, nullptr);
     EXPECT_EQ(sent(), (std::vector<PinMessage>{{6, 0, 0, 0}}));
-    // Released with the contents of a container window: nothing sent.
+    // Released with the contents of a container window that goes with its parent (a
+    // trade window's box): nothing sent.
+    CObjectManager::AddItemToContainer(MAP, kvtest::G::MAP, 0, 1, 10, 10, BAG, 0);
+    item = static_cast<CMapItem*>(CObjectManager::FindObject(MAP));
+    ASSERT_TRUE(item && item->IsMapItem() && item->parent == CObjectManager::FindObject(BAG));
     CCourseGump* h = open();
     ASSERT_NE(h, nullptr);
     editMode(h);
-    h->closedWithContents = true;
-    h->Destroy(1);
+    auto* trade = kvtest::linked<kvtest::TestGump>(nullptr, 0, 0, 300, 300, 0x77);
+    auto* box = new CContainerGump(10, 10, trade, static_cast<CContainerObj*>(CObjectManager::FindObject(BAG)), 1, 100, 100, 60);
+    CGump::Link(box, trade);
+    {
+        kvtest::HookScope<WorldHooks> scope{worldHooks};
+        worldHooks.closeGump = [](CGump* gump) {
+            if (gump && gump->IsAlive()) gump->Destroy(1);
+        };
+        trade->Destroy(1);
+    }
+    EXPECT_EQ(CObjectManager::FindObject(MAP), nullptr);
+    EXPECT_TRUE(h->closedWithContents);
     EXPECT_TRUE(sent().empty());
+    item = static_cast<CMapItem*>(world.item(MAP, kvtest::G::MAP, 100, 100));
     // In view mode nothing is sent either.
     CCourseGump* v = open();
     ASSERT_NE(v, nullptr);

@@ -154,7 +154,7 @@ TEST_F(PlayerWindows, OpenGumpMakesEachKindOnlyForTheRightObject) {
         {nullptr, 5000, 0, nullptr, 0, 0},  // nor the options window (its art is missing too)
         {nullptr, 5010, 0, nullptr, 0, 0},  // nor the radar
         {shirt, 62, 1, nullptr, 0, 0},      // a container window needs a container
-        {nullptr, 62, 0, "normal gump", W - 200, 0},
+        {nullptr, 62, 0, "normal gump", W - 160, 0},
         {box, 62, 1, "container gump", 32, 32},
         {m, 8, 0, "status gump", -1, -1},
         {nullptr, 7, 0, "text gump", 0, 0},
@@ -212,15 +212,15 @@ TEST_F(PlayerWindows, OpenWindowsAreRaisedAndTheCascadeWraps) {
     // Asking again raises the open window.
     EXPECT_EQ(open(a), ga);
     EXPECT_EQ(CGumpManager::topGump, ga);
-    // 592 + 200 >= 800 - 16: back to 16 on x, y goes on.
-    CGumpManager::cascadeX = 576;
+    // 636 + 160 >= 800 - 16: back to 16 on x, y goes on.
+    CGumpManager::cascadeX = 620;
     CContainerGump* gc = open(chest());
     EXPECT_EQ(gc->x, 16);
     EXPECT_EQ(gc->y, 64);
     // Without offsets: the right edge, 10 in.
     OffsetGumps = 0;
     CContainerGump* gd = open(chest());
-    EXPECT_EQ(gd->x, W - 200 - 10);
+    EXPECT_EQ(gd->x, W - 160 - 10);
     EXPECT_EQ(gd->y, 10);
     OffsetGumps = 1;
     // An open window as a child somewhere in the tree is found and raised.

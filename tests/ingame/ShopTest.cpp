@@ -24,6 +24,7 @@
 #include "support/ui/InputDriver.h"
 #include "support/ui/PlayerWindowData.h"
 #include "support/ui/PlayerWorld.h"
+#include "support/ui/TestGumps.h"
 #include "ui/CGumpManager.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
@@ -112,6 +113,12 @@ TEST_F(Shop, QuantitiesStayWithinWhatIsAvailableAndNineHundredNinetyNine) {
     ASSERT_NE(s->bill, nullptr);
     EXPECT_EQ(s->bill->x, 150 + 170);
     EXPECT_EQ(s->bill->y, 5 + 214);
+    // Under another window and raised again, the shop takes its bill along, above it.
+    CGump* other = kvtest::linked<kvtest::TestGump>(nullptr, 0, 0, 10, 10, uint16_t(0x7fff));
+    EXPECT_EQ(CGumpManager::topGump, other);
+    CGump::BringToFront(s, 0);
+    EXPECT_EQ(CGumpManager::topGump, s->bill);
+    EXPECT_EQ(s->bill->nextSibling, s);
     EXPECT_EQ(s->RowTotal(), 4);
     // The first item of the layer-26 container starts selected.
     ASSERT_EQ(s->Offers().front().layer, 26);

@@ -16,6 +16,7 @@
 #include "net/ObjectMessages.h"
 #include "net/ShardConnection.h"
 #include "render/BackBuffer.h"
+#include "render/GraphicManager.h"
 #include "render/UnicodeFont.h"
 #include "support/HookScope.h"
 #include "support/datagen/FontFiles.h"
@@ -83,13 +84,20 @@ CDynamicObj* stackOf(kvtest::ObjectWorld& w, uint32_t serial, uint16_t amount) {
     return CObjectManager::FindObject(serial);
 }
 
-TEST_F(Windows, AmountTakesDigitsUpToTheStack) {
-    worldHooks.openStackGump = appHooks.openStackGump;
-    world.makePlayer(100, 100, 0);
-    CDynamicObj* stack = stackOf(world, 0x40003001, 250);
+// The player picks up a stack of `amount` in a container: its amount window opens.
+CStackGump* pickUp(kvtest::ObjectWorld& w, kvtest::InputDriver& input, const WorldHooks& app, uint32_t serial,
+                   uint16_t amount, CDynamicObj*& stack) {
+    worldHooks.openStackGump = app.openStackGump;
+    w.makePlayer(100, 100, 0);
+    stack = stackOf(w, serial, amount);
     input.move(200, 200);
     CObjectManager::GetObject(stack, 0);
-    auto* g = static_cast<CStackGump*>(stack->stackGump);
+    return static_cast<CStackGump*>(stack->stackGump);
+}
+
+TEST_F(Windows, AmountTakesDigitsUpToTheStack) {
+    CDynamicObj* stack = nullptr;
+    CStackGump* g = pickUp(world, input, appHooks, 0x40003001, 250, stack);
     ASSERT_NE(g, nullptr);
     EXPECT_TRUE(kvtest::isTopLevel(g));
     EXPECT_EQ(g->x, 150);
@@ -120,12 +128,8 @@ TEST_F(Windows, AmountTakesDigitsUpToTheStack) {
 // The amount window draws its caret while it has the keyboard focus; losing the focus
 // draws it again without the caret.
 TEST_F(Windows, AmountDropsItsCaretWithTheFocus) {
-    worldHooks.openStackGump = appHooks.openStackGump;
-    world.makePlayer(100, 100, 0);
-    CDynamicObj* stack = stackOf(world, 0x40003005, 25);
-    input.move(200, 200);
-    CObjectManager::GetObject(stack, 0);
-    auto* g = static_cast<CStackGump*>(stack->stackGump);
+    CDynamicObj* stack = nullptr;
+    CStackGump* g = pickUp(world, input, appHooks, 0x40003005, 25, stack);
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(CGumpManager::focusGump, g);
     auto picture = [g] {
@@ -315,6 +319,35 @@ TEST_F(TargetBars, FillFollowsHitsInItsHues) {
     EXPECT_EQ(bar->y, ay - ViewOffset.y + 10);
 }
 
+// With the game view there, a bar stays inside the play area (its size, not the game view
+// gump's own, which is none), whatever part of the world its mobile stands in.
+TEST_F(TargetBars, AFarMobilesBarStaysInThePlayArea) {
+    kvtest::HookScope<UiHooks> scope(uiHooks);
+    static CGump* s_view = nullptr;
+    s_view = linked<kvtest::TestGump>(nullptr, 0, 0, 0, 0, 0x0101);
+    uiHooks.gameView = [] { return s_view; };
+    world.makePlayer(100, 100, 0);
+    const int32_t W = GraphicManager::getGameplayWindowPixelWidth(), H = GraphicManager::getGameplayWindowPixelHeight();
+    const struct {
+        int32_t x, y;
+    } places[] = {{100, 100}, {140, 100}, {100, 140}, {140, 140}, {60, 60}};
+    uint32_t serial = 0x110;
+    for (const auto& p : places) {
+        CMobile* m = world.mobile(serial++, 400, p.x, p.y);
+        m->notoriety = 1;
+        CTargetGump* bar = OpenTargetGump(m);
+        ASSERT_NE(bar, nullptr);
+        input.run(40);
+        EXPECT_GE(bar->x, 0) << p.x << "," << p.y;
+        EXPECT_GE(bar->y, 0) << p.x << "," << p.y;
+        EXPECT_LE(bar->x, W) << p.x << "," << p.y;
+        EXPECT_LE(bar->y, H) << p.x << "," << p.y;
+        if (p.x == 140 && p.y == 100) EXPECT_GT(bar->x, 0); // screen right: not pinned to the corner
+    }
+    CloseAllTargetGumps();
+    s_view->Destroy(1);
+}
+
 TEST_F(TargetBars, ANewTargetReplacesOnlyItsKindAndAGoneMobileClosesItsBar) {
     CMobile* a = mobile(0x101);
     CMobile* b = mobile(0x102);
@@ -387,7 +420,8 @@ TEST_F(Windows, ArrowArtsByDirection) {
 }
 
 TEST_F(Windows, ArrowStaysInThePlayAreaBlinksAndReportsClicks) {
-    auto* view = linked<kvtest::TestGump>(nullptr, 0, 0, 640, 480, 0x0101);
+    // The game view gump has no size of its own: the play area's size holds the arrow.
+    auto* view = linked<kvtest::TestGump>(nullptr, 0, 0, 0, 0, 0x0101);
     kvtest::HookScope<UiHooks> scope(uiHooks);
     static CGump* s_view = nullptr;
     s_view = view;

@@ -18,6 +18,8 @@
 #include "ui/CGumpManager.h"
 #include "ui/ChatTextBox.h"
 
+#include "world/MobileDraw.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -153,6 +155,7 @@ TEST_F(GMQueue, OneBoxShowsTheEntryMarksTheCustomerAndKeepsItsPlace) {
     EXPECT_EQ(box->frameArts[0], 3000);
     EXPECT_EQ(highlighted(), 0x1234);
     EXPECT_EQ(GMHighlightedSerial, 0x1234);
+    EXPECT_EQ(mobileDrawHooks.helpQueueMobile(), 0x1234u); // the world draws it marked
     // A second entry replaces the text in the same box, wherever the player put it.
     box->Resize(5, 6, 250, 150);
     e.entryId = 42;

@@ -48,11 +48,7 @@ protected:
 
     // Polls the messenger server, letting the client run frames, until the condition holds.
     bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < 100 && !done(); ++i) {
-            messenger.poll(5);
-            if (!control.frames(1)) return false;
-        }
-        return done();
+        return framesUntil(done, [this] { messenger.poll(5); });
     }
     // The client's next text command (0x12) on the game connection, other messages passed over.
     msg::TextCommand textCommand() {

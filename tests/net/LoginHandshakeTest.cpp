@@ -1,6 +1,7 @@
 // The login exchange's server messages: each handler is given the message as the
 // dispatcher would; what the client answers is read at the test shard, what it asks of the
 // screens is recorded by fakes in the login hook table.
+#include "app/LoginStages.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
 #include "net/CClientSock.h"
@@ -19,6 +20,8 @@
 #include "support/testshard/LoginShard.h"
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/TestShard.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
 #include "world/MapManager.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +255,41 @@ TEST_F(LoginHandshakeTest, ExtraConnectionChoosesItsShardByName) {
     other.setPump(nullptr);
 }
 
+TEST_F(LoginHandshakeTest, EachConnectionKeepsItsCharacterForTheSwitch) {
+    // The main connection's character is kept at its login confirmation.
+    LoginState::CopyText(PlayerName, sizeof PlayerName, "Aldric");
+    sm::Placement p;
+    p.serial = 0x1234, p.x = 64, p.y = 64;
+    deliver(sm::loginConfirm(p));
+    ShardConnection* main = ShardConnections::FindBySocket(sock);
+    ASSERT_NE(main, nullptr);
+    EXPECT_STREQ(main->characterName, "Aldric");
+
+    // An extra connection plays its first character, named in its record and in the notice.
+    kvtest::TestShard other;
+    ShardConnection* record = extraConnection(other);
+    ASSERT_NE(record, nullptr);
+    other.setPump([] { ShardConnections::PollAll(); });
+    deliver(sm::characterList({{"", ""}, {"Brenna", "rose"}}, {}), record);
+    const Bytes play = next(other);
+    ASSERT_FALSE(play.empty());
+    EXPECT_EQ(play[0], 0x5D);
+    EXPECT_EQ(kvtest::fieldText(play, 5, 30), "demo");
+    EXPECT_EQ(kvtest::field32(play, 65), 1u);
+    EXPECT_STREQ(record->characterName, "Brenna");
+    EXPECT_TRUE(has(calls, "system 0 Connected to Far Shard with Brenna"));
+
+    // A switch plays each shard's own character (its per-character files follow the name).
+    CApp::SwitchServer(record);
+    EXPECT_STREQ(PlayerName, "Brenna");
+    CApp::SwitchServer(main);
+    EXPECT_STREQ(PlayerName, "Aldric");
+    g_currentSocket = sock;
+    PlayerName[0] = '\0';
+    AppState::inWorld = false;
+    other.setPump(nullptr);
+}
+
 TEST_F(LoginHandshakeTest, RelayToAnotherServerMovesTheMainConnection) {
     kvtest::TestShard game;
     LoginState::CopyText(LoginState::shardName, sizeof LoginState::shardName, "Kelvarn Demo");
@@ -458,6 +496,37 @@ TEST_F(LoginHandshakeTest, LoginConfirmationPlacesThePlayerAndAnswers) {
         AppState::inWorld = false;
     }
     ShowTips = EnableMessenger = 0;
+}
+
+TEST_F(LoginHandshakeTest, TheConfirmationNamesThePlayerBeforeTheResetAndClearsThePicture) {
+    static uint32_t serialAtReset;
+    static uint16_t bodyAtReset;
+    serialAtReset = 0, bodyAtReset = 0;
+    CPlayerMobile* player = new CPlayerMobile(0x1234, 400, 0);
+    CObjectManager::SetPlayer(player);
+    loginHooks.resetWorld = [] {
+        serialAtReset = CObjectManager::PlayerSerial();
+        bodyAtReset = CObjectManager::GetPlayer()->graphic;
+        call("reset");
+    };
+    loginHooks.clearBackBuffer = [] { call("back buffer cleared"); };
+    sm::Placement p;
+    p.serial = 0x00ABCDEF, p.body = 0xC191, p.x = 64, p.y = 65;
+    deliver(sm::loginConfirm(p));
+    EXPECT_EQ(serialAtReset, 0x00ABCDEFu);
+    EXPECT_EQ(bodyAtReset, 0x0191);
+    EXPECT_EQ(player->x, 64);
+    // The front end's screens close, then the picture is cleared for the world.
+    std::vector<std::string> steps;
+    for (const std::string& c : calls)
+        if (c == "reset" || c == "list deleted" || c == "back buffer cleared" || c == "system 0 Welcome to Kelvarn Online!")
+            steps.push_back(c);
+    EXPECT_EQ(steps, (std::vector<std::string>{"reset", "list deleted", "system 0 Welcome to Kelvarn Online!",
+                                               "back buffer cleared"}));
+    EXPECT_TRUE(AppState::inWorld);
+    CObjectManager::SetPlayer(nullptr);
+    if (!player->notInWorld) player->RemoveFromWorld();
+    player->Release();
 }
 
 TEST_F(LoginHandshakeTest, ExtraConnectionStopsAfterItIsLoggedIn) {

@@ -143,6 +143,16 @@ TEST_F(Present, FullScreenModeChoice) {
         EXPECT_EQ(BackBuffer.width, 640) << bad;
         ReleaseDirectDraw();
     }
+    // A mode never cuts off the game view: an 800 x 600 view with a 640 x 480 mode gets 800 x 600.
+    GraphicManager::setGameplayWindowPixelWidthAndHeight(800, 600);
+    std::strcpy(FullScreenRes, "640x480");
+    CreatePrimarySurface();
+    EXPECT_EQ(BackBuffer.width, 800);
+    EXPECT_EQ(BackBuffer.height, 600);
+    EXPECT_EQ(target.logicalWidth(), 800);
+    EXPECT_EQ(target.logicalHeight(), 600);
+    ReleaseDirectDraw();
+    GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
     // No mode at all: nothing changes.
     BackBuffer.width = W;
     BackBuffer.height = H;

@@ -138,6 +138,14 @@ int ClientRun::litPixels() const {
 std::string ClientRun::log() const { return readFile(install.file("KVReport0.log")); }
 std::string ClientRun::settings() const { return readFile(install.file("kv.cfg")); }
 
+bool ClientRun::framesUntil(const std::function<bool()>& done, const std::function<void()>& between) {
+    for (int i = 0; i < 100 && !done(); ++i) {
+        if (between) between();
+        if (!control.frames(1)) return false;
+    }
+    return done();
+}
+
 Bytes ClientRun::next(TestShard& connection, int timeoutMs) {
     Bytes m;
     for (;;) {

@@ -14,6 +14,7 @@
 #include "support/testshard/ShardMessages.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ public:
     int litPixels() const;
     std::string log() const;
     std::string settings() const;
+
+    // Frames, one at a time with `between` run before each (at most 100), until `done` holds.
+    bool framesUntil(const std::function<bool()>& done, const std::function<void()>& between);
 
     // A message from the client on `connection`, the keep-alives and system facts skipped;
     // empty on time-out.

@@ -196,9 +196,14 @@ TEST_F(CursorArt, DrawnIntoTheFrameWithTintAnd565AndTheBufferRestored) {
         bool war;
         int32_t tint;
         bool mode565;
-    } cases[] = {{false, 0, false}, {true, 0x7c00, false}, {true, 0, true}};
+        int32_t facet = 0; // peace on another facet: the greyed image
+    } cases[] = {{false, 0, false}, {true, 0x7c00, false}, {true, 0, true}, {false, 0, false, 1}, {true, 0, false, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.war) + " " + std::to_string(c.tint) + " " + std::to_string(c.mode565));
+        SCOPED_TRACE(std::to_string(c.war) + " " + std::to_string(c.tint) + " " + std::to_string(c.mode565) + " " +
+                     std::to_string(c.facet));
+        static int32_t facet;
+        facet = c.facet;
+        uiHooks.mapFacet = [] { return facet; };
         MouseManager::startup();
         CombatHueColor = c.tint;
         use565 = c.mode565;
@@ -221,6 +226,10 @@ TEST_F(CursorArt, DrawnIntoTheFrameWithTintAnd565AndTheBufferRestored) {
                     const int r = (p >> 10) & 31;
                     p = uint16_t(((r * 31) >> 5) << 10);
                 }
+                if (c.facet && !c.war) {
+                    const int r = std::max((p >> 10) & 31, 1), g = std::max((p >> 5) & 31, 1), b = std::max(p & 31, 1);
+                    p = GraphicManager::grey(uint16_t((r << 10) | (g << 5) | b));
+                }
                 if (c.mode565) p = Widen565(p);
                 const uint16_t shown = input.target().frameAt(99 + x, 49 + y);
                 EXPECT_EQ(shown, c.mode565 ? p : p) << x << "," << y;
@@ -230,6 +239,7 @@ TEST_F(CursorArt, DrawnIntoTheFrameWithTintAnd565AndTheBufferRestored) {
         MouseManager::EnableCursorDrawing(0);
         use565 = 0;
         CombatHueColor = 0;
+        uiHooks.mapFacet = [] { return 0; };
     }
 }
 

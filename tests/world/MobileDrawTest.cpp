@@ -18,6 +18,8 @@
 #include "support/datagen/AnimWriter.h"
 #include "support/datagen/DemoMobiles.h"
 #include "support/datagen/RenderData.h"
+#include "support/render/TestArt.h"
+#include "world/AttachedEffects.h"
 #include "world/MobileDraw.h"
 #include "world/Movement.h"
 
@@ -353,6 +355,26 @@ TEST(MobileDraw, BoundsCellShiftAndNothingOutside) {
         }
     EXPECT_EQ(outside, 0);
     EXPECT_GT(inside, 64);
+    // An attached effect larger than the mobile widens and heightens its rectangle evenly,
+    // so that dirty rectangles take the whole effect; the growth is kept.
+    {
+        ArtStore art;
+        art.put(0x4000 + 14000, makeArtImage(100, 60, std::vector<uint16_t>(6000, 0x7c00)));
+        AttachedEffect effect;
+        effect.art = 14000;
+        AttachedEffects::Attach(wide, &effect);
+        wide->UpdateBounds();
+        EXPECT_EQ(wide->screenRect.left, ax - 2 - 29);
+        EXPECT_EQ(wide->screenRect.right, ax + 40 + 29);
+        EXPECT_EQ(wide->screenRect.top, ay - 20 - 20);
+        EXPECT_EQ(wide->screenRect.bottom, ay + 20);
+        EXPECT_EQ(wide->boundsA, 29);
+        EXPECT_EQ(wide->boundsB, 20);
+        AttachedEffects::Detach(wide, &effect);
+        wide->UpdateBounds();
+        EXPECT_EQ(wide->screenRect.left, ax - 2);
+        EXPECT_EQ(wide->boundsA, 0);
+    }
     // Bodies of 1000 and above: an empty rectangle, never drawn.
     CMobile* big = w.dressed(0x61, 1200, {});
     big->AddToDrawList();

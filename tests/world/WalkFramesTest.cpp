@@ -6,7 +6,9 @@
 #include "support/WorldScene.h"
 #include "support/datagen/DemoMap.h"
 
+#include "core/Settings.h"
 #include "render/BackBuffer.h"
+#include "render/CircleTrans.h"
 #include "world/CMobile.h"
 #include "world/MapManager.h"
 #include "world/TileData.h"
@@ -89,6 +91,35 @@ TEST(WalkFrames, AStepEastMovesTheDrawnLandOneCell) {
         if (i < 3) {
             EXPECT_LT(moved(start, frames[size_t(i)], w, 0, 0), samples * 9 / 10) << i;
         }
+    }
+}
+
+// Each tick of a step dirties what the player carries that lights, and with the circle of
+// transparency on, the circle's box, so that the see-through area follows the player.
+TEST(WalkFrames, AStepDirtiesTheCircleOfTransparency) {
+    for (const uint8_t circle : {uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(int(circle));
+        TownWalk t;
+        ASSERT_TRUE(t.player->inList);
+        UseCircleTrans = circle;
+        CircleTrans::Init(t.width(), t.height());
+        const ScreenRect box = CircleTrans::Get().box;
+        ASSERT_TRUE(SendWalkRequest(3, 0, 1));
+        HandleWalkAck(g_sequences.at(0));
+        SetFullRedrawPending(false);
+        DirtyRectList.count = 0;
+        UpdateWalking();
+        // The box (moved on with the view's scroll in the same tick) is among the dirty
+        // rectangles.
+        const int32_t bw = box.right - box.left, bh = box.bottom - box.top;
+        bool boxed = false;
+        for (int32_t i = 0; i < DirtyRectList.count; ++i) {
+            const ScreenRect& r = DirtyRectList.rects[i];
+            boxed |= r.right - r.left == bw && r.bottom - r.top == bh && std::abs(r.left - box.left) <= 22 &&
+                     std::abs(r.top - box.top) <= 22;
+        }
+        EXPECT_EQ(boxed, circle != 0);
+        UseCircleTrans = 0;
     }
 }
 

@@ -26,6 +26,9 @@
 #include "world/StepTest.h"
 #include "world/TileData.h"
 #include "world/Walking.h"
+#include "world/PlayerView.h"
+#include "net/WalkMessages.h"
+#include "support/testshard/ShardMessages.h"
 #include "world/WorldHooks.h"
 
 #include <gtest/gtest.h>
@@ -477,6 +480,54 @@ TEST(WalkQueue, ALostStepResynchronisesOnceUntilThePlayerUpdate) {
     EXPECT_EQ(g_sent.back().sequence, 0);
     HandleWalkAck(79);
     EXPECT_EQ(g_resyncs, 2);
+}
+
+TEST(WalkQueue, ADesynchronisationMidStepPutsThePlayerBackOnItsCell) {
+    kvtest::ReportLog log;
+    WalkWorld w;
+    // Three ticks into a step from the slope's west onto the slope.
+    const int32_t x = WalkingFixture::SLOPE_X, y = WalkingFixture::SLOPE_Y;
+    w.place(x - 1, y, 0);
+    w.player->direction = 2;
+    ASSERT_TRUE(SendWalkRequest(3, 0, 1));
+    for (int i = 0; i < 3; ++i) UpdateWalking();
+    ASSERT_EQ(GetWalkState().stepTicks, 3);
+    ASSERT_NE(GetWalkState().pixelX, 0);
+    ASSERT_EQ(w.player->drawnHeight, 3);
+
+    // A confirmation of a step never sent: the step being shown goes with the queue.
+    HandleWalkAck(99);
+    EXPECT_EQ(g_resyncs, 1);
+    EXPECT_EQ(GetWalkState().length, 0);
+    EXPECT_EQ(GetWalkState().stepTicks, 0);
+    EXPECT_EQ(GetWalkState().pixelX, 0);
+    EXPECT_EQ(GetWalkState().pixelY, 0);
+    // The drawing and the view see the player standing on its own cell (centre height 0).
+    EXPECT_EQ(w.player->stepOffsetX, 0);
+    EXPECT_EQ(w.player->stepOffsetY, 0);
+    EXPECT_EQ(w.player->playerStepShown, 0);
+    EXPECT_EQ(w.player->drawnHeight, 0);
+    const ViewOffsetXY standing = PlayerViewOffset(x - 1, y, 0, 0, 0);
+    EXPECT_EQ(ViewOffset.x, standing.x);
+    EXPECT_EQ(ViewOffset.y, standing.y);
+    UpdateWalking();
+    EXPECT_EQ(w.player->x, x - 1);
+
+    // The server's player update onto the slope places the player at the slope's centre,
+    // with no complaint about the step fraction.
+    kvtest::shardmsg::PlayerUpdate update;
+    update.serial = w.player->serial;
+    update.body = w.player->graphic;
+    update.x = uint16_t(x);
+    update.y = uint16_t(y);
+    update.z = 4;
+    update.direction = 2;
+    const kvtest::Bytes m = kvtest::shardmsg::playerUpdate(update);
+    PacketManager::HandlePlayerUpdate(m.data(), int32_t(m.size()));
+    EXPECT_EQ(w.player->x, x);
+    EXPECT_EQ(w.player->drawnHeight, 4);
+    EXPECT_FALSE(GetWalkState().blocked);
+    for (const auto& b : log.boxes()) ADD_FAILURE() << b.caption << ": " << b.text;
 }
 
 TEST(WalkQueue, RunningFlagsAndTheForcedStep) {

@@ -284,6 +284,20 @@ void addPaperdollButtonArts(GumpArtWriter& w) {
     for (int32_t id = 2031; id <= 2033; ++id) w.addReadable(id, 20, 20);
 }
 
+void addPlayerWindowFrameArts(GumpArtWriter& w) {
+    for (int32_t id : {2000, 2001}) w.addReadable(id, 262, 324);
+    addPaperdollButtonArts(w);
+    w.addReadable(2050, 276, 140);
+    w.addReadable(2051, 160, 60);
+    w.addReadable(2055, 160, 60);
+    w.addReadable(2052, 160, 50);
+    for (int32_t id : {40, 41, 2053, 2054, 2056, 2057}) w.addReadable(id, 109, 11);
+    const int containers[][3] = {{9, 140, 200},  {60, 200, 180}, {61, 150, 140},   {62, 160, 160},   {63, 200, 140},
+                                 {64, 160, 140}, {65, 180, 140}, {66, 180, 190},   {2330, 282, 230}, {2350, 282, 210},
+                                 {80, 60, 40},   {69, 10, 10},   {70, 10, 10},     {2331, 30, 30}};
+    for (const auto& c : containers) w.addReadable(c[0], c[1], c[2]);
+}
+
 bool writeGumpDemoFiles(const std::string& folder) {
     GumpArtWriter gumps;
     // The options window first: the ids it shares with others take theirs.
@@ -317,23 +331,14 @@ bool writeGumpDemoFiles(const std::string& folder) {
         {2070, 200, 120}, {5000, 320, 240}, {5500, 64, 32}, {5536, 64, 32},
     };
     for (const auto& s : singles) gumps.addReadable(s.id, s.w, s.h);
-    // Container windows, each large enough for its item area.
-    const int containers[][3] = {{9, 140, 200}, {60, 200, 180}, {62, 160, 160}, {2330, 282, 230}, {2350, 282, 210}};
-    for (const auto& c : containers) gumps.addReadable(c[0], c[1], c[2]);
+    // The paperdoll, the status bars and the container windows, as the tests have them.
+    addPlayerWindowFrameArts(gumps);
     // The shop and bill (purchase and sale frames, the row dividers, the quantity buttons and
     // the thumb) and the secure-trade frame with its container view.
     const int shop[][3] = {{2160, 260, 250}, {2162, 260, 250}, {2161, 260, 230}, {2163, 260, 230}, {57, 4, 4},
                            {58, 8, 4},       {59, 4, 4},       {55, 14, 14},     {56, 14, 14},     {2088, 16, 16},
                            {2150, 300, 220}, {82, 100, 70}};
     for (const auto& a : shop) gumps.addReadable(a[0], a[1], a[2]);
-    // The player's paperdoll: large enough for its column of buttons (x 185 to 205) and its
-    // minimise button (223, 258), with a transparent hole for colour-keyed hit tests.
-    gumps.addReadable(2000, 240, 280, true);
-    // The widths that put a new paperdoll at the screen's right edge: the player's (10) and
-    // another mobile's (11), as wide as the paperdoll.
-    gumps.addReadable(10, 240, 90);
-    gumps.addReadable(11, 240, 90);
-    addPaperdollButtonArts(gumps);
     addFrontEndArts(gumps);
     // Lightning: ten jagged bolts, 40 x 120, on a transparent ground.
     for (int32_t i = 0; i < 10; ++i) {

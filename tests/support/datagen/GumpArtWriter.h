@@ -138,6 +138,16 @@ void addToolTipArts(GumpArtWriter& writer);
 // faces of its column of buttons 2006-2029 and 2031-2033 (20 x 20) and the party manifest
 // 2030 (100 x 30).
 void addPaperdollButtonArts(GumpArtWriter& writer);
+// The player's windows' own arts, shared by the tests and the demo, each large enough for
+// the controls it holds: the paperdoll's backgrounds 2000 (the player's) and 2001 (another
+// mobile's), 262 x 324, which hold the column of buttons at x 185-205, the minimise
+// rectangle (223, 258)-(245, 280) and the title at y 264, with its button arts; the status
+// bar's full form 2050 (276 x 140, the minimise rectangle (240, 112)-(263, 136) inside), the
+// small forms 2051 and 2055 (the player's, 160 x 60) and 2052 (another mobile's, 160 x 50),
+// and the bars 40, 41, 2053, 2054, 2056 and 2057 (109 x 11, at x 34 below y 49 or 57); the
+// container windows 9, 60-66, 2330 and 2350 each large enough for its item area, the
+// backpack's minimised form 80 (60 x 40), the blinking light 69/70 and the trade box's 2331.
+void addPlayerWindowFrameArts(GumpArtWriter& writer);
 
 // The options window's arts, every one readable: the side pieces 202 and 203 (40 x 480,
 // 45 x 480, so the window is 640 wide and its right-hand tabs stand clear of the scroll

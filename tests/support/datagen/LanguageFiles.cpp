@@ -180,6 +180,10 @@ std::vector<std::u16string> optionsTexts() {
     header(2, u"Display", u"The game window.");
     item(u"Game window size", u"#RADIO [640x480|800x600] %GamePlayWindowSize");
     item(u"Dark nights", u"#CHECKBOX %DarkNights");
+    item(u"Full screen", u"#CHECKBOX %FullScreen");
+    item(u"See-through circle", u"#CHECKBOX %UseCircleTrans");
+    item(u"Circle radius", u"#SLIDER [2-256] %CircleTransRadius");
+    item(u"5-6-5 colours (after a restart)", u"#CHECKBOX %Use565$");
     header(3, u"Interface", u"Windows and help.");
     item(u"Show tooltips", u"#CHECKBOX %UseToolTips");
     item(u"Tooltip delay", u"#SLIDER [0-5000] %ToolTipPreDelay");

@@ -352,7 +352,8 @@ LoginWorld demoLoginWorld(LoginShard& shard, const char* relay, const DemoSpot& 
     status.firstBar = status.secondBar = 50;
     status.extended = true;
     status.strength = 50, status.dexterity = 40, status.intelligence = 30, status.gold = 100;
-    world.greeting = {sm::asciiSpeech(system, "Welcome to the demo world."),
+    // The shard offers the chat (feature bit 1: the paperdoll's chat button works).
+    world.greeting = {sm::featureFlags(1), sm::asciiSpeech(system, "Welcome to the demo world."),
                       sm::localizedMessage(welcome, 1000000, u"Aldric"), sm::mobileStatus(status)};
     player.status = status;
     player.body = world.placement.body;

@@ -20,17 +20,8 @@ const ItemArt ITEMS[] = {
 uint16_t itemColour(int32_t graphic) { return uint16_t(0x0400 + (graphic * 37) % 0x7000) | 0x0001; }
 
 void addPlayerWindowArts(GumpArtWriter& w) {
-    for (int32_t id : {9, 60, 62}) w.addReadable(id, 200, 160);
-    w.addReadable(80, 60, 40);
-    w.addReadable(69, 10, 10);
-    w.addReadable(70, 10, 10);
-    w.addReadable(2330, 282, 230);
-    w.addReadable(2350, 282, 210);
-    w.addReadable(2331, 30, 30);
-    for (int32_t id : {63, 65, 66}) w.addReadable(id, 180, 140);
-    // The paperdoll: kinds 10 and 11 give its place, 2000/2001 its background.
-    for (int32_t id : {10, 11, 2000, 2001}) w.addReadable(id, 262, 324);
-    addPaperdollButtonArts(w);
+    // The paperdoll, the status bars and the containers: the demo's arts.
+    addPlayerWindowFrameArts(w);
     w.addReadable(12, 100, 200, true);
     w.addReadable(13, 100, 200, true);
     // Wear arts, drawn at (8, 19): the shirt on the chest, the helm on the head, the pack behind.
@@ -44,12 +35,6 @@ void addPlayerWindowArts(GumpArtWriter& w) {
     wear(60000 + PW::SHIRT_ANIM, 30, 60, 40, 40);
     wear(50000 + PW::HELM_ANIM, 35, 5, 30, 20);
     wear(50000 + PW::PACK_ANIM, 0, 100, 20, 30);
-    // The status bar.
-    w.addReadable(2050, 276, 140);
-    w.addReadable(2051, 160, 60);
-    w.addReadable(2055, 160, 60);
-    w.addReadable(2052, 160, 50);
-    for (int32_t id : {40, 41, 2053, 2054, 2056, 2057}) w.addReadable(id, 109, 11);
     // The journal.
     w.addReadable(2080, 300, 200);
     for (int32_t id : {2084, 2085, 2092, 2093, 2094, 2095}) w.addReadable(id, 16, 16);

@@ -26,24 +26,24 @@ namespace {
 // The layers from the bottom up, each with what it answers for the layers below it; then the
 // application's answers and its services; the server messages' handlers last.
 const Install kInstalls[] = {
-    {"InstallWorldWiring", InstallWorldWiring},         // world/WorldWiring
-    {"InstallNetWiring", InstallNetWiring},             // net/NetWiring
-    {"InstallUiWiring", InstallUiWiring},               // ui/UiWiring
-    {"InstallMediaWiring", InstallMediaWiring},         // media/MediaWiring
-    {"InstallIngameWiring", InstallIngameWiring},       // ingame/IngameWiring
-    {"InstallMessengerWiring", InstallMessengerWiring}, // messenger/MessengerWiring
-    {"InstallAppWiring", InstallAppWiring},             // app/AppWiring
-    {"CApp::LinkLoginServices", CApp::LinkLoginServices}, // app/LoginStages
-    {"CApp::InstallWorldHooks", CApp::InstallWorldHooks}, // app/CApp
-    {"InstallPaperdollMail", InstallPaperdollMail},     // app/PaperdollMail
-    {"InstallUiHooks", InstallUiHooks},                 // app/UiHooksSetup
-    {"InstallFrontEndHooks", InstallFrontEndHooks},     // app/FrontEndHooksSetup
-    {"InstallGumpHooks", InstallGumpHooks},             // app/GumpHooksSetup
-    {"InstallSkillGroupHooks", InstallSkillGroupHooks}, // app/SkillGroupFile
-    {"InstallOptionsHooks", InstallOptionsHooks},       // app/OptionsGump
-    {"MacroActions::Install", MacroActions::Install},   // app/MacroActions
-    {"DesktopStore::Install", DesktopStore::Install},   // app/DesktopStore
-    {"ServerMessages::Install", ServerMessages::Install}, // app/ServerMessages
+    {"InstallWorldWiring", InstallWorldWiring},             // world/WorldWiring
+    {"InstallNetWiring", InstallNetWiring},                 // net/NetWiring
+    {"InstallUiWiring", InstallUiWiring},                   // ui/UiWiring
+    {"InstallMediaWiring", InstallMediaWiring},             // media/MediaWiring
+    {"InstallIngameWiring", InstallIngameWiring},           // ingame/IngameWiring
+    {"InstallMessengerWiring", InstallMessengerWiring},     // messenger/MessengerWiring
+    {"InstallAppWiring", InstallAppWiring},                 // app/AppWiring
+    {"CApp::LinkLoginServices", CApp::LinkLoginServices},   // app/LoginStages
+    {"CApp::InstallWorldHooks", CApp::InstallWorldHooks},   // app/CApp
+    {"InstallPaperdollMail", InstallPaperdollMail},         // app/PaperdollMail
+    {"InstallUiHooks", InstallUiHooks},                     // app/UiHooksSetup
+    {"InstallFrontEndHooks", InstallFrontEndHooks},         // app/FrontEndHooksSetup
+    {"InstallGumpHooks", InstallGumpHooks},                 // app/GumpHooksSetup
+    {"InstallSkillGroupHooks", InstallSkillGroupHooks},     // app/SkillGroupFile
+    {"InstallOptionsHooks", InstallOptionsHooks},           // app/OptionsGump
+    {"MacroActions::Install", MacroActions::Install},       // app/MacroActions
+    {"DesktopStore::Install", DesktopStore::Install},       // app/DesktopStore
+    {"ServerMessages::Install", ServerMessages::Install},   // app/ServerMessages
 };
 
 } // namespace

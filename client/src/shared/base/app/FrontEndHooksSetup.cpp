@@ -14,6 +14,7 @@
 #include "ingame/PartyList.h"
 #include "ingame/Speech.h"
 #include "media/IntroMovie.h"
+#include "messenger/MessengerStores.h"
 #include "platform/System.h"
 #include "render/Display.h"
 #include "ui/UiHooks.h"
@@ -65,6 +66,11 @@ void InstallFrontEndHooks() {
     h.showCredits = ShowCredits;
     h.openWebPage = OpenWebPage;
     h.clearParty = PartyList::Clear;
+    h.clearMessengerStores = [] {
+        ClearMessages();
+        ClearAddressBook();
+        RefreshMessengerGumps();
+    };
     h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
     h.createCharacter = [](int32_t index) {
         if (index >= 0 && index < CHARACTER_SLOTS) {

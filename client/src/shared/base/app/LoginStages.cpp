@@ -294,6 +294,8 @@ void SwitchServer(ShardConnection* c) {
     style.emoteFont = emoteFont;
     BuildAsciiSpeechPacket(m, 0, style, speech);
     if (g_currentSocket) g_currentSocket->SendPacket(m);
+    // The character files and titles are those of the character played on that shard.
+    if (c->characterName[0]) LoginState::CopyText(PlayerName, sizeof PlayerName, c->characterName);
     char title[64];
     std::snprintf(title, sizeof title, "%s (%s)", LoginState::accountName, c->shardName ? c->shardName : "");
     hooks().setWindowTitle(title);
@@ -314,7 +316,11 @@ void useCharacterHues(int32_t slot) {
 }
 
 // (The macros come with the desktop, which the login's next step loads.)
-void loadCharacterSettings() { readConfig("kv.cfg", 1); }
+// The character's settings, then the game view at the size they name.
+void loadCharacterSettings() {
+    readConfig("kv.cfg", 1);
+    ApplyGamePlayWindowSize();
+}
 
 void showGameView() {
     if (CGump* view = StartGumps::gameView()) view->visible = 1;
@@ -348,6 +354,7 @@ void LinkLoginServices() {
     h.useCharacterHues = useCharacterHues;
     h.selectConnection = SelectConnection;
     h.resetWorld = ResetWorld;
+    h.clearBackBuffer = ClearBackBuffer;
     h.resetTextStyle = [] { UnicodeSetStyle(0); };
     h.loadCharacterSettings = loadCharacterSettings;
     h.showGameView = showGameView;

@@ -8,6 +8,9 @@
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
 #include "app/config.h"
+#include "app/multcli.h"
+#include "render/CircleTrans.h"
+#include "render/Display.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -299,9 +302,10 @@ void SetSavedBoolConfigOption(const char16_t* name, int value) {
         return;
     }
     if (BoolOption* b = find(g_bools, name)) {
+        if (b->key == CFG_FullScreen) SetFullScreen(v != 0);
+        else if (b->key == CFG_Sound) SoundManager::Enable(v);
+        else if (b->key == CFG_Music) MusicManager::Enable(v);
         flagOf(*b) = v;
-        if (b->key == CFG_Sound) SoundManager::Enable(v);
-        if (b->key == CFG_Music) MusicManager::Enable(v);
     }
 }
 
@@ -372,7 +376,10 @@ void SetSavedIntConfigOption(const char16_t* name, int32_t value) {
     const IntOption* e = find(g_numbers, name);
     if (!e) return;
     // The circle of transparency keeps its radius within 2 to 256.
-    if (e->key == CFG_CircleTransRadius) value = value < 2 ? 2 : value > 256 ? 256 : value;
+    if (e->key == CFG_CircleTransRadius) {
+        CircleTrans::SetRadius(value);
+        value = CircleTrans::Get().radius;
+    }
     numberOf(*e) = value;
     if (e->key == CFG_SoundVol) SoundManager::SetVolume(value);
     if (e->key == CFG_MusicVol) MusicManager::SetVolume(value);
@@ -413,8 +420,14 @@ void SetSavedRadioConfigOption(const char16_t* name, const char16_t* value) {
     v.resize(std::min(v.find_first_of("\r\n"), v.size()));
     char* variable = textOf(*e);
     if (variable == GamePlayWindowSize && StrICmp(v.c_str(), GamePlayWindowSize) != 0) ConfigRestartNeeded = 1;
+    const bool newMode = variable == FullScreenRes && StrICmp(v.c_str(), FullScreenRes) != 0;
     std::strncpy(variable, v.c_str(), SETTING_CHOICE_SIZE - 1);
     variable[SETTING_CHOICE_SIZE - 1] = 0;
+    // A new full-screen mode applies when full screen is entered again.
+    if (newMode && Display::IsFullScreenActive()) {
+        SetFullScreen(false);
+        SetFullScreen(true);
+    }
     // A game-play window of 800x600 needs a full-screen mode at least as large.
     if (StrICmp(FullScreenRes, "640x480") == 0 && StrICmp(GamePlayWindowSize, "800x600") == 0) {
         KVReport::warning("SetSavedRadioConfigOption: cannot set 'GamePlayWindowSize' to '800x600' unless "

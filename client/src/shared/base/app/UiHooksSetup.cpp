@@ -19,6 +19,7 @@
 #include "ui/CInputControlGump.h"
 #include "ui/UiHooks.h"
 #include "world/DrawPass.h"
+#include "world/Season.h"
 #include "world/objects.h"
 
 namespace {
@@ -92,6 +93,7 @@ void InstallUiHooks() {
     };
     uiHooks.gameView = [] { return StartGumps::gameView(); };
     uiHooks.playerInWarMode = CApp::IsPlayerAtWar;
+    uiHooks.mapFacet = [] { return CurrentFacet; };
     uiHooks.objectAt = [](int32_t x, int32_t y) -> CObj* {
         CDrawItem* item = DrawManager::PickObject(x, y, true);
         return item && item->IsObj() ? static_cast<CObj*>(item) : nullptr;

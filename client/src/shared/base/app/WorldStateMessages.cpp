@@ -106,9 +106,12 @@ void SendTargetReply(const PickedTarget* target) {
         const uint32_t serial = target->serial & SERIAL_MASK;
         CDynamicObj* obj = CObjectManager::FindObject(target->serial);
         if (!obj || obj != CObjectManager::GetPlayer()) {
-            const bool newMobile = obj && obj->IsMobile() && (!LastTarget::set || LastTarget::serial != target->serial);
+            // A mobile other than the last target gets its bar, and so does the last target
+            // again once its bar has closed.
+            const bool sameMobile = LastTarget::set && LastTarget::serial == target->serial;
+            const bool wantsBar = obj && obj->IsMobile() && (!sameMobile || !LastTargetGumpOf(obj));
             rememberLastTarget(PickedTarget::OBJECT, target->serial, target->x, target->y, target->graphic);
-            if (newMobile) OpenTargetGump(obj);
+            if (wantsBar) OpenTargetGump(obj);
         }
         sendTargetMessage(0, serial, target->x, target->y, target->z, target->graphic);
         break;

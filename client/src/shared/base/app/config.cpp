@@ -8,7 +8,10 @@
 #include "net/LanguageTranslationServer.h"
 #include "platform/Files.h"
 #include "platform/HostLookup.h"
+#include "render/CircleTrans.h"
+#include "render/GraphicManager.h"
 #include "render/ParseColorString.h"
+#include "app/multcli.h"
 
 #include <array>
 #include <climits>
@@ -270,6 +273,16 @@ void parseJournalSaveFile(const ConfigKeyDef& k, const char* v) {
     copyText(k.text, k.textSize, v);
     SaveJournal = 1;
 }
+// Any value first puts back the 5-5-5 masks; "on" or "yes" selects a 5-6-5 back buffer.
+void parseUse565(const ConfigKeyDef&, const char* v) { GraphicManager::setUse565(onOffA(v)); }
+void parseCircleTransRadius(const ConfigKeyDef& k, const char* v) {
+    CircleTrans::SetRadius(number(v));
+    *k.number = CircleTrans::Get().radius;
+}
+void parseGamePlayWindowSize(const ConfigKeyDef& k, const char* v) {
+    parseText(k, v);
+    SetGameViewSizeFromSetting();
+}
 void parseCircleTransPos(const ConfigKeyDef&, const char* v) {
     const char* comma = std::strchr(v, ',');
     if (comma) CircleTransPos = {number(v), number(comma + 1)};
@@ -387,11 +400,11 @@ constexpr ConfigKeyDef kKeyTable[] = {
     ignoredKey("SavePassword", CFG_SavePassword),
     onOffKey("FullScreen", CFG_FullScreen, FullScreen),
     textKey("FullScreenRes", CFG_FullScreenRes, FullScreenRes),
-    textKey("GamePlayWindowSize", CFG_GamePlayWindowSize, GamePlayWindowSize),
+    textKey("GamePlayWindowSize", CFG_GamePlayWindowSize, GamePlayWindowSize, parseGamePlayWindowSize),
     textKey("UserLanguageCodeString", CFG_UserLanguageCodeString, UserLanguageCodeString),
     specialKey("UserCentral", CFG_UserCentral, parseUserCentral),
     onOffKey("ShowIntroAnim", CFG_ShowIntroAnim, ShowIntroAnim),
-    onOffKey("use565", CFG_use565, use565),
+    onOffKey("use565", CFG_use565, use565, parseUse565),
     onOffKey("EnableMessenger", CFG_EnableMessenger, EnableMessenger, parseOnOffB),
     onOffKey("KVMessengerPing", CFG_KVMessengerPing, KVMessengerPing, parseOnOffB),
     onOffKey("autoLogIn", CFG_autoLogIn, autoLogIn),
@@ -415,7 +428,7 @@ constexpr ConfigKeyDef kKeyTable[] = {
     onOffKey("JournalSaveUnicode", CFG_JournalSaveUnicode, JournalSaveUnicode),
     onOffKey("NotorietyQuery", CFG_NotorietyQuery, NotorietyQuery),
     onOffKey("UseCircleTrans", CFG_UseCircleTrans, UseCircleTrans),
-    numberKey("CircleTransRadius", CFG_CircleTransRadius, CircleTransRadius, 2, 256),
+    numberKey("CircleTransRadius", CFG_CircleTransRadius, CircleTransRadius, 2, 256, parseCircleTransRadius),
     specialKey("CircleTransPos", CFG_CircleTransPos, parseCircleTransPos),
     onOffKey("FilterPWOn", CFG_FilterPWOn, FilterPWOn),
     onOffKey("Footsteps", CFG_Footsteps, Footsteps),

@@ -22,6 +22,7 @@
 #include "core/Settings.h"
 #include "app/WordLists.h"
 #include "app/config.h"
+#include "ingame/CMapGump.h"
 #include "ingame/TextManager.h"
 #include "net/CClientSock.h"
 #include "net/CGMSSock.h"
@@ -178,6 +179,11 @@ void onSize(int64_t lParam) {
         clientHeight = gh;
     }
     Display::SetWindowViewOffsets(viewOffsetX, viewOffsetY);
+    // In a window the back buffer is the client area; full screen keeps the display mode's.
+    if (!Display::IsFullScreenActive()) {
+        BackBuffer.width = clientWidth;
+        BackBuffer.height = clientHeight;
+    }
     CGumpManager::CreateTextDC();
 }
 
@@ -498,6 +504,44 @@ void SetWindowClientSize(int32_t x, int32_t y, int32_t width, int32_t height) {
 }
 
 void GetMainWindowPosition(int32_t& left, int32_t& top) { getWindowPosition(left, top); }
+
+void SetGameViewSizeFromSetting() {
+    int w = 0, h = 0;
+    if (std::sscanf(GamePlayWindowSize, "%dx%d", &w, &h) != 2 || !((w == 640 && h == 480) || (w == 800 && h == 600))) {
+        KVReport::warning("SetGameViewSizeFromSetting: 'GamePlayWindowSize=%s' is not 640x480 or 800x600; ignored.\n",
+                          GamePlayWindowSize);
+        return;
+    }
+    GraphicManager::setGameplayWindowPixelWidthAndHeight(w, h);
+}
+
+void ApplyGamePlayWindowSize() {
+    SetGameViewSizeFromSetting();
+    const int32_t gw = GraphicManager::getGameplayWindowPixelWidth(), gh = GraphicManager::getGameplayWindowPixelHeight();
+    if (Display::IsFullScreenActive()) {
+        if (BackBuffer.width < gw || BackBuffer.height < gh) {
+            SwitchToWindowed();
+            SwitchToFullScreen();
+            viewOffsetX = viewOffsetY = 0;
+        }
+    } else {
+        const int32_t w = AllowWindowResize ? std::max(clientWidth, gw) : gw;
+        const int32_t h = AllowWindowResize ? std::max(clientHeight, gh) : gh;
+        if (w != clientWidth || h != clientHeight || BackBuffer.width != w || BackBuffer.height != h) {
+            setClientSize(w, h);
+            onSize(makeLParam(w, h));
+        }
+    }
+    const CircleTrans::State& circle = CircleTrans::Get();
+    if (circle.viewWidth != gw || circle.viewHeight != gh) {
+        CircleTrans::Init(gw, gh);
+        CircleTrans::SetRadius(CircleTransRadius);
+    }
+    bool edges = false;
+    for (GameAreaEdgeGump* e : GameAreaEdgeGump::edges) edges = edges || e;
+    if (edges) GameAreaEdgeGump::RecreateAll();
+    RedrawAll();
+}
 
 void PasteText(const char* text, void (*put)(uint16_t)) {
     if (!text) return;

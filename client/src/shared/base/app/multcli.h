@@ -49,6 +49,14 @@ void SwitchToWindowed();
 void SetFullScreen(bool wanted);
 void LeaveFullScreen();
 void SetWindowClientSize(int32_t x, int32_t y, int32_t width, int32_t height);
+// The game view takes the size the GamePlayWindowSize setting names ("%dx%d": 640x480 or
+// 800x600; any other text is reported and leaves the view as it is).
+void SetGameViewSizeFromSetting();
+// The same, then the window keeps in step with the view: in a window the client area takes
+// the view's size (or stays larger when resizing is allowed), full screen is entered again
+// when its buffer no longer holds the view; the back buffer, the edge strips round the play
+// area and the circle of transparency follow. Run once a settings file has been read whole.
+void ApplyGamePlayWindowSize();
 void GetMainWindowPosition(int32_t& left, int32_t& top);
 // Feeds the clipboard's text to CApp::HandleCharacter (PasteText does the feeding).
 void PasteClipboardText();

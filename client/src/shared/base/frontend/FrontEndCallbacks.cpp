@@ -18,6 +18,8 @@
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/UiHooks.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +69,10 @@ void ReturnToMainMenu(CGump*) {
     if (CGumpManager::pointerGump) CGumpManager::pointerGump->visible = 0;
     LoginState::gameLoginSent = false;
     LoginState::inGame = false;
+    // The player's remembered strength, dexterity and intelligence belong to the character
+    // that left: the next one's first status report tells no change.
+    if (CPlayerMobile* player = CObjectManager::GetPlayer())
+        for (int32_t& word : player->statusWords) word = -1;
 
     // 3. A fresh, unconnected game connection.
     g_currentSocket = ShardConnections::Create();
@@ -80,11 +86,14 @@ void ReturnToMainMenu(CGump*) {
     LoginState::shardName[0] = '\0';
     PlayerName[0] = '\0';
 
-    // 5. A new messenger connection.
+    // 5. A new messenger connection, with none of the last account's mail or contacts.
     delete g_messengerSocket;
+    frontEndHooks.clearMessengerStores();
     g_messengerSocket = new CGMSSock();
 
-    // 6. The window at the front end's size, the picture cleared.
+    // 6. No mail goes out under the last account's number; the window at the front end's
+    // size, the picture cleared.
+    MessengerUserNumber = -1;
     if (!frontEndHooks.inDirectFullScreen()) frontEndHooks.setWindowClientSize(0, 0, 640, 480);
     frontEndHooks.clearBackBuffer();
 

@@ -80,6 +80,9 @@ struct FrontEndHooks {
         return 0;
     };
     void (*clearParty)() = [] { HookNotWired("FrontEndHooks::clearParty"); };
+    // The messenger's messages and address book emptied (ClearMessages, ClearAddressBook),
+    // and what shows them told.
+    void (*clearMessengerStores)() = [] { HookNotWired("FrontEndHooks::clearMessengerStores"); };
     // The new character's speech colours for its index, then CApp::CreateCharacter (the
     // "Creating character... " box and the creation message).
     void (*createCharacter)(int32_t index) = [](int32_t) { HookNotWired("FrontEndHooks::createCharacter"); };
@@ -122,6 +125,7 @@ struct FrontEndHooks {
         visit("showCredits", &FrontEndHooks::showCredits);
         visit("openWebPage", &FrontEndHooks::openWebPage);
         visit("clearParty", &FrontEndHooks::clearParty);
+        visit("clearMessengerStores", &FrontEndHooks::clearMessengerStores);
         visit("createCharacter", &FrontEndHooks::createCharacter);
         visit("showErrorBox", &FrontEndHooks::showErrorBox);
         visit("isInvalidName", &FrontEndHooks::isInvalidName);

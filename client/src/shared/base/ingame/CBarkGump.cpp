@@ -5,7 +5,9 @@
 #include "core/Settings.h"
 #include "ingame/CMapGump.h"
 #include "ingame/IngameHooks.h"
+#include "ingame/ServerSpeech.h"
 #include "net/ClientMessages.h"
+#include "net/LanguageTranslationServer.h"
 #include "net/NetHooks.h"
 #include "ingame/TextManager.h"
 #include "platform/Clock.h"
@@ -182,7 +184,9 @@ void CBarkGump::Place(bool youSee) {
         anchorX = ax;
         anchorY = ay;
         int32_t px = ax, py = ay;
-        if (youSee && !s->IsCorpse() && !m_itemInHolder) {
+        // A name label of an item on the ground stands where the player pressed; over a
+        // mobile or a corpse it stands over the speaker.
+        if (youSee && !s->IsCorpse() && !s->IsMobile() && !m_itemInHolder) {
             if (CGump* view = uiHooks.gameView()) {
                 px = view->dragX;
                 py = view->dragY;
@@ -392,7 +396,22 @@ void CBarkGump::OnHoverTick() {
     if (uint32_t(plat::getTickCount() - clickDownTick) <= plat::doubleClickTime()) return;
     clickState = 0;
     if (clickMoved || clickHeld) return;
-    if (IsClickable()) targetSpeaker(speaker());
+    CObj* s = speaker();
+    if (IsClickable()) targetSpeaker(s);
+    // A click asks for the translation of a bark in another language, unless every text
+    // is translated as it comes.
+    if (!TranslationServerAutomatic && LanguageTranslationServer::needsTranslation(language)) {
+        const uint32_t serial = s && s->IsDynamic() ? static_cast<CDynamicObj*>(s)->serial : 0;
+        const std::u16string wide = WideText();
+        LanguageTranslationServer::requestTranslation(nullptr, wide.c_str(), TranslationReadyCallback, nullptr,
+                                                      static_cast<int32_t>(serial));
+    }
+}
+
+std::u16string CBarkGump::WideText() const {
+    std::u16string wide;
+    for (unsigned char c : text()) wide.push_back(char16_t(c));
+    return wide;
 }
 
 void CBarkGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }

@@ -60,6 +60,8 @@ public:
     int32_t IsBark() override { return 1; }
     // Draws the text into the bitmap in a hue (the bark's own, or the hover highlight).
     virtual void RenderText(int32_t hue);
+    // The text as the translation service takes it.
+    virtual std::u16string WideText() const;
 
     void Discard() override;
     CGump* AsGump() override { return this; }
@@ -118,7 +120,7 @@ public:
                                   const char* language, CGump* holder);
 
     void RenderText(int32_t hue) override;
-    const std::u16string& wideText() const { return m_wide; }
+    std::u16string WideText() const override { return m_wide; }
 
 protected:
     CUnicodeBarkGump(CObj* speaker, const char16_t* text, int32_t hue, int32_t font, const char* language);

@@ -25,6 +25,7 @@
 namespace {
 
 CContainerGump* g_bankWindow = nullptr;
+bool g_releasingContents = false;
 
 constexpr int32_t BANK_LAYER = 29;
 constexpr int32_t HAIR_LAYER = 11, BEARD_LAYER = 16;
@@ -38,6 +39,7 @@ constexpr int32_t MAX_CONTENTS_WALK = 100000;
 } // namespace
 
 CContainerGump* BankWindow() { return g_bankWindow; }
+bool ContainerReleasingContents() { return g_releasingContents; }
 
 int32_t ContainerOpenSound(int32_t art) {
     switch (art) {
@@ -70,7 +72,7 @@ CContainerGump::CContainerGump(int32_t gx, int32_t gy, CGump* parentGump, CConta
     : CGump(gx, gy, parentGump, container, std::max(count, containerArt == 60 ? 2 : 1), std::max(w, 1), std::max(h, 1)),
       art(containerArt) {
     label = "container gump";
-    gumpArt = -1;
+    gumpArt = containerArt;
     topMargin = containerArt == 2330 ? 20 : 0;
     height += topMargin;
     stride = width;
@@ -360,7 +362,12 @@ void CContainerGump::Close() {
     hoverItem = nullptr;
     if (container) {
         if (container->containerGump == this) container->containerGump = nullptr;
-        if (AppState::quitting && !container->IsCorpse()) CContainerObj::DeleteContents(container);
+        if (AppState::quitting && !container->IsCorpse()) {
+            const bool was = g_releasingContents;
+            g_releasingContents = true;
+            CContainerObj::DeleteContents(container);
+            g_releasingContents = was;
+        }
     }
     const bool bank = isBankWindow && g_bankWindow == this;
     if (bank) g_bankWindow = nullptr;

@@ -75,6 +75,8 @@ private:
 
 // The bank window that is open, or null (the walk closes it).
 CContainerGump* BankWindow();
+// True while a closing container window releases the objects it held.
+bool ContainerReleasingContents();
 // The opening and closing sounds of a container art (0: none).
 int32_t ContainerOpenSound(int32_t art);
 int32_t ContainerCloseSound(int32_t art);

@@ -9,6 +9,7 @@
 #include "core/CMMF.h"
 #include "core/FileManager.h"
 #include "core/KVReport.h"
+#include "ingame/CContainerGump.h"
 #include "ingame/ServerWindows.h"
 #include "ingame/WindowMessages.h"
 #include "net/ClientMessages.h"
@@ -440,6 +441,8 @@ void CCourseGump::Close() {
     // The map item may be going (it forgets this gump first): it is reached only through
     // its serial, and only while it still names this gump.
     if (CMapItem* map = Map()) map->mapGump = nullptr;
+    // Going with the contents of a closing container window: the server is not told.
+    if (ContainerReleasingContents()) closedWithContents = true;
     if (editMode && !closedWithContents) send(6, 0, MAP_X, MAP_Y);
     clearButton = nullptr;
     plotButton = nullptr;

@@ -440,7 +440,7 @@ CGump* ShowPaperdoll(CMobile* mobile, const char* text, int32_t flags) {
         }
     }
     int32_t w = 0, h = 0;
-    GetGumpArtSize(mobile->IsPlayer() ? 10 : 11, &w, &h);
+    GetGumpArtSize(CPaperdollGump::ART, &w, &h);
     auto* doll = new CPaperdollGump(BackBuffer.width - w, 0, nullptr, mobile, text, flags);
     CGump::Link(doll, nullptr);
     if (mobile->IsPlayer()) PlaceRestoredPaperdoll(doll);

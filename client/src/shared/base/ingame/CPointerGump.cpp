@@ -96,9 +96,12 @@ void CPointerGump::Update() {
     int32_t areaX = 0, areaY = 0;
     uiHooks.playAreaOffset(&areaX, &areaY);
     int64_t nx = int64_t(tx) + areaX, ny = int64_t(ty) + areaY;
-    if (CGump* view = uiHooks.gameView()) {
-        nx = std::clamp<int64_t>(nx, areaX, std::max<int64_t>(areaX, int64_t(areaX) + view->width - width));
-        ny = std::clamp<int64_t>(ny, areaY, std::max<int64_t>(areaY, int64_t(areaY) + view->height - height));
+    // Held inside the play area (the game view gump itself has no size).
+    if (uiHooks.gameView()) {
+        const int64_t right = int64_t(areaX) + GraphicManager::getGameplayWindowPixelWidth() - width;
+        const int64_t bottom = int64_t(areaY) + GraphicManager::getGameplayWindowPixelHeight() - height;
+        nx = std::clamp<int64_t>(nx, areaX, std::max<int64_t>(areaX, right));
+        ny = std::clamp<int64_t>(ny, areaY, std::max<int64_t>(areaY, bottom));
     }
     nx = std::clamp<int64_t>(nx, INT32_MIN / 2, INT32_MAX / 2);
     ny = std::clamp<int64_t>(ny, INT32_MIN / 2, INT32_MAX / 2);

@@ -52,7 +52,7 @@ bool liveBar(CStatusGump* b) {
 
 CStatusGump::CStatusGump(CMobile* mobile, bool smallForm) : CGump(0, 0, nullptr, mobile, 3, 0, 0) {
     label = "status gump";
-    gumpArt = -1;
+    gumpArt = ART;
     const bool player = mobile && mobile->IsPlayer();
     const bool party = mobile && PartyList::IsMember(mobile->serial);
     // 1. Registration.

@@ -9,6 +9,7 @@
 #include "net/ExtendedSenders.h"
 #include "net/SendOnCurrent.h"
 #include "render/BackBuffer.h"
+#include "render/GraphicManager.h"
 #include "render/SkipDrawHandler.h"
 #include "ui/CGumpManager.h"
 #include "ui/GumpCompose.h"
@@ -127,9 +128,12 @@ void CTargetGump::Update() {
     uiHooks.playAreaOffset(&areaX, &areaY);
     int64_t nx = int64_t(areaX) + ax - width / 2 - ViewOffset.x;
     int64_t ny = int64_t(areaY) + ay - ViewOffset.y + 10;
-    if (CGump* view = uiHooks.gameView()) {
-        nx = std::clamp<int64_t>(nx, areaX, std::max<int64_t>(areaX, int64_t(areaX) + view->width));
-        ny = std::clamp<int64_t>(ny, areaY, std::max<int64_t>(areaY, int64_t(areaY) + view->height));
+    // Held inside the play area (the game view gump itself has no size).
+    if (uiHooks.gameView()) {
+        const int64_t right = int64_t(areaX) + GraphicManager::getGameplayWindowPixelWidth();
+        const int64_t bottom = int64_t(areaY) + GraphicManager::getGameplayWindowPixelHeight();
+        nx = std::clamp<int64_t>(nx, areaX, std::max<int64_t>(areaX, right));
+        ny = std::clamp<int64_t>(ny, areaY, std::max<int64_t>(areaY, bottom));
     }
     x = int32_t(std::clamp<int64_t>(nx, INT32_MIN / 2, INT32_MAX / 2));
     y = int32_t(std::clamp<int64_t>(ny, INT32_MIN / 2, INT32_MAX / 2));
@@ -142,6 +146,11 @@ CTargetGump* OpenTargetGump(CObj* mobile) {
         LastTarget::set = true;
     }
     return bar;
+}
+
+CTargetGump* LastTargetGumpOf(CObj* mobile) {
+    if (!g_lastTargetBar || !mobile || !mobile->IsDynamic()) return nullptr;
+    return g_lastTargetBar->serial == static_cast<CDynamicObj*>(mobile)->serial ? g_lastTargetBar : nullptr;
 }
 
 CTargetGump* OpenAttackTargetGump(CObj* mobile) { return open(mobile, CTargetGump::ATTACK_TARGET, &g_attackTargetBar); }

@@ -51,6 +51,8 @@ protected:
 
 // The last-target bar of a mobile, replacing the open one; the mobile becomes the last target.
 CTargetGump* OpenTargetGump(CObj* mobile);
+// The open last-target bar when it is the mobile's, else null.
+CTargetGump* LastTargetGumpOf(CObj* mobile);
 // The attack-target bar, replacing the open one.
 CTargetGump* OpenAttackTargetGump(CObj* mobile);
 // Closes the first bar of a kind.

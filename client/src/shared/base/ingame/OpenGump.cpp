@@ -27,6 +27,10 @@ CGump* openJournal() {
 }
 
 bool isMobile(CObj* o) { return o && o->IsMobile(); }
+
+// The art a kind's window is measured by: the paperdoll's own art for kind 10 (the kind
+// number is no art of it); every other kind that places by size is its art.
+int32_t artOfKind(int32_t kind) { return kind == 10 ? CPaperdollGump::ART : kind; }
 bool isItem(CObj* o) { return o && o->IsDynamic() && !o->IsMobile(); }
 
 CGump* refused(int32_t kind, const char* needs) {
@@ -66,7 +70,7 @@ CGump* OpenGump(CObj* object, int32_t kind, CGump* parent, int32_t asContainer, 
         }
     }
     int32_t w = 0, h = 0;
-    GetGumpArtSize(kind, &w, &h);
+    GetGumpArtSize(artOfKind(kind), &w, &h);
     const int32_t W = BackBuffer.width, H = BackBuffer.height;
     CGump* made = nullptr;
     switch (kind) {
@@ -140,6 +144,8 @@ CGump* OpenGump(CObj* object, int32_t kind, CGump* parent, int32_t asContainer, 
     }
     if (!made) return nullptr;
     CGump::Link(made, parent);
+    // The player's paperdoll takes a saved placement however it is opened.
+    if (kind == 10 && object->IsPlayer()) PlaceRestoredPaperdoll(made);
     return made;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Random.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/DrawPass.h"
 #include "world/MapManager.h"
 #include "world/objects.h"
 
@@ -210,6 +211,7 @@ void playOnExtraConnection(ShardConnection* r) {
         return;
     }
     LoginState::CopyText(PlayerName, sizeof PlayerName, LoginState::characters[first].name);
+    LoginState::CopyText(r->characterName, sizeof r->characterName, LoginState::characters[first].name);
     hooks().useCharacterHues(first);
     uint8_t buffer[73];
     MessageWriter m(buffer);
@@ -218,7 +220,7 @@ void playOnExtraConnection(ShardConnection* r) {
     send(r->socket, m);
     if (!g_currentSocket || !g_currentSocket->IsOpen()) g_currentSocket = r->socket;
     char text[256];
-    std::snprintf(text, sizeof text, "Connected to %s with %s", r->shardName ? r->shardName : "", PlayerName);
+    std::snprintf(text, sizeof text, "Connected to %s with %s", r->shardName ? r->shardName : "", r->characterName);
     hooks().showSystemMessage(0, 3, text);
 }
 
@@ -709,17 +711,21 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
         rec->z = z;
         rec->direction = direction;
         rec->facet = area;
+        // The main connection's character is the one chosen on the character list.
+        if (!rec->characterName[0]) LoginState::CopyText(rec->characterName, sizeof rec->characterName, PlayerName);
         if (rec->socket) rec->socket->SetLoggedIn(true);
         if (rec->markedForSelection && rec->socket) hooks().selectConnection(rec->socket->Handle());
     }
     CClientSock* socket = askingSocket();
     if (socket != g_currentSocket) return;
 
+    // The player is the new character before the old world goes: the reset keeps it.
     MapManager::SetAreaBounds(areaX, areaY, areaWidth, areaHeight);
-    hooks().resetWorld();
     CObjectManager::SetPlayerSerial(serial);
-    if (CDynamicObj* player = CObjectManager::GetPlayer()) {
-        player->graphic = static_cast<uint16_t>(body & 0x3FFF);
+    CDynamicObj* player = CObjectManager::GetPlayer();
+    if (player) player->graphic = static_cast<uint16_t>(body & 0x3FFF);
+    hooks().resetWorld();
+    if (player) {
         player->direction = direction;
         player->PlaceAt(x, y, z);
     }
@@ -729,7 +735,10 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
     hooks().deleteCharacterList();
     hooks().closeCreationScreens();
     hooks().showSystemMessage(0, 3, "Welcome to Kelvarn Online!");
+    // No pixel of the front end's screens stays behind the world.
+    hooks().clearBackBuffer();
     AppState::inWorld = true;
+    DrawManager::UpdateRoofCutoff();
     sendPostLogin(serial);
 }
 

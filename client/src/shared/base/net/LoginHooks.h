@@ -96,6 +96,8 @@ struct LoginHooks {
     void (*selectConnection)(int32_t handle) = [](int32_t) { HookNotWired("LoginHooks::selectConnection"); };
     // CApp::ResetWorld.
     void (*resetWorld)() = [] { HookNotWired("LoginHooks::resetWorld"); };
+    // CApp::ClearBackBuffer.
+    void (*clearBackBuffer)() = [] { HookNotWired("LoginHooks::clearBackBuffer"); };
     // UnicodeSetStyle(0) before a character is created.
     void (*resetTextStyle)() = [] { HookNotWired("LoginHooks::resetTextStyle"); };
     // Clears the flag that opens the skill window on the next skill list.
@@ -150,6 +152,7 @@ struct LoginHooks {
         visit("useCharacterHues", &LoginHooks::useCharacterHues);
         visit("selectConnection", &LoginHooks::selectConnection);
         visit("resetWorld", &LoginHooks::resetWorld);
+        visit("clearBackBuffer", &LoginHooks::clearBackBuffer);
         visit("resetTextStyle", &LoginHooks::resetTextStyle);
         visit("clearSkillGumpFlag", &LoginHooks::clearSkillGumpFlag);
         visit("deferLoginComplete", &LoginHooks::deferLoginComplete);

@@ -25,6 +25,8 @@ struct ShardConnection {
     char* shardName = nullptr;     // owned copy; null for the login-server connection
     CClientSock* socket = nullptr; // owned by the connection list, not by the record
     int32_t playerSerial = -1;
+    // The character played on that shard (at most 29 characters); empty until chosen.
+    char characterName[32] = {};
     int16_t x = 0;
     int16_t y = 0;
     int16_t z = 0;

@@ -179,19 +179,26 @@ void DeleteGdiObject(BackBufferBitmap* bitmap) { delete bitmap; }
 void CreatePrimarySurface() {
     std::lock_guard<std::recursive_mutex> lock(DisplayLock);
     if (!g_target) return;
-    int32_t w = 640, h = 480;
+    // Every mode holds the game view (an 800x600 view with FullScreenRes=640x480 would be
+    // cut off); the desktop scales it.
+    int32_t w = std::max(640, GraphicManager::getGameplayWindowPixelWidth());
+    int32_t h = std::max(480, GraphicManager::getGameplayWindowPixelHeight());
     bool modeSet = false;
     if (renderHooks.isInWorld()) {
         int pw = 0, ph = 0;
-        // Any mode that holds the game view will do; the desktop scales it.
-        if (std::sscanf(FullScreenRes, "%dx%d", &pw, &ph) == 2 && pw >= 640 && ph >= 480 &&
-            pw <= 4096 && ph <= 4096 && g_target->setFullScreen(true, pw, ph)) {
+        if (std::sscanf(FullScreenRes, "%dx%d", &pw, &ph) == 2 && pw >= 640 && ph >= 480 && pw <= 4096 && ph <= 4096) {
+            pw = std::max(pw, w);
+            ph = std::max(ph, h);
+        } else {
+            pw = ph = 0;
+        }
+        if (pw > 0 && g_target->setFullScreen(true, pw, ph)) {
             w = pw;
             h = ph;
             modeSet = true;
         }
     }
-    if (!modeSet && !g_target->setFullScreen(true, 640, 480)) return;
+    if (!modeSet && !g_target->setFullScreen(true, w, h)) return;
 
     BackBuffer.width = w;
     BackBuffer.height = h;

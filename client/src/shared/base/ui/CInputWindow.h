@@ -98,7 +98,7 @@ const char* NextLowerWord(const char* source, char* destination, size_t capacity
 void SendHelpRequest();
 
 // What the input line asks of the layers above it, filled in by the composition root at
-// start-up (app/AppHooks.cpp). Left empty: the Unicode prompt reply carries no language
+// start-up (the in-game windows' and the application's installs). Left empty: the Unicode prompt reply carries no language
 // code, the line is not shown, nothing is said, nobody is in a party and there are no
 // connections to switch.
 struct InputWindowHooks {

@@ -158,16 +158,15 @@ void greyAlternates() {
         }
 }
 
-// The image the cursor is drawn with: the normal one in war mode or on map facet 0 (the
-// only facet there is yet), else the greyed alternate.
+// The image the cursor is drawn with: the normal one in war mode or on map facet 0, else
+// the greyed alternate.
 const std::vector<uint16_t>* imageFor(int32_t art, int32_t* w, int32_t* h) {
     const int32_t index = art - CURSOR_FIRST_ART;
     if (index < 0 || index >= CURSOR_ART_COUNT || g_images[index].normal.empty()) return nullptr;
     const CursorImage& img = g_images[index];
     *w = img.width;
     *h = img.height;
-    constexpr int32_t mapFacet = 0;
-    if (uiHooks.playerInWarMode() || mapFacet == 0) return &img.normal;
+    if (uiHooks.playerInWarMode() || uiHooks.mapFacet() == 0) return &img.normal;
     greyAlternates();
     return &img.alternate;
 }

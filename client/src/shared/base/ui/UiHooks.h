@@ -147,6 +147,11 @@ struct UiHooks {
         HookNotWired("UiHooks::playerInWarMode");
         return false;
     };
+    // The map facet the server put the player on (0 = the first).
+    int32_t (*mapFacet)() = [] {
+        HookNotWired("UiHooks::mapFacet");
+        return 0;
+    };
     // The server-made object drawn at a point of the game view (view coordinates), or null.
     CObj* (*objectAt)(int32_t x, int32_t y) = [](int32_t, int32_t) -> CObj* {
         HookNotWired("UiHooks::objectAt");
@@ -197,6 +202,7 @@ struct UiHooks {
         visit("playAreaOffset", &UiHooks::playAreaOffset);
         visit("gameView", &UiHooks::gameView);
         visit("playerInWarMode", &UiHooks::playerInWarMode);
+        visit("mapFacet", &UiHooks::mapFacet);
         visit("objectAt", &UiHooks::objectAt);
         visit("playSoundAt", &UiHooks::playSoundAt);
         visit("setAmbient", &UiHooks::setAmbient);

@@ -3,6 +3,8 @@
 #include "core/KVReport.h"
 #include "core/Settings.h"
 #include "platform/Clock.h"
+#include "render/BackBuffer.h"
+#include "render/CircleTrans.h"
 #include "render/DrawManager.h"
 #include "render/SkipDrawHandler.h"
 #include "world/AnimationList.h"
@@ -283,4 +285,11 @@ void CPlayerMobile::SetNotoriety(int32_t value) {
 void CPlayerMobile::StepCellOffset(int32_t& dx, int32_t& dy) {
     dx = dy = 0;
     if (playerStepShown) PlayerStepCellOffset(direction, dx, dy);
+}
+
+void CMobile::InvalidateLights() {
+    if (!inList) return;
+    for (int32_t l = 0; l <= 25; ++l)
+        if (CDynamicObj* worn = layers[l]; worn && worn->inLightList) InvalidateLightArea(worn);
+    if (IsPlayer() && UseCircleTrans) DirtyRect(CircleTrans::Get().box);
 }

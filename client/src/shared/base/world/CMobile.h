@@ -68,6 +68,9 @@ public:
     virtual bool IsProtected();
     // The frame rectangle without the shadow room.
     virtual void UpdateFrameBounds(ScreenRect& out);
+    // A listed mobile that moves: the light areas of what it carries in layers 0..25, and
+    // for the player with the circle of transparency on, the circle's box, become dirty.
+    void InvalidateLights();
     // Seated on a chair or bench: the rectangle, the drawing and the pixel test.
     virtual void UpdateSeatedBounds();
     virtual void DrawSeated(const Surface& target, int32_t originX, int32_t originY);

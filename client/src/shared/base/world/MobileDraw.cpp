@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "render/DrawManager.h"
+#include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "world/CBigMobComponent.h"
 #include "world/CContainerObj.h"
@@ -152,7 +153,11 @@ uint32_t itemHue(CDynamicObj* item, int32_t forced, bool ghostPlayer) {
     return h;
 }
 
+void uniteLayers(CMobile* m, ScreenRect& r, const Anchor& a, bool mirror, bool player, bool frameOnly);
+void growForEffects(CMobile* m, ScreenRect& r);
+
 // The mobile's and the player's bounds (steps shared by both).
+
 void mobileBounds(CMobile* m, ScreenRect* out) {
     const bool player = m->IsPlayer();
     const Anchor a = AnchorOf(m);
@@ -178,7 +183,11 @@ void mobileBounds(CMobile* m, ScreenRect* out) {
     const bool shadowRoom =
         !out && !HasNoShadow(m->graphic) && (!player || (!(m->statusFlags & 0x80) && !m->HasBody402or403()));
     if (shadowRoom) r.right += rows / 2;
-    if (m->graphic < 400) return;
+    if (m->graphic >= 400) uniteLayers(m, r, a, mirror, player, out != nullptr);
+    growForEffects(m, r);
+}
+
+void uniteLayers(CMobile* m, ScreenRect& r, const Anchor& a, bool mirror, bool player, bool frameOnly) {
     for (int32_t l = 1; l <= 25; ++l) {
         if (l == 21) continue;
         if (player && m->layers[l] && IsLayerCovered(l, m->layers)) continue;
@@ -189,8 +198,32 @@ void mobileBounds(CMobile* m, ScreenRect* out) {
         Frame lf;
         if (FetchFrame(choiceFor(m, an), lf) != Lookup::Found) continue;
         ScreenRect lr = FrameRect(lf, mirror, a.x, a.y, true);
-        if (l == CMobile::MOUNT_LAYER && !out) lr.right += lf.width / 2;
+        if (l == CMobile::MOUNT_LAYER && !frameOnly) lr.right += lf.width / 2;
         unite(r, lr);
+    }
+}
+
+// An effect wider or taller than the mobile widens its rectangle evenly on both sides; the
+// growth is kept in the two bounds values.
+void growForEffects(CMobile* m, ScreenRect& r) {
+    m->boundsA = 0;
+    m->boundsB = 0;
+    for (AttachedEffect* e = m->attachedEffects; e; e = e->next) {
+        const ArtImage img = GetArtImage(e->art + 0x4000);
+        if (!img) continue;
+        const int32_t w = img.width(), h = img.height();
+        if (w > r.right - r.left) {
+            const int32_t g = (w - (r.right - r.left)) >> 1;
+            r.left -= g;
+            r.right += g;
+            m->boundsA += g;
+        }
+        if (h > r.bottom - r.top) {
+            const int32_t g = (h - (r.bottom - r.top)) >> 1;
+            r.top -= g;
+            r.bottom += g;
+            m->boundsB += g;
+        }
     }
 }
 

@@ -14,7 +14,6 @@
 #include "world/CObjectManager.h"
 #include "world/TileData.h"
 #include "world/objects.h"
-#include "world/thelightthingie.h"
 
 namespace {
 
@@ -40,13 +39,6 @@ bool isGlowingBody(CMobile* m) {
     return held && (held->GetTileFlags() & TileFlag::LIGHT_SOURCE);
 }
 
-// The light areas of what the mobile carries in layers 0..25 become dirty.
-void invalidateCarriedLights(CMobile* m) {
-    if (!m->inList) return;
-    for (int32_t l = 0; l <= 25; ++l)
-        if (CDynamicObj* worn = m->layers[l]; worn && worn->inLightList) InvalidateLightArea(worn);
-}
-
 // True while `obj` is still one of the registry's objects (compared by address only: a
 // released object is never touched).
 bool inRegistry(const CDynamicObj* obj) {
@@ -69,7 +61,7 @@ bool updateMobile(CMobile* m, uint32_t frameTick) {
     if (m->stepFramesLeft != 0 || m->queuedCount > 0) {
         m->lastActivity = frameTick;
         if (m->inList) {
-            invalidateCarriedLights(m);
+            m->InvalidateLights();
             m->RemoveFromDrawList();
         }
         redraw = !m->notInWorld;
@@ -122,7 +114,7 @@ bool updateMobile(CMobile* m, uint32_t frameTick) {
     if (redraw) {
         movementHooks.updateStepPosition(m);
         m->AddToDrawList();
-        if (stepped) invalidateCarriedLights(m);
+        if (stepped) m->InvalidateLights();
     }
     if (stepped && m->overheadTexts) movementHooks.followSpeaker(m);
     return true;

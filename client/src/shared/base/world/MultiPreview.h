@@ -1,7 +1,7 @@
 // The placement preview: while the server asks where to place a multi (a house, a boat) or
 // a group of objects, the game view shows the whole thing see-through under the pointer
 // until the player clicks. The module keeps the component list; every drawn frame the
-// render step (the composition root's frame hooks, app/AppHooks.cpp) creates one ghost per
+// render step (the application's frame hooks, app/AppWiring.cpp) creates one ghost per
 // component at the map cell under the pointer, draws the world with them and deletes them
 // again, so the ghosts follow the pointer without any tracking of its last position.
 #pragma once

@@ -16,7 +16,6 @@
 #include "world/MapManager.h"
 #include "world/StepTest.h"
 #include "world/WorldHooks.h"
-#include "world/thelightthingie.h"
 
 namespace {
 
@@ -31,8 +30,12 @@ void removeStep(int32_t i) {
     if (i < g.position) --g.position;
 }
 
+void listPlayer(CPlayerMobile* player);
+
 // The queue no longer matches the server's: ask once for the true position, walk no
-// further until it comes, and forget the queued steps.
+// further until it comes, and forget the queued steps with the step being shown, so that
+// the player stands on its cell (the heights and the view read the step's ticks and pixel
+// offset, which belong to a queued step).
 void desynchronise() {
     if (!g.resyncSent) {
         worldHooks.sendWalkResync();
@@ -40,6 +43,16 @@ void desynchronise() {
     }
     g.blocked = true;
     g.length = g.position = 0;
+    const bool midStep = g.stepTicks != 0 || g.pixelX != 0 || g.pixelY != 0;
+    g.stepTicks = 0;
+    g.pixelX = g.pixelY = 0;
+    g.falling = false;
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    if (!midStep || !player || !player->inList) return;
+    player->RemoveFromDrawList();
+    player->UpdateStepPosition();
+    listPlayer(player);
+    RedrawAll();
 }
 
 void stopFollowing(CPlayerMobile* player) {
@@ -315,7 +328,7 @@ void UpdateWalking() {
     if (g.followMode && !g.steps[g.position].acknowledged) return;
 
     if (player->anim.animating) player->StopAnimation();
-    InvalidateLightArea(player);
+    player->InvalidateLights();
     player->RemoveFromDrawList();
     player->lastActivity = plat::getTickCount();
     ++g.frameCounter;
