@@ -243,6 +243,31 @@ TEST_F(Books, EditingReflowsLinesAndPagesAndClosingSendsTheChanges) {
     EXPECT_TRUE(out[1].lines.empty());
 }
 
+TEST_F(Books, BackspaceAtTheLeftPagesTopJoinsThePageBefore) {
+    CBookGump* book = open(true, true, 4);
+    ASSERT_NE(book, nullptr);
+    kvtest::deliverToHandler(sm::bookPages(BOOK, {{1, {"one"}}, {2, {"two", "lines"}}}));
+    singleClick(BOOK_W - 20, 10);
+    ASSERT_EQ(book->currentPage, 2);
+    input.click(40, 32 + 2); // the left page's first line
+    ASSERT_EQ(CGumpManager::focusGump, book);
+    ASSERT_EQ(book->cursorOnLeft, 1);
+    ASSERT_EQ(book->cursorLine, 0);
+    input.key(0x24); // Home
+    input.text("\b");
+    // The line joins page 1's last line and the pair before is shown with the cursor there.
+    EXPECT_EQ(lines(book, 1), std::vector<std::string>{"onetwo"});
+    EXPECT_EQ(lines(book, 2), std::vector<std::string>{"lines"});
+    EXPECT_EQ(book->currentPage, 0);
+    EXPECT_EQ(book->cursorOnLeft, 0);
+    EXPECT_EQ(book->cursorLine, 0);
+    EXPECT_EQ(book->cursorColumn, 3);
+    // On the first pair the title page is left: nothing joins.
+    input.key(0x24);
+    input.text("\b");
+    EXPECT_EQ(lines(book, 1), std::vector<std::string>{"onetwo"});
+}
+
 TEST_F(Books, TypingAtTheEndOfAFullLastPageDropsTheRest) {
     CBookGump* book = open(true, true, 2);
     std::vector<std::string> full(17, std::string(26, 'z'));

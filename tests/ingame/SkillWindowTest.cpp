@@ -371,4 +371,26 @@ TEST_F(SkillWindow, SkillListsOpenAndFeedTheWindows) {
     EXPECT_NE(RegisteredSkillGump(), nullptr);
 }
 
+TEST_F(SkillWindow, ListsOfOtherKindsFeedTheStoreWithoutClearingIt) {
+    SetSkillGumpFlag(true);
+    Bytes full = skillList(0, {{1, 100, 90, 2}});
+    PacketManager::HandleSkills(full.data(), int32_t(full.size()));
+    CSkillGump* g = RegisteredSkillGump();
+    ASSERT_NE(g, nullptr);
+    const struct {
+        uint8_t kind;
+        uint16_t value, skillOne;
+    } cases[] = {{2, 700, 100}, {0x80, 710, 100}, {0, 720, 0}}; // kind 0 clears the rest
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        Bytes list = skillList(c.kind, {{5, c.value, 650, 1}});
+        PacketManager::HandleSkills(list.data(), int32_t(list.size()));
+        EXPECT_EQ(Skills::values[4], c.value);
+        EXPECT_EQ(Skills::baseValues[4], 650);
+        EXPECT_EQ(Skills::lockStates[4], 1);
+        EXPECT_EQ(g->ownValue[4], c.value);
+        EXPECT_EQ(Skills::values[0], c.skillOne);
+    }
+}
+
 } // namespace

@@ -504,8 +504,10 @@ void CBookGump::backspace() {
     uint16_t pn = n;
     int32_t pl = cursorLine - 1;
     if (cursorLine == 0) {
+        // The left page's top joins the right page of the pair before, which is then shown.
         if (!cursorOnLeft) pn = currentPage;
-        else return; // the left page's top: the page before it is not shown
+        else if (currentPage > 1) pn = uint16_t(currentPage - 1);
+        else return;
         BookPage* before = StoredPage(pn);
         if (!before || before->lines.empty() || pn == n) return;
         pl = int32_t(before->lines.size()) - 1;
@@ -519,6 +521,7 @@ void CBookGump::backspace() {
     const int32_t column = int32_t(joined.size());
     joined += moved;
     target->dirty = 1;
+    if (!pageShown(pn)) PrevPages();
     cursorOnLeft = pn == currentPage;
     cursorLine = pl;
     cursorColumn = column;

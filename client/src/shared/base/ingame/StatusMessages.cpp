@@ -203,7 +203,9 @@ void readOneSkill(ByteReader& r) {
 }
 
 // A list: entries of number (from 1; 0 ends the list), value, base value and lock state,
-// as long as whole entries remain, at most 50. Numbers outside 1..50 are skipped.
+// as long as whole entries remain, at most 50. Numbers outside 1..50 are skipped. Kind 1
+// fills a separate read-only window; every other kind feeds the store and the registered
+// window, and kind 0, the full list, clears the store first.
 void readSkillList(ByteReader& r, uint8_t type) {
     if (GetSkillGumpFlag()) {
         serverWindows.showSkillGump();
@@ -223,12 +225,12 @@ void readSkillList(ByteReader& r, uint8_t type) {
             continue;
         }
         const int32_t index = number - 1;
-        if (type == 0) {
+        if (type != 1) {
             Skills::values[index] = value;
             Skills::baseValues[index] = base;
             Skills::lockStates[index] = lock;
             if (windowOpen) serverWindows.setSkillGumpValue(index, value, base, lock);
-        } else if (type == 1) {
+        } else {
             serverWindows.setSeparateSkillValue(index, value, base, lock);
         }
     }
