@@ -54,11 +54,11 @@ public:
     // A click, then a few frames: the click reaches its gump in the next input step, and
     // the next click must not come in the same step.
     void tap(int x, int y);
-    // Whether the last frame shows gump art `id` near (x, y): its readable colour within
-    // three pixels.
+    // Whether the last frame shows gump art `id` at (x, y): the pixels around it are those
+    // around some place of the demo's art.
     bool showsArt(int x, int y, int32_t id) const;
-    // The top-left corner of gump art `id` in the last frame: its first pixel of the art's
-    // fill colour, less the one-pixel border. False when the frame does not show it.
+    // The top-left corner of gump art `id` in the last frame, found by the art's first
+    // opaque 4 x 4 block. False when the frame does not show it.
     bool findArt(int32_t id, int& x, int& y) const;
     bool showsMainMenu() const { return showsArt(320, 240, 5500); }
     // Pixels of the last frame that are not black.
