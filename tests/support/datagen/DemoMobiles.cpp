@@ -27,6 +27,7 @@ FigureSpec humanShape() {
     s.width = 22;
     s.height = 56;
     s.centreX = 11;
+    s.person = true;
     return s;
 }
 
@@ -36,6 +37,7 @@ FigureSpec lyingShape() {
     s.height = 16;
     s.centreX = 27;
     s.centreY = -8;
+    s.person = true;
     return s;
 }
 
