@@ -136,6 +136,10 @@ bool ClientRun::showsArt(int x, int y, int32_t id) const {
 }
 
 bool ClientRun::findArt(int32_t id, int& x, int& y) const {
+    return findArtIn(id, 0, 0, control.width(), control.height(), x, y);
+}
+
+bool ClientRun::findArtIn(int32_t id, int left, int top, int right, int bottom, int& x, int& y) const {
     const GumpArtWriter& arts = demoGumpArts();
     int w = 0, h = 0;
     arts.sizeOf(id, &w, &h);
@@ -159,8 +163,8 @@ bool ClientRun::findArt(int32_t id, int& x, int& y) const {
     uint32_t block[B][B];
     for (int dy = 0; dy < B; ++dy)
         for (int dx = 0; dx < B; ++dx) block[dy][dx] = bmpColour(art[size_t(ay + dy) * size_t(w) + size_t(ax + dx)], false);
-    for (int py = 0; py + B <= control.height(); ++py)
-        for (int px = 0; px + B <= control.width(); ++px) {
+    for (int py = std::max(top, 0); py + B <= std::min(bottom, control.height()); ++py)
+        for (int px = std::max(left, 0); px + B <= std::min(right, control.width()); ++px) {
             bool same = true;
             for (int dy = 0; dy < B && same; ++dy)
                 for (int dx = 0; dx < B && same; ++dx) same = control.pixel(px + dx, py + dy) == block[dy][dx];

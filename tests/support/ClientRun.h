@@ -60,6 +60,8 @@ public:
     // The top-left corner of gump art `id` in the last frame, found by the art's first
     // opaque 4 x 4 block. False when the frame does not show it.
     bool findArt(int32_t id, int& x, int& y) const;
+    // The same, for an art whose block lies inside [left, right) x [top, bottom).
+    bool findArtIn(int32_t id, int left, int top, int right, int bottom, int& x, int& y) const;
     bool showsMainMenu() const { return showsArt(320, 240, 5500); }
     // Pixels of the last frame that are not black.
     int litPixels() const;
