@@ -67,7 +67,8 @@ Rgb surface(Mat m, int32_t id, int x, int y, int w, int h) {
         break;
     }
     case Mat::Parchment: {
-        const int edge = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
+        // Darker towards the sides (not the top and bottom: pieces stack).
+        const int edge = std::min(x, w - 1 - x);
         if (edge < 10) d -= (10 - edge) / 3;
         d = d > 1 ? 1 : d;
         break;
@@ -364,6 +365,17 @@ const LookRange LOOKS[] = {
     {2714, 2715, Kind::Button, Mat::Bronze, "OK", Sym::None, 0},
     {2642, 2643, Kind::Icon, Mat::Slate, "", Sym::Bubble, 0},
     {4000, 4001, Kind::Bag, Mat::Parchment, "", Sym::None, 0},
+    // The messenger's action buttons: normal, lit and pressed.
+    {4023, 4025, Kind::Button, Mat::Bronze, "OK", Sym::None, 1},
+    {4020, 4022, Kind::Button, Mat::Bronze, "NO", Sym::None, 1},
+    {4014, 4016, Kind::Button, Mat::Bronze, "BACK", Sym::None, 1},
+    {4029, 4031, Kind::Button, Mat::Bronze, "SEND", Sym::None, 1},
+    {4017, 4019, Kind::Button, Mat::Bronze, "DEL", Sym::None, 1},
+    {4002, 4004, Kind::Button, Mat::Bronze, "DEL", Sym::None, 1},
+    {4005, 4007, Kind::Button, Mat::Bronze, "FWD", Sym::None, 1},
+    {4026, 4028, Kind::Button, Mat::Bronze, "EDIT", Sym::None, 1},
+    {4011, 4013, Kind::Button, Mat::Bronze, "NEW", Sym::None, 1},
+    {4008, 4010, Kind::Button, Mat::Bronze, "BOOK", Sym::None, 1},
     {4002, 4031, Kind::Button, Mat::Bronze, "", Sym::None, 0},
     // Books, boards and readers.
     {510, 510, Kind::Book, Mat::Leather, "", Sym::None, 0},
@@ -794,14 +806,21 @@ std::vector<uint16_t> gumpLookPixels(int32_t id, int w, int h) {
     case Kind::Scroll: {
         // Parchment with rolled ends at the top and the bottom.
         fill(c, Mat::Parchment, 0, 0, w, h);
+        // A scroll drawn in pieces (2080 its top, 2081 its middle, 2082 its bottom) has its
+        // rolls only on its own ends.
+        const bool top = id != 2081 && id != 2082, bottom = id != 2080 && id != 2081;
         const int roll = std::max(2, std::min(h / 10, 12));
         for (int y = 0; y < roll; ++y)
             for (int x = 0; x < w; ++x) {
                 const int d = 3 - (6 * y) / std::max(roll - 1, 1);
-                c.set(x, y, lit(Rgb{22, 18, 11}, d + grain(id, x, y) / 2));
-                c.set(x, h - 1 - y, lit(Rgb{22, 18, 11}, -d + grain(id, x, h - 1 - y) / 2));
+                if (top) c.set(x, y, lit(Rgb{22, 18, 11}, d + grain(id, x, y) / 2));
+                if (bottom) c.set(x, h - 1 - y, lit(Rgb{22, 18, 11}, -d + grain(id, x, h - 1 - y) / 2));
             }
-        outline(c, 0, 0, w, h, {8, 6, 3});
+        for (int y = 0; y < h; ++y) c.dot(0, y, {8, 6, 3}), c.dot(w - 1, y, {8, 6, 3});
+        for (int x = 0; x < w; ++x) {
+            if (top) c.dot(x, 0, {8, 6, 3});
+            if (bottom) c.dot(x, h - 1, {8, 6, 3});
+        }
         break;
     }
     case Kind::Bag: bag(c, l); break;
