@@ -5,7 +5,9 @@
 #include "ingame/CContainerGump.h"
 #include "ingame/CDragGump.h"
 #include "ingame/CPaperdollGump.h"
+#include "ingame/CMapGump.h"
 #include "ingame/CStatusGump.h"
+#include "ingame/CTargetGump.h"
 #include "ingame/CTextGump.h"
 #include "ingame/OpenGump.h"
 #include "ingame/PartyList.h"
@@ -15,6 +17,7 @@
 #include "ingame/ToolTipGump.h"
 #include "app/CApp.h"
 #include "core/Settings.h"
+#include "net/ClientMessages.h"
 #include "net/PacketManager.h"
 #include "platform/Window.h"
 #include "render/BackBuffer.h"
@@ -22,6 +25,7 @@
 #include "messenger/MessengerStores.h"
 #include "support/HookScope.h"
 #include "net/NetHooks.h"
+#include "support/ReportLog.h"
 #include "support/ShardClient.h"
 #include "support/WorldScene.h"
 #include "support/testshard/TestShard.h"
@@ -47,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -128,6 +133,26 @@ protected:
         return out;
     }
     static uint16_t px(CGump* g, int32_t frame, int32_t x, int32_t y) { return g->frames[frame]->at(x, y); }
+    // A stand-in game view under every other gump, with `objectUnderView()` at each point.
+    static CGump*& standInView() {
+        static CGump* view = nullptr;
+        return view;
+    }
+    static CObj*& objectUnderView() {
+        static CObj* under = nullptr;
+        return under;
+    }
+    void useStandInView() {
+        standInView() = kvtest::linked<kvtest::TestGump>(nullptr, 0, 0, W, H, 0x0101);
+        objectUnderView() = nullptr;
+        uiHooks.gameView = [] { return standInView(); };
+        uiHooks.objectAt = [](int32_t, int32_t) { return objectUnderView(); };
+        while (CGumpManager::bottomGump != standInView()) CGump::BringToFront(CGumpManager::bottomGump, 0);
+    }
+    void TearDown() override {
+        standInView() = nullptr;
+        objectUnderView() = nullptr;
+    }
 };
 
 // --- opening by kind ---------------------------------------------------------------------
@@ -175,6 +200,12 @@ TEST_F(PlayerWindows, OpenGumpMakesEachKindOnlyForTheRightObject) {
             EXPECT_EQ(g->y, c.y);
         }
     }
+    // The options window without its art says so in a box.
+    kvtest::ReportLog log;
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, 5000, nullptr, 0, 0), nullptr);
+    ASSERT_EQ(log.boxes().size(), 1u);
+    EXPECT_EQ(log.boxes()[0].caption, "Error");
+    EXPECT_EQ(log.boxes()[0].text, "Missing ClientCfg GUMP art!");
     // A plain art kind shows its art.
     CGump* plain = CGumpManager::OpenGump(nullptr, 62, nullptr, 0, 0);
     EXPECT_EQ(plain->frames[0]->at(100, 80), data.artPixel(62, 100, 80));
@@ -330,6 +361,39 @@ TEST_F(PlayerWindows, HairAndBeardInAContainerAreNeitherDrawnNorHit) {
     EXPECT_EQ(c->GetItemAt(15, 15), card);
     EXPECT_EQ(px(c, 0, 15, 15), data.artPixel(2331, 5, 5));
     EXPECT_EQ(px(c, 0, 200, 25), data.artPixel(2330, 200, 5));
+}
+
+// An item leaving its container is wiped from every open window of the container, one
+// inside another window too, over its whole picture: for an item shown as gump art, the
+// art's size (here larger than an item's 44 x 44).
+TEST(PlayerWindowsLeaving, AnItemLeavesEveryWindowOfItsContainerOverItsWholePicture) {
+    kvtest::InputDriver input{W, H};
+    kvtest::ControlData data{[](kvtest::GumpArtWriter& w) {
+                                 kvtest::addPlayerWindowArts(w);
+                                 w.add(PW::GUMP_ITEM + 1 - 11369, 60, 60, std::vector<uint16_t>(3600, 0x7c1f));
+                             },
+                             kvtest::addPlayerWindowItems};
+    kvtest::HookScope<PlayerWindowHooks> scope{playerWindowHooks};
+    kvtest::PlayerWorld world;
+    CDynamicObj* o = CObjectManager::MakeObject(0x40000100, 4006, 0);
+    o->PlaceAt(101, 100, 0);
+    CContainerObj* crate = static_cast<CContainerObj*>(o);
+    CObjectManager::AddItemToContainer(0x40000101, PW::GUMP_ITEM + 1, 0, 1, 10, 10, crate->serial, 0);
+    CContainerGump* top = static_cast<CContainerGump*>(CGumpManager::OpenGump(crate, GetContainerGumpArt(4006), nullptr, 1, 0));
+    ASSERT_NE(top, nullptr);
+    CGump* holder = new kvtest::TestGump(300, 100, 300, 300, 0x1111);
+    CGump::Link(holder, nullptr);
+    CContainerGump* nested = new CContainerGump(0, 0, holder, crate, 1, top->width, top->height, top->art);
+    CGump::Link(nested, holder);
+    nested->DrawContents({0, 0, nested->width, nested->height});
+    for (CContainerGump* g : {top, nested}) ASSERT_EQ(g->frames[0]->at(60, 60), 0x7c1f);
+    CObjectManager::FindObject(0x40000101)->Release();
+    for (CContainerGump* g : {top, nested}) {
+        EXPECT_NE(g->frames[0]->at(60, 60), 0x7c1f) << (g == top ? "top" : "nested");
+        EXPECT_NE(g->frames[0]->at(15, 15), 0x7c1f) << (g == top ? "top" : "nested");
+    }
+    holder->Destroy(1);
+    top->Destroy(1);
 }
 
 TEST_F(PlayerWindows, ContainerSoundsFollowTheirArtAndTheBankCloses) {
@@ -490,14 +554,8 @@ TEST_F(PlayerWindows, GroundDropsNeedReachSightAndAFreeSurface) {
 TEST_F(PlayerWindows, GameViewDropsGoToMobilesInReachAndRefusalsKeepTheDrag) {
     kvtest::TestShard shard;
     ASSERT_NE(kvtest::connectClient(shard), nullptr);
-    static CGump* view = nullptr;
-    static CObj* under = nullptr;
-    view = kvtest::linked<kvtest::TestGump>(nullptr, 0, 0, W, H, 0x0101);
-    CGump::Link(view, nullptr);
-    uiHooks.gameView = [] { return view; };
-    uiHooks.objectAt = [](int32_t, int32_t) { return under; };
-    // The game view is the bottom gump.
-    while (CGumpManager::bottomGump != view) CGump::BringToFront(CGumpManager::bottomGump, 0);
+    useStandInView();
+    CObj*& under = objectUnderView();
     CMobile* nearMobile = mobile(101, 101);
     CMobile* farMobile = mobile(105, 100);
     CContainerObj* nearChest = chest(100, 101);
@@ -531,11 +589,45 @@ TEST_F(PlayerWindows, GameViewDropsGoToMobilesInReachAndRefusalsKeepTheDrag) {
     EXPECT_EQ(be(got[0], 10, 4), nearMobile->serial);
     EXPECT_EQ(be(got[1], 10, 4), nearChest->serial);
     kvtest::disconnectClient(shard);
-    view = nullptr;
-    under = nullptr;
 }
 
 // --- paperdolls -----------------------------------------------------------------------------
+
+TEST_F(PlayerWindows, TheMailbagDroppedOnAMobileRemembersItsNameForTheCard) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    useStandInView();
+    CObj*& under = objectUnderView();
+    CMobile* barred = mobile();
+    auto* bar = new CStatusGump(barred, true);
+    std::snprintf(bar->name, sizeof bar->name, "%s", "Bertram");
+    bar->x = 600, bar->y = 500;
+    CGump::Link(bar, nullptr);
+    CMobile* dressed = mobile();
+    CGump* doll = ShowPaperdoll(dressed, "Cedric the Bold", 0);
+    ASSERT_NE(doll, nullptr);
+    doll->x = 600, doll->y = 0;
+    CMobile* stranger = mobile();
+    input.move(300, 300);
+    const struct {
+        CMobile* target;
+        const char* name;
+    } cases[] = {{barred, "Bertram"}, {dressed, "Cedric the Bold"}, {stranger, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* drag = new CDragGump(4001);
+        drag->isMailbag = 1;
+        under = c.target;
+        drag->OnLButtonUp(drag->width / 2, drag->height / 2);
+        EXPECT_FALSE(drag->IsAlive());
+        EXPECT_STREQ(GreetingCardName(), c.name);
+        bool sent = false;
+        for (const Bytes& m : drain(shard))
+            if (m.size() == 9 && m[0] == 0xBB && be(m, 1, 4) == c.target->serial) sent = true;
+        EXPECT_TRUE(sent);
+    }
+    kvtest::disconnectClient(shard);
+}
 
 TEST_F(PlayerWindows, LayerHidingRules) {
     CMobile* m = mobile();
@@ -956,6 +1048,77 @@ TEST_F(PlayerWindows, AClosingBarLeavesNoBarPointingAtIt) {
     EXPECT_EQ(b->dockHead, nullptr);
     EXPECT_EQ(b->leftNeighbour, nullptr);
     EXPECT_FALSE(StatusDockBounds(b, nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST_F(PlayerWindows, ABarClickedUnderATargetCursorAsksTheCriminalQuestionFirst) {
+    kvtest::HookScope<MapGumpHooks> viewScope{mapGumpHooks};
+    kvtest::HookScope<NetHooks> netScope{netHooks};
+    static std::vector<std::string> events;
+    uiHooks.targetingInProgress = [] { return true; };
+    playerWindowHooks.targetObject = [](CObj*) {
+        events.push_back("target");
+        return true;
+    };
+    mapGumpHooks.askYesNo = [](const char* question, void (*)(CGump*), void (*)(CGump*), uint32_t) {
+        events.push_back(std::string("ask ") + question);
+    };
+    netHooks.clearTargetCursor = [] { events.push_back("cleared"); };
+    const struct {
+        const char* what;
+        int32_t query, check, notoriety;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"a harmful target on an innocent", 1, 1, 1, {"cleared", "ask This may flag you criminal!"}},
+        {"a harmful target on a criminal", 1, 1, 4, {"target"}},
+        {"a helpful target on a murderer", 1, 2, 6, {"cleared", "ask This may flag you criminal!"}},
+        {"a helpful target on an innocent", 1, 2, 1, {"target"}},
+        {"without NotorietyQuery", 0, 1, 1, {"target"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        NotorietyQuery = c.query;
+        TargetCursorFlag = uint8_t(c.check);
+        CMobile* m = mobile();
+        m->SetNotoriety(c.notoriety);
+        auto* bar = new CStatusGump(m, true);
+        bar->x = 100, bar->y = 100;
+        CGump::Link(bar, nullptr);
+        input.press(105, 105);
+        input.release(105, 105);
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(TargetCursorFlag, c.events.size() == 2 ? 0 : c.check);
+        bar->Destroy(1);
+    }
+    NotorietyQuery = 0;
+    TargetCursorFlag = 0;
+}
+
+TEST_F(PlayerWindows, ClosingABarTellsTheServerOnlyWhenNoTargetBarShowsTheMobile) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    auto closes = [&] {
+        int n = 0;
+        for (const Bytes& m : drain(shard))
+            if (m.size() >= 5 && m[0] == 0xBF && be(m, 3, 2) == 12) ++n;
+        return n;
+    };
+    CMobile* m = mobile();
+    auto* bar = new CStatusGump(m, true);
+    CGump::Link(bar, nullptr);
+    CTargetGump* target = OpenTargetGump(m);
+    ASSERT_NE(target, nullptr);
+    drain(shard);
+    bar->Destroy(1);
+    EXPECT_EQ(closes(), 0);
+    // Without a target bar the close goes out.
+    CloseAllTargetGumps();
+    drain(shard);
+    bar = new CStatusGump(m, true);
+    CGump::Link(bar, nullptr);
+    bar->Destroy(1);
+    EXPECT_EQ(closes(), 1);
+    kvtest::disconnectClient(shard);
 }
 
 TEST_F(PlayerWindows, TheEleventhOtherBarReusesTheLastSlot) {

@@ -116,16 +116,7 @@ ScreenRect screenRectOf(CGump* g) {
 // rule for the speaker (the criminal question first under NotorietyQuery).
 void targetSpeaker(CObj* s) {
     if (!s || !mapGumpHooks.targetReady()) return;
-    if (NotorietyQuery && s->IsMobile()) {
-        auto* mobile = static_cast<CMobile*>(s);
-        const int32_t check = TargetCursorFlag;
-        if ((check == 1 && !mobile->IsNotInnocent()) || (check == 2 && !mobile->IsProtected())) {
-            TargetCursorFlag = 0;
-            netHooks.clearTargetCursor();
-            CMapGump::AskCriminalAction(mobile->serial);
-            return;
-        }
-    }
+    if (s->IsMobile() && CMapGump::AskBeforeTargeting(static_cast<CMobile*>(s))) return;
     mapGumpHooks.targetPicked(s);
 }
 
@@ -183,6 +174,10 @@ void CBarkGump::Place(bool youSee) {
         anchorOf(s, m_itemInHolder, &ax, &ay);
         anchorX = ax;
         anchorY = ay;
+        // Over a mobile the bark starts lower by the room its fixed effects added above its
+        // head. The stored anchor leaves that out, as following the speaker computes it, so
+        // the first step does not take the offset back.
+        if (s->IsMobile() && !m_itemInHolder) ay += static_cast<CMobile*>(s)->boundsB;
         int32_t px = ax, py = ay;
         // A name label of an item on the ground stands where the player pressed; over a
         // mobile or a corpse it stands over the speaker.
