@@ -8,6 +8,8 @@
 #include "core/Settings.h"
 #include "ingame/CMapGump.h"
 #include "net/LoginHandshake.h"
+#include "platform/PresentTarget.h"
+#include "platform/Window.h"
 #include "render/Display.h"
 #include "support/TempDir.h"
 #include "support/ShardClient.h"
@@ -95,6 +97,10 @@ TEST_F(EnterWorldTest, ThePromptTheEdgesAndTheWindowFollowTheDesktop) {
         for (GameAreaEdgeGump* e : GameAreaEdgeGump::edges) EXPECT_EQ(e != nullptr, c.edges);
         EXPECT_EQ(clientWidth, c.clientW);
         EXPECT_EQ(clientHeight, c.clientH);
+        int32_t windowW = 0, windowH = 0;
+        plat::getClientSize(windowW, windowH);
+        EXPECT_EQ(windowW, c.clientW);
+        EXPECT_EQ(windowH, c.clientH);
         EXPECT_FALSE(Display::IsFullScreenActive());
         if (c.defaultDesktop) {
             EXPECT_TRUE(Desktop::state.defaultDesktop);
@@ -103,4 +109,23 @@ TEST_F(EnterWorldTest, ThePromptTheEdgesAndTheWindowFollowTheDesktop) {
             EXPECT_TRUE(besideTheGameView(Desktop::state.restoredStatus.get()));
         }
     }
+}
+
+// In full screen the mode is left and entered again once the character's settings are read:
+// the login ends in full screen with the edge strips made anew.
+TEST_F(EnterWorldTest, FullScreenIsEnteredAgainWithTheEdgesRemade) {
+    plat::MemoryPresentTarget target;
+    Display::SetPresentTarget(&target);
+    dropEdges();
+    SwitchToFullScreen();
+    ASSERT_TRUE(Display::IsFullScreenActive());
+
+    LoginHandshake::FinishLogin();
+
+    EXPECT_TRUE(Display::IsFullScreenActive());
+    EXPECT_EQ(FullScreen, 1);
+    for (GameAreaEdgeGump* e : GameAreaEdgeGump::edges) EXPECT_NE(e, nullptr);
+    EXPECT_FALSE(line.ShownLine().empty());
+    SwitchToWindowed();
+    Display::SetPresentTarget(nullptr);
 }

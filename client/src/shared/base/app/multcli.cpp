@@ -8,6 +8,7 @@
 #include "core/AppState.h"
 #include "app/CApp.h"
 #include "app/CharData.h"
+#include "app/DesktopStore.h"
 #include "core/FileManager.h"
 #include "app/InstallKey.h"
 #include "core/KVReport.h"
@@ -369,7 +370,7 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         return 0;
     case WM_DESTROY:
         if (!skipDesktopSave) {
-            CGumpManager::SaveDesktop();
+            DesktopStore::SaveAtExit();
             AppState::quitting = true;
             postQuitMessage(0);
         }
@@ -508,8 +509,10 @@ void SetWindowClientSize(int32_t x, int32_t y, int32_t width, int32_t height) {
 }
 
 void PlaceWindowClientArea(int32_t x, int32_t y, int32_t width, int32_t height) {
-    SetWindowClientSize(x, y, width, height);
     onSize(makeLParam(width, height));
+    // The frame takes the client size the sizing rules made of it (at least the game view,
+    // multiples of 4), as WM_WINDOWPOSCHANGING would have it.
+    SetWindowClientSize(x, y, clientWidth, clientHeight);
 }
 
 void SizeWindowToWorkArea() {
