@@ -159,8 +159,7 @@ void outlineGrid(Grid& g, int w, int h) {
 double swingOf(const FigureSpec& s) {
     if (s.frames <= 1) return 0.0;
     const double phase = 2.0 * 3.14159265 * s.frame / s.frames;
-    // The idle fidgets move the arms a little; walking and running swing everything.
-    return s.frames == 5 ? 0.3 * std::sin(phase) : std::sin(phase);
+    return s.swing * std::sin(phase);
 }
 
 // A standing person in a w x h grid (feet on the bottom row), part by part: `part` says what

@@ -71,6 +71,7 @@ struct FigureSpec {
     // a frame wider than high shows the person lying, head to the left.
     bool person = false;
     int32_t frames = 1;
+    double swing = 1.0; // how far the limbs swing (0: the frames are alike)
 };
 AnimFrameSpec makeFigure(const FigureSpec& figure);
 // A piece of equipment over a figure: the figure's frame size and anchor, with only the
