@@ -25,6 +25,7 @@
 #include "messenger/MessengerStores.h"
 #include "support/HookScope.h"
 #include "net/NetHooks.h"
+#include "support/ReportLog.h"
 #include "support/ShardClient.h"
 #include "support/WorldScene.h"
 #include "support/testshard/TestShard.h"
@@ -199,6 +200,12 @@ TEST_F(PlayerWindows, OpenGumpMakesEachKindOnlyForTheRightObject) {
             EXPECT_EQ(g->y, c.y);
         }
     }
+    // The options window without its art says so in a box.
+    kvtest::ReportLog log;
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, 5000, nullptr, 0, 0), nullptr);
+    ASSERT_EQ(log.boxes().size(), 1u);
+    EXPECT_EQ(log.boxes()[0].caption, "Error");
+    EXPECT_EQ(log.boxes()[0].text, "Missing ClientCfg GUMP art!");
     // A plain art kind shows its art.
     CGump* plain = CGumpManager::OpenGump(nullptr, 62, nullptr, 0, 0);
     EXPECT_EQ(plain->frames[0]->at(100, 80), data.artPixel(62, 100, 80));

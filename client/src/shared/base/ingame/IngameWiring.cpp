@@ -289,7 +289,8 @@ void installSmallWindows() {
 // --- the server's gumps: text entry, generic gumps, the spellbook ----------------------------
 
 void closeGenericByServer(CGump* gump, int32_t gumpId, int32_t button) {
-    if (auto* generic = dynamic_cast<GenericGump*>(gump)) generic->CloseByServer(static_cast<uint32_t>(gumpId), button);
+    if (gump && gump->IsAlive() && gump->IsGenericGump())
+        static_cast<GenericGump*>(gump)->CloseByServer(static_cast<uint32_t>(gumpId), button);
 }
 
 void installServerGumps() {
@@ -323,12 +324,11 @@ void installJournal() {
         *hue = int32_t(e->hue);
         return true;
     };
-    // (dynamic_cast: a gump of another class may answer IsTextGump too.)
     journalWindowHooks.oldestDropped = [](CGump* g) {
-        if (auto* j = dynamic_cast<CTextGump*>(g); j && j->IsAlive()) j->OldestDropped();
+        if (g && g->IsAlive() && g->IsTextGump()) static_cast<CTextGump*>(g)->OldestDropped();
     };
     journalWindowHooks.refresh = [](CGump* g) {
-        if (auto* j = dynamic_cast<CTextGump*>(g); j && j->IsAlive()) j->LineAdded();
+        if (g && g->IsAlive() && g->IsTextGump()) static_cast<CTextGump*>(g)->LineAdded();
     };
 }
 
