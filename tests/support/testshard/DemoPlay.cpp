@@ -234,6 +234,14 @@ std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
     case 0x02:
         if (m.size() < 7) return {};
         return {sm::walkAccepted(m[2], 1)};
+    case 0x05:
+        // An attack: the mobile becomes the attack target (the client shows its bar).
+        if (m.size() < 5) return {};
+        return {sm::attackTarget(get32(m, 1) & 0x7FFFFFFF)};
+    case 0x72:
+        // War or peace, as asked.
+        if (m.size() < 5) return {};
+        return {Bytes{0x72, uint8_t(m[1] ? 1 : 0), 0x00, 0x32, 0x00}};
     case 0x03: {
         // mode, hue, font, then the text up to its zero.
         if (m.size() < 9) return {};
