@@ -363,6 +363,39 @@ TEST_F(PlayerWindows, HairAndBeardInAContainerAreNeitherDrawnNorHit) {
     EXPECT_EQ(px(c, 0, 200, 25), data.artPixel(2330, 200, 5));
 }
 
+// An item leaving its container is wiped from every open window of the container, one
+// inside another window too, over its whole picture: for an item shown as gump art, the
+// art's size (here larger than an item's 44 x 44).
+TEST(PlayerWindowsLeaving, AnItemLeavesEveryWindowOfItsContainerOverItsWholePicture) {
+    kvtest::InputDriver input{W, H};
+    kvtest::ControlData data{[](kvtest::GumpArtWriter& w) {
+                                 kvtest::addPlayerWindowArts(w);
+                                 w.add(PW::GUMP_ITEM + 1 - 11369, 60, 60, std::vector<uint16_t>(3600, 0x7c1f));
+                             },
+                             kvtest::addPlayerWindowItems};
+    kvtest::HookScope<PlayerWindowHooks> scope{playerWindowHooks};
+    kvtest::PlayerWorld world;
+    CDynamicObj* o = CObjectManager::MakeObject(0x40000100, 4006, 0);
+    o->PlaceAt(101, 100, 0);
+    CContainerObj* crate = static_cast<CContainerObj*>(o);
+    CObjectManager::AddItemToContainer(0x40000101, PW::GUMP_ITEM + 1, 0, 1, 10, 10, crate->serial, 0);
+    CContainerGump* top = static_cast<CContainerGump*>(CGumpManager::OpenGump(crate, GetContainerGumpArt(4006), nullptr, 1, 0));
+    ASSERT_NE(top, nullptr);
+    CGump* holder = new kvtest::TestGump(300, 100, 300, 300, 0x1111);
+    CGump::Link(holder, nullptr);
+    CContainerGump* nested = new CContainerGump(0, 0, holder, crate, 1, top->width, top->height, top->art);
+    CGump::Link(nested, holder);
+    nested->DrawContents({0, 0, nested->width, nested->height});
+    for (CContainerGump* g : {top, nested}) ASSERT_EQ(g->frames[0]->at(60, 60), 0x7c1f);
+    CObjectManager::FindObject(0x40000101)->Release();
+    for (CContainerGump* g : {top, nested}) {
+        EXPECT_NE(g->frames[0]->at(60, 60), 0x7c1f) << (g == top ? "top" : "nested");
+        EXPECT_NE(g->frames[0]->at(15, 15), 0x7c1f) << (g == top ? "top" : "nested");
+    }
+    holder->Destroy(1);
+    top->Destroy(1);
+}
+
 TEST_F(PlayerWindows, ContainerSoundsFollowTheirArtAndTheBankCloses) {
     struct Case {
         int32_t graphic, art, opening, closing;

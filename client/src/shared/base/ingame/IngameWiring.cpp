@@ -106,15 +106,25 @@ void viewMoved(int32_t dx, int32_t dy) {
     WeatherManager::Scroll(-dx, -dy);
 }
 
-// An item left its container: the container's open window redraws the place it had (a
-// message leaving an open bulletin board takes its header line with it), then the shop
+// An item left its container: every open window of the container, top-level or inside
+// another window, redraws the place it had (for an item shown as gump art, the art's size);
+// a message leaving an open bulletin board takes its header line with it. Then the shop
 // windows of the vendor whose container it was follow.
 void objectLeftParent(CDynamicObj* obj, CDynamicObj* oldParent, const ScreenRect& rect) {
     if (!oldParent) return;
     if (oldParent->IsContainer()) {
+        ScreenRect r = rect;
+        if (obj && obj->graphic >= 13700 && obj->graphic <= 13729) {
+            int32_t w = 0, h = 0;
+            GetGumpArtSize(obj->graphic - 11369, &w, &h);
+            r.right = r.left + w;
+            r.bottom = r.top + h;
+        }
+        eachGump(CGumpManager::topGump, [&](CGump* g) {
+            if (CContainerGump* c = asContainerGump(g); c && c->owner == oldParent) c->DrawContents(r);
+        });
         CGump* g = static_cast<CContainerObj*>(oldParent)->containerGump;
-        if (CContainerGump* c = asContainerGump(g)) c->DrawContents(rect);
-        else if (g && g->IsAlive() && g->IsBBGump() && obj) static_cast<CBBGump*>(g)->RemoveLine(obj->serial);
+        if (g && g->IsAlive() && g->IsBBGump() && obj) static_cast<CBBGump*>(g)->RemoveLine(obj->serial);
     }
     if (obj) ShopsFollowItemLeft(obj, oldParent);
 }
