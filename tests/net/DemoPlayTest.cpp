@@ -302,7 +302,7 @@ TEST(DemoPlay, TheTownAnswersInTheOrderItIsPlayed) {
         {"a hue for something else", dyed(demo::GUIDE, 0x0040), {}},
         {"Corwin's name asked for", nameAsked, {0x98}},
         {"an attack on Corwin is granted", withSerial(0x05, demo::CORWIN), {0x30, 0xAA, 0x1C}},
-        {"an attack on the guide stone", withSerial(0x05, demo::GUIDE), {}},
+        {"an attack on the guide stone: only its target bar", withSerial(0x05, demo::GUIDE), {0xAA}},
         {"the tools' item menu", withSerial(0x06, demo::TOOLS), {0x7C}},
         {"a crate made: a sound, its flight, the crate in the pack, a line", choice(demo::TOOLS, demo::TOOLS_MENU, 2),
          {0x54, 0x23, 0x25, 0x1C}},
