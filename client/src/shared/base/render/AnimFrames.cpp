@@ -157,7 +157,7 @@ bool RunReader::Next(Run& run) {
     return true;
 }
 
-void DrawFrame(const Surface& target, int32_t originX, int32_t originY, bool mirror, uint32_t hue, int32_t ax,
+void DrawAnimFrame(const Surface& target, int32_t originX, int32_t originY, bool mirror, uint32_t hue, int32_t ax,
                int32_t ay, const Frame& frame) {
     if (!target.pixels || target.clip.empty() || !frame.runs) return;
     const ScreenRect& clip = target.clip;
@@ -194,7 +194,7 @@ void DrawFrame(const Surface& target, int32_t originX, int32_t originY, bool mir
     }
 }
 
-void DrawShadow(const Surface& target, int32_t originX, int32_t originY, bool mirror, int32_t ax, int32_t ay,
+void DrawAnimShadow(const Surface& target, int32_t originX, int32_t originY, bool mirror, int32_t ax, int32_t ay,
                 const Frame& frame) {
     if (!target.pixels || target.clip.empty() || !frame.runs) return;
     const ScreenRect& clip = target.clip;
@@ -214,7 +214,7 @@ void DrawShadow(const Surface& target, int32_t originX, int32_t originY, bool mi
     }
 }
 
-bool HitTest(int32_t x, int32_t y, bool mirror, int32_t ax, int32_t ay, const Frame& frame) {
+bool HitTestAnimFrame(int32_t x, int32_t y, bool mirror, int32_t ax, int32_t ay, const Frame& frame) {
     RunReader reader(frame);
     Run run;
     while (reader.Next(run)) {

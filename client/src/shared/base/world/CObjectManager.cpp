@@ -10,6 +10,7 @@
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CMultiCompObj.h"
+#include "world/DrawPass.h"
 #include "world/MapManager.h"
 #include "world/MultiComponents.h"
 #include "world/TileData.h"
@@ -129,7 +130,7 @@ void startup() {
     KVReport::message("CObjectManager::startup: begin.\n");
     ClearLists();
     TileData::Clear();
-    TileData::Load();
+    TileData::LoadTileData();
     holding = false;
     CMobile::liveCount = 0;
 }
@@ -434,6 +435,11 @@ void ClearLists() {
     multiCompList = {};
     mobileList = {};
     ghostList = {};
+}
+
+CObj* GetObjAtScreenLoc(int32_t x, int32_t y) {
+    CDrawItem* item = DrawManager::PickObject(x, y, true);
+    return item && item->IsObj() ? static_cast<CObj*>(item) : nullptr;
 }
 
 } // namespace CObjectManager

@@ -108,4 +108,7 @@ extern uint16_t lastUsedGraphic;
 // Empties every list (the objects themselves are not touched).
 void ClearLists();
 
+// The world object that the view's pick (land left out) finds at view point (x, y), or null.
+CObj* GetObjAtScreenLoc(int32_t x, int32_t y);
+
 } // namespace CObjectManager
