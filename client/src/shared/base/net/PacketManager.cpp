@@ -22,10 +22,10 @@ struct Builtin {
 const Builtin kBuiltins[] = {
     {0x1B, LoginHandshake::HandleLoginConfirm},
     {0x55, LoginHandshake::HandleLoginComplete},
-    {0x81, LoginHandshake::HandleCombinedList},
+    {0x81, LoginHandshake::HandleCombinedLoginList},
     {0x82, LoginHandshake::HandleLoginRefused},
     {0x85, LoginHandshake::HandleCharacterRefused},
-    {0x86, LoginHandshake::HandleCharacterUpdate},
+    {0x86, LoginHandshake::HandleCharacterListUpdate},
     {0x8C, LoginHandshake::HandleRelay},
     {0xA8, LoginHandshake::HandleServerList},
     {0xA9, LoginHandshake::HandleCharacterList},
