@@ -569,7 +569,7 @@ void CBBMsgGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 
 void CBBMsgGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
-void CBBMsgGump::wrapFrom(int32_t line) {
+void CBBMsgGump::WrapBodyLine(int32_t line) {
     const int32_t limit = BODY_RIGHT - BODY_LEFT - 2;
     for (; line < int32_t(body.size()); ++line) {
         std::string& text = body[size_t(line)];
@@ -623,7 +623,7 @@ int32_t CBBMsgGump::OnKey(int32_t key) {
             body[size_t(cursorLine - 1)] += body[size_t(cursorLine)];
             body.erase(body.begin() + cursorLine);
             --cursorLine;
-            wrapFrom(cursorLine);
+            WrapBodyLine(cursorLine);
         }
         break;
     case KEY_LEFT:
@@ -654,7 +654,7 @@ int32_t CBBMsgGump::OnKey(int32_t key) {
         cursorColumn = std::min(cursorColumn, length(cursorLine));
         body[size_t(cursorLine)].insert(size_t(cursorColumn), 1, char(key));
         ++cursorColumn;
-        wrapFrom(cursorLine);
+        WrapBodyLine(cursorLine);
         break;
     }
     // The first shown line follows the cursor.

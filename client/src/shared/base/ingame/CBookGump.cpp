@@ -386,7 +386,7 @@ bool CBookGump::nextLine(uint16_t& n, int32_t& line) {
     return true;
 }
 
-void CBookGump::reflow(uint16_t n, int32_t line) {
+void CBookGump::ReflowLine(uint16_t n, int32_t line) {
     for (int32_t guard = 0; guard < 100000; ++guard) {
         BookPage* page = StoredPage(n, true);
         if (!page || size_t(line) >= page->lines.size()) return;
@@ -450,7 +450,7 @@ void CBookGump::insertChar(char c) {
     line.insert(size_t(cursorColumn), 1, c);
     ++cursorColumn;
     page->dirty = 1;
-    reflow(cursorPage(), cursorLine);
+    ReflowLine(cursorPage(), cursorLine);
 }
 
 void CBookGump::splitLine() {
@@ -525,7 +525,7 @@ void CBookGump::backspace() {
     cursorOnLeft = pn == currentPage;
     cursorLine = pl;
     cursorColumn = column;
-    reflow(pn, pl);
+    ReflowLine(pn, pl);
 }
 
 bool CBookGump::moveRight() {

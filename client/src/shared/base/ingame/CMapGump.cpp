@@ -99,15 +99,15 @@ void dropPath() {
 }
 
 // The yes/no answers. Each ends by closing the question it is given.
-void confirmAttack(CGump* question) {
+void ConfirmAttackCallback(CGump* question) {
     sendAttack(g_questionSerial);
     CloseGumpCallback(question);
 }
-void confirmTarget(CGump* question) {
+void ConfirmTargetCallback(CGump* question) {
     if (CDynamicObj* o = CObjectManager::FindObject(g_questionSerial)) mapGumpHooks.targetPicked(o);
     CloseGumpCallback(question);
 }
-void cancelTarget(CGump* question) {
+void CancelTargetCallback(CGump* question) {
     SendTargetCancel();
     CloseGumpCallback(question);
 }
@@ -326,12 +326,12 @@ void CMapGump::HandleDoubleClick(CObj* object) {
 void CMapGump::AskAttackInnocent(uint32_t serial) {
     g_questionSerial = serial;
     mapGumpHooks.askYesNo(CMobile::criminalWarning ? "This may flag you criminal!" : "This will lower notoriety !",
-                          confirmAttack, CloseGumpCallback, serial);
+                          ConfirmAttackCallback, CloseGumpCallback, serial);
 }
 
 void CMapGump::AskCriminalAction(uint32_t serial) {
     g_questionSerial = serial;
-    mapGumpHooks.askYesNo("This may flag you criminal!", confirmTarget, cancelTarget, serial);
+    mapGumpHooks.askYesNo("This may flag you criminal!", ConfirmTargetCallback, CancelTargetCallback, serial);
 }
 
 void CMapGump::StartDrag(int32_t px, int32_t py) {
@@ -403,7 +403,7 @@ void CMapGump::PathfindToPoint(int32_t px, int32_t py) {
         pathfinding.active = false;
         return;
     }
-    PathNode* start = PathManager::LinkPath(goal);
+    PathNode* start = PathManager::LinkPathNodes(goal);
     pathfinding.start = pathfinding.current = start;
     CPlayerMobile* player = CObjectManager::GetPlayer();
     pathfinding.facing = player ? (player->direction & 7) : 0;
