@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
+#include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
@@ -37,26 +38,6 @@ constexpr uint16_t LINE_COLOR = 0x7fff;
 
 int32_t artW(int32_t art) { return std::max(GumpArtWidth(art), 0); }
 int32_t artH(int32_t art) { return std::max(GumpArtHeight(art), 0); }
-
-// Three parts of the art to one of what lies under it; transparent art pixels stay out.
-void blendThreeQuarters(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t*) {
-    const bool five = GraphicManager::getUse565();
-    for (int32_t i = 0; i < n; ++i) {
-        if (!s[i]) continue;
-        const uint32_t a = s[i], b = d[i];
-        if (five) {
-            const uint32_t r = (((a >> 11) & 31) * 3 + ((b >> 11) & 31)) / 4;
-            const uint32_t g = (((a >> 5) & 63) * 3 + ((b >> 5) & 63)) / 4;
-            const uint32_t bl = ((a & 31) * 3 + (b & 31)) / 4;
-            d[i] = uint16_t((r << 11) | (g << 5) | bl);
-        } else {
-            const uint32_t r = (((a >> 10) & 31) * 3 + ((b >> 10) & 31)) / 4;
-            const uint32_t g = (((a >> 5) & 31) * 3 + ((b >> 5) & 31)) / 4;
-            const uint32_t bl = ((a & 31) * 3 + (b & 31)) / 4;
-            d[i] = uint16_t((r << 10) | (g << 5) | bl);
-        }
-    }
-}
 
 // A 5-5-5 colour in the display's format.
 uint16_t displayColor(uint16_t c) {
@@ -210,7 +191,7 @@ void CCourseGump::drawCourse(FrameBitmap& frame) {
     }
     for (size_t i = 0; i < pins.size(); ++i) drawPin(frame, pins[i], int32_t(i + 1));
     if (hoverMark)
-        DrawGumpArt(blendThreeQuarters, PIN_ART, hover.x - artW(PIN_ART) / 2, hover.y - artH(PIN_ART) / 2, s);
+        DrawGumpArt(TranslucentSpanTransparent, PIN_ART, hover.x - artW(PIN_ART) / 2, hover.y - artH(PIN_ART) / 2, s);
 }
 
 void CCourseGump::DrawWorldMapImage() {
