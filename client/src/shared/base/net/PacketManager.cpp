@@ -12,10 +12,7 @@ namespace {
 
 PacketHandler g_handlers[256];
 
-struct Builtin {
-    uint8_t id;
-    PacketHandler handler;
-};
+using Builtin = PacketManager::HandlerEntry;
 
 // The handlers of this module; the layers above install theirs through SetHandler at
 // start-up (app). Every other id of the table is accepted by its length and ignored.
@@ -97,6 +94,11 @@ PacketHandler SetHandler(int id, PacketHandler handler) {
 }
 
 void ResetHandlers() { installBuiltins(); }
+
+const HandlerEntry* BuiltinHandlers(size_t* count) {
+    *count = sizeof kBuiltins / sizeof kBuiltins[0];
+    return kBuiltins;
+}
 
 bool SecondaryAllows(int id) {
     switch (id) {
