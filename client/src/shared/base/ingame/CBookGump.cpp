@@ -320,27 +320,15 @@ void CBookGump::OnMouseDrag(int32_t px, int32_t py) {
 }
 
 void CBookGump::OnHoverTick() {
-    if (clickState != 1 || plat::getTickCount() - clickTime <= plat::doubleClickTime()) return;
-    clickState = 0;
-    if (mouseDown) {
-        moved = 1;
-        return;
-    }
+    // A first click held past the double-click time moves the book instead.
+    if (!ExpireFirstClick(&clickState, clickTime, mouseDown, &moved) || mouseDown) return;
     if (pressCorner >= 0) OnCornerClick(pressCorner);
 }
 
 void CBookGump::OnLButtonUp(int32_t, int32_t) {
-    mouseDown = 0;
+    const bool doubleClick = ReleaseCountedPress(&mouseDown, &moved, &clickState);
     MouseManager::ReleaseCaptureOf(this);
-    if (moved) {
-        moved = 0;
-        clickState = 0;
-        return;
-    }
-    if (clickState == 2) {
-        clickState = 0;
-        if (pressCorner >= 0) OnCornerDoubleClick(pressCorner);
-    }
+    if (doubleClick && pressCorner >= 0) OnCornerDoubleClick(pressCorner);
 }
 
 void CBookGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }

@@ -39,9 +39,6 @@ namespace {
 CPlayerMobile* g_player = nullptr;
 uint32_t g_playerSerial = 0;
 
-// Objects kept within this many cells of the map centre.
-constexpr int32_t KEEP_RANGE = 18;
-
 struct SavedOverheadText {
     uint32_t serial = 0;
     uint8_t age = 0;

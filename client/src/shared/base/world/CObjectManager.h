@@ -12,6 +12,9 @@ class CMultiCompObj;
 
 namespace CObjectManager {
 
+// Objects are kept within this many cells of the map centre.
+constexpr int32_t KEEP_RANGE = 18;
+
 // A doubly linked list's ends.
 template <class T> struct ListEnds {
     T* head = nullptr;
