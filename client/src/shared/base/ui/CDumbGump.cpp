@@ -20,18 +20,6 @@
 
 namespace {
 
-constexpr int32_t TEXT_HUE = 902;
-
-// The draw step shared by the pictures: frame 0 with the given span.
-void drawBitmap(CGump* g, const ScreenRect& rect, SpanFn span) {
-    if (!g->frames.empty() && g->frames[0]) BlitBitmapAtGump(g, *g->frames[0], rect, span);
-}
-
-// A frame bitmap of at least 0 x 0 pixels, rows of its own width.
-std::unique_ptr<FrameBitmap> makeBitmap(int32_t w, int32_t h) {
-    return std::make_unique<FrameBitmap>(std::max(w, 0), std::max(h, 0), std::max(w, 0));
-}
-
 struct ItemArea {
     int32_t art;
     ScreenRect area;
@@ -73,7 +61,7 @@ CDumbGump::CDumbGump(int32_t gx, int32_t gy, int32_t w, int32_t h, int32_t image
     label = "dumb gump";
     gumpArt = 0;
     stride = width;
-    frames[0] = makeBitmap(width, height);
+    frames[0] = MakeFrameBitmap(width, height);
     FrameBitmap& b = *frames[0];
     if (pixels) std::copy(pixels, pixels + size_t(width) * size_t(height), b.pixels.begin());
     if (art != -1) DrawGumpArt(CopySpan, art, 0, 0, b.surface());
@@ -90,7 +78,7 @@ void CDumbGump::Draw(const ScreenRect& rect) {
         SkipDraw(target, CopySpan, GetArtImage(artImage), sx - p.x, sy - p.y);
         return;
     }
-    drawBitmap(this, rect, translucent ? TranslucentSpanTransparent : CopySpanTransparent);
+    DrawControlFrame(this, rect, translucent ? TranslucentSpanTransparent : CopySpanTransparent);
 }
 
 // --- the sign ---
@@ -115,18 +103,18 @@ CSignGump::CSignGump(int32_t gx, int32_t gy, int32_t art, const char* text, CObj
     gumpArt = art;
     GetGumpArtSize(art, &width, &height);
     stride = width;
-    frames[0] = makeBitmap(width, height);
+    frames[0] = MakeFrameBitmap(width, height);
     FrameBitmap& b = *frames[0];
     DrawGumpArt(CopySpanTransparent, art, 0, 0, b.surface());
     ScreenRect area;
     GetContainerItemArea(art, &area);
     if (text && area.right > area.left)
-        FontManager::DrawstringBuf(ClippedSurface(b.surface(), area), area.left, area.top, 1, TEXT_HUE, text,
+        FontManager::DrawstringBuf(ClippedSurface(b.surface(), area), area.left, area.top, 1, SIGN_TEXT_HUE, text,
                                    area.right - area.left + 1);
 }
 
 void CSignGump::Draw(const ScreenRect& rect) {
-    if (visible) drawBitmap(this, rect, CopySpanTransparent);
+    DrawControlFrame(this, rect);
 }
 
 int32_t CSignGump::HitTest(int32_t hx, int32_t hy) {
@@ -192,7 +180,7 @@ void CWaitingGump::build(int32_t progress) {
         y = 240 - height / 2;
     }
 
-    frames[1] = makeBitmap(width, height);
+    frames[1] = MakeFrameBitmap(width, height);
     FillNinePieceBackground(BACKGROUND_ART, *frames[1], 0);
     frames[0] = std::make_unique<FrameBitmap>(*frames[1]);
     const Surface face = frames[0]->surface();

@@ -48,6 +48,8 @@ public:
     void OnMouseDrag(int32_t x, int32_t y) override;
     int32_t IsSignGump() override { return 1; }
 
+    static constexpr int32_t SIGN_TEXT_HUE = 902;
+
     int32_t dragging = 0;
 };
 
@@ -55,6 +57,7 @@ class CWaitingGump : public CGump {
 public:
     static constexpr int32_t BACKGROUND_ART = 2600;
     static constexpr size_t TEXT_BYTES = 512;
+    static constexpr int32_t TEXT_HUE = 902;
 
     // The box for an 8-bit or a UTF-16 text (cut to 511 bytes or 255 units). It takes the
     // keyboard focus and places itself (x and y are not used); the caller links it.
