@@ -34,6 +34,7 @@
 #include "support/ui/PlayerWindowData.h"
 #include "support/ui/PlayerWorld.h"
 #include "ui/CDumbGump.h"
+#include "ui/ContainerArt.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CThumbGump.h"

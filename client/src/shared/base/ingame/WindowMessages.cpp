@@ -12,6 +12,7 @@
 #include "net/PacketManager.h"
 #include "net/SendOnCurrent.h"
 #include "ui/CDumbGump.h"
+#include "ui/CSignGump.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CHueGump.h"

@@ -16,6 +16,7 @@
 #include "render/SkipDrawHandler.h"
 #include "ui/CButtonGump.h"
 #include "ui/CDumbGump.h"
+#include "ui/CWaitingGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
 #include "ui/CThumbGump.h"
