@@ -17,7 +17,10 @@
 // book and a spellbook) and answers it
 // (walking, speech said back over the player's head, the paperdoll, the containers and the
 // reading corner on a double click, the board's messages and the book's pages, names on a
-// single click, status, the chat's open request and lines). Clients are served one after another.
+// single click, status, the chat's open request and lines; the town's trainer, healer, spirit,
+// Corwin for trade and party, the guide stone's gump, menus and query, the tinker's tools, the
+// spells, the fields' song; weather changing every 90 seconds). Clients are served one after
+// another.
 #include "support/datagen/DemoMap.h"
 #include "support/testshard/DemoPlay.h"
 #include "support/testshard/LoginShard.h"
@@ -73,7 +76,10 @@ int main() {
         if (ok) kvtest::sendDemoWorld(shard.gameConnection(), world.placement);
         std::fflush(stdout);
         if (ok) {
-            kvtest::serveDemoWorld(shard.gameConnection(), player, 24 * 60 * 60 * 1000);
+            // Each client finds the town as it was at the start.
+            player.town = kvtest::DemoTown();
+            player.town.placeAt(spot->x, spot->y);
+            kvtest::serveDemoWorld(shard.gameConnection(), player, 24 * 60 * 60 * 1000, 90 * 1000);
         }
     }
 }

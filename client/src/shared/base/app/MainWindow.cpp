@@ -345,8 +345,10 @@ void SetWindowClientSize(int32_t x, int32_t y, int32_t width, int32_t height) {
 }
 
 void PlaceWindowClientArea(int32_t x, int32_t y, int32_t width, int32_t height) {
-    SetWindowClientSize(x, y, width, height);
     onSize(makeLParam(width, height));
+    // The frame takes the client size the sizing rules made of it (at least the game view,
+    // multiples of 4), as WM_WINDOWPOSCHANGING would have it.
+    SetWindowClientSize(x, y, clientWidth, clientHeight);
 }
 
 void SizeWindowToWorkArea() {

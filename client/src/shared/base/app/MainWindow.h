@@ -30,8 +30,9 @@ bool CreateMainWindow(void* instance, const char* commandLine, int showCommand);
 // "Kelvarn Online", or "Kelvarn Online - " and the text.
 void SetWindowTitle(const char* text);
 void SetWindowClientSize(int32_t x, int32_t y, int32_t width, int32_t height);
-// The same, and the client area, back buffer and text context follow at once, as the window
-// system's size message would have them.
+// The same after the sizing rules (the size raised to the game view and to multiples of 4,
+// or the game view's while resizing is off); the client area, back buffer and text context
+// follow at once, as the window system's size message would have them.
 void PlaceWindowClientArea(int32_t x, int32_t y, int32_t width, int32_t height);
 // The window at the top-left corner, as large as the desktop's work area less 30 pixels of
 // height (the client area raised to the game view as ever); nothing while resizing is off.

@@ -276,7 +276,8 @@ bool QmInitSurfaces(QmDecoder& d, QmPlayParams& params, uint32_t redMask, uint32
         return (params.bitsPerPixel == 15 || params.bitsPerPixel == 16) && (params.colourMask >> 16) == 0;
     }();
     if (!fits) {
-        // Displays are 16-bit here; the palettised path is not built.
+        // Every display here is 16-bit (the back buffer is 5-5-5 or 5-6-5 and the movie draws
+        // into it), so the 8-bit palette path has nothing to run on and is not built.
         KVReport::error("QmInitSurfaces: the display's pixel format (%d bits) has no decoder\n",
                         int(params.bitsPerPixel));
         return false;
