@@ -152,7 +152,8 @@ bool ClientRun::findArtIn(int32_t id, int left, int top, int right, int bottom, 
     int w = 0, h = 0;
     arts.sizeOf(id, &w, &h);
     const std::vector<uint16_t>& art = arts.pixelsOf(id);
-    // The art's first 4 x 4 block without a transparent pixel, looked for in the frame.
+    // An opaque 4 x 4 block of the art near each of its corners (another window may cover
+    // some of them), looked for in the frame in turn.
     constexpr int B = 4;
     auto opaque = [&](int ax, int ay) {
         for (int dy = 0; dy < B; ++dy)
@@ -160,27 +161,31 @@ bool ClientRun::findArtIn(int32_t id, int left, int top, int right, int bottom, 
                 if (!art[size_t(ay + dy) * size_t(w) + size_t(ax + dx)]) return false;
         return true;
     };
-    int ax = -1, ay = -1;
-    for (int yy = 0; yy + B <= h && ax < 0; ++yy)
-        for (int xx = 0; xx + B <= w; ++xx)
-            if (opaque(xx, yy)) {
-                ax = xx, ay = yy;
-                break;
+    for (int corner = 0; corner < 4; ++corner) {
+        int ax = -1, ay = -1;
+        for (int i = 0; i + B <= h && ax < 0; ++i)
+            for (int j = 0; j + B <= w; ++j) {
+                const int xx = corner % 2 ? w - B - j : j, yy = corner / 2 ? h - B - i : i;
+                if (opaque(xx, yy)) {
+                    ax = xx, ay = yy;
+                    break;
+                }
             }
-    if (ax < 0) return false;
-    uint32_t block[B][B];
-    for (int dy = 0; dy < B; ++dy)
-        for (int dx = 0; dx < B; ++dx) block[dy][dx] = bmpColour(art[size_t(ay + dy) * size_t(w) + size_t(ax + dx)], false);
-    for (int py = std::max(top, 0); py + B <= std::min(bottom, control.height()); ++py)
-        for (int px = std::max(left, 0); px + B <= std::min(right, control.width()); ++px) {
-            bool same = true;
-            for (int dy = 0; dy < B && same; ++dy)
-                for (int dx = 0; dx < B && same; ++dx) same = control.pixel(px + dx, py + dy) == block[dy][dx];
-            if (same) {
-                x = px - ax, y = py - ay;
-                return true;
+        if (ax < 0) return false;
+        uint32_t block[B][B];
+        for (int dy = 0; dy < B; ++dy)
+            for (int dx = 0; dx < B; ++dx) block[dy][dx] = bmpColour(art[size_t(ay + dy) * size_t(w) + size_t(ax + dx)], false);
+        for (int py = std::max(top, 0); py + B <= std::min(bottom, control.height()); ++py)
+            for (int px = std::max(left, 0); px + B <= std::min(right, control.width()); ++px) {
+                bool same = true;
+                for (int dy = 0; dy < B && same; ++dy)
+                    for (int dx = 0; dx < B && same; ++dx) same = control.pixel(px + dx, py + dy) == block[dy][dx];
+                if (same) {
+                    x = px - ax, y = py - ay;
+                    return true;
+                }
             }
-        }
+    }
     return false;
 }
 
