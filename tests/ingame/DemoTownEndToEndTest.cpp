@@ -52,16 +52,7 @@ protected:
     // The client's messages, each answered as the demo shard answers it, until one of `id`
     // (returned); empty when none came. The tip asked for at login is not answered: its
     // window would lie over the town.
-    Bytes serveUntil(uint8_t id) {
-        for (int i = 0; i < 60; ++i) {
-            const Bytes m = next(*game);
-            if (m.empty()) break;
-            if (m[0] != 0xA7) EXPECT_TRUE(game->sendMessages(kvtest::answerDemoMessage(player, m)));
-            if (m[0] == id) return m;
-        }
-        ADD_FAILURE() << "no message " << int(id);
-        return {};
-    }
+    Bytes serveUntil(uint8_t id) { return serveDemoUntil(player, id); }
     // The answers to everything the client sends until it is quiet for a while.
     void serveQuiet() {
         while (!game->quietFor(300)) {
