@@ -39,7 +39,6 @@ constexpr int32_t SKILL_HUE = 648, SUM_HUE = 101;
 CSkillGump* g_registered = nullptr;
 GumpRef g_separate;
 
-int32_t artHeight(int32_t art) { return GumpArtHeight(art); }
 
 CSkillGump* asSkillGump(CGump* g) {
     return g && g->IsAlive() && g->IsSkillGump() ? static_cast<CSkillGump*>(g) : nullptr;
@@ -125,7 +124,7 @@ CSkillGump::CSkillGump(int32_t gx, int32_t gy) : CGump(gx, gy, nullptr, nullptr,
     stride = width;
     frames[0] = std::make_unique<FrameBitmap>(width, height);
     MakeMinimizedForm(this, 2105);
-    const int32_t h2094 = artHeight(2094);
+    const int32_t h2094 = GumpArtHeight(2094);
     listBottom = height - h2094 - 70;
     CGump::Link(new CButtonGump(137, 0, CButtonGump::PUSH, 0, CGump::Minimize, 2093, 2093, 0), this);
     CGump::Link(new CButtonGump(294, 56, CButtonGump::REPEAT, 0, SkillListUpCallback, 2084, 2084, 0), this);
@@ -233,7 +232,7 @@ void CSkillGump::Rebuild(int32_t) {
 void CSkillGump::drawList(FrameBitmap& frame) {
     std::fill(frame.pixels.begin(), frame.pixels.end(), uint16_t(0));
     const Surface s = frame.surface();
-    const int32_t h2093 = artHeight(2093), h2094 = artHeight(2094);
+    const int32_t h2093 = GumpArtHeight(2093), h2094 = GumpArtHeight(2094);
     DrawVerticalFrame(gumpArt, 2, frame, h2093 - 1, h2094);
     DrawGumpArt(CopySpanTransparent, 2100, 118, h2093 + 10, s);
     DrawGumpArt(CopySpanTransparent, 2102, 30, height - h2094 - 56, s);
@@ -522,8 +521,8 @@ void CSkillGump::drop() {
 }
 
 void CSkillGump::OnHoverTick() {
-    if (clickState == 1 && plat::getTickCount() - firstClickTime > plat::doubleClickTime()) {
-        clickState = 0;
+    int32_t held = 0; // a held first click starts a drag here
+    if (ExpireFirstClick(&clickState, firstClickTime, mouseDown, &held)) {
         if (mouseDown) {
             if (!headerHit) beginDrag();
         } else {
@@ -583,6 +582,12 @@ int32_t CSkillGump::DeleteGroup(int32_t group) {
     else if (topIsHeader && topRow > group) setTop({true, topRow - 1});
     if (selectedGroup == group) selectedGroup = -1;
     else if (selectedGroup > group) --selectedGroup;
+    // An open group dialog follows the renumbering: it closes with its group, and a later
+    // group it edits has moved down one (else it would rename or delete its neighbour).
+    if (EditGroup* d = CurrentEditGroup()) {
+        if (d->group == group) d->Destroy(1);
+        else if (d->group > group) --d->group;
+    }
     keepTop(before);
     Rebuild(-1);
     PlaceThumb();
@@ -612,7 +617,7 @@ void CSkillGump::Resize(int32_t newWidth, int32_t newHeight, int32_t) {
     width = stride = w;
     height = h;
     frames[0] = std::make_unique<FrameBitmap>(width, height);
-    listBottom = height - artHeight(2094) - 70;
+    listBottom = height - GumpArtHeight(2094) - 70;
     Rebuild(-1);
     PlaceThumb();
 }
