@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,26 @@ TEST_F(DragEndToEnd, ADraggedItemFliesAcrossTheViewAndEnds) {
     ASSERT_TRUE(control.move(600, 460));
     ASSERT_TRUE(control.frames(10));
     const std::vector<uint32_t> before = framePixels("drag-0-before.bmp");
+    // What changes on its own over as many frames as the flight is given (the town's animated
+    // art, the player's idle actions) is left out of the comparison after the flight.
+    std::vector<bool> moving(before.size(), false);
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_TRUE(control.frames(10));
+        const std::vector<uint32_t> idle = framePixels("drag-0-idle.bmp");
+        for (size_t p = 0; p < idle.size(); ++p) moving[p] = moving[p] || idle[p] != before[p];
+    }
+    const int w = control.width(), h = control.height();
+    // The pixels of a rectangle that differ between two frames, leaving out those that move.
+    const auto changed = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int left, int top,
+                             int right, int bottom) {
+        int n = 0;
+        for (int y = std::max(top, 0); y < std::min(bottom, h); ++y)
+            for (int x = std::max(left, 0); x < std::min(right, w); ++x) {
+                const size_t p = size_t(y) * size_t(w) + size_t(x);
+                n += !moving[p] && a[p] != b[p];
+            }
+        return n;
+    };
 
     // From (69, 59) to (59, 69), 20 above the ground (clear of the land of the cells in
     // front): a row through the middle of the view, 440 pixels long.
@@ -37,7 +58,7 @@ TEST_F(DragEndToEnd, ADraggedItemFliesAcrossTheViewAndEnds) {
     int most = 0;
     for (int i = 0; i < 40 && most <= 20; ++i) {
         const std::vector<uint32_t> now = framePixels("drag-1-flying.bmp");
-        most = std::max(most, changedIn(before, now, 60, 160, 580, 320));
+        most = std::max(most, changed(before, now, 60, 160, 580, 320));
     }
     EXPECT_GT(most, 20) << "the coins never showed between the two cells";
 
@@ -45,9 +66,9 @@ TEST_F(DragEndToEnd, ADraggedItemFliesAcrossTheViewAndEnds) {
     // may have started an idle action of its own meanwhile, so its figure is left out.
     ASSERT_TRUE(control.frames(150));
     const std::vector<uint32_t> after = framePixels("drag-2-after.bmp");
-    const int cx = control.width() / 2, cy = control.height() / 2;
-    const int player = changedIn(before, after, cx - 50, cy - 120, cx + 50, cy + 40);
-    EXPECT_EQ(changedIn(before, after, 0, 0, control.width(), control.height()) - player, 0);
+    const int cx = w / 2, cy = h / 2;
+    const int player = changed(before, after, cx - 50, cy - 120, cx + 50, cy + 40);
+    EXPECT_EQ(changed(before, after, 0, 0, w, h) - player, 0);
 }
 
 } // namespace
