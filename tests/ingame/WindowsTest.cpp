@@ -342,7 +342,9 @@ TEST_F(TargetBars, AFarMobilesBarStaysInThePlayArea) {
         EXPECT_GE(bar->y, 0) << p.x << "," << p.y;
         EXPECT_LE(bar->x, W) << p.x << "," << p.y;
         EXPECT_LE(bar->y, H) << p.x << "," << p.y;
-        if (p.x == 140 && p.y == 100) EXPECT_GT(bar->x, 0); // screen right: not pinned to the corner
+        if (p.x == 140 && p.y == 100) {
+            EXPECT_GT(bar->x, 0); // screen right: not pinned to the corner
+        }
     }
     CloseAllTargetGumps();
     s_view->Destroy(1);

@@ -13,6 +13,7 @@
 #include "support/ReportCapture.h"
 #include "support/TempDir.h"
 #include "support/testshard/TestShard.h"
+#include "support/ui/TestGumps.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,8 @@ protected:
         PacketManager::ResetHandlers();
         ProtocolConstants::reset();
         g_seen = nullptr;
+        // The boxes a reconnect opened (and the busy cursor they hold) go with the test.
+        kvtest::resetGumps();
     }
 
     // A new main connection to the shard once the previous one is gone.

@@ -35,13 +35,18 @@ TEST(Pools, StaticBlocksGrowByFiveHundredTwelve) {
     kvtest::WorldScene scene;
     const PoolCounters before = ObjMem::staticPool;
     std::vector<CObj*> taken;
-    // Drain what is free, then one more block's worth.
-    const int32_t free = before.capacity - before.live;
-    for (int32_t i = 0; i < free; ++i) taken.push_back(NewStaticObj(100));
-    EXPECT_EQ(ObjMem::staticPool.capacity, before.capacity);
-    for (int32_t i = 0; i < 513; ++i) taken.push_back(NewStaticObj(100));
+    // Drain what is free (the free list may hold more than capacity - live: multi components
+    // made singly are released into it), up to the object that makes a new block; 511 more
+    // come from that block, the 512th makes the next one.
+    while (ObjMem::staticPool.capacity == before.capacity && taken.size() < 100000) taken.push_back(NewStaticObj(100));
+    // No block is made while a free one is left.
+    EXPECT_GT(int32_t(taken.size()), before.capacity - before.live);
+    EXPECT_EQ(ObjMem::staticPool.capacity, before.capacity + 512);
+    for (int32_t i = 0; i < 511; ++i) taken.push_back(NewStaticObj(100));
+    EXPECT_EQ(ObjMem::staticPool.capacity, before.capacity + 512);
+    taken.push_back(NewStaticObj(100));
     EXPECT_EQ(ObjMem::staticPool.capacity, before.capacity + 1024);
-    EXPECT_EQ(ObjMem::staticPool.live, before.live + free + 513);
+    EXPECT_EQ(ObjMem::staticPool.live, before.live + int32_t(taken.size()));
     for (CObj* o : taken) o->Release();
     EXPECT_EQ(ObjMem::staticPool.live, before.live);
     EXPECT_EQ(ObjMem::staticPool.capacity, before.capacity + 1024);

@@ -33,6 +33,8 @@ InputDriver::InputDriver(int32_t width, int32_t height) {
 
 InputDriver::~InputDriver() {
     pump();
+    // A key a test held down (Ctrl, Shift) is not held in the tests after it.
+    for (uint32_t vk = 0; vk < 256; ++vk) plat::setKeyDown(vk, false);
     resetGumps();
     Display::SetPresentTarget(nullptr);
     plat::setWindowProc(nullptr);

@@ -14,6 +14,7 @@ public:
     // A back buffer of width x height with the gump framework started fresh, the fake clock on
     // and the main window procedure taking the messages.
     explicit InputDriver(int32_t width = 640, int32_t height = 480);
+    // Lets go of every key still held, and of the gumps, the clock and the window procedure.
     ~InputDriver();
     InputDriver(const InputDriver&) = delete;
     InputDriver& operator=(const InputDriver&) = delete;
