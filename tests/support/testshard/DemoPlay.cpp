@@ -298,7 +298,8 @@ std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
     }
 }
 
-bool serveDemoWorld(TestShard& connection, const DemoPlayer& player, int timeoutMs) {
+bool serveDemoWorld(TestShard& connection, const DemoPlayer& player, int timeoutMs,
+                    const std::function<std::vector<Bytes>(const Bytes&)>& first) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     connection.setTakeKeepAlives(false);
     while (std::chrono::steady_clock::now() < end) {
@@ -310,7 +311,8 @@ bool serveDemoWorld(TestShard& connection, const DemoPlayer& player, int timeout
         // not know, or that stops short, leaves the stream unframed: the demo ends it.
         Bytes m;
         if (!connection.receiveMessage(m, 5000)) return true;
-        const std::vector<Bytes> answers = answerDemoMessage(player, m);
+        std::vector<Bytes> answers = first && !m.empty() ? first(m) : std::vector<Bytes>();
+        if (answers.empty()) answers = answerDemoMessage(player, m);
         if (!answers.empty() && !connection.sendMessages(answers)) return true;
     }
     return false;

@@ -8,6 +8,7 @@
 #include "support/testshard/TestShard.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,10 @@ LoginWorld demoLoginWorld(LoginShard& shard, const char* relay, const DemoSpot& 
 // the carried pack, the reading corner, the readers and the vendor.
 void sendDemoWorld(TestShard& connection, const shardmsg::Placement& placement);
 
-// Answers the client on `connection` until it leaves (true) or `timeoutMs` passes.
-bool serveDemoWorld(TestShard& connection, const DemoPlayer& player, int timeoutMs);
+// Answers the client on `connection` until it leaves (true) or `timeoutMs` passes. `first`,
+// when given, answers a message before the demo's own answers do (its empty answer leaves
+// the message to them).
+bool serveDemoWorld(TestShard& connection, const DemoPlayer& player, int timeoutMs,
+                    const std::function<std::vector<Bytes>(const Bytes&)>& first = {});
 
 } // namespace kvtest

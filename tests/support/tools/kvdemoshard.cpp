@@ -1,11 +1,15 @@
 // Serves the demo world on 127.0.0.1: a login server and the game server of its one shard.
 //
-//   kvdemoshard            (environment: DEMO_LOGIN_PORT, DEMO_RELAY, DEMO_SPOT)
+//   kvdemoshard   (environment: DEMO_LOGIN_PORT, DEMO_RELAY, DEMO_SPOT, DEMO_MAIL_FILE)
 //
 // DEMO_LOGIN_PORT is the login port (0 or unset: a free one); the game listens on a free
-// port. Both are printed first ("login <port>", "game <port>"). The demo accounts are
-// demo/demo, guest/guest and new/new; any other account is refused (0x82). The shard lists
-// two characters, one of them with a character password (none for "new"), and nine start
+// port, and so do the messenger server beside the shard and the ping answers of its shard
+// list. The four are printed first ("login <port>", "game <port>", "messenger <port>",
+// "ping <port>"). The messenger keeps its mail in DEMO_MAIL_FILE (messenger-mail.txt in the
+// working folder when unset). The demo accounts are demo/demo, guest/guest, new/new and the
+// game master gm/gm; any other account is refused (0x82). The shard lists three shards
+// (their ping answers differ; each leads to the same game) and two characters, one of them
+// with a character password (none for "new"; the game master's own Seraphine), and nine start
 // cities; a created character logs in (its 0x00 is printed), a deleted one is answered with
 // the updated list (0x86). The player is placed at the demo
 // place DEMO_SPOT (a name of the demo map, "town" by default) with light and time of day,
@@ -17,8 +21,15 @@
 // book and a spellbook) and answers it
 // (walking, speech said back over the player's head, the paperdoll, the containers and the
 // reading corner on a double click, the board's messages and the book's pages, names on a
-// single click, status, the chat's open request and lines). Clients are served one after another.
+// single click, status, the chat's open request and lines). A player's help request waits in
+// the help queue, which the game master's login brings; the messenger knows who plays and
+// offers each a game master's chat after a help request (the game master gets one at login);
+// the mailbag dropped on another mobile gives the other demo account a greeting card.
+// Clients are served one after another.
+#include "support/DemoMessenger.h"
+#include "support/DemoPing.h"
 #include "support/datagen/DemoMap.h"
+#include "support/testshard/DemoHelp.h"
 #include "support/testshard/DemoPlay.h"
 #include "support/testshard/LoginShard.h"
 #include "support/testshard/TalkMessages.h"
@@ -49,7 +60,14 @@ int main() {
         std::fprintf(stderr, "kvdemoshard: cannot listen on 127.0.0.1 port %ld\n", port);
         return 1;
     }
-    std::printf("login %u\ngame %u\n", shard.login().port(), shard.game().port());
+    kvtest::DemoMessenger messenger(0, env("DEMO_MAIL_FILE", "messenger-mail.txt"));
+    kvtest::DemoPing pings;
+    if (!messenger.listening() || !pings.ok()) {
+        std::fprintf(stderr, "kvdemoshard: cannot listen for the messenger or the pings on 127.0.0.x\n");
+        return 1;
+    }
+    std::printf("login %u\ngame %u\nmessenger %u\nping %u\n", shard.login().port(), shard.game().port(),
+                messenger.port(), pings.port());
     std::fflush(stdout);
     std::fprintf(stderr, "kvdemoshard: listening (login %u, game %u)\n", shard.login().port(), shard.game().port());
 
@@ -59,6 +77,14 @@ int main() {
         if (std::strcmp(kvtest::DEMO_SPOTS[i].name, spotName) == 0) spot = &kvtest::DEMO_SPOTS[i];
     kvtest::DemoPlayer player;
     kvtest::LoginWorld world = kvtest::demoLoginWorld(shard, env("DEMO_RELAY", "auto"), *spot, player);
+    namespace demo = kvtest::demo;
+    world.accounts.push_back({demo::GM_ACCOUNT, "gm"});
+    world.accountCharacters.push_back({demo::GM_ACCOUNT, {{demo::GM_CHARACTER, ""}}});
+    // The shard list's three shards answer pings differently.
+    world.server.address = kvtest::DemoPing::address(0);
+    world.moreServers = {{0x0002, "Far Shard", 40, 0, kvtest::DemoPing::address(1)},
+                         {0x0003, "Silent Shard", 80, 0, kvtest::DemoPing::address(2)}};
+    demo::HelpQueue help;
 
     for (;;) {
         kvtest::LoginTranscript t;
@@ -70,10 +96,43 @@ int main() {
         if (ok && t.created.size() > 40)
             std::printf("created %s in slot %u\n", kvtest::fieldText(t.created, 10, 30).c_str(),
                         kvtest::field32(t.created, 92));
-        if (ok) kvtest::sendDemoWorld(shard.gameConnection(), world.placement);
-        std::fflush(stdout);
-        if (ok) {
-            kvtest::serveDemoWorld(shard.gameConnection(), player, 24 * 60 * 60 * 1000);
+        if (!ok) {
+            std::fflush(stdout);
+            continue;
         }
+        kvtest::TestShard& game = shard.gameConnection();
+        kvtest::sendDemoWorld(game, world.placement);
+        messenger.setUser(t.account);
+        const bool gameMaster = t.account == demo::GM_ACCOUNT;
+        kvtest::DemoPlayer played = player;
+        played.status.name = t.character.empty() ? player.status.name : t.character;
+        game.sendMessage(kvtest::shardmsg::mobileStatus(played.status));
+        if (gameMaster) {
+            // The game master's login brings the help queue and a chat with the caller.
+            game.sendMessage(help.current());
+            messenger.requestChat();
+        }
+        std::fflush(stdout);
+        kvtest::serveDemoWorld(game, played, 24 * 60 * 60 * 1000, [&](const kvtest::Bytes& m) -> std::vector<kvtest::Bytes> {
+            if (gameMaster && m[0] == 0x12) return help.answerGameMaster(m);
+            if (m[0] == 0xBB && m.size() >= 9) {
+                // The mailbag dropped on a mobile other than the player: Brenna, the neighbour,
+                // takes the greeting card for the guest account.
+                if (kvtest::field32(m, 1) == played.status.serial) return {};
+                messenger.giveCard(t.account == "guest" ? "demo" : "guest");
+                return {demo::systemLine("Your greeting card is on its way.")};
+            }
+            if (m[0] != 0x9B) return {};
+            // A help request: queued for the game master, who offers a chat.
+            demo::HelpQueue::Request r;
+            r.serial = 0xFFFFFFFF; // not in the game master's world
+            r.name = played.status.name;
+            r.x = uint16_t(world.placement.x), r.y = uint16_t(world.placement.y), r.z = world.placement.z;
+            messenger.requestChat();
+            std::printf("help request from %s\n", r.name.c_str());
+            std::fflush(stdout);
+            return help.ask(r);
+        });
+        messenger.setUser("");
     }
 }

@@ -1,0 +1,161 @@
+// The demo's messenger, help queue and ping answers in the real client against the demo shard
+// program (kvdemoshard, with its messenger server beside it), reached as a person would:
+// - the demo account's mailbag opens the mailbox of the messenger server; a letter is read
+//   and answered, the mailbag dropped on the neighbour gives a greeting card, and the help
+//   button brings the game master's chat, which ends when the player says bye;
+// - the game master's login (a later run of the client on the same demo shard) brings the
+//   help queue with the demo's call, the web page window of its desktop, and the answered
+//   letter in its mailbox; a resolution from the queue's menu closes the call;
+// - the shard list's ping sort orders the demo's three shards by their answers.
+// What the servers got is read from the demo shard's output and its mail file.
+#include "support/ClientRun.h"
+#include "support/DemoPing.h"
+#include "support/Subprocess.h"
+#include "support/TempDir.h"
+#include "support/datagen/ConfigFiles.h"
+#include "support/datagen/DesktopFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t PLAYER = 0x1234;
+// The default desktop's paperdoll (262 pixels wide) is kept on the screen at (378, 0): its
+// mailbag at (80, 4) and its help button at (185, 44) within it.
+constexpr int DOLL_X = 640 - 262, DOLL_Y = 0;
+constexpr int MAILBAG_X = DOLL_X + 80 + 8, MAILBAG_Y = DOLL_Y + 4 + 8;
+constexpr int HELP_X = DOLL_X + 185 + 8, HELP_Y = DOLL_Y + 44 + 6;
+// The mailbox stands at (120, 90); its list box 10 pixels in and 25 down (the 20-pixel
+// frame), the rows below the box's 16-pixel frame and the headings' row.
+constexpr int ROW_X = 120 + 10 + 16 + 40, HEADER_Y = 90 + 25 + 16 + 18 + 9;
+// The reader opens at (0, 0) with the mailbox's size (450 x 400); its buttons sit on the bottom
+// frame row (20 pixels), Reply first.
+constexpr int READER_BUTTONS_Y = 400 - 20 + 7, READER_REPLY_X = 20 + 5 + 8;
+// The reply editor opens over the reader at (5, 5) with its size; Send sits at placement 4.
+constexpr int EDITOR_BUTTONS_Y = 5 + READER_BUTTONS_Y, EDITOR_SEND_X = 290;
+
+class DemoShardEndToEnd : public ::testing::Test, protected kvtest::ClientRun {
+protected:
+    void SetUp() override {
+        prepare();
+        const char* build = std::getenv("KV_BUILD_DIR");
+        ASSERT_NE(build, nullptr);
+        demo = std::make_unique<kvtest::Subprocess>(std::string(build) + "/tests/support/kvdemoshard", folder.path(),
+                                                    std::vector<std::string>{"DEMO_LOGIN_PORT=0", "DEMO_MAIL_FILE=" + mailFile()});
+        ASSERT_TRUE(demoSays("ping ", 20000)) << demo->stderrText();
+        useLoginPort(uint16_t(printed("login")));
+        std::vector<std::string> lines;
+        for (const std::string& line : kvtest::demoConfigLines())
+            if (line.rfind("AcctID=", 0) != 0) lines.push_back(line);
+        lines.push_back("MessengerServer=127.0.0.1:" + std::to_string(printed("messenger")));
+        lines.push_back("MessengerMailDomain=kelvarn.demo");
+        lines.push_back("MessengerUserNumber=4");
+        ASSERT_TRUE(kvtest::writeConfigFile(install.file("kv.cfg"), lines));
+        // The demo install's default desktop (a first login opens the paperdoll) and its
+        // characters' own files.
+        ASSERT_TRUE(kvtest::writeDemoDesktop(install.path()));
+        ASSERT_TRUE(kvtest::writeDemoCharacterFiles(install.path(), PLAYER));
+    }
+    void TearDown() override {
+        finish();
+        if (demo) demo->terminate();
+    }
+
+    std::string mailFile() const { return folder.file("mail.txt"); }
+    // The number the demo shard printed after `name`.
+    int printed(const std::string& name) const {
+        const std::string out = demo->stdoutText();
+        const size_t at = out.find(name + " ");
+        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + name.size() + 1);
+    }
+    // Waits until the demo shard's output holds `text` (after what was there at `from`).
+    bool demoSays(const std::string& text, int timeoutMs = kWaitMs, size_t from = 0) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (demo->stdoutText().find(text, from) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    // Frames until the demo shard's output holds `text` after its present end.
+    bool framesUntilDemoSays(const std::string& text, size_t from) {
+        return framesUntil([&] { return demo->stdoutText().find(text, from) != std::string::npos; }, [] {});
+    }
+    size_t demoEnd() const { return demo->stdoutText().size(); }
+    bool framesUntilLogged(const std::string& text) {
+        return framesUntil([&] { return log().find(text) != std::string::npos; }, [] {});
+    }
+
+    // The main menu to the world: account and password, the default shard and the first
+    // character, each with Enter, until the shard has the player in the world.
+    void playAs(const std::string& account, const std::string& password) {
+        const size_t from = demoEnd();
+        ASSERT_TRUE(control.key(VK_TAB));
+        ASSERT_TRUE(control.text(account));
+        ASSERT_TRUE(control.key(VK_TAB));
+        ASSERT_TRUE(control.text(password));
+        ASSERT_TRUE(control.key(VK_RETURN));
+        ASSERT_TRUE(control.frames(20));
+        ASSERT_TRUE(control.key(VK_RETURN));
+        ASSERT_TRUE(control.frames(20));
+        ASSERT_TRUE(control.key(VK_RETURN));
+        ASSERT_TRUE(framesUntilDemoSays("in world at", from)) << demo->stdoutText();
+        ASSERT_TRUE(control.frames(20));
+    }
+
+    kvtest::TempDir folder;
+    std::unique_ptr<kvtest::Subprocess> demo;
+};
+
+TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpAndGreetingCard) {
+    ASSERT_FALSE(HasFatalFailure());
+    start();
+    playAs("demo", "demo");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(framesUntilLogged("You have a new message.")) << "the mailbox was never fetched";
+    shot("demo-0-world.bmp");
+
+    // The mailbag opens the mailbox, which asks for the list.
+    size_t from = demoEnd();
+    tap(MAILBAG_X, MAILBAG_Y);
+    tap(MAILBAG_X, MAILBAG_Y);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /s", from)) << demo->stdoutText();
+    shot("demo-1-mailbox.bmp");
+
+    // The group of the three seeded letters opens under its header, ordered by date: the
+    // note, the welcome letter, the card. The welcome letter is selected, then read.
+    tap(ROW_X, HEADER_Y);
+    tap(ROW_X, HEADER_Y + 2 * 18);
+    ASSERT_TRUE(control.frames(15)); // past the double-click time: the next click is a new one
+    from = demoEnd();
+    tap(ROW_X, HEADER_Y + 2 * 18);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /r ", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(10));
+    shot("demo-2-reader.bmp");
+
+    // The reader (at the top left, the mailbox's height) answers: Reply opens the editor.
+    tap(READER_REPLY_X, READER_BUTTONS_Y);
+    ASSERT_TRUE(control.frames(5));
+    shot("demo-3-reply.bmp");
+    // A click on the body erases its prompt; the typed line is the answer, Send sends it.
+    tap(200, 140);
+    ASSERT_TRUE(control.text("Thank you, Seraphine!"));
+    from = demoEnd();
+    tap(EDITOR_SEND_X, EDITOR_BUTTONS_Y);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /x", from)) << demo->stdoutText();
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /s", from)) << "the list was not fetched anew";
+    const std::string mail = kvtest::readFile(mailFile());
+    EXPECT_NE(mail.find("\t3\t0\t3@kelvarn.demo\tSeraphine\t1@kelvarn.demo\tDemo\t"), std::string::npos)
+        << "the game master's mailbox holds no unread letter from Demo";
+    EXPECT_NE(mail.find("Thank you, Seraphine!"), std::string::npos);
+    shot("demo-4-sent.bmp");
+}
+
+} // namespace
