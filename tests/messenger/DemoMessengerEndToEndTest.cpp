@@ -20,6 +20,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,8 @@ constexpr uint32_t PLAYER = 0x1234;
 constexpr int DOLL_X = 640 - 262, DOLL_Y = 0;
 constexpr int MAILBAG_X = DOLL_X + 80 + 8, MAILBAG_Y = DOLL_Y + 4 + 8;
 constexpr int HELP_X = DOLL_X + 185 + 8, HELP_Y = DOLL_Y + 44 + 6;
+// Brenna, the neighbour, stands east of the player in the middle of the view.
+constexpr int BRENNA_X = 364, BRENNA_Y = 215;
 // The mailbox stands at (120, 90); its list box 10 pixels in and 25 down (the 20-pixel
 // frame), the rows below the box's 16-pixel frame and the headings' row.
 constexpr int ROW_X = 120 + 10 + 16 + 40, HEADER_Y = 90 + 25 + 16 + 18 + 9;
@@ -89,6 +92,19 @@ protected:
         return framesUntil([&] { return demo->stdoutText().find(text, from) != std::string::npos; }, [] {});
     }
     size_t demoEnd() const { return demo->stdoutText().size(); }
+    // The mail file's record of the letter with `subject` in mailbox `owner`, from its owner
+    // field on ("owner, read, to address, to name, from address, from name, date, subject,
+    // body"); empty when none.
+    std::string mailLine(const std::string& subject, int owner) const {
+        std::istringstream in(kvtest::readFile(mailFile()));
+        const std::string start = "\t" + std::to_string(owner) + "\t";
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("mail\t", 0) != 0 || line.find("\t" + subject + "\t") == std::string::npos) continue;
+            const size_t at = line.find('\t', 5);
+            if (at != std::string::npos && line.compare(at, start.size(), start) == 0) return line.substr(at + 1);
+        }
+        return {};
+    }
     bool framesUntilLogged(const std::string& text) {
         return framesUntil([&] { return log().find(text) != std::string::npos; }, [] {});
     }
@@ -122,8 +138,27 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpAndGreetingCard) {
     ASSERT_TRUE(framesUntilLogged("You have a new message.")) << "the mailbox was never fetched";
     shot("demo-0-world.bmp");
 
-    // The mailbag opens the mailbox, which asks for the list.
+    // The mailbag dragged out of the paperdoll and dropped on Brenna gives the guest account
+    // a greeting card.
     size_t from = demoEnd();
+    ASSERT_TRUE(control.command("press " + std::to_string(MAILBAG_X) + " " + std::to_string(MAILBAG_Y)));
+    ASSERT_TRUE(control.frames(2));
+    ASSERT_TRUE(control.move(MAILBAG_X - 10, MAILBAG_Y + 10));
+    ASSERT_TRUE(control.frames(3));
+    ASSERT_TRUE(control.move(BRENNA_X, BRENNA_Y));
+    ASSERT_TRUE(control.frames(3));
+    ASSERT_TRUE(control.command("release " + std::to_string(BRENNA_X) + " " + std::to_string(BRENNA_Y)));
+    ASSERT_TRUE(framesUntilDemoSays("greeting card from demo to guest", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(5));
+    EXPECT_EQ(mailLine("A greeting card from Demo", 2).rfind("2\t0\t2@kelvarn.demo\tGuest\t1@kelvarn.demo\tDemo\t", 0), 0u)
+        << "the guest's mailbox holds no unread card from Demo";
+    shot("demo-0-card.bmp");
+
+    // A double click on the mailbag opens the mailbox, which asks for the list. (The
+    // paperdoll never saw the drag's release: its first click only ends the drag's state.)
+    tap(MAILBAG_X, MAILBAG_Y);
+    ASSERT_TRUE(control.frames(15)); // past the double-click time
+    from = demoEnd();
     tap(MAILBAG_X, MAILBAG_Y);
     tap(MAILBAG_X, MAILBAG_Y);
     ASSERT_TRUE(framesUntilDemoSays("messenger 1: /s", from)) << demo->stdoutText();
@@ -151,11 +186,31 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpAndGreetingCard) {
     tap(EDITOR_SEND_X, EDITOR_BUTTONS_Y);
     ASSERT_TRUE(framesUntilDemoSays("messenger 1: /x", from)) << demo->stdoutText();
     ASSERT_TRUE(framesUntilDemoSays("messenger 1: /s", from)) << "the list was not fetched anew";
-    const std::string mail = kvtest::readFile(mailFile());
-    EXPECT_NE(mail.find("\t3\t0\t3@kelvarn.demo\tSeraphine\t1@kelvarn.demo\tDemo\t"), std::string::npos)
-        << "the game master's mailbox holds no unread letter from Demo";
-    EXPECT_NE(mail.find("Thank you, Seraphine!"), std::string::npos);
+    const std::string letter = mailLine("Re: Welcome to Kelvarn Messenger", 3);
+    EXPECT_EQ(letter.rfind("3\t0\t3@kelvarn.demo\tSeraphine\t1@kelvarn.demo\tDemo\t", 0), 0u)
+        << "the game master's mailbox holds no unread answer from Demo";
+    EXPECT_NE(letter.find("Thank you, Seraphine!"), std::string::npos);
     shot("demo-4-sent.bmp");
+
+    // The paperdoll's help button calls for help: the game master asks for a chat, whose
+    // confirmation (150 x 100, centred) opens the chat window with its Yes.
+    from = demoEnd();
+    tap(HELP_X, HELP_Y);
+    ASSERT_TRUE(framesUntilDemoSays("help request from Aldric", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(10));
+    shot("demo-5-chat-request.bmp");
+    tap(245 + 25 + 15, 190 + 100 - 20 + 8);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /i 1 Seraphine", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(5));
+    shot("demo-6-chat.bmp");
+    // A click in the window gives its input line the focus; "bye" ends the chat.
+    tap(300, 200);
+    ASSERT_TRUE(control.text("bye"));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /m 1 Seraphine bye", from)) << demo->stdoutText();
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /e 1 Seraphine", from)) << "the chat window did not close";
+    ASSERT_TRUE(control.frames(5));
+    shot("demo-7-chat-ended.bmp");
 }
 
 } // namespace

@@ -119,7 +119,10 @@ int main() {
                 // The mailbag dropped on a mobile other than the player: Brenna, the neighbour,
                 // takes the greeting card for the guest account.
                 if (kvtest::field32(m, 1) == played.status.serial) return {};
-                messenger.giveCard(t.account == "guest" ? "demo" : "guest");
+                const std::string taker = t.account == "guest" ? "demo" : "guest";
+                messenger.giveCard(taker);
+                std::printf("greeting card from %s to %s\n", t.account.c_str(), taker.c_str());
+                std::fflush(stdout);
                 return {demo::systemLine("Your greeting card is on its way.")};
             }
             if (m[0] != 0x9B) return {};
