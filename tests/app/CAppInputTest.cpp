@@ -1,5 +1,6 @@
 // Typed characters, the target cursor and the cursor services.
 #include "core/AppState.h"
+#include "core/Settings.h"
 #include "platform/Clock.h"
 #include "app/AppServices.h"
 #include "app/CApp.h"
@@ -92,6 +93,31 @@ TEST_F(CAppTyping, CharactersGoToTheFocusGumpElseToTheInputLine) {
     CApp::HandleCharacter(-5); // steps never go to the gump
     EXPECT_EQ(gump.keys, (std::vector<int>{'x', 9, 27}));
     EXPECT_EQ(line.Text(), "hi");
+}
+
+// The redraw at the end of each frame rebuilds the line while the frame counter is on, in
+// the world and, for the line made there, outside it; never while the setting is off.
+TEST_F(CAppTyping, TheFrameCounterSettingAloneDecidesTheLinesRedraw) {
+    static int shows = 0;
+    static CGump shownLine;
+    shows = 0;
+    inputWindowHooks.showLine = [](CGump*, const char*, const char16_t*, int32_t, int32_t) {
+        ++shows;
+        return &shownLine;
+    };
+    const uint8_t savedCounter = FrameCounter;
+    const struct {
+        uint8_t counter;
+        bool inWorld;
+        int shows;
+    } steps[] = {{0, true, 0}, {1, true, 1}, {1, false, 2}, {0, false, 2}};
+    for (const auto& s : steps) {
+        FrameCounter = s.counter;
+        AppState::inWorld = s.inWorld;
+        CApp::RedrawInputLine();
+        EXPECT_EQ(shows, s.shows) << int(s.counter) << " " << s.inWorld;
+    }
+    FrameCounter = savedCounter;
 }
 
 namespace {

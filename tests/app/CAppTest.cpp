@@ -19,9 +19,12 @@
 #include "ui/HTMLDocument.h"
 #include "ui/Macros.h"
 
+#include "net/LoginState.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -256,9 +259,22 @@ TEST(CAppStartup, ReadsTheSettingsOfTheInstallFolder) {
     kvtest::writeConfigFile(install.file("login.cfg"), {"LoginServer=10.9.9.9,1"}); // not the named list
     const uint16_t speech[5] = {11, 12, 13, 14, 15}, emote[5] = {21, 22, 23, 24, 25};
     install.write("chardata.mul", kvtest::charDataBytes(speech, emote));
+    // The login lists of an earlier session: start-up and shutdown both empty them.
+    auto fillLoginLists = [] {
+        LoginState::serverCount = 2;
+        LoginState::characterCount = 1;
+        std::strcpy(LoginState::characters[0].password, "secret");
+        LoginState::cityCount = 1;
+    };
+    auto expectLoginListsEmpty = [] {
+        EXPECT_EQ(LoginState::serverCount + LoginState::characterCount + LoginState::cityCount, 0);
+        EXPECT_STREQ(LoginState::characters[0].password, "");
+    };
+    fillLoginLists();
 
     CApp::startup();
     ASSERT_TRUE(CApp::isStarted());
+    expectLoginListsEmpty();
     std::string expected = install.path();
     for (char& c : expected)
         if (c == '/') c = '\\';
@@ -276,8 +292,10 @@ TEST(CAppStartup, ReadsTheSettingsOfTheInstallFolder) {
     // The messenger's page history goes at shutdown.
     VisitedLinkList::Add(u"abc");
     VisitedLinkList::SetBackPosition(0);
+    fillLoginLists();
     CApp::shutdown();
     EXPECT_FALSE(CApp::isStarted());
+    expectLoginListsEmpty();
     EXPECT_EQ(VisitedLinkList::Total(), 0);
     EXPECT_EQ(VisitedLinkList::BackPosition(), -1);
     ResetSettingsToStartValues();

@@ -70,7 +70,8 @@ TEST_F(Startup, RunsFramesAndShutsDownInReverseOrder) {
     std::string text = log();
     expectInOrder(text, {"reached winmain!\n", "MemoryManager::start\n", "FileManager::startup",
                          "FontManager::startup: started.\n", "CObjectManager::startup: begin.\n",
-                         "CApp::startup: begin.\n", "CDHDCache::Init(): begin.\n", "LoadVersionFile(): mapping file '",
+                         "CApp::startup: begin.\n", "MzodoDanager::startup: begin.\n",
+                         "WeatherManager::startup: begin.\n", "animCrap::Load: begin.\n", "CDHDCache::Init(): begin.\n", "LoadVersionFile(): mapping file '",
                          "WinMain: just before main program loop.\n"});
     expectInOrder(text, shutdownOrder());
     // Every file read at start-up went back through the file manager: none is still open at

@@ -26,6 +26,7 @@
 #include "support/datagen/GumpArtWriter.h"
 #include "support/datagen/RenderData.h"
 #include "support/ui/ControlData.h"
+#include "render/GraphicManager.h"
 #include "render/hue.h"
 #include "render/UnicodeFont.h"
 #include "support/render/RenderTestEnv.h"
@@ -37,6 +38,7 @@
 #include "ui/CGumpManager.h"
 #include "core/Settings.h"
 #include "ui/CHueGump.h"
+#include "ui/GumpArt.h"
 #include "ui/CInputControlGump.h"
 #include "ui/CPanelChoiceGump.h"
 #include "ui/HTMLBox.h"
@@ -628,6 +630,12 @@ TEST_F(Creation, ColoursShareGridsAndReachTheRecord) {
     EXPECT_EQ(c->trouserHue, hue);
     EXPECT_EQ(c->trouserHues->visible, 0);
     EXPECT_EQ(c->frames[0]->at(500, 250), kvtest::controlHueColor(hue, 16));
+    // With the 5-6-5 setting the swatch is widened as the rest of the preview is.
+    GraphicManager::setUse565(true);
+    c->RedrawPreview();
+    GraphicManager::setUse565(false);
+    EXPECT_EQ(c->frames[0]->at(500, 250), Widen565(kvtest::controlHueColor(hue, 16)));
+    c->RedrawPreview();
 
     // Confirmed on the map, the record carries each hue + 1.
     std::strcpy(c->nameField->text, "Ann Lee");

@@ -12,6 +12,7 @@
 #include "ingame/PlayerStatus.h"
 #include "ingame/ServerWindows.h"
 #include "net/PacketManager.h"
+#include "render/GraphicManager.h"
 #include "render/UnicodeFont.h"
 #include "support/FakeTranslationServer.h"
 #include "support/HookScope.h"
@@ -23,6 +24,7 @@
 #include "support/ui/TestGumps.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputWindow.h"
+#include "ui/Desktop.h"
 #include "ui/MouseManager.h"
 #include "world/ObjectWorld.h"
 
@@ -168,20 +170,49 @@ TEST_F(GumpMessagesTest, TipsAndNotices) {
     deliver(sm::tip(0, 12, "First line\rSecond line"));
     deliver(sm::tip(0, 12, "Again"));
     EXPECT_EQ(LastTip, 12);
-    // A notice above the last one shows; one not above it does not, but its number stays.
+    // A notice above the last one shows and stores its number; one not above it neither
+    // shows nor lowers the stored number (the newest notice seen stays).
     CurrentVer = 7;
     deliver(sm::tip(1, 8, "News"));
     EXPECT_EQ(CurrentVer, 8);
-    CurrentVer = 7;
     deliver(sm::tip(1, 5, "Old news"));
-    EXPECT_EQ(CurrentVer, 5);
+    deliver(sm::tip(1, 8, "News again"));
+    EXPECT_EQ(CurrentVer, 8);
     // Other kinds show without the box and store nothing.
     deliver(sm::tip(4, 99, "Other"));
     EXPECT_EQ(calls, (std::vector<std::string>{"tips 200,100 2 tip", "LastTip 12", "tips 200,100 1 tip", "LastTip 12",
-                                              "tips 200,100 1 notice", "CurrentVer 8", "CurrentVer 5",
-                                              "tips 200,100 1 notice"}));
+                                              "tips 200,100 1 notice", "CurrentVer 8", "tips 200,100 1 notice"}));
     EXPECT_EQ(LastTip, 12);
-    EXPECT_EQ(CurrentVer, 5);
+    EXPECT_EQ(CurrentVer, 8);
+}
+
+TEST_F(GumpMessagesTest, TipsStandBesideTheViewOnANewPlayersLargeScreen) {
+    // Only a desktop from the new-player default file on a screen of at least 800 x 600
+    // puts the window beside the game view; a restored desktop of its own does not.
+    const struct {
+        bool defaultDesktop, restoreFinished;
+        int32_t w, h;
+        const char* opened;
+    } cases[] = {
+        {true, true, 800, 600, "tips 450,500 1 tip beside"},
+        {true, false, 800, 600, "tips 450,500 1 tip beside"},
+        {false, true, 800, 600, "tips 200,100 1 tip"},
+        {true, true, 640, 480, "tips 200,100 1 tip"},
+    };
+    const bool wasDefault = Desktop::state.defaultDesktop, wasFinished = desktopRestoreFinished;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opened);
+        calls.clear();
+        Desktop::state.defaultDesktop = c.defaultDesktop;
+        desktopRestoreFinished = c.restoreFinished;
+        GraphicManager::setGameplayWindowPixelWidthAndHeight(c.w, c.h);
+        deliver(sm::tip(0, 3, "Hello"));
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), c.opened);
+    }
+    GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
+    Desktop::state.defaultDesktop = wasDefault;
+    desktopRestoreFinished = wasFinished;
 }
 
 TEST_F(GumpMessagesTest, TipLinesAreBoundedAndNeverEmpty) {

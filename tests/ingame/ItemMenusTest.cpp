@@ -8,7 +8,9 @@
 #include "ingame/ServerWindows.h"
 #include "ingame/WindowMessages.h"
 #include "net/CClientSock.h"
+#include "render/hue.h"
 #include "support/MessageDelivery.h"
+#include "support/datagen/RenderData.h"
 #include "support/ReportLog.h"
 #include "support/ShardClient.h"
 #include "support/testshard/GumpMessages.h"
@@ -150,6 +152,24 @@ TEST_F(ItemMenus, APictureIsChosenByADoubleClickAndTheStripSlides) {
     doubleClick(45, 60);
     EXPECT_EQ(next(), choice(1, AXE, 5));
     EXPECT_TRUE(shard.quietFor(50));
+}
+
+TEST_F(ItemMenus, APicturesHueNumberIsTheHueTablesEntryBelowIt) {
+    // Hue numbers count from 1, as everywhere the world's items are drawn: hue 33 is entry
+    // 32. The neighbouring entries are ramps of other colours.
+    kvtest::HuesFile hues;
+    hues.setRamp(31, kvtest::rgb555(0, 0, 31));
+    hues.setRamp(32, kvtest::rgb555(31, 0, 0));
+    hues.setRamp(33, kvtest::rgb555(0, 31, 0));
+    const Bytes h = hues.bytes();
+    HueManager::LoadFromBytes(h.data(), h.size());
+    kvtest::deliverToHandler(itemMenu("Pick", {{AXE, 0, "axe"}, {BOW, 33, "bow"}}));
+    auto* menu = top<CObjPickerGump>();
+    ASSERT_NE(menu, nullptr);
+    const uint16_t grey = 0x4210; // the bow's pixels
+    const uint16_t expected = HueManager::GetHueEntry(32).colors[(grey >> 10) & 31];
+    EXPECT_EQ(menu->frames[0]->at(40 + 30 + 10, 47 + 20), expected);
+    EXPECT_EQ(menu->frames[0]->at(40 + 10, 47 + 20), 0x1234); // the unhued axe
 }
 
 TEST_F(ItemMenus, TextMenusAreRadioChoicesThatMustBeChosen) {

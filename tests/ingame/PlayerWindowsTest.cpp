@@ -5,7 +5,9 @@
 #include "ingame/CContainerGump.h"
 #include "ingame/CDragGump.h"
 #include "ingame/CPaperdollGump.h"
+#include "ingame/CMapGump.h"
 #include "ingame/CStatusGump.h"
+#include "ingame/CTargetGump.h"
 #include "ingame/CTextGump.h"
 #include "ingame/OpenGump.h"
 #include "ingame/PartyList.h"
@@ -15,6 +17,7 @@
 #include "ingame/ToolTipGump.h"
 #include "app/CApp.h"
 #include "core/Settings.h"
+#include "net/ClientMessages.h"
 #include "net/PacketManager.h"
 #include "platform/Window.h"
 #include "render/BackBuffer.h"
@@ -47,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -128,6 +132,26 @@ protected:
         return out;
     }
     static uint16_t px(CGump* g, int32_t frame, int32_t x, int32_t y) { return g->frames[frame]->at(x, y); }
+    // A stand-in game view under every other gump, with `objectUnderView()` at each point.
+    static CGump*& standInView() {
+        static CGump* view = nullptr;
+        return view;
+    }
+    static CObj*& objectUnderView() {
+        static CObj* under = nullptr;
+        return under;
+    }
+    void useStandInView() {
+        standInView() = kvtest::linked<kvtest::TestGump>(nullptr, 0, 0, W, H, 0x0101);
+        objectUnderView() = nullptr;
+        uiHooks.gameView = [] { return standInView(); };
+        uiHooks.objectAt = [](int32_t, int32_t) { return objectUnderView(); };
+        while (CGumpManager::bottomGump != standInView()) CGump::BringToFront(CGumpManager::bottomGump, 0);
+    }
+    void TearDown() override {
+        standInView() = nullptr;
+        objectUnderView() = nullptr;
+    }
 };
 
 // --- opening by kind ---------------------------------------------------------------------
@@ -490,14 +514,8 @@ TEST_F(PlayerWindows, GroundDropsNeedReachSightAndAFreeSurface) {
 TEST_F(PlayerWindows, GameViewDropsGoToMobilesInReachAndRefusalsKeepTheDrag) {
     kvtest::TestShard shard;
     ASSERT_NE(kvtest::connectClient(shard), nullptr);
-    static CGump* view = nullptr;
-    static CObj* under = nullptr;
-    view = kvtest::linked<kvtest::TestGump>(nullptr, 0, 0, W, H, 0x0101);
-    CGump::Link(view, nullptr);
-    uiHooks.gameView = [] { return view; };
-    uiHooks.objectAt = [](int32_t, int32_t) { return under; };
-    // The game view is the bottom gump.
-    while (CGumpManager::bottomGump != view) CGump::BringToFront(CGumpManager::bottomGump, 0);
+    useStandInView();
+    CObj*& under = objectUnderView();
     CMobile* nearMobile = mobile(101, 101);
     CMobile* farMobile = mobile(105, 100);
     CContainerObj* nearChest = chest(100, 101);
@@ -531,11 +549,45 @@ TEST_F(PlayerWindows, GameViewDropsGoToMobilesInReachAndRefusalsKeepTheDrag) {
     EXPECT_EQ(be(got[0], 10, 4), nearMobile->serial);
     EXPECT_EQ(be(got[1], 10, 4), nearChest->serial);
     kvtest::disconnectClient(shard);
-    view = nullptr;
-    under = nullptr;
 }
 
 // --- paperdolls -----------------------------------------------------------------------------
+
+TEST_F(PlayerWindows, TheMailbagDroppedOnAMobileRemembersItsNameForTheCard) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    useStandInView();
+    CObj*& under = objectUnderView();
+    CMobile* barred = mobile();
+    auto* bar = new CStatusGump(barred, true);
+    std::snprintf(bar->name, sizeof bar->name, "%s", "Bertram");
+    bar->x = 600, bar->y = 500;
+    CGump::Link(bar, nullptr);
+    CMobile* dressed = mobile();
+    CGump* doll = ShowPaperdoll(dressed, "Cedric the Bold", 0);
+    ASSERT_NE(doll, nullptr);
+    doll->x = 600, doll->y = 0;
+    CMobile* stranger = mobile();
+    input.move(300, 300);
+    const struct {
+        CMobile* target;
+        const char* name;
+    } cases[] = {{barred, "Bertram"}, {dressed, "Cedric the Bold"}, {stranger, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* drag = new CDragGump(4001);
+        drag->isMailbag = 1;
+        under = c.target;
+        drag->OnLButtonUp(drag->width / 2, drag->height / 2);
+        EXPECT_FALSE(drag->IsAlive());
+        EXPECT_STREQ(GreetingCardName(), c.name);
+        bool sent = false;
+        for (const Bytes& m : drain(shard))
+            if (m.size() == 9 && m[0] == 0xBB && be(m, 1, 4) == c.target->serial) sent = true;
+        EXPECT_TRUE(sent);
+    }
+    kvtest::disconnectClient(shard);
+}
 
 TEST_F(PlayerWindows, LayerHidingRules) {
     CMobile* m = mobile();
@@ -956,6 +1008,77 @@ TEST_F(PlayerWindows, AClosingBarLeavesNoBarPointingAtIt) {
     EXPECT_EQ(b->dockHead, nullptr);
     EXPECT_EQ(b->leftNeighbour, nullptr);
     EXPECT_FALSE(StatusDockBounds(b, nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST_F(PlayerWindows, ABarClickedUnderATargetCursorAsksTheCriminalQuestionFirst) {
+    kvtest::HookScope<MapGumpHooks> viewScope{mapGumpHooks};
+    kvtest::HookScope<NetHooks> netScope{netHooks};
+    static std::vector<std::string> events;
+    uiHooks.targetingInProgress = [] { return true; };
+    playerWindowHooks.targetObject = [](CObj*) {
+        events.push_back("target");
+        return true;
+    };
+    mapGumpHooks.askYesNo = [](const char* question, void (*)(CGump*), void (*)(CGump*), uint32_t) {
+        events.push_back(std::string("ask ") + question);
+    };
+    netHooks.clearTargetCursor = [] { events.push_back("cleared"); };
+    const struct {
+        const char* what;
+        int32_t query, check, notoriety;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"a harmful target on an innocent", 1, 1, 1, {"cleared", "ask This may flag you criminal!"}},
+        {"a harmful target on a criminal", 1, 1, 4, {"target"}},
+        {"a helpful target on a murderer", 1, 2, 6, {"cleared", "ask This may flag you criminal!"}},
+        {"a helpful target on an innocent", 1, 2, 1, {"target"}},
+        {"without NotorietyQuery", 0, 1, 1, {"target"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        NotorietyQuery = c.query;
+        TargetCursorFlag = uint8_t(c.check);
+        CMobile* m = mobile();
+        m->SetNotoriety(c.notoriety);
+        auto* bar = new CStatusGump(m, true);
+        bar->x = 100, bar->y = 100;
+        CGump::Link(bar, nullptr);
+        input.press(105, 105);
+        input.release(105, 105);
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(TargetCursorFlag, c.events.size() == 2 ? 0 : c.check);
+        bar->Destroy(1);
+    }
+    NotorietyQuery = 0;
+    TargetCursorFlag = 0;
+}
+
+TEST_F(PlayerWindows, ClosingABarTellsTheServerOnlyWhenNoTargetBarShowsTheMobile) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    auto closes = [&] {
+        int n = 0;
+        for (const Bytes& m : drain(shard))
+            if (m.size() >= 5 && m[0] == 0xBF && be(m, 3, 2) == 12) ++n;
+        return n;
+    };
+    CMobile* m = mobile();
+    auto* bar = new CStatusGump(m, true);
+    CGump::Link(bar, nullptr);
+    CTargetGump* target = OpenTargetGump(m);
+    ASSERT_NE(target, nullptr);
+    drain(shard);
+    bar->Destroy(1);
+    EXPECT_EQ(closes(), 0);
+    // Without a target bar the close goes out.
+    CloseAllTargetGumps();
+    drain(shard);
+    bar = new CStatusGump(m, true);
+    CGump::Link(bar, nullptr);
+    bar->Destroy(1);
+    EXPECT_EQ(closes(), 1);
+    kvtest::disconnectClient(shard);
 }
 
 TEST_F(PlayerWindows, TheEleventhOtherBarReusesTheLastSlot) {

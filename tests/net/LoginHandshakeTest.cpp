@@ -414,12 +414,17 @@ TEST_F(LoginHandshakeTest, CombinedListFromEitherServer) {
     EXPECT_TRUE(has(calls, "shards: Sorted by time zone.  Best service likely with first selection."));
     EXPECT_EQ(only(calls, "shard "), (std::vector<std::string>{"shard 2 Beta", "shard 1 Alpha", "shard 3 Gamma"}));
     EXPECT_TRUE(has(calls, "key 3"));
-    // From the game server: the characters.
+    // From the game server: the characters, and the start cities behind the server table,
+    // in their order.
     calls.clear();
     LoginState::gameLoginSent = true;
-    deliver(sm::combinedList(3, {{"Brenna", "rose"}}, {}, {}));
+    deliver(sm::combinedList(3, {{"Brenna", "rose"}}, {{1, "Alpha", 0, 0, 0}, {2, "Beta", 0, 0, 0}},
+                             {{4, "Port", "Docks"}, {2, "", ""}, {9, "Harrowby", "Inn"}}));
     EXPECT_EQ(only(calls, "character "), (std::vector<std::string>{"character 0 Brenna/rose"}));
     EXPECT_TRUE(only(calls, "shard").empty());
+    ASSERT_EQ(LoginState::cityCount, 2);
+    EXPECT_STREQ(LoginState::cities[0].text, "Port: Docks");
+    EXPECT_EQ(LoginState::cities[1].index, 9);
 }
 
 TEST_F(LoginHandshakeTest, RefusalsAndUpdatesNeedTheCharacterList) {

@@ -286,8 +286,9 @@ TEST_F(TranslationLink, OffUnlessEnabledOrLocal) {
     installStandIn();
     LTS::install(); // not enabled
     EXPECT_FALSE(LTS::isRunning());
+    EXPECT_FALSE(LTS::isInstalled());
     EXPECT_EQ(ask("deu", "x"), -1);
-    LTS::shutdown();
+    // Enabled later, the next install runs.
     kvtest::ReportCapture reports;
     LTS::enable();
     LTS::setAddress(0x0A000001u);

@@ -1,7 +1,11 @@
 // The hue pickers in the real gump tree, driven through the window procedure: the grid's
 // cell values and selection, the dye window's swatches, shades, marker, dragging and its
 // answers (the dye reply at the test shard, the options window's report).
+#include "render/GraphicManager.h"
 #include "render/hue.h"
+#include "support/datagen/RenderData.h"
+#include "support/datagen/WorldArt.h"
+#include "ui/GumpArt.h"
 #include "support/ShardClient.h"
 #include "support/testshard/TestShard.h"
 #include "support/ui/ControlData.h"
@@ -30,13 +34,19 @@ void addHueArts(kvtest::GumpArtWriter& w) {
     w.addReadable(120, 40, 40);
 }
 
+// Item art 0 (a grey square) and a land image 0, which is no run-length picture.
+void addHueItems(kvtest::ArtFilesWriter& art) {
+    art.addItem(0, kvtest::makeArtImage(10, 10, std::vector<uint16_t>(100, 0x4210)));
+    art.addLand(0, std::vector<uint8_t>(44 * 44, 0x11));
+}
+
 // Colour 16 of a hue table entry, as the pickers paint it.
 uint16_t entryColour(int32_t entry) { return HueManager::GetHueColor(entry, 16); }
 
 class HuePickers : public ::testing::Test {
 protected:
     kvtest::InputDriver input;
-    kvtest::ControlData data{addHueArts};
+    kvtest::ControlData data{addHueArts, addHueItems};
     static std::vector<int32_t>& reports() {
         static std::vector<int32_t> r;
         return r;
@@ -192,6 +202,32 @@ TEST_F(HuePickers, DraggingOutsideTheSwatchesMovesTheWindow) {
     input.release(120 + 35 + 16, 130 + 35 + 8);
     EXPECT_EQ(hue->x, 120);
     EXPECT_EQ(hue->selectedHue, (2 + 20) * 5 + 1 + 2);
+}
+
+TEST_F(HuePickers, AMissingItemPictureIsItemArtZero) {
+    // The preview of a graphic without art is item art 0's, never land image 0's.
+    auto* zero = new CHueGump(0x40000001u, 0, 0);
+    CGump::Link(zero, nullptr);
+    auto* missing = new CHueGump(0x40000002u, 0, 0x3333);
+    CGump::Link(missing, nullptr);
+    const int32_t cx = 193 + (270 - 193 - 10) / 2 - 10, cy = (180 - 10) / 2;
+    for (int32_t y = cy - 2; y < cy + 12; ++y)
+        for (int32_t x = cx - 2; x < cx + 12; ++x) ASSERT_EQ(px(missing, x, y), px(zero, x, y)) << x << "," << y;
+    EXPECT_NE(px(zero, cx + 5, cy + 5), data.artPixel(CHueGump::ART, cx + 5, cy + 5));
+}
+
+TEST_F(HuePickers, TheFiveSixFiveSettingWidensSwatchesAndPreview) {
+    GraphicManager::setUse565(true);
+    auto* hue = new CHueGump(0x40001234u, 0, 0);
+    CGump::Link(hue, nullptr);
+    GraphicManager::setUse565(false);
+    EXPECT_EQ(px(hue, 34, 34), Widen565(entryColour(2)));
+    EXPECT_EQ(px(hue, 38, 37), Widen565(0x7fff));
+    // The item preview is drawn in 5-5-5 and widened.
+    const int32_t cx = 193 + (270 - 193 - 10) / 2 - 10 + 5, cy = (180 - 10) / 2 + 5;
+    auto* plain = new CHueGump(0x40001235u, 0, 0);
+    CGump::Link(plain, nullptr);
+    EXPECT_EQ(px(hue, cx, cy), Widen565(px(plain, cx, cy)));
 }
 
 } // namespace

@@ -520,6 +520,16 @@ void getDesktopSize(int32_t& width, int32_t& height) {
     }
 }
 
+void getDesktopWorkArea(int32_t& width, int32_t& height) {
+    getDesktopSize(width, height);
+    if (std::getenv("KV_DESKTOP_SIZE")) return;
+    SDL_Rect usable;
+    if (ensureVideo() && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        width = usable.w;
+        height = usable.h;
+    }
+}
+
 int32_t desktopBitsPerPixel() {
     if (const char* s = std::getenv("KV_DESKTOP_BPP")) {
         int v = std::atoi(s);

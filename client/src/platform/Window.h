@@ -166,6 +166,9 @@ void showSystemCursor(bool show);
 // The desktop's size and bits per pixel (KV_DESKTOP_BPP and KV_DESKTOP_SIZE="WxH" override
 // them, for tests).
 void getDesktopSize(int32_t& width, int32_t& height);
+// The part of the desktop that windows may cover (without task bars and docks); the whole
+// desktop when the window system does not tell, or when KV_DESKTOP_SIZE sets the desktop.
+void getDesktopWorkArea(int32_t& width, int32_t& height);
 int32_t desktopBitsPerPixel();
 
 // ---- messages ----

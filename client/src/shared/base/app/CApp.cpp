@@ -18,6 +18,7 @@
 #include "media/MusicManager.h"
 #include "media/SoundManager.h"
 #include "messenger/WebPageHistory.h"
+#include "net/LoginState.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "render/BackBuffer.h"
@@ -174,6 +175,7 @@ void startup() {
     warModeBytes[1] = 0;
     warModeBytes[2] = 0;
     warModeRequest = -1;
+    LoginState::ClearLists();
     spamCounter = 0;
     lastDrainTick = TickCount();
     g_started = true;
@@ -182,6 +184,9 @@ void startup() {
 void shutdown() {
     KVReport::message("CApp::shutdown: begin.\n");
     if (!g_started) return;
+    // (The timer gate's lock is not freed: it lives to the process end, so that a late
+    // cursor tick never takes a lock that is gone.)
+    LoginState::ClearLists();
     g_started = false;
     FreeWebPageHistory();
     FreeMacros();
@@ -510,7 +515,8 @@ void LoadPlayerFile() {
 }
 
 void RedrawInputLine() {
-    if (FrameCounter && AppState::inWorld && inputWindow) inputWindow->UpdatePrompt();
+    // (The line shows nothing before the world: UpdatePrompt makes none there.)
+    if (FrameCounter && inputWindow) inputWindow->UpdatePrompt();
 }
 
 void InstallWorldHooks() {

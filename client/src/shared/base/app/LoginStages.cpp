@@ -33,8 +33,13 @@
 #include "render/UnicodeFont.h"
 #include "world/DrawPass.h"
 #include "app/StartGumps.h"
+#include "ingame/CMapGump.h"
+#include "render/Display.h"
+#include "render/GraphicManager.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
+#include "ui/CInputWindow.h"
+#include "ui/Desktop.h"
 #include "ui/Macros.h"
 #include "ui/SkillNames.h"
 
@@ -193,6 +198,10 @@ void OpenShardConnection(const char* shardName) {
     socket->SetGamePhase(false);
     ShardConnection* record = ShardConnections::Add(socket, shardName);
     if (!record) return;
+    // A connect that fails leaves the socket closed, and the next poll's disconnect handling
+    // removes the record ("Disconnected from %s!"). Kept listed as " (connecting)", as the
+    // record would otherwise stay, it could be neither chosen nor closed, and the name
+    // could never be connected again ("You are already connected to that shard!").
     LoginHandshake::Connect(*socket, g_chosenAddress, g_chosenPort);
     uint8_t buffer[62];
     MessageWriter m(buffer);
@@ -324,15 +333,45 @@ void loadCharacterSettings() {
 
 void showGameView() {
     if (CGump* view = StartGumps::gameView()) view->visible = 1;
+    if (inputWindow) inputWindow->UpdatePrompt();
 }
 
-// The view takes the player's place (the walking moves it from there), then everything is
-// drawn anew.
+// The character's windows come back; the edge strips, which exist whenever the window may be
+// resized, are made anew around the play area the desktop may have moved.
+void restoreDesktop() {
+    CGumpManager::CloseTransientGumps();
+    CGumpManager::LoadDesktop();
+    if (AllowWindowResize) GameAreaEdgeGump::RecreateAll();
+}
+
+// The view takes the player's place (the walking moves it from there); then the window mode
+// and size the desktop left are settled and everything is drawn anew.
 void restoreWindow() {
-    CGumpManager::CreateTextDC();
     if (CDynamicObj* player = CObjectManager::GetPlayer()) {
         ViewOffset = PlayerViewOffset(player->x, player->y, player->z);
         DrawManager::UpdateRoofCutoff();
+    }
+    if (!Display::IsFullScreenActive()) {
+        CGumpManager::CreateTextDC();
+        // No geometry record placed the window: it takes the game view's size at the corner.
+        if (Desktop::state.windowPlacementPending && AllowWindowResize)
+            PlaceWindowClientArea(0, 0, GraphicManager::getGameplayWindowPixelWidth(),
+                                  GraphicManager::getGameplayWindowPixelHeight());
+        RedrawAll();
+    } else if (FullScreen) {
+        // Full screen is entered anew under the character's own settings.
+        SwitchToWindowed();
+        readConfig("kv.cfg", 1);
+        SwitchToFullScreen();
+        RedrawAll();
+        GameAreaEdgeGump::RecreateAll();
+    }
+    // A first login's default desktop: the window takes the desktop's work area, and the
+    // radar and status bar it opened go beside the game view, into the room that made.
+    if (Desktop::state.defaultDesktop && !FullScreen) {
+        SizeWindowToWorkArea();
+        if (CGump* radar = Desktop::state.restoredRadar.get()) CGump::PlaceBesideGameView(radar);
+        if (CGump* status = Desktop::state.restoredStatus.get()) CGump::PlaceBesideGameView(status);
     }
     RedrawAll();
 }
@@ -358,6 +397,7 @@ void LinkLoginServices() {
     h.resetTextStyle = [] { UnicodeSetStyle(0); };
     h.loadCharacterSettings = loadCharacterSettings;
     h.showGameView = showGameView;
+    h.restoreDesktop = restoreDesktop;
     h.restoreWindow = restoreWindow;
 
     NetHooks& n = netHooks;

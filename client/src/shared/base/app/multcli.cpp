@@ -422,6 +422,8 @@ void SetWindowTitle(const char* text) {
 bool CreateMainWindow(void*, const char*, int showCommand) {
     int32_t sw = 0, sh = 0;
     getDesktopSize(sw, sh);
+    // Always the Unicode family: the window system hands typed characters over as UTF-16
+    // units (or Windows-1252 bytes to a narrow window), so there is no code page to convert.
     platformKind = 1;
     WindowConfig config;
     config.className = kClassName;
@@ -503,6 +505,19 @@ void LeaveFullScreen() {
 void SetWindowClientSize(int32_t x, int32_t y, int32_t width, int32_t height) {
     setWindowPosition(x, y);
     setClientSize(width, height);
+}
+
+void PlaceWindowClientArea(int32_t x, int32_t y, int32_t width, int32_t height) {
+    SetWindowClientSize(x, y, width, height);
+    onSize(makeLParam(width, height));
+}
+
+void SizeWindowToWorkArea() {
+    // With resizing off the frame keeps the game view's size.
+    if (!AllowWindowResize) return;
+    int32_t w = 0, h = 0;
+    getDesktopWorkArea(w, h);
+    PlaceWindowClientArea(0, 0, w - 2 * frameWidth(), h - 30 - captionHeight() - 2 * frameHeight());
 }
 
 void GetMainWindowPosition(int32_t& left, int32_t& top) { getWindowPosition(left, top); }
@@ -647,15 +662,17 @@ const StartupStep kStartupSteps[] = {
     {"music", [] { MusicManager::CMusicManager(); }, MusicManager::shutdown, false},
     {"sound", [] { SoundManager::CSoundManager(); }, SoundManager::shutdown, false},
     {"path search", PathManager::startup, PathManager::shutdown, false},
-    {"animated art", animCrap::Load, nullptr, true},
-    {"circle of transparency", StartCircleTrans, nullptr, true},
     {"multis", MzodoDanager::startup, nullptr, false},
     {"regions", RegionManager::startup, RegionManager::shutdown, false},
     {"weather", WeatherManager::startup, WeatherManager::shutdown, false},
+    {"animated art", animCrap::Load, nullptr, true},
+    {"circle of transparency", StartCircleTrans, nullptr, true},
     {"light", thelightthingie::startup, thelightthingie::shutdown, true},
     {"light tables", InitLightTables, nullptr, true},
     // 27-29: refusals that end the process at once. At exit the cursor timer stops before
-    // the instance lock is let go.
+    // the instance lock is let go. (Steps 30 and 41's application-starting cursor is left
+    // out: the window system has a cursor over our window only, which does not exist yet,
+    // and step 36 hides the system cursor over it.)
     {"refusals",
      [] {
          if (!acquireNamedLock("KvClientApp")) {

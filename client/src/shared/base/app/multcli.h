@@ -49,6 +49,12 @@ void SwitchToWindowed();
 void SetFullScreen(bool wanted);
 void LeaveFullScreen();
 void SetWindowClientSize(int32_t x, int32_t y, int32_t width, int32_t height);
+// The same, and the client area, back buffer and text context follow at once, as the window
+// system's size message would have them.
+void PlaceWindowClientArea(int32_t x, int32_t y, int32_t width, int32_t height);
+// The window at the top-left corner, as large as the desktop's work area less 30 pixels of
+// height (the client area raised to the game view as ever); nothing while resizing is off.
+void SizeWindowToWorkArea();
 // The game view takes the size the GamePlayWindowSize setting names ("%dx%d": 640x480 or
 // 800x600; any other text is reported and leaves the view as it is).
 void SetGameViewSizeFromSetting();

@@ -9,7 +9,7 @@
 #include "frontend/LoginScreens.h"
 #include "frontend/ProfessionGump.h"
 #include "net/LoginState.h"
-#include "render/Display.h"
+#include "render/GraphicManager.h"
 #include "render/FontManager.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
@@ -97,7 +97,7 @@ CInputFieldGump* addPicker(CGump* owner, int32_t y, int32_t font, const char* te
 
 uint16_t swatchColour(int32_t hue) {
     const uint16_t c = HueManager::GetHueColor(hue, 16);
-    return Display::IsSurface565() ? Widen565(c) : c;
+    return GraphicManager::getUse565() ? Widen565(c) : c;
 }
 
 // An art at the preview, hued when a hue is given (-1: plain).

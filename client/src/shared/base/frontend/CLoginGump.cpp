@@ -165,7 +165,7 @@ int32_t CLoginGump::HitTest(int32_t px, int32_t py) { return InsideScreenFrame(t
 
 void CLoginGump::OnMouseOver(int32_t, int32_t) {
     for (CInputFieldGump* f : nameFields) f->Redraw();
-    MouseManager::SetCursor(0);
+    SetDefaultCursor(0);
 }
 
 int32_t CLoginGump::OnKey(int32_t key) {

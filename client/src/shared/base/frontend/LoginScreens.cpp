@@ -14,7 +14,6 @@
 #include "ui/CDumbGump.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
-#include "ui/Desktop.h"
 #include "ui/CScrollChoiceGump.h"
 #include "ui/UiHooks.h"
 
@@ -277,15 +276,6 @@ void FillLoginHooks(LoginHooks& h) {
     h.closeFrontEndDialogs = CloseFrontEndDialogs;
     h.removeSelectedCharacter = RemoveSelectedCharacter;
     h.deferLoginComplete = [] { return DeferToErrorBox(FinishLoginCallback); };
-    // Entering the world closes the screens of the front end and reopens the character's
-    // saved windows; the windows of a default desktop go beside the game view.
-    h.restoreDesktop = [] {
-        CGumpManager::CloseTransientGumps();
-        CGumpManager::LoadDesktop();
-        if (!Desktop::state.defaultDesktop) return;
-        if (CGump* radar = Desktop::state.restoredRadar.get()) CGump::PlaceBesideGameView(radar);
-        if (CGump* status = Desktop::state.restoredStatus.get()) CGump::PlaceBesideGameView(status);
-    };
 }
 
 void FillUiHooks(UiHooks& h) {

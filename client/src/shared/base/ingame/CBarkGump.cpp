@@ -116,16 +116,7 @@ ScreenRect screenRectOf(CGump* g) {
 // rule for the speaker (the criminal question first under NotorietyQuery).
 void targetSpeaker(CObj* s) {
     if (!s || !mapGumpHooks.targetReady()) return;
-    if (NotorietyQuery && s->IsMobile()) {
-        auto* mobile = static_cast<CMobile*>(s);
-        const int32_t check = TargetCursorFlag;
-        if ((check == 1 && !mobile->IsNotInnocent()) || (check == 2 && !mobile->IsProtected())) {
-            TargetCursorFlag = 0;
-            netHooks.clearTargetCursor();
-            CMapGump::AskCriminalAction(mobile->serial);
-            return;
-        }
-    }
+    if (s->IsMobile() && CMapGump::AskBeforeTargeting(static_cast<CMobile*>(s))) return;
     mapGumpHooks.targetPicked(s);
 }
 

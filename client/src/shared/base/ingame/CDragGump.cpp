@@ -1,10 +1,12 @@
 #include "ingame/CDragGump.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/KVReport.h"
 #include "ingame/CContainerGump.h"
 #include "ingame/CPaperdollGump.h"
+#include "ingame/CStatusGump.h"
 #include "ingame/PlayerWindows.h"
 #include "net/NetHooks.h"
 #include "render/GraphicManager.h"
@@ -322,6 +324,25 @@ bool CDragGump::DropAtScreen(int32_t sx, int32_t sy) {
     return false;
 }
 
+namespace {
+
+char g_cardName[CPaperdollGump::TITLE_BYTES] = {};
+
+// The name the client knows for the mobile: its status record's (an open bar), else its
+// paperdoll's title; nothing when neither is open.
+void rememberCardName(CMobile* mobile) {
+    const char* name = "";
+    if (CStatusGump* bar = FindStatusBar(mobile))
+        name = bar->name;
+    else if (CGump* doll = CGumpManager::FindGumpForObject(mobile, 1, 0, CGumpManager::topGump, 0))
+        name = static_cast<CPaperdollGump*>(doll)->title;
+    std::snprintf(g_cardName, sizeof g_cardName, "%s", name);
+}
+
+} // namespace
+
+const char* GreetingCardName() { return g_cardName; }
+
 void CDragGump::OnLButtonUp(int32_t lx, int32_t ly) {
     int32_t sx = lx, sy = ly;
     CGump::GumpToScreenCoords(this, &sx, &sy);
@@ -333,7 +354,10 @@ void CDragGump::OnLButtonUp(int32_t lx, int32_t ly) {
         int32_t ox = 0, oy = 0;
         uiHooks.playAreaOffset(&ox, &oy);
         CObj* obj = uiHooks.objectAt(sx - ox, sy - oy);
-        if (obj && obj->IsMobile() && obj->IsDynamic()) SendGreetingCardRequest(static_cast<CDynamicObj*>(obj)->serial);
+        if (obj && obj->IsMobile() && obj->IsDynamic()) {
+            SendGreetingCardRequest(static_cast<CDynamicObj*>(obj)->serial);
+            rememberCardName(static_cast<CMobile*>(obj));
+        }
         Destroy(1);
         return;
     }

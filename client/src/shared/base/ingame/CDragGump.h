@@ -47,6 +47,9 @@ private:
     bool dropOnGround(int32_t vx, int32_t vy);
 };
 
+// The name of the mobile that the mailbag was last dropped on, for its greeting card: the
+// name of its status record, or its paperdoll's title, as far as the client knows either.
+const char* GreetingCardName();
 // The drag gump that exists, or null.
 CDragGump* CurrentDragGump();
 // Makes the drag gump of the held item (the pick-up's start); an old one closes first.

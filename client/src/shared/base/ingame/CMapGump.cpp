@@ -238,17 +238,10 @@ void CMapGump::OnLButtonUp(int32_t px, int32_t py) {
 void CMapGump::HandleSingleClick(int32_t px, int32_t py) {
     if (mapGumpHooks.targetReady()) {
         CDrawItem* pick = pickAt(px, py, mapGumpHooks.targetKind() != 1);
-        if (NotorietyQuery && pick && pick->IsMobile()) {
-            auto* mobile = static_cast<CMobile*>(pick);
-            const int32_t check = TargetCursorFlag;
-            if ((check == 1 && !mobile->IsNotInnocent()) || (check == 2 && !mobile->IsProtected())) {
-                TargetCursorFlag = 0;
-                netHooks.clearTargetCursor();
-                if (highlightedMobile) SetHighlights(nullptr, highlightedItem);
-                invalidate(mobile);
-                AskCriminalAction(mobile->serial);
-                return;
-            }
+        if (pick && pick->IsMobile() && AskBeforeTargeting(static_cast<CMobile*>(pick))) {
+            if (highlightedMobile) SetHighlights(nullptr, highlightedItem);
+            invalidate(pick);
+            return;
         }
         mapGumpHooks.targetPicked(pick);
         invalidate(pick);
@@ -332,6 +325,16 @@ void CMapGump::AskAttackInnocent(uint32_t serial) {
 void CMapGump::AskCriminalAction(uint32_t serial) {
     g_questionSerial = serial;
     mapGumpHooks.askYesNo("This may flag you criminal!", confirmTarget, cancelTarget, serial);
+}
+
+bool CMapGump::AskBeforeTargeting(CMobile* mobile) {
+    if (!NotorietyQuery || !mobile) return false;
+    const int32_t check = TargetCursorFlag;
+    if (!((check == 1 && !mobile->IsNotInnocent()) || (check == 2 && !mobile->IsProtected()))) return false;
+    TargetCursorFlag = 0;
+    netHooks.clearTargetCursor();
+    AskCriminalAction(mobile->serial);
+    return true;
 }
 
 void CMapGump::StartDrag(int32_t px, int32_t py) {

@@ -54,6 +54,10 @@ public:
     // may flag the player criminal.
     static void AskAttackInnocent(uint32_t serial);
     static void AskCriminalAction(uint32_t serial);
+    // A target pick of the mobile under NotorietyQuery, when the target cursor's criminal
+    // check says it may flag the player: the cursor is cleared and the criminal question
+    // asked instead (answers true). Otherwise nothing happens and the pick goes on.
+    static bool AskBeforeTargeting(CMobile* mobile);
     // The object is going: neither highlight may keep it.
     void ForgetObject(CObj* object);
     // Drops the mobile highlight (war mode is changing), redrawing where it was.

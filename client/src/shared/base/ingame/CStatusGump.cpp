@@ -7,6 +7,8 @@
 
 #include "core/KVReport.h"
 #include "core/Settings.h"
+#include "ingame/CMapGump.h"
+#include "ingame/CTargetGump.h"
 #include "ingame/PartyList.h"
 #include "ingame/PlayerStatus.h"
 #include "ingame/PlayerWindows.h"
@@ -301,7 +303,11 @@ void CStatusGump::OnLButtonDown(int32_t px, int32_t py) {
     leftHeld = 1;
     dragX = px;
     dragY = py;
-    if (uiHooks.targetingInProgress()) playerWindowHooks.targetObject(Mobile());
+    if (uiHooks.targetingInProgress()) {
+        // The mobile is the target, under the game view's criminal question.
+        CMobile* m = Mobile();
+        if (!CMapGump::AskBeforeTargeting(m)) playerWindowHooks.targetObject(m);
+    }
     CStatusGump* members[64];
     const int32_t n = GroupMembers(members, 64);
     for (int32_t i = n - 1; i >= 0; --i) CGump::BringToFront(members[i], 0);
@@ -555,8 +561,9 @@ void CStatusGump::Undock() {
 
 void CStatusGump::Close() {
     if (!IsAlive()) return;
+    // The server goes on sending the hit points while a target bar still shows them.
     CMobile* m = Mobile();
-    if (m) SendCloseStatusBar(m->serial);
+    if (m && !FindTargetGump(m->serial)) SendCloseStatusBar(m->serial);
     for (CStatusGump*& slot : partyStatusBars)
         if (slot == this) slot = nullptr;
     for (CStatusGump*& slot : otherStatusBars)

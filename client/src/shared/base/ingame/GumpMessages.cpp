@@ -17,6 +17,7 @@
 #include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
 #include "ui/CInputWindow.h"
+#include "ui/Desktop.h"
 #include "ui/MouseManager.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
@@ -131,14 +132,13 @@ void HandleTipWindow(const uint8_t* message, int32_t length) {
         return;
     }
     const std::vector<std::string> lines = breakTipLines(WireText::Narrow(r.current(), n));
-    if (kind == 1 && number <= CurrentVer) {
-        CurrentVer = number;
-        ingameHooks.saveTipNumber(true, number);
-        return;
-    }
+    // A notice already seen is not shown, and the number of the newest one seen stays: an
+    // older notice arriving later must not make the ones after it show again.
+    if (kind == 1 && number <= CurrentVer) return;
     const bool big = GraphicManager::getGameplayWindowPixelWidth() >= 800 &&
                      GraphicManager::getGameplayWindowPixelHeight() >= 600;
-    const bool beside = desktopRestoreFinished && big;
+    // A new player's first desktop leaves the right of a large screen free for the window.
+    const bool beside = Desktop::state.defaultDesktop && big;
     serverWindows.openTips(beside ? 450 : 200, beside ? 500 : 100, lines, kind == 0, beside);
     if (kind == 0) {
         LastTip = number;

@@ -107,6 +107,8 @@ void HandleMobileStatus(const uint8_t* message, int32_t length) {
         serverWindows.closeTargetBars();
     if (!mobile) return;
     serverWindows.updateStatusBars(mobile, s, mayRename != 0);
+    // Only an extended status carries gold: a short one leaves the shop's money as it is
+    // rather than setting it to the 0 it stands for.
     if (isPlayer && extended) serverWindows.setShopMoney(s.gold);
 }
 

@@ -168,7 +168,8 @@ void HandleSignGump(const uint8_t* message, int32_t length) {
         return shortMessage("HandleSignGump", length);
     CDynamicObj* owner = serial ? CObjectManager::FindObject(serial) : nullptr;
     if (owner && findTopLevel([&](CGump* g) { return g->IsSignGump() && g->owner == owner; })) return;
-    // The sign shows its text; a sign with only a first text shows that one.
+    // The sign window prints one text: the second, the sign's own words; a sign with only a
+    // first text shows that one.
     auto* sign = new CSignGump(100, 100, art, (second.empty() ? first : second).c_str(), owner);
     CGump::Link(sign, nullptr);
 }

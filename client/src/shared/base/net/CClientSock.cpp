@@ -334,8 +334,10 @@ bool CClientSock::ProcessInput() {
         return false;
     };
 
-    // A complete one-byte message is taken at once, even as the last byte received; a
-    // variable-length one waits for its three header bytes.
+    // A complete one-byte message is taken at once, even as the last byte received: waiting
+    // for a byte behind it would leave a login complete (0x55) or attack end (0x31) unhandled
+    // until the server happens to send again. A variable-length one waits for its three
+    // header bytes.
     while (length - m_inputStart - m_heldBytes >= 1) {
         uint8_t* m = in + m_inputStart + m_heldBytes;
         int id = m[0];

@@ -28,6 +28,8 @@ bool CStreamSock::Connect() {
         return false;
     case plat::WSAEISCONN: // completed since the last call
         return true;
+    // WSAEINVAL is not taken for success: a repeated connect under way answers WSAEALREADY
+    // here (above), and EINVAL means a bad address, which success would hide.
     default:
         plat::netClose(m_sock);
         m_sock = -1;

@@ -271,8 +271,9 @@ char documentType() { return S().documentType; }
 void install() {
     State& s = S();
     if (s.installed) return;
-    s.installed = true;
+    // A link that is off stays uninstalled, so that an install after enabling it still runs.
     if (!s.enabled) return;
+    s.installed = true;
     if (s.address == 0 || s.port == 0) {
         s.address = DEFAULT_ADDRESS;
         s.port = DEFAULT_PORT;

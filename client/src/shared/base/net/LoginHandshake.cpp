@@ -611,8 +611,13 @@ void HandleCombinedList(const uint8_t* message, int32_t length) {
         return;
     }
     if (LoginState::gameLoginSent) {
-        // From a game server: the character list's main path.
+        // From a game server: the character list's main path, with the start cities that
+        // follow the server table.
         showCharacters();
+        const int servers = r.u8();
+        r.skip(17 * static_cast<size_t>(servers));
+        if (r.ok()) readCities(r, false);
+        else LoginState::cityCount = 0;
         afterCharacters();
         return;
     }

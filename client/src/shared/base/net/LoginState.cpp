@@ -25,17 +25,22 @@ void CopyText(char* field, size_t size, const char* text) {
     field[n] = '\0';
 }
 
+void ClearLists() {
+    for (Server& s : servers) s = Server{};
+    serverCount = 0;
+    // The character passwords are overwritten with the names.
+    for (CharacterSlot& c : characters) c = CharacterSlot{};
+    characterCount = 0;
+    for (StartCity& c : cities) c = StartCity{};
+    cityCount = 0;
+}
+
 void Reset() {
     // The account fields are overwritten, not only cut short.
     std::memset(accountName, 0, sizeof accountName);
     std::memset(password, 0, sizeof password);
     std::memset(shardName, 0, sizeof shardName);
-    for (Server& s : servers) s = Server{};
-    serverCount = 0;
-    for (CharacterSlot& c : characters) c = CharacterSlot{};
-    characterCount = 0;
-    for (StartCity& c : cities) c = StartCity{};
-    cityCount = 0;
+    ClearLists();
     gameLoginSent = false;
     inGame = false;
     forgetSavedPassword = false;

@@ -66,6 +66,8 @@ extern bool forgetSavedPassword;
 
 // Copies a text into a fixed field: at most size - 1 characters, always terminated.
 void CopyText(char* field, size_t size, const char* text);
+// Empties the shard list, the character slots and the start cities.
+void ClearLists();
 // Forgets everything (tests, a new session). The account fields are wiped.
 void Reset();
 

@@ -79,8 +79,7 @@ namespace PacketManager {
 
 void startup() { KVReport::message("PacketManager::startup: begin.\n"); }
 
-// The main window's menu, if one was loaded, is destroyed by the window's owner; nothing
-// of this manager needs releasing.
+// The main window has no menu to destroy, and nothing of this manager needs releasing.
 void shutdown() {}
 
 int32_t MessageHeaderSize(int id) { return MessageIsVariable(id) ? 3 : 1; }

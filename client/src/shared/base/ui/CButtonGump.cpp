@@ -90,7 +90,7 @@ void CButtonGump::Update() {
 
 void CButtonGump::OnMouseOver(int32_t, int32_t) {
     hovering = 1;
-    MouseManager::SetCursor(MouseManager::CURSOR_DEFAULT);
+    SetDefaultCursor(0);
 }
 
 void CButtonGump::OnMouseLeave() { hovering = 0; }

@@ -6,9 +6,9 @@
 #include "net/ClientMessages.h"
 #include "platform/Random.h"
 #include "render/BackBuffer.h"
-#include "render/Display.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
+#include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "ui/CButtonGump.h"
 #include "ui/CThumbGump.h"
@@ -29,10 +29,10 @@ int32_t g_onSwatch = 0;
 // Colour 16 of a hue table entry, in the screen's layout.
 uint16_t swatchColour(int32_t entry) {
     const uint16_t c = HueManager::GetHueColor(entry, 16);
-    return Display::IsSurface565() ? Widen565(c) : c;
+    return GraphicManager::getUse565() ? Widen565(c) : c;
 }
 
-uint16_t white() { return Display::IsSurface565() ? Widen565(0x7fff) : uint16_t(0x7fff); }
+uint16_t white() { return GraphicManager::getUse565() ? Widen565(0x7fff) : uint16_t(0x7fff); }
 
 void fillBlock(FrameBitmap& frame, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour) {
     const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
@@ -255,14 +255,15 @@ void CHueGump::drawPreview(FrameBitmap& frame) {
         const FontWrapInfo info = FontManager::CalcInfoWrap(3, title.c_str(), 54);
         FontManager::DrawstringBuf(target, 200, 50 + (50 - info.height) / 2, 3, selectedHue, title.c_str(), 54);
     } else if (itemPreview) {
-        ArtImage art = GraphicManager::getArtOrDefault(0x4000 + itemGraphic);
-        if (!art) art = GraphicManager::getArtOrDefault(0x4000);
+        // A missing picture is item art 0, never a land image (those are not run-length data).
+        ArtImage art = itemGraphic < 0x4000 ? GetArtImage(0x4000 + itemGraphic) : ArtImage{};
+        if (!art) art = GetArtImage(0x4000);
         if (!art) return;
         const int32_t w = art.width(), h = art.height();
         const int32_t px = SWATCH_RIGHT + (width - SWATCH_RIGHT - w) / 2 - 10;
         const int32_t py = (height - h) / 2;
         const SpanFn span = (TileData::GetTileFlags(itemGraphic) & TileFlag::PARTIAL_HUE) ? PartialHueSpan : HueSpan;
-        if (!Display::IsSurface565()) {
+        if (!GraphicManager::getUse565()) {
             SkipDraw(target, span, art, px, py, selectedHue - 1);
             return;
         }

@@ -726,3 +726,8 @@ void RestoreUnderCursor() {
 }
 
 } // namespace MouseManager
+
+void SetDefaultCursor(int kind) {
+    const bool zero = (kind >= 1 && kind <= 8) || (kind >= 31 && kind <= 38);
+    MouseManager::SetCursor(zero ? 0 : MouseManager::CURSOR_DEFAULT);
+}

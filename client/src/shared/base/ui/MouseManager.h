@@ -112,3 +112,7 @@ void RestoreUnderCursor();
 // the display's DisplayLock (render/Display.h).
 
 } // namespace MouseManager
+
+// The cursor after the pointer came over a gump: kinds 1-8 and 31-38 give cursor 0, every
+// other kind the normal cursor 17 (controls pass 0).
+void SetDefaultCursor(int kind);
