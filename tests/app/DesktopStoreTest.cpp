@@ -18,6 +18,8 @@
 #include "ingame/ServerWindows.h"
 #include "messenger/ChatGump.h"
 #include "messenger/GMChatGump.h"
+#include "messenger/MessengerStores.h"
+#include "net/CGMSSock.h"
 #include "net/LoginState.h"
 #include "net/ShardConnection.h"
 #include "platform/Clock.h"
@@ -441,6 +443,30 @@ TEST_F(DesktopStoreTest, ThePaperdollsHelpAsksForHelpAndLogOutSavesThenAsks) {
     EXPECT_NE(dynamic_cast<CYesNoGump*>(CGumpManager::modalGump), nullptr);
     CGumpManager::CloseAllGumps();
     CGumpManager::FreeClosedGumps();
+}
+
+TEST_F(DesktopStoreTest, OnlyTheSaveThatEndsTheSessionEmptiesTheMailTables) {
+    static int saves;
+    saves = 0;
+    desktopHooks.saveDesktop = [] { ++saves; };
+    ParseMessageList(u"5\nTo: <a@b> \"Ann\"\nREAD: 0\n");
+    ParseAddressBook(u"<a@b> \"Ann\" ()\n");
+    ASSERT_EQ(MessageCount(), 1);
+    ASSERT_EQ(AddressBookCount(), 1);
+    CGumpManager::SaveDesktop(); // Apply, the macro, the quit question
+    EXPECT_EQ(MessageCount(), 1);
+    EXPECT_EQ(AddressBookCount(), 1);
+    AppState::inWorld = false; // not placed: nothing is saved or emptied
+    DesktopStore::SaveAtExit();
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(MessageCount(), 1);
+    AppState::inWorld = true;
+    DesktopStore::SaveAtExit();
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(MessageCount(), 0);
+    EXPECT_EQ(AddressBookCount(), 0);
+    EXPECT_EQ(MessengerState, MESSENGER_PROCESSING);
+    MessengerState = MESSENGER_NOT_AVAILABLE;
 }
 
 class MacroActionTest : public DesktopStoreTest {

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "ingame/CMapGump.h"
 #include "net/LoginHandshake.h"
+#include "platform/PresentTarget.h"
 #include "render/Display.h"
 #include "support/TempDir.h"
 #include "support/ShardClient.h"
@@ -103,4 +104,23 @@ TEST_F(EnterWorldTest, ThePromptTheEdgesAndTheWindowFollowTheDesktop) {
             EXPECT_TRUE(besideTheGameView(Desktop::state.restoredStatus.get()));
         }
     }
+}
+
+// In full screen the mode is left and entered again once the character's settings are read:
+// the login ends in full screen with the edge strips made anew.
+TEST_F(EnterWorldTest, FullScreenIsEnteredAgainWithTheEdgesRemade) {
+    plat::MemoryPresentTarget target;
+    Display::SetPresentTarget(&target);
+    dropEdges();
+    SwitchToFullScreen();
+    ASSERT_TRUE(Display::IsFullScreenActive());
+
+    LoginHandshake::FinishLogin();
+
+    EXPECT_TRUE(Display::IsFullScreenActive());
+    EXPECT_EQ(FullScreen, 1);
+    for (GameAreaEdgeGump* e : GameAreaEdgeGump::edges) EXPECT_NE(e, nullptr);
+    EXPECT_FALSE(line.ShownLine().empty());
+    SwitchToWindowed();
+    Display::SetPresentTarget(nullptr);
 }

@@ -16,6 +16,7 @@
 #include "net/ShardConnection.h"
 #include "platform/Net.h"
 #include "support/FakeMessengerServer.h"
+#include "support/FrontEndDataFolder.h"
 #include "support/HookScope.h"
 #include "support/TempDir.h"
 #include "support/testshard/TestShard.h"
@@ -226,13 +227,7 @@ protected:
     kvtest::TempDir dir;
     void SetUp() override {
         FrontEndCallbacks::SetUp();
-        static std::string s_folder;
-        s_folder = dir.path();
-        frontEndHooks.dataPath = [](const char* name) {
-            static std::string path;
-            path = s_folder + name;
-            return path.c_str();
-        };
+        kvtest::useFrontEndDataFolder(dir.path());
         frontEndHooks.chooseServer = [] { return g_calls.push_back("chooseServer"), 1; };
         frontEndHooks.openShardConnection = [](const char* n) { g_calls.push_back(std::string("open:") + n); };
         frontEndHooks.showSystemMessage = [](int32_t, int32_t, const char* t) {

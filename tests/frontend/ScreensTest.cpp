@@ -17,7 +17,9 @@
 #include "net/ShardConnection.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
+#include "support/FrontEndDataFolder.h"
 #include "support/HookScope.h"
+#include "support/TempDir.h"
 #include "support/datagen/FontFiles.h"
 #include "support/datagen/FrontEndArt.h"
 #include "support/datagen/GumpArtWriter.h"
@@ -182,6 +184,39 @@ TEST_F(Screens, PasswordSavingFollowsTheSettingAndTheToggle) {
     RememberAcctPW = 0;
     FrontEnd::CreateMainMenu();
     EXPECT_TRUE(panel()->savePasswordToggle->disabled);
+}
+
+TEST_F(Screens, TheServerListQueueServesOneLoginThroughTheListsShards) {
+    kvtest::TempDir dir;
+    kvtest::useFrontEndDataFolder(dir.path());
+    frontEndHooks.chooseServer = [] { return g_calls.push_back("choose"), 1; };
+    frontEndHooks.openShardConnection = [](const char* n) { g_calls.push_back(std::string("open ") + n); };
+    const struct {
+        const char* list; // servers.txt
+        uint8_t queue;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"Alpha\nBeta\n", 1, {"choose", "open Alpha", "open Beta"}},
+        {"Alpha\n", 0, {"connect", "verify me pw"}},
+        // A list without a shard leaves the login to the login server.
+        {"# none\n", 1, {"choose", "connect", "verify me pw"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        dir.write("servers.txt", c.list);
+        GlobalQueue = c.queue;
+        g_calls.clear();
+        FrontEnd::CreateMainMenu();
+        g_saved.clear();
+        typeInto(panel()->accountField, "me");
+        typeInto(panel()->passwordField, "pw");
+        AcctLoginCallback(panel());
+        EXPECT_EQ(g_calls, c.calls);
+        EXPECT_EQ(GlobalQueue, 0);
+        ASSERT_FALSE(g_saved.empty());
+        EXPECT_EQ(g_saved[0], "GlobalQueue=off");
+        kvtest::resetGumps();
+    }
 }
 
 TEST_F(Screens, TabAlternatesFromThePasswordAndTheArrowFlashesWithBothFields) {

@@ -342,6 +342,16 @@ TEST_F(Barks, FollowTheirSpeakerButNotThePlayer) {
     player->screenRect = ScreenRect{400, 200, 440, 260};
     CBarkGump::FollowSpeaker(own);
     EXPECT_EQ(own->x, ox);
+
+    // Over a mobile whose fixed effects raised its top the bark starts lower by that room,
+    // and keeps it while it follows.
+    CMobile* carol = mobileAt(CAROL, {300, 200, 340, 260});
+    carol->boundsB = 12;
+    CBarkGump* c = CBarkGump::Make(carol, "hello", 0, 3, nullptr, 0);
+    EXPECT_EQ(c->y, y0 + 12);
+    carol->screenRect = ScreenRect{300, 210, 340, 270};
+    CBarkGump::FollowSpeaker(c);
+    EXPECT_EQ(c->y, y0 + 22);
 }
 
 TEST_F(Barks, UnicodeBarksAreOutlined) {

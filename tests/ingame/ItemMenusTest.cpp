@@ -14,6 +14,7 @@
 #include "support/ReportLog.h"
 #include "support/ShardClient.h"
 #include "support/testshard/GumpMessages.h"
+#include "support/testshard/ObjectWindowMessages.h"
 #include "support/testshard/ShardMessages.h"
 #include "support/ui/BookWindowData.h"
 #include "support/ui/ControlData.h"
@@ -38,19 +39,9 @@ using kvtest::BW::AXE, kvtest::BW::BOW, kvtest::BW::CAP; // item pictures 30, 20
 
 // 0x7C: the question and the entries (graphic, hue, text); `declared` replaces the count.
 Bytes itemMenu(const std::string& question, const std::vector<MenuEntry>& entries, int declared = -1) {
-    Bytes b;
-    sm::put32(b, MENU);
-    sm::put16(b, MENU_ID);
-    b.push_back(uint8_t(question.size()));
-    b.insert(b.end(), question.begin(), question.end());
-    b.push_back(uint8_t(declared < 0 ? entries.size() : size_t(declared)));
-    for (const MenuEntry& e : entries) {
-        sm::put16(b, e.graphic);
-        sm::put16(b, e.hue);
-        b.push_back(uint8_t(e.name.size()));
-        b.insert(b.end(), e.name.begin(), e.name.end());
-    }
-    return kvtest::variableMessage(0x7C, b);
+    std::vector<sm::MenuItem> items;
+    for (const MenuEntry& e : entries) items.push_back({e.graphic, e.hue, e.name});
+    return sm::itemMenu(MENU, MENU_ID, question, items, declared);
 }
 
 Bytes choice(uint16_t entry, uint16_t graphic, uint16_t hue) {

@@ -25,6 +25,7 @@
 #include "messenger/MessengerStores.h"
 #include "support/HookScope.h"
 #include "net/NetHooks.h"
+#include "support/ReportLog.h"
 #include "support/ShardClient.h"
 #include "support/WorldScene.h"
 #include "support/testshard/TestShard.h"
@@ -199,6 +200,12 @@ TEST_F(PlayerWindows, OpenGumpMakesEachKindOnlyForTheRightObject) {
             EXPECT_EQ(g->y, c.y);
         }
     }
+    // The options window without its art says so in a box.
+    kvtest::ReportLog log;
+    EXPECT_EQ(CGumpManager::OpenGump(nullptr, 5000, nullptr, 0, 0), nullptr);
+    ASSERT_EQ(log.boxes().size(), 1u);
+    EXPECT_EQ(log.boxes()[0].caption, "Error");
+    EXPECT_EQ(log.boxes()[0].text, "Missing ClientCfg GUMP art!");
     // A plain art kind shows its art.
     CGump* plain = CGumpManager::OpenGump(nullptr, 62, nullptr, 0, 0);
     EXPECT_EQ(plain->frames[0]->at(100, 80), data.artPixel(62, 100, 80));
@@ -354,6 +361,39 @@ TEST_F(PlayerWindows, HairAndBeardInAContainerAreNeitherDrawnNorHit) {
     EXPECT_EQ(c->GetItemAt(15, 15), card);
     EXPECT_EQ(px(c, 0, 15, 15), data.artPixel(2331, 5, 5));
     EXPECT_EQ(px(c, 0, 200, 25), data.artPixel(2330, 200, 5));
+}
+
+// An item leaving its container is wiped from every open window of the container, one
+// inside another window too, over its whole picture: for an item shown as gump art, the
+// art's size (here larger than an item's 44 x 44).
+TEST(PlayerWindowsLeaving, AnItemLeavesEveryWindowOfItsContainerOverItsWholePicture) {
+    kvtest::InputDriver input{W, H};
+    kvtest::ControlData data{[](kvtest::GumpArtWriter& w) {
+                                 kvtest::addPlayerWindowArts(w);
+                                 w.add(PW::GUMP_ITEM + 1 - 11369, 60, 60, std::vector<uint16_t>(3600, 0x7c1f));
+                             },
+                             kvtest::addPlayerWindowItems};
+    kvtest::HookScope<PlayerWindowHooks> scope{playerWindowHooks};
+    kvtest::PlayerWorld world;
+    CDynamicObj* o = CObjectManager::MakeObject(0x40000100, 4006, 0);
+    o->PlaceAt(101, 100, 0);
+    CContainerObj* crate = static_cast<CContainerObj*>(o);
+    CObjectManager::AddItemToContainer(0x40000101, PW::GUMP_ITEM + 1, 0, 1, 10, 10, crate->serial, 0);
+    CContainerGump* top = static_cast<CContainerGump*>(CGumpManager::OpenGump(crate, GetContainerGumpArt(4006), nullptr, 1, 0));
+    ASSERT_NE(top, nullptr);
+    CGump* holder = new kvtest::TestGump(300, 100, 300, 300, 0x1111);
+    CGump::Link(holder, nullptr);
+    CContainerGump* nested = new CContainerGump(0, 0, holder, crate, 1, top->width, top->height, top->art);
+    CGump::Link(nested, holder);
+    nested->DrawContents({0, 0, nested->width, nested->height});
+    for (CContainerGump* g : {top, nested}) ASSERT_EQ(g->frames[0]->at(60, 60), 0x7c1f);
+    CObjectManager::FindObject(0x40000101)->Release();
+    for (CContainerGump* g : {top, nested}) {
+        EXPECT_NE(g->frames[0]->at(60, 60), 0x7c1f) << (g == top ? "top" : "nested");
+        EXPECT_NE(g->frames[0]->at(15, 15), 0x7c1f) << (g == top ? "top" : "nested");
+    }
+    holder->Destroy(1);
+    top->Destroy(1);
 }
 
 TEST_F(PlayerWindows, ContainerSoundsFollowTheirArtAndTheBankCloses) {

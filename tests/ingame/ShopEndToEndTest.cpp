@@ -35,13 +35,6 @@ protected:
     }
     void TearDown() override { finish(); }
 
-    // Two taps on one point, inside the double-click time.
-    void doubleTap(int x, int y) {
-        ASSERT_TRUE(control.click(x, y));
-        ASSERT_TRUE(control.frames(1));
-        ASSERT_TRUE(control.click(x, y));
-        ASSERT_TRUE(control.frames(3));
-    }
     // A double click on the first row of the window at (x, y), then the bill's signature:
     // the order the client sends (message `id`).
     Bytes orderFirstRow(int x, int y, uint8_t id, const std::string& shotName) {

@@ -26,11 +26,8 @@ class WindowRulesEndToEnd : public ::testing::Test, protected kvtest::ClientRun 
 protected:
     void SetUp() override {
         prepare();
-        enterDemoTown();
+        enterDemoTown(player);
         if (HasFatalFailure()) return;
-        player.status.serial = PLAYER;
-        player.status.name = "Aldric";
-        ASSERT_TRUE(game->sendMessages(script::carriedPack(PLAYER)));
         ASSERT_TRUE(control.frames(4));
     }
     void TearDown() override { finish(); }

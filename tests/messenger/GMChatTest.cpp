@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -43,6 +45,7 @@ protected:
     void SetUp() override {
         fonts.use();
         ChatFontNumber = 1;
+        socket.m_sock = ::socket(AF_INET, SOCK_STREAM, 0); // the window needs a live connection
         g_messengerSocket = &socket;
         g_gmChatPlacement = ChatPlacement{};
         confirm() = notice() = Dialog{};
@@ -109,6 +112,13 @@ TEST_F(GMChat, ARequestIsConfirmedAndTheWindowAnnouncesItselfOnce) {
     EXPECT_EQ(GMChatGump::Current(), nullptr);
     MessengerConfirmed(0); // another confirmation's Yes opens nothing
     EXPECT_EQ(GMChatGump::Current(), nullptr);
+    {
+        CGMSSock closed; // nor does its own Yes without a messenger connection
+        g_messengerSocket = &closed;
+        MessengerConfirmed(GM_CHAT_CONFIRM_CODE);
+        EXPECT_EQ(GMChatGump::Current(), nullptr);
+        g_messengerSocket = &socket;
+    }
     MessengerConfirmed(GM_CHAT_CONFIRM_CODE);
     GMChatGump* w = GMChatGump::Current();
     ASSERT_NE(w, nullptr);

@@ -2,6 +2,7 @@
 // and nothing (no crash) for short or unknown messages.
 #include "support/testshard/DemoPlay.h"
 #include "support/testshard/ObjectWindowMessages.h"
+#include "support/testshard/PlacementMessages.h"
 #include "support/testshard/WorldMessages.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ Bytes withSerial(uint8_t id, uint32_t serial) {
 }
 
 TEST(DemoPlay, EachKindGetsItsAnswer) {
-    const kvtest::DemoPlayer p = demoPlayer();
+    kvtest::DemoPlayer p = demoPlayer();
     const Bytes unicode{0xAD, 0x00, 0x12, 0x00, 0x00, 0x34, 0x00, 0x03, 'E', 'N', 'U', 0, 0, 'H', 0, 'i', 0, 0};
     const Bytes ascii{0x03, 0x00, 0x0B, 0x02, 0x00, 0x22, 0x00, 0x03, 'H', 'i', 0};
     struct Case {
@@ -40,7 +41,7 @@ TEST(DemoPlay, EachKindGetsItsAnswer) {
         {"double click on a mobile", withSerial(0x06, script::NEIGHBOUR), 0, 0},
         {"single click on the player", withSerial(0x09, 0x1234), 0x1C, 44 + 7},
         {"status of the player", {0x34, 0xED, 0xED, 0xED, 0xED, 0x04, 0x00, 0x00, 0x12, 0x34}, 0x11, 0},
-        {"skills of the player", {0x34, 0xED, 0xED, 0xED, 0xED, 0x05, 0x00, 0x00, 0x12, 0x34}, 0, 0},
+        {"skills of the player", {0x34, 0xED, 0xED, 0xED, 0xED, 0x05, 0x00, 0x00, 0x12, 0x34}, 0x3A, 4 + 49 * 7 + 2},
         {"keep-alive", {0x73, 0x09}, 0x73, 2},
         {"short walk", {0x02, 0x01}, 0, 0},
         {"short double click", {0x06, 0x00, 0x00}, 0, 0},
@@ -67,7 +68,7 @@ TEST(DemoPlay, EachKindGetsItsAnswer) {
 // The vendor: a double click gets its prices and then its shop window; an order addressed
 // to it is taken (result 0) and thanked; an order for anyone else is left alone.
 TEST(DemoPlay, TheVendorOffersItsStockAndTakesOrders) {
-    const kvtest::DemoPlayer p = demoPlayer();
+    kvtest::DemoPlayer p = demoPlayer();
     const std::vector<Bytes> offer = kvtest::answerDemoMessage(p, withSerial(0x06, script::VENDOR));
     ASSERT_EQ(offer.size(), 2u);
     EXPECT_EQ(offer[0][0], 0x74);
@@ -85,7 +86,7 @@ TEST(DemoPlay, TheVendorOffersItsStockAndTakesOrders) {
 }
 
 TEST(DemoPlay, SpeechComesBackFromThePlayerWithItsModeHueAndText) {
-    const kvtest::DemoPlayer p = demoPlayer();
+    kvtest::DemoPlayer p = demoPlayer();
     const Bytes said{0xAD, 0x00, 0x12, 0x02, 0x00, 0x22, 0x00, 0x03, 'E', 'N', 'U', 0, 0, 'H', 0, 'i', 0, 0};
     const Bytes a = kvtest::answerDemoMessage(p, said).at(0);
     // serial, graphic, type, hue, font, language, name, text
@@ -106,7 +107,7 @@ TEST(DemoPlay, SpeechComesBackFromThePlayerWithItsModeHueAndText) {
 TEST(DemoPlay, TheReadingCornerOpensAndAnswersItsRequests) {
     namespace demo = kvtest::demo;
     namespace sm = kvtest::shardmsg;
-    const kvtest::DemoPlayer p = demoPlayer();
+    kvtest::DemoPlayer p = demoPlayer();
     auto ids = [&](const Bytes& m) {
         Bytes out;
         for (const Bytes& a : kvtest::answerDemoMessage(p, m)) out.push_back(a[0]);
@@ -154,6 +155,146 @@ TEST(DemoPlay, TheReadingCornerOpensAndAnswersItsRequests) {
     EXPECT_EQ(pages, sm::bookPages(demo::BOOK, {{3, {"The end."}}}));
     // Three items on the ground, at their offsets from the player.
     EXPECT_EQ(demo::readingCorner(64, 64).size(), 3u);
+}
+
+// The town, played through in order as a person would (each answer depends on what came
+// before): the trainer, death and the healer, the spells and their effects, a trade and a
+// party with Corwin, the guide's gump and the menus and query it leads to, the skills
+// window and a lock, the walk into the fields.
+TEST(DemoPlay, TheTownAnswersInTheOrderItIsPlayed) {
+    namespace demo = kvtest::demo;
+    namespace sm = kvtest::shardmsg;
+    kvtest::DemoPlayer p = demoPlayer();
+    auto put32 = [](Bytes& m, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) m.push_back(uint8_t(v >> shift));
+    };
+    auto sized = [](Bytes m) {
+        m[1] = uint8_t(m.size() >> 8), m[2] = uint8_t(m.size());
+        return m;
+    };
+    auto cast = [&](uint8_t type, const std::string& text) {
+        Bytes m{0x12, 0, 0, type};
+        m.insert(m.end(), text.begin(), text.end());
+        m.push_back(0);
+        return sized(m);
+    };
+    auto target = [&](uint32_t cursor, uint32_t serial, uint16_t x, uint16_t y) {
+        Bytes m{0x6C, uint8_t(serial ? 0 : 1)};
+        put32(m, cursor);
+        m.push_back(0);
+        put32(m, serial);
+        m.insert(m.end(), {uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y), 0, 0, 0, 0});
+        return m;
+    };
+    auto drop = [&](uint32_t item, uint32_t on) {
+        Bytes m = withSerial(0x08, item);
+        m.insert(m.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0});
+        put32(m, on);
+        return m;
+    };
+    auto trade = [&](uint8_t action, uint32_t value) {
+        Bytes m{0x6F, 0, 17, action};
+        put32(m, demo::OWN_TRADE);
+        put32(m, value);
+        put32(m, 0);
+        m.push_back(0);
+        return m;
+    };
+    auto party = [&](std::initializer_list<uint8_t> fields) {
+        Bytes m{0xBF, 0, 0, 0, 6};
+        m.insert(m.end(), fields);
+        return sized(m);
+    };
+    auto gumpReply = [&](uint32_t button) {
+        Bytes m{0xB1, 0, 0};
+        put32(m, demo::GUIDE);
+        put32(m, demo::GUIDE_GUMP);
+        put32(m, button);
+        put32(m, 1);
+        put32(m, 10);
+        put32(m, 1);
+        m.insert(m.end(), {0, 20, 0, 3, 0, 'A', 0, 'n', 0, 'n'});
+        return sized(m);
+    };
+    auto choice = [&](uint32_t serial, uint16_t menu, uint8_t entry) {
+        Bytes m = withSerial(0x7D, serial);
+        m.insert(m.end(), {uint8_t(menu >> 8), uint8_t(menu), 0, entry, 0, 0, 0, 0});
+        return m;
+    };
+    Bytes motto{0xAC, 0, 0};
+    put32(motto, demo::GUIDE);
+    motto.insert(motto.end(), {0, uint8_t(demo::MOTTO_QUERY), 1, 0, 4, 'O', 'n', 'e', 0});
+    motto = sized(motto);
+    const Bytes east{0x02, 0x02, 0x01, 0, 0, 0, 0};
+    const uint32_t spellCursor = demo::SPELL_CURSOR;
+
+    struct Case {
+        const char* what;
+        Bytes message;
+        Bytes answers;
+    } cases[] = {
+        {"the trainer teaches: a line and the skill's rise", withSerial(0x06, demo::TRAINER), {0x1C, 0x3A}},
+        {"the spirit kills: hits 0, the death screen, the ghost", withSerial(0x06, demo::SPIRIT),
+         {0x1C, 0xA1, 0x2C, 0x20, 0x1C}},
+        {"the ghost's choice after the fade", {0x2C, 0x02}, {0x1C}},
+        {"the trainer does not teach a ghost", withSerial(0x06, demo::TRAINER), {0x1C}},
+        {"a ghost casts nothing", cast(39, "1 1073741968"), {0x1C}},
+        {"the healer raises the ghost, with a glow, a sound and the town's song", withSerial(0x06, demo::HEALER),
+         {0x1C, 0x20, 0x70, 0x54, 0xA1, 0x6D}},
+        {"the healer heals the living", withSerial(0x06, demo::HEALER), {0x1C, 0xA1, 0x70, 0x54}},
+        {"a spell from the book asks for a target", cast(39, "1 1073741968"), {0x6C}},
+        {"the first spell flies to the target", target(spellCursor + 1, demo::CORWIN, 67, 63), {0x6E, 0x70, 0x54}},
+        {"the second stands on the ground", target(spellCursor + 2, 0, 66, 66), {0x6E, 0x70, 0x54}},
+        {"the fifth strikes as lightning", target(spellCursor + 5, demo::CORWIN, 67, 63), {0x6E, 0x70, 0x54}},
+        {"the ninth glows in a hue", target(spellCursor + 9, demo::CORWIN, 67, 63), {0x6E, 0xC0, 0x54}},
+        {"the eighteenth drags coins to the caster", target(spellCursor + 18, 0, 66, 66), {0x6E, 0x23, 0x54}},
+        {"a spell icon asks for a target too", cast(86, "9"), {0x6C}},
+        {"a cancelled target does nothing", target(spellCursor + 9, 0, 0xFFFF, 0xFFFF), {}},
+        {"an item dropped on Corwin opens the trade", drop(script::BAG_COINS, demo::CORWIN),
+         {0x2E, 0x2E, 0x25, 0x6F, 0x25, 0x1C}},
+        {"accepting completes it", trade(2, 1), {0x6F, 0x6F, 0x25, 0x1C}},
+        {"a trade message after the trade", trade(2, 1), {}},
+        {"adding a member asks for a target", party({1, 0, 0, 0, 0}), {0x1C, 0x6C}},
+        {"Corwin targeted joins", target(demo::PARTY_CURSOR, demo::CORWIN, 67, 63), {0xBF, 0x11, 0xBF}},
+        {"his status for the party's bar", {0x34, 0xED, 0xED, 0xED, 0xED, 0x04, 0x00, 0x00, 0x01, 0x12}, {0x11}},
+        {"a party line comes back with Corwin's answer", party({4, 0, 'H', 0, 'i', 0, 0}), {0xBF, 0xBF}},
+        {"the loot flag is confirmed", party({6, 1}), {0x1C}},
+        {"leaving ends the party and Corwin invites", party({2, 0, 0, 0x12, 0x34}), {0xBF, 0xBF, 0x1C}},
+        {"accepting his invitation", party({8, 0, 0, 1, 0x12}), {0xBF, 0x11, 0xBF}},
+        {"the guide stone opens its gump", withSerial(0x06, demo::GUIDE), {0xB0}},
+        {"its weather button: a greeting by the name typed, then the string menu", gumpReply(1), {0xAE, 0x7C}},
+        {"a storm chosen", choice(demo::GUIDE, demo::WEATHER_MENU, 3), {0x65}},
+        {"its motto button: the text query", gumpReply(2), {0xAE, 0xAB}},
+        {"the motto typed", motto, {0x1C}},
+        {"the tools' item menu", withSerial(0x06, demo::TOOLS), {0x7C}},
+        {"a crate made: a sound, its flight, the crate in the pack, a line", choice(demo::TOOLS, demo::TOOLS_MENU, 2),
+         {0x54, 0x23, 0x25, 0x1C}},
+        {"a menu closed without a choice", choice(demo::TOOLS, demo::TOOLS_MENU, 0), {}},
+        {"an entry past the menu", choice(demo::TOOLS, demo::TOOLS_MENU, 4), {}},
+        {"a lock changed comes back", {0x3A, 0x00, 0x06, 0x00, uint8_t(demo::TAUGHT_SKILL), 0x02}, {0x3A}},
+        {"the locked skill is taught no more", withSerial(0x06, demo::TRAINER), {0x1C}},
+        {"a map block reported is taken silently", Bytes(203, 0xC5), {}},
+        {"a first step east only turns", east, {0x22}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes ids;
+        for (const Bytes& a : kvtest::answerDemoMessage(p, c.message)) ids.push_back(a[0]);
+        EXPECT_EQ(ids, c.answers);
+    }
+    // Steps east: the sixth reaches the fields and their song; a step back west returns to
+    // the town's.
+    std::vector<Bytes> last;
+    for (int i = 0; i < demo::FIELDS_DX; ++i) {
+        EXPECT_EQ(last.size(), i == 0 ? 0u : 1u);
+        last = kvtest::answerDemoMessage(p, east);
+    }
+    ASSERT_EQ(last.size(), 3u);
+    EXPECT_EQ(last[1], sm::playMusic(demo::FIELDS_SONG));
+    EXPECT_EQ(kvtest::answerDemoMessage(p, {0x02, 0x06, 0x02, 0, 0, 0, 0}).size(), 1u); // the turn west
+    last = kvtest::answerDemoMessage(p, {0x02, 0x06, 0x03, 0, 0, 0, 0});
+    ASSERT_EQ(last.size(), 3u);
+    EXPECT_EQ(last[1], sm::playMusic(demo::TOWN_SONG));
 }
 
 } // namespace

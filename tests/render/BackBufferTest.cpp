@@ -274,7 +274,9 @@ TEST_F(DirtyRects, ManySmallPiecesAreDrawnAsAFewCoveringRectangles) {
         RenderDirtyAreas();
         for (size_t i = 0; i < want.size(); ++i) {
             ASSERT_LE(drawn[i], 1) << "pixel " << i % W << "," << i / W << " drawn twice, start " << s;
-            if (want[i]) ASSERT_EQ(drawn[i], 1) << "pixel " << i % W << "," << i / W << " not drawn, start " << s;
+            if (want[i]) {
+                ASSERT_EQ(drawn[i], 1) << "pixel " << i % W << "," << i / W << " not drawn, start " << s;
+            }
         }
         EXPECT_LT(calls * 2, listed) << "start " << s;
     }

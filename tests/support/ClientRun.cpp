@@ -6,6 +6,7 @@
 #include "support/datagen/ConfigFiles.h"
 #include "support/datagen/DemoWorld.h"
 #include "support/datagen/GumpArtWriter.h"
+#include "support/testshard/WorldMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,13 @@ void ClientRun::tap(int x, int y) {
     ASSERT_TRUE(control.frames(3));
 }
 
+void ClientRun::doubleTap(int x, int y) {
+    ASSERT_TRUE(control.click(x, y));
+    ASSERT_TRUE(control.frames(1));
+    ASSERT_TRUE(control.click(x, y));
+    ASSERT_TRUE(control.frames(3));
+}
+
 bool ClientRun::showsArt(int x, int y, int32_t id) const {
     const uint32_t want = bmpColour(gumpIdColor(id), false);
     for (int dy = -3; dy <= 3; ++dy)
@@ -205,6 +213,16 @@ void ClientRun::enterDemoTown() {
     place.x = 64;
     place.y = 64;
     enterWorld(place);
+}
+
+void ClientRun::enterDemoTown(DemoPlayer& player) {
+    enterDemoTown();
+    if (::testing::Test::HasFatalFailure()) return;
+    player.status.serial = 0x1234;
+    player.status.name = "Aldric";
+    player.status.firstBar = player.status.secondBar = 50;
+    player.town.placeAt(64, 64);
+    ASSERT_TRUE(game->sendMessages(msg::script::carriedPack(player.status.serial)));
 }
 
 void ClientRun::toCharacterList(const std::vector<msg::Character>& characters) {

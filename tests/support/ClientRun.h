@@ -10,6 +10,7 @@
 #include "support/ClientControl.h"
 #include "support/InstallFolder.h"
 #include "support/Subprocess.h"
+#include "support/testshard/DemoPlay.h"
 #include "support/testshard/LoginShard.h"
 #include "support/testshard/ShardMessages.h"
 
@@ -54,6 +55,8 @@ public:
     // A click, then a few frames: the click reaches its gump in the next input step, and
     // the next click must not come in the same step.
     void tap(int x, int y);
+    // Two taps on one point, inside the double-click time.
+    void doubleTap(int x, int y);
     // Whether the last frame shows gump art `id` near (x, y): its readable colour within
     // three pixels.
     bool showsArt(int x, int y, int32_t id) const;
@@ -95,6 +98,9 @@ public:
                     const std::vector<shardmsg::Character>& characters = {{"Aldric", ""}, {"Brenna", "rose"}});
     // The same road into the demo town: the player 0x1234 at (64, 64).
     void enterDemoTown();
+    // The same, as the demo shard's `player` (its status and first cell), with the pack it
+    // carries.
+    void enterDemoTown(DemoPlayer& player);
 
     InstallFolder install;
     LoginShard shard;

@@ -15,6 +15,7 @@
 #include "ui/CDumbGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
+#include "ui/CUnicodeInputControlGump.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
 #include "world/CMobile.h"
@@ -123,26 +124,29 @@ TEST_F(MessageBox, EnterActsAsTheButtonAndTheHiddenGumpComesBack) {
 
 TEST_F(MessageBox, FocusGoesBackToTheFieldOrToNothing) {
     auto* owner = linked<ControlOwner>(nullptr, 0, 0, 300, 60);
-    auto* f = new CInputControlGump(10, 10, 200, 20, CInputControlGump::TEXT, 40, 1, 0, 1, 0, 0, "abc");
-    CGump::Link(f, owner);
-    input.click(15, 15);
-    ASSERT_EQ(CGumpManager::focusGump, f);
-    const FrameBitmap& face = *f->frames[0];
-    auto caretShown = [&] {
-        for (int32_t x = 0; x < face.width; ++x)
-            if (face.at(x, 13) == kvtest::controlHueColor(901)) return true;
-        return false;
+    // Either kind of field shows its caret again when the box closes.
+    CGump* const fields[] = {
+        new CInputControlGump(10, 10, 200, 20, CInputControlGump::TEXT, 40, 1, 0, 1, 0, 0, "abc"),
+        new CUnicodeInputControlGump(10, 10, 200, 20, CUnicodeInputControlGump::TEXT, 40, 1, 0, 1, 0, 0),
     };
-    EXPECT_TRUE(caretShown());
-    CGump* box = CGumpManager::OpenWaitingGump("Wait", nullptr, 0, 0);
-    EXPECT_EQ(CGumpManager::focusGump, box);
-    EXPECT_FALSE(caretShown());
-    clickButton(box);
-    EXPECT_FALSE(kvtest::isTopLevel(box));
-    EXPECT_EQ(CGumpManager::focusGump, f);
-    EXPECT_TRUE(caretShown());
+    for (CGump* f : fields) {
+        SCOPED_TRACE(f->label);
+        CGump::Link(f, owner);
+        input.click(15, 15);
+        ASSERT_EQ(CGumpManager::focusGump, f);
+        const FrameBitmap& face = *f->frames[0];
+        const std::vector<uint16_t> withCaret = face.pixels;
+        auto caretShown = [&] { return face.pixels == withCaret; };
+        CGump* box = CGumpManager::OpenWaitingGump("Wait", nullptr, 0, 0);
+        EXPECT_EQ(CGumpManager::focusGump, box);
+        EXPECT_FALSE(caretShown());
+        clickButton(box);
+        EXPECT_FALSE(kvtest::isTopLevel(box));
+        EXPECT_EQ(CGumpManager::focusGump, f);
+        EXPECT_TRUE(caretShown()); // (the next field is linked over this one)
+    }
     // The field closes while a box is open: the box forgets it, the focus goes to nothing.
-    box = CGumpManager::OpenWaitingGump("Wait", nullptr, 0, 0);
+    CGump* box = CGumpManager::OpenWaitingGump("Wait", nullptr, 0, 0);
     owner->Destroy(1);
     input.pump(); // the owner and its field are freed
     clickButton(box);

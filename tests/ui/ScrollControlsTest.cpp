@@ -284,7 +284,7 @@ TEST_F(ChoiceList, EmptyFullAndTracklessListsRunClean) {
     EXPECT_EQ(low->firstShown, 0);
 }
 
-TEST_F(ChoiceList, SortsPutZone50LastKeepTiesAndMarkTheFirst) {
+TEST_F(ChoiceList, SortsPutZone50LastSwapInPlaceAndMarkTheFirst) {
     const struct {
         const char* name;
         uint8_t full;
@@ -343,6 +343,14 @@ TEST_F(ChoiceList, SortsPutZone50LastKeepTiesAndMarkTheFirst) {
     input.press(20 + 80 + 10, 20 + 260 - 40 + 10);
     input.release(20 + 80 + 10, 20 + 260 - 40 + 10);
     EXPECT_EQ(names(), "Charlie Echo Alpha Delta Bravo");
+    // Each pick is swapped with the shard at its place, so the shard it displaces moves
+    // behind its equal: Alpha and Bravo tie, Charlie is nearest.
+    LoginState::serverCount = 3;
+    LoginState::servers[0].distance = LoginState::servers[1].distance = 5;
+    LoginState::servers[1].timeZone = 1;
+    LoginState::servers[2].distance = 1;
+    SortByZoneCallback(list);
+    EXPECT_EQ(names(), "Charlie Bravo Alpha");
 }
 
 TEST_F(ChoiceList, ShardPickChoosesTheShardAndConnects) {

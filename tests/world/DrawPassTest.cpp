@@ -5,6 +5,7 @@
 #include "support/WorldScene.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/WorldArt.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
 #include "world/TileData.h"
@@ -151,6 +152,31 @@ TEST(Hiding, NoPlayerHidesEveryObjectAndShowBelowZHidesWhatIsAbove) {
     EXPECT_FALSE(land->IsHidden());
     DrawManager::showBelowZ = false;
     o->Release();
+    land->Release();
+}
+
+// Under the land, a mobile is hidden by the land before it in the list it is drawn from: a
+// mobile mid-step is listed in the cell beside its own.
+TEST(Hiding, BelowTheLandAMobileGoesByTheCellItIsListedIn) {
+    kvtest::WorldScene s;
+    centreOn(60, 60);
+    s.makePlayer(70, 70, 0);
+    CLandTile* land = NewLandTile(3, 61, 61, 10);
+    land->AddToDrawList();
+    CMobile* m = new CMobile(0x66, 400, 0);
+    m->direction = 7; // stepping: listed one cell down and right
+    m->stepFramesLeft = 2;
+    m->PlaceAt(60, 60, 20); // on the land, above the player's level
+    bool listedBeside = false;
+    for (CDrawItem* e = DrawMapThingie::table[61][61]; e; e = e->nextDraw) listedBeside |= e == m;
+    ASSERT_TRUE(listedBeside);
+    DrawManager::showBelowZ = true;
+    DrawManager::showBelowZLimit = 5;
+    EXPECT_TRUE(m->IsHidden());
+    DrawManager::showBelowZLimit = 10;
+    EXPECT_FALSE(m->IsHidden());
+    DrawManager::showBelowZ = false;
+    m->Release();
     land->Release();
 }
 

@@ -1,3 +1,4 @@
+#include "render/BackBuffer.h"
 #include "render/DrawManager.h"
 #include "world/DrawPass.h"
 #include "support/HookScope.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -187,6 +189,27 @@ TEST(MapCentre, MovingPastTheWrapShiftsEveryDrawItem) {
     EXPECT_EQ(MapManager::GetCenterY(), 4095);
     EXPECT_EQ(o->y, 100 + 4096);
     o->Release();
+}
+
+// Going under the land switches the show-below-z mode on and clears the game view at once,
+// even while a redraw is already pending (which then clears nothing itself).
+TEST(MapCentre, GoingUnderTheLandClearsTheView) {
+    MapScene s;
+    for (int32_t y = 18; y <= 23; ++y)
+        for (int32_t x = 18; x <= 23; ++x) s.map.setCell(x, y, 3, 40);
+    s.write();
+    s.makePlayer(20, 20, 0);
+    MapManager::SetCenter(20, 20, 30, 0);
+    EXPECT_FALSE(DrawManager::showBelowZ);
+    s.fill(0x1234);
+    SetFullRedrawPending(true);
+    MapManager::SetCenter(20, 20, 0, 0);
+    EXPECT_TRUE(DrawManager::showBelowZ);
+    EXPECT_EQ(DrawManager::showBelowZLimit, 16);
+    EXPECT_TRUE(std::all_of(s.pixels().begin(), s.pixels().end(), [](uint16_t p) { return p == 0; }));
+    // Coming up switches it off.
+    MapManager::SetCenter(20, 20, 30, 0);
+    EXPECT_FALSE(DrawManager::showBelowZ);
 }
 
 TEST(MapStatics, LoadedOncePerBlockWhileInTheWindow) {

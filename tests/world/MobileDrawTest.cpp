@@ -330,6 +330,8 @@ TEST(MobileDraw, BoundsCellShiftAndNothingOutside) {
     f.runs = {{-2, -20, std::vector<uint8_t>(32, BODY_INDEX)}, {-2, -1, std::vector<uint8_t>(32, BODY_INDEX)}};
     r.frames = {f};
     w.anims.addRecord(AnimFilesWriter::recordIndex(410, STANDING, 0), makeAnimRecord(r));
+    for (int32_t action = 0; action < 13; ++action) // a smaller body, whatever it stands in
+        w.anims.addRecord(AnimFilesWriter::recordIndex(210, action, 0), makeAnimRecord(r));
     w.open();
     w.makePlayer(90, 90, 0);
     CMobile* wide = w.dressed(0x60, 410, {});
@@ -370,6 +372,23 @@ TEST(MobileDraw, BoundsCellShiftAndNothingOutside) {
         EXPECT_EQ(wide->screenRect.bottom, ay + 20);
         EXPECT_EQ(wide->boundsA, 29);
         EXPECT_EQ(wide->boundsB, 20);
+        // Drawn, it keeps to the body's clip: a body below 400 is cut at its base line,
+        // effect and all (the bands from the cells in front draw the rest); a larger body
+        // is not.
+        for (int32_t body : {410, 210}) {
+            SCOPED_TRACE(body);
+            wide->graphic = uint16_t(body);
+            wide->AddToDrawList();
+            w.fill(0x2222);
+            wide->Draw(w.surface(), ViewOffset.x, ViewOffset.y);
+            int32_t above = 0, below = 0;
+            for (int32_t y = 0; y < w.height(); ++y)
+                for (int32_t x = 0; x < w.width(); ++x)
+                    if (w.pixel(x, y) == 0x7c00) (y + ViewOffset.y >= ay ? below : above)++;
+            EXPECT_GT(above, 0);
+            EXPECT_EQ(below > 0, body >= 400);
+        }
+        wide->graphic = 410;
         AttachedEffects::Detach(wide, &effect);
         wide->UpdateBounds();
         EXPECT_EQ(wide->screenRect.left, ax - 2);

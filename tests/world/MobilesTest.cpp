@@ -65,11 +65,14 @@ TEST(Mobiles, EquipFillsSlotsAndRefusesWhatWouldLoop) {
     EXPECT_EQ(torch->parent, m);
     EXPECT_EQ(torch->inLightList, 0);
     EXPECT_TRUE(w.hooks.paperdollRefreshes.empty());
-    // Layer 2: the light list and the paperdolls.
+    EXPECT_TRUE(torch->IsEquipped());
+    // Layer 2: the light list and the paperdolls (once for leaving layer 0, once for
+    // the new slot).
     ASSERT_TRUE(CMobile::Equip(torch, m, 2));
     EXPECT_EQ(m->layers[2], torch);
+    EXPECT_EQ(m->layers[0], nullptr);
     EXPECT_EQ(torch->inLightList, 1);
-    EXPECT_EQ(w.hooks.paperdollRefreshes.size(), 1u);
+    EXPECT_EQ(w.hooks.paperdollRefreshes.size(), 2u);
 
     // Hostile requests: a layer beyond the table, the player, the mobile on itself, a bag
     // that holds the mobile.
@@ -109,6 +112,10 @@ TEST(Mobiles, ALeavingSlotIsClearedOnlyWhenItNamesTheObject) {
     ASSERT_TRUE(CMobile::Equip(shirt, m, 5));
     CDynamicObj* stray = NewDynamicObj(0x40000031, G::LOAF, 0);
     stray->layer = 5; // claims the slot without holding it
+    stray->parent = m;
+    EXPECT_TRUE(shirt->IsEquipped());
+    EXPECT_FALSE(stray->IsEquipped());
+    stray->parent = nullptr;
     ParentReleasesContent(m, stray);
     EXPECT_EQ(m->layers[5], shirt);
     ParentReleasesContent(m, shirt);

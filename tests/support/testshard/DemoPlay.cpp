@@ -224,16 +224,14 @@ std::vector<Bytes> answerBook(const Bytes& m) {
 
 } // namespace
 
-std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
+std::vector<Bytes> answerDemoMessage(DemoPlayer& p, const Bytes& m) {
     if (m.empty()) return {};
+    if (std::vector<Bytes> town; answerTown(p, m, town)) return town;
     const uint32_t player = p.status.serial;
     switch (m[0]) {
     case 0xB3:
     case 0xB5:
         return sm::chatAnswers(m);
-    case 0x02:
-        if (m.size() < 7) return {};
-        return {sm::walkAccepted(m[2], 1)};
     case 0x03: {
         // mode, hue, font, then the text up to its zero.
         if (m.size() < 9) return {};
@@ -279,11 +277,14 @@ std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
         const uint32_t serial = get32(m, 1);
         if (serial == player) return {label(player, p.body, p.status.name)};
         if (const DemoObject* o = demoObject(serial)) return {label(serial, 0, o->name)};
+        if (const char* name = demo::townName(serial)) return {label(serial, 0, name)};
         return {};
     }
     case 0x34:
         // pattern, kind (4: status, 5: skills), serial
-        if (m.size() < 10 || m[5] != 4 || get32(m, 6) != player) return {};
+        if (m.size() < 10 || m[5] != 4) return {};
+        if (get32(m, 6) == demo::CORWIN) return {demo::corwinStatus()};
+        if (get32(m, 6) != player) return {};
         return {sm::mobileStatus(p.status)};
     case 0x73:
         if (m.size() < 2) return {};
@@ -298,11 +299,17 @@ std::vector<Bytes> answerDemoMessage(const DemoPlayer& p, const Bytes& m) {
     }
 }
 
-bool serveDemoWorld(TestShard& connection, const DemoPlayer& player, int timeoutMs,
+bool serveDemoWorld(TestShard& connection, DemoPlayer& player, int timeoutMs, int weatherMs,
                     const std::function<std::vector<Bytes>(const Bytes&)>& first) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds(timeoutMs);
     connection.setTakeKeepAlives(false);
+    unsigned weather = 0;
     while (std::chrono::steady_clock::now() < end) {
+        const auto due = start + std::chrono::milliseconds(int64_t(weatherMs) * (weather + 1));
+        if (weatherMs > 0 && std::chrono::steady_clock::now() >= due &&
+            !connection.sendMessage(demo::weatherStep(weather++)))
+            return true;
         if (!connection.hasInput() && connection.quietFor(200)) {
             if (connection.peerClosed(1)) return true;
             continue;
@@ -359,6 +366,7 @@ LoginWorld demoLoginWorld(LoginShard& shard, const char* relay, const DemoSpot& 
                       sm::localizedMessage(welcome, 1000000, u"Aldric"), sm::mobileStatus(status)};
     player.status = status;
     player.body = world.placement.body;
+    player.town.placeAt(spot.x, spot.y);
     return world;
 }
 
@@ -370,6 +378,8 @@ void sendDemoWorld(TestShard& connection, const sm::Placement& placement) {
     connection.sendMessages(demo::readers(px, py));
     // A vendor to shop with: a double click opens its offer.
     connection.sendMessages(sm::script::vendor(px, py));
+    // The townsfolk, the guide stone and the tools, the map-block check and the town's song.
+    connection.sendMessages(demo::townsfolk(placement.serial, px, py));
 }
 
 } // namespace kvtest

@@ -2,6 +2,7 @@
 // gets back for walking, speaking, clicking and asking for status.
 #pragma once
 
+#include "support/testshard/DemoTown.h"
 #include "support/testshard/LoginShard.h"
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/TalkMessages.h"
@@ -38,6 +39,7 @@ std::vector<Bytes> readers(uint16_t px, uint16_t py);
 struct DemoPlayer {
     shardmsg::StatusFields status; // its serial and name too
     uint16_t body = 0x190;
+    DemoTown town; // where it stands and what the town remembers of it
 };
 
 // The answers to one message from the client (none for a message the demo ignores, or one
@@ -58,7 +60,9 @@ struct DemoPlayer {
 //   0x56 map pin       action 6 grants or takes back edit mode (0x56 7); edits are taken
 //   0xB3, 0xB5 chat    the chat script (testshard/ChatMessages.h: the window, a conference,
 //                      typed lines echoed by another user)
-std::vector<Bytes> answerDemoMessage(const DemoPlayer& player, const Bytes& message);
+// and first the town's answers (testshard/DemoTown.h): steps, the townsfolk, spells,
+// targets, trade, party, the skills window and locks, menus, queries and the guide's gump.
+std::vector<Bytes> answerDemoMessage(DemoPlayer& player, const Bytes& message);
 
 struct DemoSpot;
 // The demo shard's login world for `shard`: its accounts (demo/demo, guest/guest, new/new
@@ -71,10 +75,11 @@ LoginWorld demoLoginWorld(LoginShard& shard, const char* relay, const DemoSpot& 
 // the carried pack, the reading corner, the readers and the vendor.
 void sendDemoWorld(TestShard& connection, const shardmsg::Placement& placement);
 
-// Answers the client on `connection` until it leaves (true) or `timeoutMs` passes. `first`,
-// when given, answers a message before the demo's own answers do (its empty answer leaves
-// the message to them).
-bool serveDemoWorld(TestShard& connection, const DemoPlayer& player, int timeoutMs,
+// Answers the client on `connection` until it leaves (true) or `timeoutMs` passes.
+// The weather changes every `weatherMs` (0: never) through the demo's cycle. `first`, when
+// given, answers a message before the demo's own answers do (its empty answer leaves the
+// message to them).
+bool serveDemoWorld(TestShard& connection, DemoPlayer& player, int timeoutMs, int weatherMs = 0,
                     const std::function<std::vector<Bytes>(const Bytes&)>& first = {});
 
 } // namespace kvtest

@@ -20,6 +20,23 @@ Bytes mapPin(uint32_t map, uint8_t action, uint8_t pin, uint16_t x, uint16_t y) 
     return fixedMessage(0x56, b);
 }
 
+Bytes itemMenu(uint32_t serial, uint16_t id, const std::string& question, const std::vector<MenuItem>& items,
+               int declared) {
+    Bytes b;
+    put32(b, serial);
+    put16(b, id);
+    b.push_back(uint8_t(question.size()));
+    b.insert(b.end(), question.begin(), question.end());
+    b.push_back(uint8_t(declared < 0 ? items.size() : size_t(declared)));
+    for (const MenuItem& e : items) {
+        put16(b, e.graphic);
+        put16(b, e.hue);
+        b.push_back(uint8_t(e.text.size()));
+        b.insert(b.end(), e.text.begin(), e.text.end());
+    }
+    return variableMessage(0x7C, b);
+}
+
 Bytes secureTrade(uint8_t action, uint32_t serial, uint32_t first, uint32_t second, const std::string& name,
                   bool nameFlag) {
     Bytes b{action};

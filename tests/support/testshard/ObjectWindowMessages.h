@@ -31,6 +31,14 @@ Bytes buyList(uint32_t container, const std::vector<BuyEntry>& entries, int decl
 // 0x8B: the texts' length fields are theirs unless given.
 Bytes sign(uint32_t serial, uint16_t art, const std::string& first, const std::string& second, int firstLength = -1,
            int secondLength = -1);
+// 0x7C: the menu's serial and id, the question and the entries (graphic, hue, text);
+// `declared` replaces the count.
+struct MenuItem {
+    uint16_t graphic = 0, hue = 0;
+    std::string text;
+};
+Bytes itemMenu(uint32_t serial, uint16_t id, const std::string& question, const std::vector<MenuItem>& items,
+               int declared = -1);
 // 0x95.
 Bytes dyeRequest(uint32_t tub, uint16_t value, uint16_t graphic);
 

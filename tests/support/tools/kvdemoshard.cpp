@@ -21,8 +21,10 @@
 // book and a spellbook) and answers it
 // (walking, speech said back over the player's head, the paperdoll, the containers and the
 // reading corner on a double click, the board's messages and the book's pages, names on a
-// single click, status, the chat's open request and lines). A player's help request waits in
-// the help queue, which the game master's login brings; the messenger knows who plays and
+// single click, status, the chat's open request and lines; the town's trainer, healer, spirit,
+// Corwin for trade and party, the guide stone's gump, menus and query, the tinker's tools, the
+// spells, the fields' song; weather changing every 90 seconds). A player's help request waits
+// in the help queue, which the game master's login brings; the messenger knows who plays and
 // offers each a game master's chat after a help request (the game master gets one at login);
 // the mailbag dropped on another mobile gives the other demo account a greeting card.
 // Clients are served one after another.
@@ -100,11 +102,15 @@ int main() {
             std::fflush(stdout);
             continue;
         }
+        }
         kvtest::TestShard& game = shard.gameConnection();
         kvtest::sendDemoWorld(game, world.placement);
         messenger.setUser(t.account);
         const bool gameMaster = t.account == demo::GM_ACCOUNT;
+        // Each client finds the town as it was at the start.
         kvtest::DemoPlayer played = player;
+        played.town = kvtest::DemoTown();
+        played.town.placeAt(spot->x, spot->y);
         played.status.name = t.character.empty() ? player.status.name : t.character;
         game.sendMessage(kvtest::shardmsg::mobileStatus(played.status));
         if (gameMaster) {
@@ -113,7 +119,7 @@ int main() {
             messenger.requestChat();
         }
         std::fflush(stdout);
-        kvtest::serveDemoWorld(game, played, 24 * 60 * 60 * 1000, [&](const kvtest::Bytes& m) -> std::vector<kvtest::Bytes> {
+        kvtest::serveDemoWorld(game, played, 24 * 60 * 60 * 1000, 90 * 1000, [&](const kvtest::Bytes& m) -> std::vector<kvtest::Bytes> {
             if (gameMaster && m[0] == 0x12) return help.answerGameMaster(m);
             if (m[0] == 0xBB && m.size() >= 9) {
                 // The mailbag dropped on a mobile other than the player: Brenna, the neighbour,

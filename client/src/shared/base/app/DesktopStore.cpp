@@ -22,6 +22,7 @@
 #include "messenger/ChatGump.h"
 #include "messenger/ChatMessages.h"
 #include "messenger/GMChatGump.h"
+#include "messenger/MessengerStores.h"
 #include "messenger/MessengerWindows.h"
 #include "net/CClientSock.h"
 #include "net/CGMSSock.h"
@@ -455,6 +456,13 @@ void Save() {
     CApp::SaveMacros();
     uiHooks.saveSkillGroups();
     SaveConfigOptions();
+}
+
+void SaveAtExit() {
+    if (!AppState::inWorld || !CObjectManager::PlayerInWorld()) return;
+    CGumpManager::SaveDesktop();
+    ResetAddressBook();
+    ResetMessageTable();
 }
 
 int32_t Apply(const DesktopFile& file, bool isDefault) {

@@ -16,6 +16,11 @@ DesktopFile Collect();
 // desktop.kvs (its folders made), or the slot file without a character folder; then the
 // macros, skill groups and settings. A failed write is logged and keeps the old file.
 void Save();
+// The save that ends the session (quit, the main window closing): the desktop saved, then, when it ran,
+// the messenger's address book and message table are emptied. The other saves (Apply, the
+// SaveDesktop macro, the quit question) keep them: the mail windows stay open after those,
+// and an emptied table would show "Processing..." until the next list arrives.
+void SaveAtExit();
 // Reads the desktop back (at login); returns the number of pending placements.
 int32_t Load();
 // Applies the records of a read desktop file (the load's step 6); `isDefault` for

@@ -4,6 +4,7 @@
 
 #include "app/CApp.h"
 #include "app/CharData.h"
+#include "app/DesktopStore.h"
 #include "app/config.h"
 #include "app/multcli.h"
 #include "core/AppState.h"
@@ -358,7 +359,7 @@ void Install() {
 } // namespace MacroActions
 
 void QuitGameCallback(CGump*) {
-    CGumpManager::SaveDesktop();
+    DesktopStore::SaveAtExit();
     CApp::ResetWorld();
     CGumpManager::CloseTransientGumps();
     AppState::quitting = true;

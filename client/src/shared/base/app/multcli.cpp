@@ -8,6 +8,7 @@
 #include "core/AppState.h"
 #include "app/CApp.h"
 #include "app/CharData.h"
+#include "app/DesktopStore.h"
 #include "core/FileManager.h"
 #include "app/InstallKey.h"
 #include "core/KVReport.h"
@@ -369,7 +370,7 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         return 0;
     case WM_DESTROY:
         if (!skipDesktopSave) {
-            CGumpManager::SaveDesktop();
+            DesktopStore::SaveAtExit();
             AppState::quitting = true;
             postQuitMessage(0);
         }

@@ -263,23 +263,31 @@ void AcctLoginCallback(CGump* owner) {
     // 2. Whether the password is remembered.
     RememberAcctPW = passwordSavingLocked ? 0 : panel->savePasswordToggle->isOn;
     passwordSavingLocked = RememberAcctPW ? 0 : 1;
-    // 3. The server-list queue stays off.
+    // 3. The server-list queue is one login's: switched on, this login asks the server-list
+    // service (or servers.txt) for the shards and opens a connection to each, every one
+    // sending the account login; it is switched off again at once.
+    const bool fetchList = GlobalQueue != 0;
     saveText(FrontEndSetting::GlobalQueue, "off");
     GlobalQueue = 0;
-    // 4. A connection first when there is none.
-    if (!g_currentSocket || !g_currentSocket->IsOpen()) {
-        panel->visible = 0;
-        FrontEnd::OpenProgressBox(FrontEnd::mainMenuGump, "Connecting... ");
-        CGumpManager::DrawAllGumps(ScreenRect{0, 0, SCREEN_W, SCREEN_H}, 1);
-        const int connected = frontEndHooks.connectToLoginServer();
-        FrontEnd::CloseWaitingGump();
-        if (!connected) {
-            FrontEnd::OpenMessageBox(panel, "Couldn't connect to Kelvarn Online.  Please try again in a few moments.");
-            return;
+    // A fetch that opened no connection goes the login server's way, so the login never
+    // stops without an answer.
+    if (!fetchList || FetchServerList(panel) == 0) {
+        // 4. A connection first when there is none.
+        if (!g_currentSocket || !g_currentSocket->IsOpen()) {
+            panel->visible = 0;
+            FrontEnd::OpenProgressBox(FrontEnd::mainMenuGump, "Connecting... ");
+            CGumpManager::DrawAllGumps(ScreenRect{0, 0, SCREEN_W, SCREEN_H}, 1);
+            const int connected = frontEndHooks.connectToLoginServer();
+            FrontEnd::CloseWaitingGump();
+            if (!connected) {
+                FrontEnd::OpenMessageBox(panel,
+                                         "Couldn't connect to Kelvarn Online.  Please try again in a few moments.");
+                return;
+            }
         }
+        // 5. The account login.
+        frontEndHooks.verifyAccount(LoginState::accountName, LoginState::password, uint8_t(NextLoginKey));
     }
-    // 5. The account login.
-    frontEndHooks.verifyAccount(LoginState::accountName, LoginState::password, uint8_t(NextLoginKey));
     // 6, 7. The account and, when it is remembered, the password.
     saveText(FrontEndSetting::AcctID, LoginState::accountName);
     LoginState::forgetSavedPassword = passwordSavingLocked || !RememberAcctPW;

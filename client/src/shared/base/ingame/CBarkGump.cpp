@@ -174,6 +174,10 @@ void CBarkGump::Place(bool youSee) {
         anchorOf(s, m_itemInHolder, &ax, &ay);
         anchorX = ax;
         anchorY = ay;
+        // Over a mobile the bark starts lower by the room its fixed effects added above its
+        // head. The stored anchor leaves that out, as following the speaker computes it, so
+        // the first step does not take the offset back.
+        if (s->IsMobile() && !m_itemInHolder) ay += static_cast<CMobile*>(s)->boundsB;
         int32_t px = ax, py = ay;
         // A name label of an item on the ground stands where the player pressed; over a
         // mobile or a corpse it stands over the speaker.

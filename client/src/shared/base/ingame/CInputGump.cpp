@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <vector>
 #include <string>
 
 #include "core/KVReport.h"
+#include "ingame/CBarkGump.h"
 #include "core/Settings.h"
 #include "platform/Clock.h"
 #include "render/FontManager.h"
@@ -22,24 +22,6 @@ uint32_t g_lastRedrawTick = 0;
 
 constexpr uint16_t OUTLINE_COLOUR = 1;
 constexpr int32_t TEXT_SHADE = 30;
-
-// Every empty pixel beside a text pixel (in the eight directions) takes the outline colour.
-void outline(FrameBitmap& b, uint16_t colour) {
-    std::vector<uint16_t> source = b.pixels;
-    for (int32_t y = 0; y < b.height; ++y)
-        for (int32_t x = 0; x < b.width; ++x) {
-            if (source[size_t(y) * size_t(b.pitch) + size_t(x)]) continue;
-            bool edge = false;
-            for (int32_t dy = -1; dy <= 1 && !edge; ++dy)
-                for (int32_t dx = -1; dx <= 1 && !edge; ++dx) {
-                    const int32_t nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= b.width || ny >= b.height) continue;
-                    const uint16_t p = source[size_t(ny) * size_t(b.pitch) + size_t(nx)];
-                    edge = p != 0 && p != colour;
-                }
-            if (edge) b.pixels[size_t(y) * size_t(b.pitch) + size_t(x)] = colour;
-        }
-}
 
 } // namespace
 
@@ -128,7 +110,7 @@ void CInputGump::RedrawUnicode(CInputGump* gump, const char16_t* text, int32_t h
     uint16_t colour = HueManager::GetHueEntry(hue).colors[TEXT_SHADE];
     if (GraphicManager::getUse565()) colour = Widen565(colour);
     UnicodeDrawString(b.surface(), text, 1, 1, colour);
-    outline(b, OUTLINE_COLOUR);
+    OutlineTextPixels(b.pixels.data(), b.width, b.height, b.pitch, OUTLINE_COLOUR);
     UnicodeSetFont(savedFont);
 }
 

@@ -106,15 +106,25 @@ void viewMoved(int32_t dx, int32_t dy) {
     WeatherManager::Scroll(-dx, -dy);
 }
 
-// An item left its container: the container's open window redraws the place it had (a
-// message leaving an open bulletin board takes its header line with it), then the shop
+// An item left its container: every open window of the container, top-level or inside
+// another window, redraws the place it had (for an item shown as gump art, the art's size);
+// a message leaving an open bulletin board takes its header line with it. Then the shop
 // windows of the vendor whose container it was follow.
 void objectLeftParent(CDynamicObj* obj, CDynamicObj* oldParent, const ScreenRect& rect) {
     if (!oldParent) return;
     if (oldParent->IsContainer()) {
+        ScreenRect r = rect;
+        if (obj && obj->graphic >= 13700 && obj->graphic <= 13729) {
+            int32_t w = 0, h = 0;
+            GetGumpArtSize(obj->graphic - 11369, &w, &h);
+            r.right = r.left + w;
+            r.bottom = r.top + h;
+        }
+        eachGump(CGumpManager::topGump, [&](CGump* g) {
+            if (CContainerGump* c = asContainerGump(g); c && c->owner == oldParent) c->DrawContents(r);
+        });
         CGump* g = static_cast<CContainerObj*>(oldParent)->containerGump;
-        if (CContainerGump* c = asContainerGump(g)) c->DrawContents(rect);
-        else if (g && g->IsAlive() && g->IsBBGump() && obj) static_cast<CBBGump*>(g)->RemoveLine(obj->serial);
+        if (g && g->IsAlive() && g->IsBBGump() && obj) static_cast<CBBGump*>(g)->RemoveLine(obj->serial);
     }
     if (obj) ShopsFollowItemLeft(obj, oldParent);
 }
@@ -289,7 +299,8 @@ void installSmallWindows() {
 // --- the server's gumps: text entry, generic gumps, the spellbook ----------------------------
 
 void closeGenericByServer(CGump* gump, int32_t gumpId, int32_t button) {
-    if (auto* generic = dynamic_cast<GenericGump*>(gump)) generic->CloseByServer(static_cast<uint32_t>(gumpId), button);
+    if (gump && gump->IsAlive() && gump->IsGenericGump())
+        static_cast<GenericGump*>(gump)->CloseByServer(static_cast<uint32_t>(gumpId), button);
 }
 
 void installServerGumps() {
@@ -323,12 +334,11 @@ void installJournal() {
         *hue = int32_t(e->hue);
         return true;
     };
-    // (dynamic_cast: a gump of another class may answer IsTextGump too.)
     journalWindowHooks.oldestDropped = [](CGump* g) {
-        if (auto* j = dynamic_cast<CTextGump*>(g); j && j->IsAlive()) j->OldestDropped();
+        if (g && g->IsAlive() && g->IsTextGump()) static_cast<CTextGump*>(g)->OldestDropped();
     };
     journalWindowHooks.refresh = [](CGump* g) {
-        if (auto* j = dynamic_cast<CTextGump*>(g); j && j->IsAlive()) j->LineAdded();
+        if (g && g->IsAlive() && g->IsTextGump()) static_cast<CTextGump*>(g)->LineAdded();
     };
 }
 

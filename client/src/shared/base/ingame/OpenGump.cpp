@@ -7,6 +7,7 @@
 #include "ingame/CStatusGump.h"
 #include "ingame/CTextGump.h"
 #include "ingame/PlayerWindows.h"
+#include "platform/System.h"
 #include "render/BackBuffer.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
@@ -108,7 +109,7 @@ CGump* OpenGump(CObj* object, int32_t kind, CGump* parent, int32_t asContainer, 
         GetGumpArtSize(5000, &w0, &h0);
         GetGumpArtSize(5001, &w1, &h1);
         if (w0 <= 0 || w1 <= 0) {
-            KVReport::error("Error: Missing ClientCfg GUMP art!\n");
+            plat::messageBox("Missing ClientCfg GUMP art!", "Error", plat::MB_OK_ERROR);
             return nullptr;
         }
         made = playerWindowHooks.makeOptionsGump();

@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "messenger/ChatMessages.h"
 #include "messenger/Messenger.h"
+#include "net/CGMSSock.h"
 #include "net/LanguageTranslationServer.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
@@ -206,6 +207,7 @@ GMChatGump* OpenGMChatGump() {
         CGump::BringToFront(open, 0);
         return open;
     }
+    if (!g_messengerSocket || !g_messengerSocket->IsOpen()) return nullptr;
     const ChatPlacement& p = g_gmChatPlacement;
     if (p.x == -1) return new GMChatGump(0, 0, 640, 480, GMChatSessionId, GMChatName.c_str());
     auto* w = new GMChatGump(p.x, p.y, p.width, p.height, GMChatSessionId, GMChatName.c_str());

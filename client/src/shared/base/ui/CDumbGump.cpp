@@ -12,6 +12,7 @@
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
+#include "ui/CUnicodeInputControlGump.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
@@ -245,6 +246,7 @@ void CWaitingGump::Close() {
         CGumpManager::SetFocusGump(back);
         // The field that has the focus again shows its caret.
         if (back->IsInputControl()) static_cast<CInputControlGump*>(back)->Redraw();
+        else if (back->IsUnicodeInputControl()) static_cast<CUnicodeInputControlGump*>(back)->Redraw();
     } else if (CGumpManager::focusGump == this) {
         CGumpManager::ReleaseFocusGump();
     }

@@ -55,9 +55,8 @@ void sortServers(CGump* g, int32_t marker, Key key) {
         for (size_t j = i; j < order.size(); ++j)
             if (order[j]->timeZone != LoginState::NO_TIME_ZONE && (best == order.size() || key(*order[j]) < key(*order[best])))
                 best = j;
-        // Moved to its place without disturbing the others' order.
-        if (best != order.size()) std::rotate(order.begin() + ptrdiff_t(i), order.begin() + ptrdiff_t(best),
-                                              order.begin() + ptrdiff_t(best) + 1);
+        // Swapped with the one at its place (a selection sort: the others' order may change).
+        if (best != order.size()) std::swap(order[i], order[best]);
     }
     list->itemCount = 0;
     list->ClearItems();

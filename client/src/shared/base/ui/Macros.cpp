@@ -401,7 +401,9 @@ int32_t ExecuteMacroAction(Macro* macro, int32_t index) {
 void UpdateMacros() {
     if (macroRun.armWait > 0) --macroRun.armWait;
     if (macroRun.delayWaiting) {
-        // The next action runs on the tick the wait has passed its length.
+        // The next action runs on the tick the wait has passed its length, so a Delay of 5
+        // between two Says speaks the second seven ticks after the first (with a tick of its
+        // own after the wait the gap would be eight).
         if (++macroRun.delayCounter <= macroRun.delayLength) return;
         macroRun.delayWaiting = false;
         macroRun.delayCounter = 0;

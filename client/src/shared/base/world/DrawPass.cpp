@@ -179,8 +179,10 @@ void DrawRect(const Surface& target, int32_t x, int32_t y) {
 bool IsMobileHidden(CDrawItem* mobile) {
     if (!mobile->inList) return true;
     if (mobile->z >= roofCutoff) return true;
+    // The land before the mobile in the list it is in (a stepping or wide mobile is listed
+    // in a cell beside its own).
     if (showBelowZ) {
-        for (CDrawItem* e = DrawMapThingie::table[mobile->y & 63][mobile->x & 63]; e && e != mobile; e = e->nextDraw)
+        for (CDrawItem* e = mobile->prevDraw; e; e = e->prevDraw)
             if (e->IsLand() && e->z > showBelowZLimit) return true;
     }
     static const int32_t cells[5][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}, {2, 2}};

@@ -13,6 +13,7 @@
 #include "world/WorldHooks.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
+#include "render/GraphicManager.h"
 #include "world/DrawPass.h"
 #include "world/CDHDCache.h"
 #include "world/CObjectManager.h"
@@ -104,6 +105,9 @@ void updateShowBelowZ() {
     const int32_t limit = g_centerZ + 16;
     if (limit < landZ) {
         if (!DrawManager::showBelowZ) {
+            // The game view is cleared first: RedrawAll clears it only when no redraw is
+            // pending and no death fade runs.
+            ClearViewRect({0, 0, GraphicManager::getGameplayWindowPixelWidth(), GraphicManager::getGameplayWindowPixelHeight()});
             DrawManager::showBelowZ = true;
             DrawManager::showBelowZLimit = limit;
             RedrawAll();

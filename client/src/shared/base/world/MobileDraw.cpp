@@ -280,24 +280,27 @@ void drawMobile(CMobile* m, const Surface& target, int32_t ox, int32_t oy) {
         if (FetchFrame(choiceFor(m, m->graphic), f) != Lookup::Found) return;
     }
     AnimFrames::DrawFrame(clip, ox, oy, mirror, bodyHue, a.x, a.y, f);
-    if (m->graphic < 400) return;
-    CDynamicObj* robe = m->layers[22];
-    const bool hideHair = robe && robe->graphic == ROBE_HIDING_HAIR;
-    const int8_t* order = LayerOrder(m->direction);
-    for (int32_t pos = 1; pos < 25; ++pos) {
-        const int32_t l = order[pos];
-        if (l == 21) continue;
-        CDynamicObj* item = LayerItem(m, l, !player);
-        if (!item) continue;
-        if (m->layers[l] && IsLayerCovered(l, m->layers)) continue;
-        if (hideHair && IsHairItem(item)) continue;
-        int32_t an = ItemAnimation(item);
-        if (!validAnimation(an)) continue;
-        if (an == 538 && m->graphic == 401) an = 986;
-        Frame lf;
-        if (FetchFrame(choiceFor(m, an), lf) != Lookup::Found) continue;
-        AnimFrames::DrawFrame(clip, ox, oy, mirror, itemHue(item, forced, ghostPlayer), a.x, a.y, lf);
+    if (m->graphic >= 400) {
+        CDynamicObj* robe = m->layers[22];
+        const bool hideHair = robe && robe->graphic == ROBE_HIDING_HAIR;
+        const int8_t* order = LayerOrder(m->direction);
+        for (int32_t pos = 1; pos < 25; ++pos) {
+            const int32_t l = order[pos];
+            if (l == 21) continue;
+            CDynamicObj* item = LayerItem(m, l, !player);
+            if (!item) continue;
+            if (m->layers[l] && IsLayerCovered(l, m->layers)) continue;
+            if (hideHair && IsHairItem(item)) continue;
+            int32_t an = ItemAnimation(item);
+            if (!validAnimation(an)) continue;
+            if (an == 538 && m->graphic == 401) an = 986;
+            Frame lf;
+            if (FetchFrame(choiceFor(m, an), lf) != Lookup::Found) continue;
+            AnimFrames::DrawFrame(clip, ox, oy, mirror, itemHue(item, forced, ghostPlayer), a.x, a.y, lf);
+        }
     }
+    // The effects on the mobile take the body's clip (a body below 400 ends at its base line).
+    AttachedEffects::Draw(m, clip, ox, oy);
 }
 
 bool hitMobile(CMobile* m, int32_t px, int32_t py) {
@@ -567,9 +570,12 @@ void CMobile::UpdateFrameBounds(ScreenRect& out) {
 
 void CMobile::Draw(const Surface& target, int32_t ox, int32_t oy) {
     if (graphic >= 1000 || shown == 0) return;
-    if (Seats::FindSeatUnderMobile(this)) DrawSeated(target, ox, oy);
-    else drawMobile(this, target, ox, oy);
-    AttachedEffects::Draw(this, target, ox, oy);
+    if (Seats::FindSeatUnderMobile(this)) {
+        DrawSeated(target, ox, oy);
+        AttachedEffects::Draw(this, target, ox, oy);
+    } else {
+        drawMobile(this, target, ox, oy);
+    }
 }
 
 void CMobile::GetAnchor(int32_t& ax, int32_t& ay) {
@@ -582,9 +588,12 @@ void CPlayerMobile::UpdateBounds() { CMobile::UpdateBounds(); }
 
 void CPlayerMobile::Draw(const Surface& target, int32_t ox, int32_t oy) {
     if (graphic >= 1000) return;
-    if (Seats::FindSeatUnderMobile(this)) DrawSeated(target, ox, oy);
-    else drawMobile(this, target, ox, oy);
-    AttachedEffects::Draw(this, target, ox, oy);
+    if (Seats::FindSeatUnderMobile(this)) {
+        DrawSeated(target, ox, oy);
+        AttachedEffects::Draw(this, target, ox, oy);
+    } else {
+        drawMobile(this, target, ox, oy);
+    }
 }
 
 bool AnimHitTest(CDrawItem* item, int32_t px, int32_t py) {

@@ -192,8 +192,9 @@ int32_t GetGroundZ(int32_t x, int32_t y) {
         top = (int32_t(corners[1]) + int32_t(corners[3])) / 2;
     }
     // A shown object is listed for drawing in its cell, so the cell's draw list holds every
-    // object that counts (walking it instead of the whole world list keeps a placement
-    // preview of many ghosts, each asking for its own cell, cheap).
+    // object that counts: one off the lists (winter foliage) is hidden, and hidden objects do
+    // not count (walking it instead of the whole world list keeps a placement preview of
+    // many ghosts, each asking for its own cell, cheap).
     for (CDrawItem* item = DrawMapThingie::table[y & 63][x & 63]; item; item = item->nextDraw) {
         if (!item->IsObj() || item->x != x || item->y != y || item->IsHidden()) continue;
         CObj* o = static_cast<CObj*>(item);

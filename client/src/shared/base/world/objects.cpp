@@ -272,7 +272,10 @@ CDynamicObj::~CDynamicObj() {
     multiComponents = nullptr;
 }
 
-bool CDynamicObj::IsEquipped() { return parent && parent->IsMobile() && layer > 0 && layer < 30; }
+// Held in one of the mobile's 30 layer slots, layer 0 included (its own contents are not).
+bool CDynamicObj::IsEquipped() {
+    return parent && parent->IsMobile() && layer < CMobile::LAYERS && static_cast<CMobile*>(parent)->layers[layer] == this;
+}
 
 bool CDynamicObj::IsMovable() {
     if (IsMobile()) return false;
@@ -315,7 +318,7 @@ void CDynamicObj::RemoveFromWorld() {
     if (oldParent) {
         ScreenRect r{x, y, x + 44, y + 44};
         if (graphic >= 13700 && graphic <= 13729) {
-            // Gump art: the container gump knows its size.
+            // Shown as gump art: the windows' side reads its size.
         } else if (ArtImage art = GetArt()) {
             r.right = x + art.width();
             r.bottom = y + art.height();
