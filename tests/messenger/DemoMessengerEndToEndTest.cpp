@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -28,11 +29,17 @@
 namespace {
 
 constexpr uint32_t PLAYER = 0x1234;
-// The default desktop's paperdoll (262 pixels wide) is kept on the screen at (378, 0): its
-// mailbag at (80, 4) and its help button at (185, 44) within it.
-constexpr int DOLL_X = 640 - 262, DOLL_Y = 0;
-constexpr int MAILBAG_X = DOLL_X + 80 + 8, MAILBAG_Y = DOLL_Y + 4 + 8;
-constexpr int HELP_X = DOLL_X + 185 + 8, HELP_Y = DOLL_Y + 44 + 6;
+// The default desktop's paperdoll (262 pixels wide) stands beside the 640-pixel game view,
+// kept on the screen: its mailbag at (80, 4) and its help button at (185, 44) within it.
+constexpr int DOLL_WIDTH = 262, DOLL_Y = 0;
+// The game masters' chat window opens at (0, 0), 640 x 480: its close button at the top right.
+constexpr int GM_CHAT_CLOSE_X = 629, GM_CHAT_CLOSE_Y = 11;
+// The game master's web page window stands at (150, 30), 340 x 260; the start page's "Town news"
+// link is its seventh line (after the heading and the wrapped welcome text).
+constexpr int NEWS_LINK_X = 200, NEWS_LINK_Y = 229;
+// The shard list (screen pixels): its item area, its rows and the ping button of its sort row.
+constexpr int LIST_X = 150, LIST_Y = 90, ITEMS_LEFT = LIST_X + 74, ITEMS_TOP = LIST_Y + 10, ROW_HEIGHT = 20;
+constexpr int PING_X = LIST_X + 296 + 20, PING_Y = LIST_Y + 316 - 40 + 10;
 // Brenna, the neighbour, stands east of the player in the middle of the view.
 constexpr int BRENNA_X = 364, BRENNA_Y = 215;
 // The mailbox stands at (120, 90); its list box 10 pixels in and 25 down (the 20-pixel
@@ -126,6 +133,13 @@ protected:
         ASSERT_TRUE(control.frames(20));
     }
 
+    int dollX() const { return std::min(640 + 5, control.width() - DOLL_WIDTH); }
+    int mailbagX() const { return dollX() + 80 + 8; }
+    int helpX() const { return dollX() + 185 + 8; }
+    static constexpr int MAILBAG_Y = DOLL_Y + 4 + 8, HELP_Y = DOLL_Y + 44 + 6;
+    // The Yes of a messenger confirmation without owner (150 x 100, centred on the screen).
+    void tapConfirmYes() { tap(control.width() / 2 - 75 + 25 + 15, control.height() / 2 - 50 + 100 - 20 + 8); }
+
     kvtest::TempDir folder;
     std::unique_ptr<kvtest::Subprocess> demo;
 };
@@ -141,13 +155,14 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpAndGreetingCard) {
     // The mailbag dragged out of the paperdoll and dropped on Brenna gives the guest account
     // a greeting card.
     size_t from = demoEnd();
-    ASSERT_TRUE(control.command("press " + std::to_string(MAILBAG_X) + " " + std::to_string(MAILBAG_Y)));
+    ASSERT_TRUE(control.command("press " + std::to_string(mailbagX()) + " " + std::to_string(MAILBAG_Y)));
     ASSERT_TRUE(control.frames(2));
-    ASSERT_TRUE(control.move(MAILBAG_X - 10, MAILBAG_Y + 10));
+    ASSERT_TRUE(control.move(mailbagX() - 10, MAILBAG_Y + 10));
     ASSERT_TRUE(control.frames(3));
     ASSERT_TRUE(control.move(BRENNA_X, BRENNA_Y));
     ASSERT_TRUE(control.frames(3));
     ASSERT_TRUE(control.command("release " + std::to_string(BRENNA_X) + " " + std::to_string(BRENNA_Y)));
+    frameNow("demo-0-dropped.bmp");
     ASSERT_TRUE(framesUntilDemoSays("greeting card from demo to guest", from)) << demo->stdoutText();
     ASSERT_TRUE(control.frames(5));
     EXPECT_EQ(mailLine("A greeting card from Demo", 2).rfind("2\t0\t2@kelvarn.demo\tGuest\t1@kelvarn.demo\tDemo\t", 0), 0u)
@@ -156,11 +171,11 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpAndGreetingCard) {
 
     // A double click on the mailbag opens the mailbox, which asks for the list. (The
     // paperdoll never saw the drag's release: its first click only ends the drag's state.)
-    tap(MAILBAG_X, MAILBAG_Y);
+    tap(mailbagX(), MAILBAG_Y);
     ASSERT_TRUE(control.frames(15)); // past the double-click time
     from = demoEnd();
-    tap(MAILBAG_X, MAILBAG_Y);
-    tap(MAILBAG_X, MAILBAG_Y);
+    tap(mailbagX(), MAILBAG_Y);
+    tap(mailbagX(), MAILBAG_Y);
     ASSERT_TRUE(framesUntilDemoSays("messenger 1: /s", from)) << demo->stdoutText();
     shot("demo-1-mailbox.bmp");
 
@@ -195,11 +210,11 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpAndGreetingCard) {
     // The paperdoll's help button calls for help: the game master asks for a chat, whose
     // confirmation (150 x 100, centred) opens the chat window with its Yes.
     from = demoEnd();
-    tap(HELP_X, HELP_Y);
+    tap(helpX(), HELP_Y);
     ASSERT_TRUE(framesUntilDemoSays("help request from Aldric", from)) << demo->stdoutText();
     ASSERT_TRUE(control.frames(10));
     shot("demo-5-chat-request.bmp");
-    tap(245 + 25 + 15, 190 + 100 - 20 + 8);
+    tapConfirmYes();
     ASSERT_TRUE(framesUntilDemoSays("messenger 1: /i 1 Seraphine", from)) << demo->stdoutText();
     ASSERT_TRUE(control.frames(5));
     shot("demo-6-chat.bmp");
@@ -211,6 +226,82 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpAndGreetingCard) {
     ASSERT_TRUE(framesUntilDemoSays("messenger 1: /e 1 Seraphine", from)) << "the chat window did not close";
     ASSERT_TRUE(control.frames(5));
     shot("demo-7-chat-ended.bmp");
+}
+
+// The game master's login (gm / gm, Seraphine): a chat with the waiting caller, the web page
+// window of its desktop and its links, and the help queue's box with the call, whose menu's
+// first resolution closes it and leaves the queue empty.
+TEST_F(DemoShardEndToEnd, TheGameMastersChatWebPageAndHelpQueue) {
+    ASSERT_FALSE(HasFatalFailure());
+    start();
+    const size_t from = demoEnd();
+    playAs("gm", "gm");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(framesUntilDemoSays(": /g http://127.0.0.1/default.htm", from))
+        << "the desktop's web page window asked for no start page\n" << demo->stdoutText();
+    ASSERT_TRUE(framesUntilDemoSays("messenger 3: /s", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(10));
+    shot("gm-0-world.bmp");
+
+    // The caller's chat request: Yes opens the chat window, its close button ends the session.
+    tap(245 + 25 + 15, 190 + 100 - 20 + 8);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 3: /i 1 Brenna", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(5));
+    shot("gm-1-chat.bmp");
+    tap(GM_CHAT_CLOSE_X, GM_CHAT_CLOSE_Y);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 3: /e 1 Brenna", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(5));
+    shot("gm-2-page.bmp");
+
+    // A link of the start page asks for its page.
+    tap(NEWS_LINK_X, NEWS_LINK_Y);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 3: /g news.htm", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(5));
+    shot("gm-3-news.bmp");
+
+    // The right button at the queue box's corner puts its menu there (the box stands at 10,
+    // 10): "Valid Counselor Call" is the eighth line, 18 pixels a line below the frame strip.
+    ASSERT_TRUE(control.rightClick(11, 11));
+    ASSERT_TRUE(control.frames(5));
+    shot("gm-4-queue-menu.bmp");
+    tap(80, 10 + 1 + 4 + 7 * 18 + 9);
+    ASSERT_TRUE(framesUntilDemoSays("help call closed, 0 waiting", from)) << demo->stdoutText();
+    ASSERT_TRUE(framesUntilLogged("There is nothing in the queue available to you at this time."));
+}
+
+// The shard list's ping button measures the demo's three shards (listed as the answering,
+// the silent and the late one): the sort puts the late one above the silent one, and a pick
+// of the second row chooses it.
+TEST_F(DemoShardEndToEnd, ThePingSortOrdersTheDemoShards) {
+    ASSERT_FALSE(HasFatalFailure());
+    start({"KV_PING_PORT=" + std::to_string(printed("ping"))});
+    ASSERT_TRUE(control.key(VK_TAB));
+    ASSERT_TRUE(control.text("demo"));
+    ASSERT_TRUE(control.key(VK_TAB));
+    ASSERT_TRUE(control.text("demo"));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_TRUE(control.frames(20));
+    ASSERT_TRUE(control.move(620, 470));
+    const std::vector<uint32_t> before = framePixels("ping-0-list.bmp");
+    tap(PING_X, PING_Y);
+    ASSERT_TRUE(control.move(620, 470));
+    // The marker of the quickest shard appears left of the rows when the sort is done.
+    bool sorted = false;
+    for (int i = 0; i < 60 && !sorted; ++i) {
+        ASSERT_TRUE(control.frames(10));
+        sorted = changedIn(before, framePixels("ping-1-measuring.bmp"), LIST_X + 30, ITEMS_TOP - 5, ITEMS_LEFT,
+                           ITEMS_TOP + 240) > 20;
+    }
+    ASSERT_TRUE(sorted) << "the list was never ordered by ping";
+    shot("ping-2-sorted.bmp");
+    const size_t from = demoEnd();
+    const std::string second = std::to_string(ITEMS_LEFT + 10) + " " + std::to_string(ITEMS_TOP + 4 + ROW_HEIGHT);
+    ASSERT_TRUE(control.command("press " + second));
+    ASSERT_TRUE(control.frames(10));
+    ASSERT_TRUE(control.command("release " + second));
+    ASSERT_TRUE(control.frames(20));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_TRUE(framesUntilDemoSays("chose shard 3", from)) << "the late shard is not second\n" << demo->stdoutText();
 }
 
 } // namespace

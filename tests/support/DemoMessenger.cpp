@@ -391,15 +391,18 @@ Lines DemoPostOffice::giveCard(const std::string& account) {
     return {u"/k You gave " + std::u16string(taker->name) + u" your greeting card.", u"/p"};
 }
 
-// The demo game master's side of a chat: a greeting when the window opens, an answer to
-// every line, and the end of the session when the player says bye.
+// The chat partner's side of a chat (the game master's, or the caller's for the game master):
+// a greeting when the window opens, an answer to every line, and the end of the session when
+// the player says bye.
 Lines DemoPostOffice::chatLines(const std::u16string& command) {
-    const std::u16string gm = DEMO_GM_NAME;
-    if (command[1] == u'i') return {u"/m\r\n" + gm + u": Hello! How can I help you?"};
-    if (command[1] != u'm') return {};
-    // "<session> <name> <text>"
+    // "<session> <partner>" and, for a line, " <text>"
     const size_t first = command.find(u' ', 3);
     const size_t second = first == std::u16string::npos ? first : command.find(u' ', first + 1);
+    const std::u16string gm = first == std::u16string::npos ? std::u16string(DEMO_GM_NAME)
+                                                             : command.substr(first + 1, second - first - 1);
+    if (command[1] == u'i')
+        return {u"/m\r\n" + gm + (gm == DEMO_GM_NAME ? u": Hello! How can I help you?" : u": Thank you for coming!")};
+    if (command[1] != u'm') return {};
     std::u16string said = second == std::u16string::npos ? std::u16string() : command.substr(second + 1);
     std::u16string lower = said;
     for (char16_t& c : lower) c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
@@ -470,7 +473,7 @@ struct DemoMessenger::Running {
     std::mutex lock;
     std::vector<std::function<void()>> tasks; // run on the server's thread
     std::atomic<bool> stop{false};
-    bool chatWanted = false;
+    std::u16string chatWanted; // the partner of a chat to offer
     int32_t session = 0;
     std::thread thread;
 
@@ -479,9 +482,9 @@ struct DemoMessenger::Running {
         for (const std::u16string& line : office.greeting()) server.sendLine(line);
     }
     void offerChat() {
-        if (!chatWanted || !server.connected()) return;
-        chatWanted = false;
-        server.sendLine(u"/i\r\n" + decimal(++session) + u" " + DEMO_GM_NAME);
+        if (chatWanted.empty() || !server.connected()) return;
+        server.sendLine(u"/i\r\n" + decimal(++session) + u" " + chatWanted);
+        chatWanted.clear();
     }
     void run() {
         bool wasConnected = false;
@@ -541,9 +544,9 @@ void DemoMessenger::giveCard(const std::string& account) {
     });
 }
 
-void DemoMessenger::requestChat() {
+void DemoMessenger::requestChat(const std::u16string& partner) {
     Running& r = *m_running;
-    r.post([&r] { r.chatWanted = true; });
+    r.post([&r, partner] { r.chatWanted = partner; });
 }
 
 } // namespace kvtest

@@ -95,8 +95,9 @@ public:
     void setUser(const std::string& account);
     // The user gives `account` a greeting card (DemoPostOffice::giveCard).
     void giveCard(const std::string& account);
-    // The demo game master asks the client for a chat session ("/i"), now or once it connects.
-    void requestChat();
+    // A chat session with `partner` ("/i": the demo game master for a player, the caller for
+    // the game master), offered now or once the client connects.
+    void requestChat(const std::u16string& partner);
 
 private:
     struct Running;

@@ -84,8 +84,8 @@ int main() {
     world.accountCharacters.push_back({demo::GM_ACCOUNT, {{demo::GM_CHARACTER, ""}}});
     // The shard list's three shards answer pings differently.
     world.server.address = kvtest::DemoPing::address(0);
-    world.moreServers = {{0x0002, "Far Shard", 40, 0, kvtest::DemoPing::address(1)},
-                         {0x0003, "Silent Shard", 80, 0, kvtest::DemoPing::address(2)}};
+    world.moreServers = {{0x0002, "Silent Shard", 80, 0, kvtest::DemoPing::address(2)},
+                         {0x0003, "Far Shard", 40, 0, kvtest::DemoPing::address(1)}};
     demo::HelpQueue help;
 
     for (;;) {
@@ -95,13 +95,14 @@ int main() {
         if (t.refused) std::printf("refused an account\n");
         else if (!ok) std::printf("login ended: %s\n", t.failure.c_str());
         else std::printf("in world at %s\n", spot->name);
+        for (const kvtest::Bytes& m : t.loginMessages)
+            if (m.size() >= 3 && m[0] == 0xA0) std::printf("chose shard %d\n", m[1] << 8 | m[2]);
         if (ok && t.created.size() > 40)
             std::printf("created %s in slot %u\n", kvtest::fieldText(t.created, 10, 30).c_str(),
                         kvtest::field32(t.created, 92));
         if (!ok) {
             std::fflush(stdout);
             continue;
-        }
         }
         kvtest::TestShard& game = shard.gameConnection();
         kvtest::sendDemoWorld(game, world.placement);
@@ -116,11 +117,19 @@ int main() {
         if (gameMaster) {
             // The game master's login brings the help queue and a chat with the caller.
             game.sendMessage(help.current());
-            messenger.requestChat();
+            if (!help.waiting().empty()) {
+                const std::string& caller = help.waiting().front().name;
+                messenger.requestChat(std::u16string(caller.begin(), caller.end()));
+            }
         }
         std::fflush(stdout);
         kvtest::serveDemoWorld(game, played, 24 * 60 * 60 * 1000, 90 * 1000, [&](const kvtest::Bytes& m) -> std::vector<kvtest::Bytes> {
-            if (gameMaster && m[0] == 0x12) return help.answerGameMaster(m);
+            if (gameMaster && m[0] == 0x12) {
+                std::vector<kvtest::Bytes> answers = help.answerGameMaster(m);
+                if (!answers.empty()) std::printf("help call closed, %zu waiting\n", help.waiting().size());
+                std::fflush(stdout);
+                return answers;
+            }
             if (m[0] == 0xBB && m.size() >= 9) {
                 // The mailbag dropped on a mobile other than the player: Brenna, the neighbour,
                 // takes the greeting card for the guest account.
@@ -137,7 +146,7 @@ int main() {
             r.serial = 0xFFFFFFFF; // not in the game master's world
             r.name = played.status.name;
             r.x = uint16_t(world.placement.x), r.y = uint16_t(world.placement.y), r.z = world.placement.z;
-            messenger.requestChat();
+            messenger.requestChat(kvtest::DEMO_GM_NAME);
             std::printf("help request from %s\n", r.name.c_str());
             std::fflush(stdout);
             return help.ask(r);
