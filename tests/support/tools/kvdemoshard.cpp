@@ -30,6 +30,7 @@
 // Clients are served one after another.
 #include "support/DemoMessenger.h"
 #include "support/DemoPing.h"
+#include "support/RunFolder.h"
 #include "support/datagen/DemoMap.h"
 #include "support/testshard/DemoHelp.h"
 #include "support/testshard/DemoPlay.h"
@@ -62,7 +63,9 @@ int main() {
         std::fprintf(stderr, "kvdemoshard: cannot listen on 127.0.0.1 port %ld\n", port);
         return 1;
     }
-    kvtest::DemoMessenger messenger(0, env("DEMO_MAIL_FILE", "messenger-mail.txt"));
+    // (A program of the test tree runs in a private folder: the mail file is taken from the
+    // folder it was started in.)
+    kvtest::DemoMessenger messenger(0, kvtest::fromStartFolder(env("DEMO_MAIL_FILE", "messenger-mail.txt")));
     kvtest::DemoPing pings;
     if (!messenger.listening() || !pings.ok()) {
         std::fprintf(stderr, "kvdemoshard: cannot listen for the messenger or the pings on 127.0.0.x\n");
