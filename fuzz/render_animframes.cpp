@@ -23,10 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         AnimFrames::Frame f;
         if (AnimFrames::GetFrame(record, i, f) != AnimFrames::FrameResult::Found) continue;
         const bool mirror = (i & 1) != 0;
-        AnimFrames::DrawFrame(surface, 0, 0, mirror, i * 0x4001u, 48, 60, f);
-        AnimFrames::DrawFrame(ClippedSurface(surface, ScreenRect{10, 10, 40, 40}), -7, 3, !mirror, 0x8005, 30, 30, f);
-        AnimFrames::DrawShadow(surface, 0, 0, mirror, 48, 60, f);
-        for (int32_t y = 40; y < 64; y += 3) (void)AnimFrames::HitTest(48, y, mirror, 48, 60, f);
+        AnimFrames::DrawAnimFrame(surface, 0, 0, mirror, i * 0x4001u, 48, 60, f);
+        AnimFrames::DrawAnimFrame(ClippedSurface(surface, ScreenRect{10, 10, 40, 40}), -7, 3, !mirror, 0x8005, 30, 30, f);
+        AnimFrames::DrawAnimShadow(surface, 0, 0, mirror, 48, 60, f);
+        for (int32_t y = 40; y < 64; y += 3) (void)AnimFrames::HitTestAnimFrame(48, y, mirror, 48, 60, f);
         Seats::SitComposer::Begin(int32_t(i * 2), mirror, 10, -20);
         Seats::SitComposer::AddFrame(0x8003, f);
         Seats::SitComposer::Present(surface);

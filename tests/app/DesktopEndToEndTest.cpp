@@ -7,6 +7,7 @@
 #include "support/Bmp16.h"
 #include "support/ClientRun.h"
 #include "support/TempDir.h"
+#include "support/datagen/DesktopFiles.h"
 #include "support/datagen/GumpArtWriter.h"
 #include "support/testshard/WorldMessages.h"
 #include "ui/Desktop.h"
@@ -25,7 +26,7 @@ namespace script = kvtest::shardmsg::script;
 
 constexpr uint32_t PLAYER = 0x1234;
 constexpr uint32_t VK_F5 = 0x74, VK_F6 = 0x75, VK_F7 = 0x76, VK_F8 = 0x77, VK_F9 = 0x78;
-constexpr int32_t JOURNAL_ART = 2080, CONTAINER_ART = 60, YES_ART = 2074;
+constexpr int32_t JOURNAL_ART = 2080, CONTAINER_ART = 60, YES_ART = 2074, STATUS_ART = 2050;
 
 uint32_t be32(const Bytes& m, size_t at) {
     return uint32_t(m[at]) << 24 | uint32_t(m[at + 1]) << 16 | uint32_t(m[at + 2]) << 8 | m[at + 3];
@@ -189,6 +190,21 @@ TEST_F(DesktopEndToEnd, TheWindowsComeBackWhereTheyWereAfterQuittingAndMacroKeys
     ASSERT_TRUE(readDesktop(desktop, again));
     ASSERT_NE(geometryOf(again), nullptr);
     EXPECT_EQ(geometryOf(again)->maximized, 1);
+}
+
+// A first login reads the install's default desktop: the window takes the desktop's work area
+// (the headless desktop's 1024 x 768 less 30 pixels of height, raised to a multiple of 4), and
+// the status bar it opens stands beside the game view, in the room that made.
+TEST_F(DesktopEndToEnd, AFirstLoginsDefaultDesktopTakesTheWorkAreaWithTheStatusBarBesideTheView) {
+    ASSERT_TRUE(kvtest::writeDemoDesktop(install.path()));
+    enterDemoTown();
+    ASSERT_FALSE(HasFatalFailure());
+    shot("default-desktop.bmp");
+    EXPECT_EQ(control.width(), 1024);
+    EXPECT_EQ(control.height(), 740);
+    int x = 0, y = 0;
+    ASSERT_TRUE(findArt(STATUS_ART, x, y));
+    EXPECT_TRUE(x >= 640 || y >= 480) << x << "," << y;
 }
 
 } // namespace

@@ -46,6 +46,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -80,6 +81,9 @@ protected:
         CDynamicObj* pack = CObjectManager::MakeObject(PACK, kvtest::PW::BAG, 0);
         ASSERT_TRUE(CMobile::Equip(pack, world.player, 21));
         CObjectManager::AddItemToContainer(BAG, kvtest::PW::BAG, 0, 1, 40, 40, PACK, 0);
+    }
+    static bool read(const std::string& bytes, DesktopFile& file) {
+        return ReadDesktopFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file);
     }
     CGump* openContainer(uint32_t serial) {
         return CGumpManager::OpenGump(CObjectManager::FindObject(serial), 60, nullptr, 1, 0);
@@ -165,20 +169,13 @@ TEST_F(DesktopStoreTest, TheChatRecordsPlaceTheChatsAndTheSaveKeepsThePanes) {
     kvtest::DesktopBytes b(PLAYER);
     b.chat(40, 30, 500, 400, 180, 140, 0, 0).savedWindow(12, 15, 25, 420, 330, 1, 1);
     DesktopFile file;
-    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(b.bytes().data()), b.bytes().size(), file));
+    ASSERT_TRUE(read(b.bytes(), file));
     DesktopStore::Apply(file, false);
-    EXPECT_EQ(g_chatPlacement.x, 40);
-    EXPECT_EQ(g_chatPlacement.y, 30);
-    EXPECT_EQ(g_chatPlacement.width, 500);
-    EXPECT_EQ(g_chatPlacement.height, 400);
-    EXPECT_EQ(g_chatPlacement.rightPaneWidth, 180);
-    EXPECT_EQ(g_chatPlacement.bottomPaneHeight, 140);
-    EXPECT_EQ(g_chatPlacement.minimized, 0);
-    EXPECT_EQ(g_gmChatPlacement.x, 15);
-    EXPECT_EQ(g_gmChatPlacement.y, 25);
-    EXPECT_EQ(g_gmChatPlacement.width, 420);
-    EXPECT_EQ(g_gmChatPlacement.height, 330);
-    EXPECT_EQ(g_gmChatPlacement.minimized, 1);
+    const ChatPlacement& c = g_chatPlacement;
+    EXPECT_EQ(std::tuple(c.x, c.y, c.width, c.height, c.rightPaneWidth, c.bottomPaneHeight, c.minimized),
+              std::tuple(40, 30, 500, 400, 180, 140, 0));
+    const ChatPlacement& gm = g_gmChatPlacement;
+    EXPECT_EQ(std::tuple(gm.x, gm.y, gm.width, gm.height, gm.minimized), std::tuple(15, 25, 420, 330, 1));
 
     ChatGump* chat = OpenChatGump(u"Aldric");
     ASSERT_NE(chat, nullptr);
@@ -203,7 +200,7 @@ TEST_F(DesktopStoreTest, TheChatRecordsPlaceTheChatsAndTheSaveKeepsThePanes) {
     // A record that never saw a chat window leaves the chat at its default place.
     g_chatPlacement = savedChat;
     const std::string empty = kvtest::DesktopBytes(PLAYER).chat(0, 0, 0, 0, 0, 0, 0, 0).bytes();
-    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(empty.data()), empty.size(), file));
+    ASSERT_TRUE(read(empty, file));
     DesktopStore::Apply(file, false);
     EXPECT_EQ(g_chatPlacement.x, -1);
     g_chatPlacement = savedChat;
@@ -226,7 +223,7 @@ TEST_F(DesktopStoreTest, EachRecordOpensItsWindowOrAsksTheShard) {
         .raw(std::string(1, char(200)))
         .geometry(16, 0, 0, 0, 0, 100, 100, 0); // a screen no window can have: ignored
     DesktopFile file;
-    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(b.bytes().data()), b.bytes().size(), file));
+    ASSERT_TRUE(read(b.bytes(), file));
     EXPECT_EQ(DesktopStore::Apply(file, false), 4); // paperdoll, skills, container, spellbook
     EXPECT_EQ(received(), (std::vector<std::string>{"06 80000001", "34 4 00000001", "34 5 00000001"}));
     int icons = 0;
@@ -253,7 +250,7 @@ TEST_F(DesktopStoreTest, AGhostAsksForNoPaperdollAndNoContainers) {
     world.player->graphic = 402;
     DesktopFile file;
     const std::string bytes = kvtest::DesktopBytes(PLAYER).window(0, 1, 2, 0).container(1, 2, PACK, 0).bytes();
-    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file));
+    ASSERT_TRUE(read(bytes, file));
     DesktopStore::Apply(file, false);
     EXPECT_TRUE(Desktop::state.queue.empty());
     EXPECT_TRUE(received().empty());
@@ -263,7 +260,7 @@ TEST_F(DesktopStoreTest, AnotherCharactersFileIsIgnoredButTheDefaultDesktopOpens
     carryBagInPack();
     DesktopFile file;
     const std::string bytes = kvtest::DesktopBytes(0x999).container(200, 30, 0x40000077, 0).bytes();
-    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file));
+    ASSERT_TRUE(read(bytes, file));
     EXPECT_EQ(DesktopStore::Apply(file, false), 0);
     EXPECT_TRUE(Desktop::state.queue.empty());
     EXPECT_EQ(DesktopStore::Apply(file, true), 1);
@@ -275,7 +272,7 @@ TEST_F(DesktopStoreTest, ThePendingTableHoldsFiftyPlacements) {
     kvtest::DesktopBytes b(PLAYER);
     for (int i = 0; i < 51; ++i) b.container(i, i, 0x40001000u + uint32_t(i), 0);
     DesktopFile file;
-    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(b.bytes().data()), b.bytes().size(), file));
+    ASSERT_TRUE(read(b.bytes(), file));
     EXPECT_EQ(DesktopStore::Apply(file, false), Desktop::MAX_PENDING);
     EXPECT_TRUE(log.sawPart("more than 50 windows"));
 }
@@ -330,7 +327,7 @@ TEST_F(DesktopStoreTest, TheDemoDefaultDesktopAsksForThePaperdollStatusAndBackpa
     carryBagInPack();
     const std::string bytes = kvtest::demoDefaultDesktop();
     DesktopFile file;
-    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file));
+    ASSERT_TRUE(read(bytes, file));
     EXPECT_NE(file.serial, PLAYER); // taken as the player's all the same
     EXPECT_EQ(DesktopStore::Apply(file, true), 2);
     EXPECT_EQ(received(), (std::vector<std::string>{"06 80000001", "34 4 00000001"}));
@@ -346,7 +343,7 @@ TEST_F(DesktopStoreTest, ThePaperdollAndSkillsWindowsTakeTheirSavedPlacesOnce) {
     kvtest::DesktopBytes b(PLAYER);
     b.window(0, 33, 44, 0).sized(4, 50, 60, 0, 256, 300);
     DesktopFile file;
-    ASSERT_TRUE(ReadDesktopFile(reinterpret_cast<const uint8_t*>(b.bytes().data()), b.bytes().size(), file));
+    ASSERT_TRUE(read(b.bytes(), file));
     ASSERT_EQ(DesktopStore::Apply(file, false), 2);
     EXPECT_EQ(received(), (std::vector<std::string>{"06 80000001", "34 5 00000001"}));
     auto paperdoll = [] {

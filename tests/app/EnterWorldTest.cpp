@@ -9,6 +9,7 @@
 #include "ingame/CMapGump.h"
 #include "net/LoginHandshake.h"
 #include "platform/PresentTarget.h"
+#include "platform/Window.h"
 #include "render/Display.h"
 #include "support/TempDir.h"
 #include "support/ShardClient.h"
@@ -96,6 +97,10 @@ TEST_F(EnterWorldTest, ThePromptTheEdgesAndTheWindowFollowTheDesktop) {
         for (GameAreaEdgeGump* e : GameAreaEdgeGump::edges) EXPECT_EQ(e != nullptr, c.edges);
         EXPECT_EQ(clientWidth, c.clientW);
         EXPECT_EQ(clientHeight, c.clientH);
+        int32_t windowW = 0, windowH = 0;
+        plat::getClientSize(windowW, windowH);
+        EXPECT_EQ(windowW, c.clientW);
+        EXPECT_EQ(windowH, c.clientH);
         EXPECT_FALSE(Display::IsFullScreenActive());
         if (c.defaultDesktop) {
             EXPECT_TRUE(Desktop::state.defaultDesktop);

@@ -27,6 +27,7 @@
 #include "support/ui/InputDriver.h"
 #include "ui/CButtonGump.h"
 #include "ui/CDumbGump.h"
+#include "ui/CWaitingGump.h"
 #include "ui/CEditListGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CHueGump.h"

@@ -216,6 +216,29 @@ TEST_F(LoginRoad, NoServerShowsWhyAndKeepsThePanel) {
     EXPECT_TRUE(showsMainMenu());
 }
 
+TEST_F(LoginRoad, TheServerListQueueLogsInOnEveryShardOfItsListOnce) {
+    // GlobalQueue on and a list of two shards in the data folder: the login opens one
+    // connection per shard, each sending the account login, and switches the queue off.
+    std::vector<std::string> lines;
+    for (const std::string& line : kvtest::demoConfigLines())
+        if (line.rfind("AcctID=", 0) != 0) lines.push_back(line);
+    lines.push_back("GlobalQueue=on");
+    ASSERT_TRUE(kvtest::writeConfigFile(install.file("kv.cfg"), lines));
+    install.write("servers.txt", "Alpha\r\n# not a shard\r\nBeta\r\n");
+    start();
+    Bytes first;
+    logIn("demo", "pw", first);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(shard.login().accept(kWaitMs)) << "no second connection";
+    ASSERT_TRUE(shard.login().readSeed(kWaitMs));
+    const Bytes second = next(shard.login());
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(second[0], 0x80);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(second.data()) + 1, 4), "demo");
+    EXPECT_FALSE(shard.login().accept(2000)) << "a third connection";
+    EXPECT_NE(settings().find("GlobalQueue=off"), std::string::npos);
+}
+
 // The world answers: a line typed in the world goes out as 0x03 with its blanks collapsed
 // (0xAD keeping them under UnicodeSpeech); the shard says it back as 0xAE from a mobile
 // beside the player, which shows as pixels over that mobile and as "Name: text" in the

@@ -31,6 +31,7 @@
 #include "support/ui/UiData.h"
 #include "ui/CButtonGump.h"
 #include "ui/CDumbGump.h"
+#include "ui/CWaitingGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
 #include "ui/CScrollChoiceGump.h"

@@ -34,6 +34,7 @@
 #include "support/ui/PlayerWindowData.h"
 #include "support/ui/PlayerWorld.h"
 #include "ui/CDumbGump.h"
+#include "ui/ContainerArt.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CThumbGump.h"
@@ -689,7 +690,7 @@ TEST_F(PlayerWindows, PaperdollTitleKeepsItsZeroAndTheMessageOpensOrRaises) {
     msg[0] = 0x88;
     for (int i = 0; i < 4; ++i) msg[1 + i] = uint8_t(m->serial >> (24 - 8 * i));
     for (int i = 0; i < 60; ++i) msg[5 + i] = 'a' + (i % 26); // no terminating zero
-    HandlePaperdollMessage(msg.data(), int32_t(msg.size()));
+    HandleOpenPaperdoll(msg.data(), int32_t(msg.size()));
     CGump* g = CGumpManager::FindGumpForObject(m, 1, 0, CGumpManager::topGump, 0);
     ASSERT_NE(g, nullptr);
     auto* doll = static_cast<CPaperdollGump*>(g);
@@ -698,13 +699,13 @@ TEST_F(PlayerWindows, PaperdollTitleKeepsItsZeroAndTheMessageOpensOrRaises) {
     // Again, minimised: restored and raised, no second paperdoll.
     CGump::Minimize(doll);
     kvtest::linked<kvtest::TestGump>(nullptr, 0, 0, 10, 10, 0x1111);
-    HandlePaperdollMessage(msg.data(), int32_t(msg.size()));
+    HandleOpenPaperdoll(msg.data(), int32_t(msg.size()));
     EXPECT_EQ(CGumpManager::topGump, doll);
     EXPECT_EQ(doll->minimized, 0);
     // Short messages and unknown serials are dropped.
-    HandlePaperdollMessage(msg.data(), 65);
+    HandleOpenPaperdoll(msg.data(), 65);
     msg[4] ^= 0x55;
-    HandlePaperdollMessage(msg.data(), int32_t(msg.size()));
+    HandleOpenPaperdoll(msg.data(), int32_t(msg.size()));
     int32_t dolls = 0;
     for (CGump* t = CGumpManager::topGump; t; t = t->nextSibling) dolls += t->IsPaperdoll();
     EXPECT_EQ(dolls, 1);
@@ -875,7 +876,7 @@ TEST_F(PlayerWindows, TheServersWarModeReachesThePaperdollTheBarAndThePointer) {
     Bytes msg(66, 0);
     msg[0] = 0x88;
     for (int i = 0; i < 4; ++i) msg[1 + i] = uint8_t(player->serial >> (24 - 8 * i));
-    HandlePaperdollMessage(msg.data(), int32_t(msg.size()));
+    HandleOpenPaperdoll(msg.data(), int32_t(msg.size()));
     auto* doll = static_cast<CPaperdollGump*>(CGumpManager::FindGumpForObject(player, 1, 0, CGumpManager::topGump, 0));
     ASSERT_NE(doll, nullptr);
     ASSERT_NE(doll->warButton, nullptr);
@@ -901,7 +902,7 @@ TEST_F(PlayerWindows, TheServersWarModeReachesThePaperdollTheBarAndThePointer) {
     warMode(confirm.data(), int32_t(confirm.size()));
     doll->Destroy(1);
     msg[65] = 1;
-    HandlePaperdollMessage(msg.data(), int32_t(msg.size()));
+    HandleOpenPaperdoll(msg.data(), int32_t(msg.size()));
     doll = static_cast<CPaperdollGump*>(CGumpManager::FindGumpForObject(player, 1, 0, CGumpManager::topGump, 0));
     ASSERT_NE(doll, nullptr);
     EXPECT_EQ(doll->warButton->gumpArt, 2024);

@@ -7,6 +7,8 @@
 #include "ingame/ServerWindows.h"
 #include "ingame/SkillGroups.h"
 #include "ingame/StatusMessages.h"
+#include "platform/Clock.h"
+#include "platform/Pointer.h"
 #include "support/HookScope.h"
 #include "support/ReportCapture.h"
 #include "support/ShardClient.h"
@@ -230,7 +232,9 @@ TEST_F(SkillWindow, NewGroupsStopAtTwelve) {
 TEST_F(SkillWindow, RenamingInPlaceCommitsAtMostSixteenCharactersAndKeepsANameForEmptyText) {
     CSkillGump* g = open();
     const int32_t x = g->listLeft + 30;
+    // A second click after the double-click time (a quicker one opens the group dialog).
     clickHeader(g, 1, x);
+    plat::advanceFakeClock(plat::doubleClickTime() + 1);
     clickHeader(g, 1, x);
     ASSERT_NE(g->nameEdit, nullptr);
     EXPECT_EQ(g->editing, 1);
@@ -243,12 +247,87 @@ TEST_F(SkillWindow, RenamingInPlaceCommitsAtMostSixteenCharactersAndKeepsANameFo
     EXPECT_EQ(std::string(SkillGroups.names[1]).substr(0, 6), "Crafts");
     // An empty text leaves the old name; a press elsewhere commits too.
     clickHeader(g, 2, x);
+    plat::advanceFakeClock(plat::doubleClickTime() + 1);
     clickHeader(g, 2, x);
     ASSERT_NE(g->nameEdit, nullptr);
     g->nameEdit->SetText("");
     SkillListDownCallback(g);
     EXPECT_EQ(g->editing, 0);
     EXPECT_STREQ(SkillGroups.names[2], "Empty");
+}
+
+TEST_F(SkillWindow, ADoubleClickOnAGroupsNameOpensItsDialogWhichRenamesOrDeletesIt) {
+    serverWindows.showSkillGump(); // the registered window, which the dialog redraws
+    CSkillGump* g = RegisteredSkillGump();
+    ASSERT_NE(g, nullptr);
+    const int32_t name = g->listLeft + 30;
+    // Group 0 and the arrow open no dialog.
+    clickHeader(g, 0, name);
+    clickHeader(g, 0, name);
+    clickHeader(g, 1, g->listLeft + 4);
+    clickHeader(g, 1, g->listLeft + 4);
+    EXPECT_EQ(CurrentEditGroup(), nullptr);
+    g->EndGroupEdit(); // group 0's second click started its rename in place
+    rec().saves = 0;
+    auto openDialog = [&](int32_t row) {
+        plat::advanceFakeClock(plat::doubleClickTime() + 1);
+        clickHeader(g, row, name);
+        clickHeader(g, row, name);
+        EditGroup* d = CurrentEditGroup();
+        EXPECT_NE(d, nullptr);
+        return d;
+    };
+    EditGroup* d = openDialog(1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(g->nameEdit, nullptr); // no inline rename beside it
+    EXPECT_EQ((std::vector<int32_t>{d->x, d->y, d->width, d->height}),
+              (std::vector<int32_t>{(800 - 200) / 2, (600 - 120) / 2, 200, 120}));
+    EXPECT_EQ(CGumpManager::focusGump, d->field);
+    EXPECT_STREQ(d->field->text, "Crafts");
+    // Rename by Enter: at most 12 characters; an empty name changes nothing.
+    for (const char* c = "ToolsAndMoreStuff"; *c; ++c) d->field->OnKey(*c);
+    d->field->OnKey(CInputControlGump::KEY_ENTER);
+    EXPECT_EQ(CurrentEditGroup(), nullptr);
+    EXPECT_STREQ(SkillGroups.names[1], "CraftsToolsA");
+    EXPECT_EQ(rec().saves, 1);
+    d = openDialog(1);
+    ASSERT_NE(d, nullptr);
+    d->field->SetText("");
+    d->Rename();
+    EXPECT_STREQ(SkillGroups.names[1], "CraftsToolsA");
+    // Escape and a right click close it and change nothing.
+    d = openDialog(1);
+    ASSERT_NE(d, nullptr);
+    d->field->OnKey(CInputControlGump::KEY_ESCAPE);
+    EXPECT_EQ(CurrentEditGroup(), nullptr);
+    d = openDialog(2);
+    ASSERT_NE(d, nullptr);
+    d->OnRButtonUp(5, 5);
+    EXPECT_EQ(CurrentEditGroup(), nullptr);
+    EXPECT_EQ(SkillGroups.count, 3);
+    // Delete (the middle button): the skills go to group 0, the window shows two groups.
+    d = openDialog(1);
+    ASSERT_NE(d, nullptr);
+    std::vector<CButtonGump*> buttons;
+    for (CGump* c = d->firstChild; c; c = c->nextSibling)
+        if (c->IsButton()) buttons.insert(buttons.begin(), static_cast<CButtonGump*>(c));
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(buttons[1]->x, 84);
+    const int saves = rec().saves;
+    buttons[1]->callback(d);
+    EXPECT_EQ(CurrentEditGroup(), nullptr);
+    EXPECT_EQ(SkillGroups.count, 2);
+    EXPECT_STREQ(SkillGroups.names[1], "Empty");
+    EXPECT_EQ(SkillGroups.groupOfSkill[1], 0);
+    EXPECT_EQ(SkillGroups.groupOfSkill[3], 0);
+    EXPECT_EQ(g->rowCount, 2);
+    EXPECT_EQ(rec().saves, saves + 1);
+    // A dialog whose group went meanwhile does nothing.
+    d = openDialog(1);
+    ASSERT_NE(d, nullptr);
+    SkillGroups.count = 1;
+    d->DeleteTheGroup();
+    EXPECT_EQ(SkillGroups.count, 1);
 }
 
 TEST_F(SkillWindow, ArrowsThumbAndResizeKeepTheTopRowValid) {

@@ -76,6 +76,13 @@ TEST_F(Journal, TheHundredAndFirstLineDropsTheOldestAndTellsEveryWindowFirst) {
     EXPECT_EQ(TextManager::Tail()->isUnicode, 1u);
     EXPECT_EQ(TextManager::Tail()->hue, 7u);
     EXPECT_EQ(lastJournalLine(), "line 100");
+    // The index follows the drop: entry 0 is the old second one, entry 99 the newest.
+    EXPECT_EQ(TextManager::Entry(0), second);
+    EXPECT_EQ(TextManager::Entry(0)->text, "line 1");
+    EXPECT_EQ(TextManager::Entry(98)->text, "line 99");
+    EXPECT_EQ(TextManager::Entry(99), TextManager::Tail());
+    EXPECT_EQ(TextManager::Entry(100), nullptr);
+    EXPECT_EQ(TextManager::Entry(-1), nullptr);
 }
 
 TEST_F(Journal, BarksEnterTheirPrefixedLinesUnlessSuspended) {

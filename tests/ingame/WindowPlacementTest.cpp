@@ -17,6 +17,7 @@
 #include "support/ui/InputDriver.h"
 #include "support/ui/TestGumps.h"
 #include "ui/CDumbGump.h"
+#include "ui/ContainerArt.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/UiHooks.h"

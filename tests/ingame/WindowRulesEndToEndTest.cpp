@@ -1,9 +1,11 @@
 // Rules of the in-game windows in the real client, taken into the demo town through the login
 // screens and answered as the demo shard answers: the name label of a mobile clicked once
 // stands over the mobile; the backpack's window stays open while the player walks, the bank
-// box's closes at the first step. The frames are kept as BMP files.
+// box's closes at the first step; a first login's default desktop opens the backpack, which
+// stays open as the player walks. The frames are kept as BMP files.
 #include "support/ClientRun.h"
 #include "support/datagen/DemoMap.h"
+#include "support/datagen/DesktopFiles.h"
 #include "support/testshard/DemoPlay.h"
 #include "support/testshard/WorldMessages.h"
 
@@ -101,6 +103,47 @@ TEST_F(WindowRulesEndToEnd, TheBackpackStaysOpenWhileWalkingAndTheBankBoxCloses)
     ASSERT_FALSE(HasFatalFailure());
     shot("rules-bank-walked.bmp");
     EXPECT_FALSE(findArt(CONTAINER_ART, x, y)) << "the bank box's window stayed open";
+}
+
+// The first login of a character on the demo's default desktop, with what the demo shard
+// sends before login complete (the worn backpack).
+class DefaultDesktopEndToEnd : public WindowRulesEndToEnd {
+protected:
+    void SetUp() override {
+        prepare();
+        ASSERT_TRUE(kvtest::writeDemoDesktop(install.path()));
+        kvtest::DemoPlayer demo;
+        const kvtest::LoginWorld world = kvtest::demoLoginWorld(shard, "game", kvtest::DEMO_SPOTS[0], demo);
+        enterDemoTown(world.beforeComplete);
+        if (HasFatalFailure()) return;
+        player.status.serial = PLAYER;
+        player.status.name = "Aldric";
+    }
+};
+
+TEST_F(DefaultDesktopEndToEnd, TheBackpackOpensAndStaysOpenAtTheFirstStep) {
+    ASSERT_FALSE(HasFatalFailure());
+    // The restore asks for the backpack (after the paperdoll's double click for the player).
+    Bytes use;
+    for (int i = 0; i < 4 && use.empty(); ++i) {
+        Bytes m = nextWithId(*game, 0x06);
+        ASSERT_FALSE(m.empty()) << "the default desktop asked for no backpack";
+        if (be32(m, 1) == script::BACKPACK) use = m;
+        else EXPECT_TRUE(game->sendMessages(kvtest::answerDemoMessage(player, m)));
+    }
+    ASSERT_FALSE(use.empty());
+    ASSERT_TRUE(game->sendMessages(kvtest::answerDemoMessage(player, use)));
+    ASSERT_TRUE(control.frames(10));
+    shot("desktop-backpack.bmp");
+    int x = 0, y = 0;
+    ASSERT_TRUE(findArt(CONTAINER_ART, x, y)) << "the backpack's window did not open";
+    stepEast();
+    ASSERT_FALSE(HasFatalFailure());
+    shot("desktop-backpack-walked.bmp");
+    int wx = 0, wy = 0;
+    EXPECT_TRUE(findArt(CONTAINER_ART, wx, wy)) << "the backpack's window closed at a step";
+    EXPECT_EQ(wx, x);
+    EXPECT_EQ(wy, y);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "messenger/Messenger.h"
 #include "messenger/MessengerStores.h"
 #include "net/CGMSSock.h"
+#include "ingame/ServerWindows.h"
 #include "net/LoginState.h"
 #include "support/FakeMachine.h"
 #include "support/FakeMessengerServer.h"
@@ -590,6 +591,11 @@ TEST_F(Messenger, TheServersMailRequestIsSentAtOnceOrOpensTheEditor) {
         EXPECT_EQ(opened, flags);
         EXPECT_EQ(owner, nullptr);
     }
+    // The server's help mail (0xBF 3) opens the editor for the player to write: the
+    // recipient fixed, subject and body editable.
+    opened = 0;
+    serverWindows.composeMail(u"help@kv", u"Help", u"Stuck", u"", u"Help Email", u"help@kv");
+    EXPECT_EQ(opened, 2 + 4);
     EXPECT_TRUE(sent().empty());
     LoginState::Reset();
     std::strcpy(PlayerName, "KV Player");

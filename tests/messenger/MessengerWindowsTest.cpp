@@ -343,7 +343,7 @@ TEST_F(MessengerWindows, ReplyForwardAndOpenAskForAMissingBodyElseOpenTheirWindo
               (std::vector<int32_t>{100, 100, 400, 400}));
 }
 
-TEST_F(MessengerWindows, ADeleteConfirmedSendsTheAskedMessagesEvenAfterTheListChanged) {
+TEST_F(MessengerWindows, ADeleteConfirmedSendsTheAskedMessagesStillSelectedEvenAfterTheListChanged) {
     std::vector<Listed> six;
     for (int32_t id = 1; id <= 6; ++id) six.push_back(message(10 + id, u"Bob", u"7@kv"));
     MessageListGump* list = openMailbox(six, 3, 5);
@@ -374,6 +374,18 @@ TEST_F(MessengerWindows, ADeleteConfirmedSendsTheAskedMessagesEvenAfterTheListCh
     list->OnAnswer(MSG_ANSWER_DELETE, nullptr, 0);
     EXPECT_EQ(received(1), Lines{u"/o 12\r\n"});
     EXPECT_EQ(ids(), (std::vector<int32_t>{9, 11, 13}));
+
+    // An answer after the selection was cleared, or moved to another message, deletes nothing.
+    for (int32_t after : {-1, 0}) {
+        SCOPED_TRACE(after);
+        list->messageList->selectionFirst = list->messageList->selectionLast = 1; // id 11
+        list->messageList->Render();
+        press(list, HTML_BUTTON_DELETE);
+        list->messageList->selectionFirst = list->messageList->selectionLast = after;
+        list->OnAnswer(MSG_ANSWER_DELETE, nullptr, 0);
+        EXPECT_EQ(received(0), Lines{});
+        EXPECT_EQ(ids(), (std::vector<int32_t>{9, 11, 13}));
+    }
 }
 
 TEST_F(MessengerWindows, AGivenCardDeletesItsSendersCardAndAsksForTheListWithoutDeletingOnTheServer) {

@@ -65,16 +65,16 @@ TEST(AnimFrames, RunsLandWhereTheirOffsetsSayMirroredFromTheirLastByte) {
     for (const Case& c : cases) {
         Canvas cv;
         // The target's pixel (0, 0) shows world point (100, 200); the anchor is (130, 230).
-        AnimFrames::DrawFrame(cv.surface(), 100, 200, c.mirror, 0, 130, 230, one.frame);
+        AnimFrames::DrawAnimFrame(cv.surface(), 100, 200, c.mirror, 0, 130, 230, one.frame);
         EXPECT_EQ(cv.changed(), 3);
         EXPECT_EQ(cv.at(c.firstColumn, 28), uint16_t(c.firstByte * 3 + 1));
         EXPECT_EQ(cv.at(c.firstColumn + 2, 28), uint16_t(c.lastByte * 3 + 1));
         // Hit test in world pixels: exactly the three covered columns of that row.
         for (int32_t x = 120; x < 145; ++x) {
             const bool covered = x - 100 >= c.firstColumn && x - 100 < c.firstColumn + 3;
-            EXPECT_EQ(AnimFrames::HitTest(x, 228, c.mirror, 130, 230, one.frame), covered) << x;
+            EXPECT_EQ(AnimFrames::HitTestAnimFrame(x, 228, c.mirror, 130, 230, one.frame), covered) << x;
         }
-        EXPECT_FALSE(AnimFrames::HitTest(c.firstColumn + 100, 229, c.mirror, 130, 230, one.frame));
+        EXPECT_FALSE(AnimFrames::HitTestAnimFrame(c.firstColumn + 100, 229, c.mirror, 130, 230, one.frame));
     }
 }
 
@@ -83,7 +83,7 @@ TEST(AnimFrames, ClipStopsBelowSkipsAboveAndCutsColumns) {
     Canvas cv;
     Surface s = cv.surface();
     s.clip = ScreenRect{30, 26, 33, 27}; // only the middle run's row, columns 30..32
-    AnimFrames::DrawFrame(s, 0, 0, false, 0, 32, 30, one.frame);
+    AnimFrames::DrawAnimFrame(s, 0, 0, false, 0, 32, 30, one.frame);
     EXPECT_EQ(cv.changed(), 3);
     for (int32_t x = 30; x < 33; ++x) EXPECT_EQ(cv.at(x, 26), uint16_t(2 * 3 + 1));
     // The shadow's rows are halved and sheared: run -6 lands in row 27 from column 31,
@@ -91,7 +91,7 @@ TEST(AnimFrames, ClipStopsBelowSkipsAboveAndCutsColumns) {
     Canvas shadow;
     Surface t = shadow.surface();
     t.clip = ScreenRect{30, 27, 33, 29};
-    AnimFrames::DrawShadow(t, 0, 0, false, 32, 30, one.frame);
+    AnimFrames::DrawAnimShadow(t, 0, 0, false, 32, 30, one.frame);
     EXPECT_EQ(shadow.changed(), 5);
     for (int32_t x = 30; x < 33; ++x) EXPECT_EQ(shadow.at(x, 28), uint16_t((SENTINEL >> 1) & 0x3DEF));
 }
@@ -123,7 +123,7 @@ TEST(AnimFrames, HueModes) {
         SCOPED_TRACE(c.hue);
         Canvas cv;
         std::fill(cv.px.begin(), cv.px.end(), under);
-        AnimFrames::DrawFrame(cv.surface(), 0, 0, false, c.hue, 10, 10, one.frame);
+        AnimFrames::DrawAnimFrame(cv.surface(), 0, 0, false, c.hue, 10, 10, one.frame);
         EXPECT_EQ(cv.at(10, 9), c.plain);
         EXPECT_EQ(cv.at(11, 9), c.grey);
     }
@@ -133,7 +133,7 @@ TEST(AnimFrames, ShadowShearsHalfTheRowsRightAndSkipsOddOnes) {
     OneFrame one({{0, -60, {1, 1}}, {0, -59, {1, 1}}, {0, -2, {1}}});
     Canvas cv;
     std::fill(cv.px.begin(), cv.px.end(), rgb555(30, 30, 30));
-    AnimFrames::DrawShadow(cv.surface(), 0, 0, false, 10, 40, one.frame);
+    AnimFrames::DrawAnimShadow(cv.surface(), 0, 0, false, 10, 40, one.frame);
     const uint16_t half = uint16_t((rgb555(30, 30, 30) >> 1) & 0x3DEF);
     EXPECT_EQ(cv.at(40, 10), half); // 30 up, 30 right
     EXPECT_EQ(cv.at(41, 10), half);
@@ -185,9 +185,9 @@ TEST(AnimFrames, MalformedRecordsAreReportedAndDropped) {
         EXPECT_EQ(AnimFrames::GetFrame(rec, 2, fr) == AnimFrames::FrameResult::Beyond, true);
         AnimFrames::GetFrame(rec, 1, fr);
         Canvas cv;
-        AnimFrames::DrawFrame(cv.surface(), 0, 0, false, 0, 20, 20, fr);
-        AnimFrames::DrawShadow(cv.surface(), 0, 0, true, 20, 20, fr);
-        AnimFrames::HitTest(20, 19, false, 20, 20, fr);
+        AnimFrames::DrawAnimFrame(cv.surface(), 0, 0, false, 0, 20, 20, fr);
+        AnimFrames::DrawAnimShadow(cv.surface(), 0, 0, true, 20, 20, fr);
+        AnimFrames::HitTestAnimFrame(20, 19, false, 20, 20, fr);
         EXPECT_EQ(cv.changed(), c.pixels);
         if (std::string(c.name) != "good") EXPECT_EQ(reports.count(kError), 1) << reports.texts().size();
         else EXPECT_EQ(reports.count(kError), 0);

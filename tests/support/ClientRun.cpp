@@ -207,12 +207,12 @@ void ClientRun::sendShards() {
         msg::serverList(7, {{0x0001, "Kelvarn Demo", 10, 0, 0x7F000001}, {0x00FE, "Greyed", 90, 0, 0x7F000001}})));
 }
 
-void ClientRun::enterDemoTown() {
+void ClientRun::enterDemoTown(const std::vector<Bytes>& beforeComplete) {
     msg::Placement place;
     place.serial = 0x1234;
     place.x = 64;
     place.y = 64;
-    enterWorld(place);
+    enterWorld(place, {{"Aldric", ""}, {"Brenna", "rose"}}, beforeComplete);
 }
 
 void ClientRun::enterDemoTown(DemoPlayer& player) {
@@ -244,7 +244,8 @@ void ClientRun::toCharacterList(const std::vector<msg::Character>& characters, c
     ASSERT_TRUE(control.frames(4));
 }
 
-void ClientRun::enterWorld(const msg::Placement& place, const std::vector<msg::Character>& characters) {
+void ClientRun::enterWorld(const msg::Placement& place, const std::vector<msg::Character>& characters,
+                           const std::vector<Bytes>& beforeComplete) {
     toCharacterList(characters);
     if (::testing::Test::HasFatalFailure()) return;
     // The first character is chosen: Enter plays it.
@@ -252,8 +253,10 @@ void ClientRun::enterWorld(const msg::Placement& place, const std::vector<msg::C
     Bytes play = next(*game);
     ASSERT_FALSE(play.empty());
     ASSERT_EQ(play[0], 0x5D);
-    ASSERT_TRUE(game->sendMessages(
-        {msg::loginConfirm(place), msg::globalLight(0), msg::timeOfDay(12, 0, 0), msg::loginComplete()}));
+    std::vector<Bytes> entry{msg::loginConfirm(place), msg::globalLight(0), msg::timeOfDay(12, 0, 0)};
+    entry.insert(entry.end(), beforeComplete.begin(), beforeComplete.end());
+    entry.push_back(msg::loginComplete());
+    ASSERT_TRUE(game->sendMessages(entry));
     ASSERT_TRUE(control.frames(4));
     ASSERT_TRUE(control.frame(install.file("world.bmp")));
 }

@@ -93,11 +93,13 @@ public:
                          const std::vector<std::string>& extraEnv);
     // The whole road: start, log in as demo, the default shard, the first of `characters`
     // played with Enter, then the login confirmation at `place` and the world's first
-    // messages. The client is in the world when it returns (a frame of it is in `control`).
+    // messages (`beforeComplete` just before login complete). The client is in the world
+    // when it returns (a frame of it is in `control`).
     void enterWorld(const shardmsg::Placement& place,
-                    const std::vector<shardmsg::Character>& characters = {{"Aldric", ""}, {"Brenna", "rose"}});
+                    const std::vector<shardmsg::Character>& characters = {{"Aldric", ""}, {"Brenna", "rose"}},
+                    const std::vector<Bytes>& beforeComplete = {});
     // The same road into the demo town: the player 0x1234 at (64, 64).
-    void enterDemoTown();
+    void enterDemoTown(const std::vector<Bytes>& beforeComplete = {});
     // The same, as the demo shard's `player` (its status and first cell), with the pack it
     // carries.
     void enterDemoTown(DemoPlayer& player);

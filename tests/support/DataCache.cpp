@@ -28,7 +28,7 @@ void open(const std::string& hd, const std::string& cd, bool tileData) {
                 std::filesystem::copy_file(stage.file(e.name), cdData + e.name);
     }
     useInstallFolder(hd, cd);
-    if (tileData) TileData::Load();
+    if (tileData) TileData::LoadTileData();
     CDHDCache::startup();
     CDHDCache::Init();
     LoadVersionFile();

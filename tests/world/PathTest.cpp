@@ -68,7 +68,7 @@ struct PathWorld : kvtest::WorldScene {
 
 std::vector<std::pair<int32_t, int32_t>> cells(PathNode* goal) {
     std::vector<std::pair<int32_t, int32_t>> out;
-    for (PathNode* n = PathManager::LinkPath(goal); n; n = n->next) out.push_back({n->x, n->y});
+    for (PathNode* n = PathManager::LinkPathNodes(goal); n; n = n->next) out.push_back({n->x, n->y});
     return out;
 }
 

@@ -107,7 +107,7 @@ TEST(TileData, MissingAndShortFilesLeaveZeroedEntries) {
     {
         kvtest::InstallFolder install;
         w.write(install.file("tiledata.mul"), cut);
-        EXPECT_TRUE(TileData::Load());
+        EXPECT_TRUE(TileData::LoadTileData());
         EXPECT_EQ(TileData::Land(100)->texture, 7);
         EXPECT_EQ(TileData::Item(10)->flags, 0u);
         EXPECT_STREQ(TileData::Item(10)->name, "");
@@ -117,7 +117,7 @@ TEST(TileData, MissingAndShortFilesLeaveZeroedEntries) {
     TileData::LoadFromBytes(full.data(), full.size());
     kvtest::InstallFolder empty;
     kvtest::ReportLog log;
-    EXPECT_FALSE(TileData::Load());
+    EXPECT_FALSE(TileData::LoadTileData());
     EXPECT_TRUE(log.saw(kvtest::kError, "CObjectManager::SetItemTileData: cannot open 'tiledata.mul'.\n"));
     EXPECT_EQ(TileData::Land(100)->flags, 0u);
     EXPECT_EQ(TileData::GetTileFlags(16000), 0u);

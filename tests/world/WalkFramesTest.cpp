@@ -9,6 +9,10 @@
 #include "core/Settings.h"
 #include "render/BackBuffer.h"
 #include "render/CircleTrans.h"
+#include "render/DrawManager.h"
+#include "render/RenderHooks.h"
+#include "world/CObjectManager.h"
+#include "world/DrawPass.h"
 #include "world/CMobile.h"
 #include "world/MapManager.h"
 #include "world/TileData.h"
@@ -17,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -92,6 +97,51 @@ TEST(WalkFrames, AStepEastMovesTheDrawnLandOneCell) {
             EXPECT_LT(moved(start, frames[size_t(i)], w, 0, 0), samples * 9 / 10) << i;
         }
     }
+}
+
+// While the player walks, the view is scrolled and only the uncovered strips and what moved
+// are redrawn: after every tick the picture must be the one a full redraw of the same state
+// gives, in every direction of step (the diagonals scroll both ways), with an item moving
+// beside the player and the ring buffer's start wrapping.
+TEST(WalkFrames, EveryScrolledFrameIsTheFullRedrawOfItsState) {
+    TownWalk t;
+    kvtest::HookScope<RenderHooks> renderScope{renderHooks};
+    renderHooks.drawWorld = DrawManager::DrawRect;
+    renderHooks.lightPass = [](const Surface&, int32_t, int32_t, bool) {};
+    renderHooks.beforeWorldPasses = renderHooks.afterWorldPasses = [] {};
+    CDynamicObj* crate = CObjectManager::MakeObject(0x40000500, kvtest::DemoGraphic::ITEM_CRATE, 0);
+    crate->PlaceAt(66, 64, 0);
+    RedrawAll();
+    RenderDirtyAreas();
+    std::vector<uint16_t> full(t.pixels().size());
+    const Surface fresh = WholeSurface(full.data(), t.width(), t.width(), t.height());
+    const int32_t path[] = {2, 2, 3, 3, 4, 5, 6, 6, 7, 7, 0, 1, 2, 1, 0, 7, 6, 5, 4, 3};
+    int32_t ticks = 0;
+    for (const int32_t d : path) {
+        ASSERT_TRUE(SendWalkRequest(d + 1, 0, 1));
+        HandleWalkAck(g_sequences.back());
+        for (int guard = 0; GetWalkState().length > 0; ++guard) {
+            ASSERT_LT(guard, 10);
+            UpdateWalking();
+            // The crate walks around the player's cell.
+            crate->MoveTo(t.player->x + 2 - (ticks / 3) % 5, t.player->y + (ticks % 2), 0);
+            RenderDirtyAreas();
+            ++ticks;
+            std::fill(full.begin(), full.end(), 0);
+            DrawManager::DrawRect(fresh, 0, 0);
+            const RingView ring = BackBufferRing();
+            int32_t differ = 0, firstX = -1, firstY = -1;
+            for (int32_t y = 0; y < t.height(); ++y)
+                for (int32_t x = 0; x < t.width(); ++x) {
+                    const int64_t at = (int64_t(y) * ring.width + x + ring.start) % ring.pixelCount();
+                    if (ring.bits[at] == full[size_t(y) * size_t(t.width()) + size_t(x)]) continue;
+                    if (differ++ == 0) firstX = x, firstY = y;
+                }
+            ASSERT_EQ(differ, 0) << "tick " << ticks << " (step " << d << "): first at " << firstX << "," << firstY;
+        }
+    }
+    EXPECT_GT(ticks, 40);
+    crate->Release();
 }
 
 // Each tick of a step dirties what the player carries that lights, and with the circle of

@@ -232,6 +232,10 @@ std::vector<Bytes> answerDemoMessage(DemoPlayer& p, const Bytes& m) {
     case 0xB3:
     case 0xB5:
         return sm::chatAnswers(m);
+    case 0x05:
+        // An attack: the mobile becomes the attack target (the client shows its bar).
+        if (m.size() < 5) return {};
+        return {sm::attackTarget(get32(m, 1) & 0x7FFFFFFF)};
     case 0x03: {
         // mode, hue, font, then the text up to its zero.
         if (m.size() < 9) return {};
@@ -364,6 +368,9 @@ LoginWorld demoLoginWorld(LoginShard& shard, const char* relay, const DemoSpot& 
     // The shard offers the chat (feature bit 1: the paperdoll's chat button works).
     world.greeting = {sm::featureFlags(1), sm::asciiSpeech(system, "Welcome to the demo world."),
                       sm::localizedMessage(welcome, 1000000, u"Aldric"), sm::mobileStatus(status)};
+    // The backpack is worn before login complete, so that a first login's default desktop
+    // finds it and opens its window.
+    world.beforeComplete = sm::script::carriedPack(world.placement.serial);
     player.status = status;
     player.body = world.placement.body;
     player.town.placeAt(spot.x, spot.y);
@@ -373,7 +380,6 @@ LoginWorld demoLoginWorld(LoginShard& shard, const char* relay, const DemoSpot& 
 void sendDemoWorld(TestShard& connection, const sm::Placement& placement) {
     const uint16_t px = uint16_t(placement.x), py = uint16_t(placement.y);
     connection.sendMessages(sm::script::populate(placement.serial, px, py));
-    connection.sendMessages(sm::script::carriedPack(placement.serial));
     connection.sendMessages(demo::readingCorner(px, py));
     connection.sendMessages(demo::readers(px, py));
     // A vendor to shop with: a double click opens its offer.

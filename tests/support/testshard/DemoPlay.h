@@ -72,7 +72,7 @@ struct DemoSpot;
 // (a system line, a numbered message, its status). `player` gets the player's status and body.
 LoginWorld demoLoginWorld(LoginShard& shard, const char* relay, const DemoSpot& spot, DemoPlayer& player);
 // What the demo shard sends once the player is in the world around it: the populate script,
-// the carried pack, the reading corner, the readers and the vendor.
+// the reading corner, the readers and the vendor (the backpack came before login complete).
 void sendDemoWorld(TestShard& connection, const shardmsg::Placement& placement);
 
 // Answers the client on `connection` until it leaves (true) or `timeoutMs` passes.

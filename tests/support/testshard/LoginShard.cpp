@@ -141,6 +141,7 @@ bool LoginShard::serveOne(LoginWorld& world, LoginTranscript& out, int timeoutMs
 
     game.sendMessages({shardmsg::loginConfirm(world.placement), shardmsg::globalLight(world.lightLevel),
                        shardmsg::timeOfDay(world.hour, world.minute, 0)});
+    if (!world.beforeComplete.empty()) game.sendMessages(world.beforeComplete);
     // Login complete alone, so that it is the last byte the client receives.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     game.sendMessage(shardmsg::loginComplete());

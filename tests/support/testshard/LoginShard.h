@@ -36,6 +36,9 @@ struct LoginWorld {
     uint32_t clientAddress = 0x7F000001;
     uint8_t lightLevel = 0;
     uint8_t hour = 12, minute = 0;
+    // Messages sent between the login confirmation and login complete, as a server sends
+    // the player's own equipment there (none by default).
+    std::vector<Bytes> beforeComplete;
     // Messages sent once the client has answered the login confirmation (none by default).
     std::vector<Bytes> greeting;
 };

@@ -97,6 +97,7 @@
 #include "support/ui/ControlData.h"
 #include "support/ui/PlayerWindowData.h"
 #include "ui/CDumbGump.h"
+#include "ui/ContainerArt.h"
 #include "render/UnicodeFont.h"
 #include "support/datagen/FontFiles.h"
 #include "core/CUnicodeString.h"

@@ -10,6 +10,7 @@
 #include "support/datagen/RenderData.h"
 #include "ui/CButtonGump.h"
 #include "ui/CDumbGump.h"
+#include "ui/CWaitingGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
 #include "ui/CScrollChoiceGump.h"

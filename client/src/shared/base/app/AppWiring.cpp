@@ -140,11 +140,13 @@ void installIngame() {
         *stride = CApp::OBSCENE_WORD_LENGTH;
         return &lists.obscene[0][0];
     };
-    // The help mail of the extended command goes to the messenger's composer: sent at once
-    // (nothing for the player to change), from the character, as the messenger user.
+    // The help mail of the extended command asks the player to write to the staff: the
+    // editor opens under its heading with the server's recipient fixed and the subject and
+    // body for the player to fill in (a mail sent at once would carry no heading to show and
+    // nothing of the player's), from the character, as the messenger user.
     serverWindows.composeMail = [](const char16_t* address, const char16_t* name, const char16_t* subject,
                                    const char16_t* body, const char16_t* heading, const char16_t*) {
-        ComposeMessengerMail(false, address, name, false, false, subject, false, body, heading, -1);
+        ComposeMessengerMail(false, address, name, false, true, subject, true, body, heading, -1);
     };
     serverWindows.startPathfinding = StartPathfinding;
     barkHooks.windowSize = [](int32_t* w, int32_t* h) {

@@ -1,3 +1,6 @@
+// The character's desktop as the client keeps it (see app/DesktopStore.h): which windows go into
+// desktop.kvs, what each record reopens at login, and the save and load around the file that
+// ui/Desktop.cpp reads and writes.
 #include "app/DesktopStore.h"
 
 #include <algorithm>

@@ -146,9 +146,9 @@ OptionsGump::OptionsGump() {
     y = (BackBuffer.height - height) / 2;
     SetFrameCount(1);
     frames[0] = std::make_unique<FrameBitmap>(width, height);
-    addCommandButtons();
-    buildFilterPage();
-    buildMacroPage();
+    AddCommandButtons();
+    BuildFilterPage();
+    BuildMacroPage();
     int32_t w = 0, h = 0;
     bool scrollArt = false;
     for (int32_t art : {255, 256, 257}) {
@@ -244,7 +244,7 @@ std::vector<OptionItem*> OptionsGump::ItemsOfTab(int32_t tab) const {
     return out;
 }
 
-void OptionsGump::addCommandButtons() {
+void OptionsGump::AddCommandButtons() {
     pushButton(this, 164, BUTTON_Y, 243, 241, 242, CLOSE, 0);
     pushButton(this, 258, BUTTON_Y, 239, 240, 238, APPLY, 0);
     pushButton(this, 356, BUTTON_Y, 246, 244, 245, DEFAULTS, 0);
@@ -505,7 +505,7 @@ bool MacroKeyField::TakeCapturedKey(uint32_t* virtualKey, int32_t* keyData) {
     return true;
 }
 
-void OptionsGump::buildMacroPage() {
+void OptionsGump::BuildMacroPage() {
     macroCopy = CApp::CopyMacroList(CApp::macroList);
     currentMacro = macroCopy;
     macroList = new CMacroListGump(130, 220, 314, 70, 0, CApp::MACRO_MAX_ACTIONS);
@@ -597,7 +597,7 @@ void OptionsGump::applyMacros() {
 
 // --- the filter page ---
 
-void OptionsGump::buildFilterPage() {
+void OptionsGump::BuildFilterPage() {
     if (FilterPWOn) {
         passwordPromptField = passwordField(this, 210, 171, PROMPT_PAGE);
         passwordPromptButton = pushButton(this, 272, 203, 2450, 2451, 2452, PROMPT_OK, PROMPT_PAGE);

@@ -128,9 +128,9 @@ protected:
     void Close() override;
 
 private:
-    void addCommandButtons();
-    void buildFilterPage();
-    void buildMacroPage();
+    void AddCommandButtons();
+    void BuildFilterPage();
+    void BuildMacroPage();
     bool macroButton(int32_t id);
     void applyMacros();
     // Pictures of the tab's labels at the given places, on the tab's page; further labels

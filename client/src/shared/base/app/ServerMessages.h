@@ -1,6 +1,7 @@
-// Every server message id the client handles, with its handler: the one list of which id
-// goes to which handler (the handlers stay in their modules; the lengths and names of the
-// messages stay in the message table, net/MessageTable). Install puts them all into the
+// Every server message id the client handles, with its handler: the list of which id goes to
+// which handler, made of the network layer's own entries (PacketManager::BuiltinHandlers) and
+// this module's entries for the layers above (the handlers stay in their modules; the lengths
+// and names of the messages stay in the message table, net/MessageTable). Install puts them all into the
 // dispatch table; the composition root calls it, and so does a test that needs the
 // client's handlers back after a connection reset them to the network layer's own.
 #pragma once
@@ -11,12 +12,9 @@
 
 namespace ServerMessages {
 
-struct Entry {
-    uint8_t id;
-    PacketHandler handler;
-};
+using Entry = PacketManager::HandlerEntry;
 
-// The list, in id order.
+// The whole list, the network layer's own handlers included, in id order.
 const Entry* Table(size_t* count);
 
 void Install();

@@ -94,10 +94,7 @@ void InstallUiHooks() {
     uiHooks.gameView = [] { return StartGumps::gameView(); };
     uiHooks.playerInWarMode = CApp::IsPlayerAtWar;
     uiHooks.mapFacet = [] { return CurrentFacet; };
-    uiHooks.objectAt = [](int32_t x, int32_t y) -> CObj* {
-        CDrawItem* item = DrawManager::PickObject(x, y, true);
-        return item && item->IsObj() ? static_cast<CObj*>(item) : nullptr;
-    };
+    uiHooks.objectAt = CObjectManager::GetObjAtScreenLoc;
     uiHooks.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ShowSystemMessage(hue, font, text); };
     uiHooks.targetingInProgress = [] { return CApp::targeting; };
     uiHooks.setTargetCursor = [](int32_t, void (*onTarget)(CObj*)) {

@@ -541,15 +541,7 @@ std::vector<Line> splitLines(const std::string& bytes) {
     size_t pos = 0;
     while (pos < n) {
         Line line{pos, pos, {}};
-        while (pos < n && bytes[pos] != '\r' && bytes[pos] != '\n') {
-            if (line.text.size() < MAX_LINE_LENGTH) line.text.push_back(bytes[pos]);
-            ++pos;
-        }
-        if (pos < n) {
-            char first = bytes[pos++];
-            // A pair of two different line-end characters is one line end.
-            if (pos < n && (bytes[pos] == '\r' || bytes[pos] == '\n') && bytes[pos] != first) ++pos;
-        }
+        pos = ReadLine(bytes, pos, line.text, MAX_LINE_LENGTH);
         line.end = pos;
         lines.push_back(std::move(line));
     }

@@ -55,3 +55,17 @@ int StrNICmp(const char* a, const char* b, size_t n) {
 }
 
 int StrICmp(const char* a, const char* b) { return StrNICmp(a, b, SIZE_MAX); }
+
+size_t ReadLine(const std::string& text, size_t pos, std::string& line, size_t limit) {
+    line.clear();
+    const size_t n = text.size();
+    while (pos < n && text[pos] != '\r' && text[pos] != '\n') {
+        if (line.size() < limit) line.push_back(text[pos]);
+        ++pos;
+    }
+    if (pos < n) {
+        const char first = text[pos++];
+        if (pos < n && (text[pos] == '\r' || text[pos] == '\n') && text[pos] != first) ++pos;
+    }
+    return pos;
+}

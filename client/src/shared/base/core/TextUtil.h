@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Index of the first occurrence of pattern in text, comparing letters A-Z without regard
 // to case (other bytes exactly), or -1. An empty pattern is found at 0. Patterns of any
@@ -22,3 +23,8 @@ int32_t LeadingDecimal(const char* text);
 // less than, equal to or greater than zero, as strcmp. StrNICmp compares at most n bytes.
 int StrICmp(const char* a, const char* b);
 int StrNICmp(const char* a, const char* b, size_t n);
+
+// One line of `text` from `pos`: its characters up to the line end (at most `limit` of them kept
+// in `line`), and the position behind the line end. A CR, an LF, or a pair of two different ones
+// (CR LF, LF CR) ends a line; at the end of the text the line ends too.
+size_t ReadLine(const std::string& text, size_t pos, std::string& line, size_t limit = SIZE_MAX);

@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/Net.h"
 #include "ui/CDumbGump.h"
+#include "ui/CWaitingGump.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/UiHooks.h"

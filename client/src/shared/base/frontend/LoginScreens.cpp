@@ -12,6 +12,7 @@
 #include "net/LoginHooks.h"
 #include "net/LoginHandshake.h"
 #include "ui/CDumbGump.h"
+#include "ui/CWaitingGump.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CScrollChoiceGump.h"

@@ -39,8 +39,6 @@ constexpr int32_t KEY_PAGE_UP = 0xE021, KEY_PAGE_DOWN = 0xE022, KEY_END = 0xE023
 constexpr int32_t KEY_LEFT = 0xE025, KEY_UP = 0xE026, KEY_RIGHT = 0xE027, KEY_DOWN = 0xE028;
 constexpr size_t MAX_POST = 12 + 256 + 1 + CBBMsgGump::MAX_LINES * 82;
 
-int32_t artWidth(int32_t art) { return GumpArtWidth(art); }
-int32_t artHeight(int32_t art) { return GumpArtHeight(art); }
 
 std::string cut(const std::string& s, size_t limit) { return s.size() > limit ? s.substr(0, limit) : s; }
 
@@ -49,10 +47,6 @@ FrameBitmap& newFrame(CGump* g, int32_t index, int32_t w, int32_t h) {
     return *g->frames[size_t(index)];
 }
 
-bool insideFrame(CGump* g, int32_t x, int32_t y) {
-    const FrameBitmap* b = g->CurrentBitmap();
-    return g->visible && b && x >= 0 && y >= 0 && x < b->width && y < b->height;
-}
 
 void sendBoardRequest(uint8_t action, uint32_t board, uint32_t message) {
     SendOnCurrentSocket<Msg{0x71}, 12>([&](MessageWriter& m) { BuildBulletinBoardPacket(m, action, board, message); });
@@ -249,7 +243,7 @@ void CBBGump::Draw(const ScreenRect& rect) {
     DrawChildren(rect);
 }
 
-int32_t CBBGump::HitTest(int32_t hx, int32_t hy) { return insideFrame(this, hx, hy) && frames[0]->at(hx, hy) != 0; }
+int32_t CBBGump::HitTest(int32_t hx, int32_t hy) { return WindowSteps::InsideFrame(*this, hx, hy) && frames[0]->at(hx, hy) != 0; }
 
 void CBBGump::OnLButtonDown(int32_t px, int32_t py) { WindowSteps::StartDrag(*this, px, py); }
 
@@ -315,7 +309,7 @@ void CBBLineGump::Render() {
     char text[256];
     std::snprintf(text, sizeof text, "%s - %s [%s]", poster.c_str(), subject.c_str(), time.c_str());
     const FontLineInfo info = FontManager::CalcInfo(LINE_FONT, text);
-    FontManager::DrawStringBufEllips(b.surface(), artWidth(5411) + 24, (BB_LINE_HEIGHT - info.height) / 2 + info.baseline,
+    FontManager::DrawStringBufEllips(b.surface(), GumpArtWidth(5411) + 24, (BB_LINE_HEIGHT - info.height) / 2 + info.baseline,
                                      LINE_FONT, TEXT_HUE, text);
     if (threadState >= 0) DrawGumpArt(CopySpanTransparent, threadState ? 56 : 55, 0, 0, b.surface());
 }
@@ -331,7 +325,7 @@ void CBBLineGump::Draw(const ScreenRect& rect) {
     if (visible) DrawFrame(rect);
 }
 
-int32_t CBBLineGump::HitTest(int32_t hx, int32_t hy) { return insideFrame(this, hx, hy); }
+int32_t CBBLineGump::HitTest(int32_t hx, int32_t hy) { return WindowSteps::InsideFrame(*this, hx, hy); }
 
 void CBBLineGump::OnLButtonDown(int32_t px, int32_t py) {
     if (board) CGump::BringToFront(board, 0);
@@ -352,26 +346,18 @@ void CBBLineGump::OnMouseDrag(int32_t px, int32_t py) {
 }
 
 void CBBLineGump::OnHoverTick() {
-    if (clickState != 1 || plat::getTickCount() - clickTime <= plat::doubleClickTime()) return;
-    clickState = 0;
-    if (mouseDown) {
-        longPress = 1;
-        return;
-    }
+    if (!ExpireFirstClick(&clickState, clickTime, mouseDown, &longPress) || mouseDown) return;
     // A single click on the marker opens or closes the thread.
-    if (pressX < 22 || (pressX < artWidth(5401) && pressY < artHeight(5401))) ToggleThread();
+    if (pressX < 22 || (pressX < GumpArtWidth(5401) && pressY < GumpArtHeight(5401))) ToggleThread();
 }
 
 void CBBLineGump::OnLButtonUp(int32_t, int32_t) {
-    mouseDown = 0;
+    // A moved line counts as a long press: neither is a click.
+    longPress = longPress || moved;
+    moved = 0;
+    const bool doubleClick = ReleaseCountedPress(&mouseDown, &longPress, &clickState);
     MouseManager::ReleaseCaptureOf(this);
-    if (moved || longPress) {
-        moved = longPress = 0;
-        clickState = 0;
-        return;
-    }
-    if (clickState != 2) return;
-    clickState = 0;
+    if (!doubleClick) return;
     if (!board || !BBRequestAllowed()) return;
     sendBoardRequest(3, board->boardSerial, messageSerial);
     BBMessagePending = true;
@@ -398,11 +384,11 @@ CBBMsgGump::CBBMsgGump(uint32_t message, uint32_t board, uint32_t reply, const c
         if (body.size() >= MAX_LINES) break;
         body.push_back(cut(line, LINE_CHARS));
     }
-    width = std::max(artWidth(FRAME_ART), 1);
+    width = std::max(GumpArtWidth(FRAME_ART), 1);
     height = HEIGHT;
     lineHeight = std::max(FontManager::CalcInfo(LINE_FONT, "Aq").height, 1);
     drawBackground();
-    const int32_t h2094 = artHeight(2094);
+    const int32_t h2094 = GumpArtHeight(2094);
     if (editable) {
         const int32_t vx = 30 + FontManager::CalcInfo(LABEL_FONT, "Subject:").width + 4;
         subjectField = new CInputControlGump(vx, 76, BODY_RIGHT - vx, 16, CInputControlGump::TEXT, 60, LINE_FONT,
@@ -439,7 +425,7 @@ void CBBMsgGump::drawBackground() {
     FrameBitmap& back = newFrame(this, 1, width, height);
     newFrame(this, 0, width, height);
     stride = back.pitch;
-    const int32_t h2094 = artHeight(2094);
+    const int32_t h2094 = GumpArtHeight(2094);
     bodyBottom = height - h2094 - 50;
     DrawVerticalFrame(FRAME_ART, 1, back, 0, 0);
     if (editable) DrawGumpArt(CopySpanTransparent, 2179, 97, 12, back.surface());
@@ -460,7 +446,7 @@ void CBBMsgGump::drawBackground() {
         if (!(editable && row.value == &subject))
             FontManager::DrawStringBufEllips(labels, vx, vb + row.y + 6, LINE_FONT, TEXT_HUE, row.value->c_str());
     }
-    for (int32_t dx = 30; dx < BODY_RIGHT && artWidth(2101) > 0; dx += artWidth(2101))
+    for (int32_t dx = 30; dx < BODY_RIGHT && GumpArtWidth(2101) > 0; dx += GumpArtWidth(2101))
         DrawGumpArt(CopySpanTransparent, 2101, dx, 110, labels);
 }
 
@@ -544,7 +530,7 @@ void CBBMsgGump::Draw(const ScreenRect& rect) {
     DrawChildren(rect);
 }
 
-int32_t CBBMsgGump::HitTest(int32_t hx, int32_t hy) { return insideFrame(this, hx, hy) && frames[0]->at(hx, hy) != 0; }
+int32_t CBBMsgGump::HitTest(int32_t hx, int32_t hy) { return WindowSteps::InsideFrame(*this, hx, hy) && frames[0]->at(hx, hy) != 0; }
 
 void CBBMsgGump::OnLButtonDown(int32_t px, int32_t py) {
     CGump::BringToFront(this, 1);
@@ -569,7 +555,7 @@ void CBBMsgGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 
 void CBBMsgGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
-void CBBMsgGump::wrapFrom(int32_t line) {
+void CBBMsgGump::WrapBodyLine(int32_t line) {
     const int32_t limit = BODY_RIGHT - BODY_LEFT - 2;
     for (; line < int32_t(body.size()); ++line) {
         std::string& text = body[size_t(line)];
@@ -623,7 +609,7 @@ int32_t CBBMsgGump::OnKey(int32_t key) {
             body[size_t(cursorLine - 1)] += body[size_t(cursorLine)];
             body.erase(body.begin() + cursorLine);
             --cursorLine;
-            wrapFrom(cursorLine);
+            WrapBodyLine(cursorLine);
         }
         break;
     case KEY_LEFT:
@@ -654,7 +640,7 @@ int32_t CBBMsgGump::OnKey(int32_t key) {
         cursorColumn = std::min(cursorColumn, length(cursorLine));
         body[size_t(cursorLine)].insert(size_t(cursorColumn), 1, char(key));
         ++cursorColumn;
-        wrapFrom(cursorLine);
+        WrapBodyLine(cursorLine);
         break;
     }
     // The first shown line follows the cursor.

@@ -154,7 +154,7 @@ protected:
 private:
     // Frames 0 and 1 at the window's height; frame 1 gets the background and the labels.
     void drawBackground();
-    void wrapFrom(int32_t line);
+    void WrapBodyLine(int32_t line);
 };
 
 // The open board window of a board, or null.

@@ -320,27 +320,15 @@ void CBookGump::OnMouseDrag(int32_t px, int32_t py) {
 }
 
 void CBookGump::OnHoverTick() {
-    if (clickState != 1 || plat::getTickCount() - clickTime <= plat::doubleClickTime()) return;
-    clickState = 0;
-    if (mouseDown) {
-        moved = 1;
-        return;
-    }
+    // A first click held past the double-click time moves the book instead.
+    if (!ExpireFirstClick(&clickState, clickTime, mouseDown, &moved) || mouseDown) return;
     if (pressCorner >= 0) OnCornerClick(pressCorner);
 }
 
 void CBookGump::OnLButtonUp(int32_t, int32_t) {
-    mouseDown = 0;
+    const bool doubleClick = ReleaseCountedPress(&mouseDown, &moved, &clickState);
     MouseManager::ReleaseCaptureOf(this);
-    if (moved) {
-        moved = 0;
-        clickState = 0;
-        return;
-    }
-    if (clickState == 2) {
-        clickState = 0;
-        if (pressCorner >= 0) OnCornerDoubleClick(pressCorner);
-    }
+    if (doubleClick && pressCorner >= 0) OnCornerDoubleClick(pressCorner);
 }
 
 void CBookGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
@@ -386,7 +374,7 @@ bool CBookGump::nextLine(uint16_t& n, int32_t& line) {
     return true;
 }
 
-void CBookGump::reflow(uint16_t n, int32_t line) {
+void CBookGump::ReflowLine(uint16_t n, int32_t line) {
     for (int32_t guard = 0; guard < 100000; ++guard) {
         BookPage* page = StoredPage(n, true);
         if (!page || size_t(line) >= page->lines.size()) return;
@@ -450,7 +438,7 @@ void CBookGump::insertChar(char c) {
     line.insert(size_t(cursorColumn), 1, c);
     ++cursorColumn;
     page->dirty = 1;
-    reflow(cursorPage(), cursorLine);
+    ReflowLine(cursorPage(), cursorLine);
 }
 
 void CBookGump::splitLine() {
@@ -525,7 +513,7 @@ void CBookGump::backspace() {
     cursorOnLeft = pn == currentPage;
     cursorLine = pl;
     cursorColumn = column;
-    reflow(pn, pl);
+    ReflowLine(pn, pl);
 }
 
 bool CBookGump::moveRight() {

@@ -113,7 +113,7 @@ private:
     void pageKey(bool down);
     // Re-flows from a line on: too wide or long lines hand their rest to the next line,
     // page after page; what falls off the last page is dropped.
-    void reflow(uint16_t page, int32_t line);
+    void ReflowLine(uint16_t page, int32_t line);
     // The position after (page, line), creating the line when the page has room; false past
     // the book's end.
     bool nextLine(uint16_t& page, int32_t& line);

@@ -13,6 +13,7 @@
 #include "render/GraphicManager.h"
 #include "ui/CButtonGump.h"
 #include "ui/CDumbGump.h"
+#include "ui/ContainerArt.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
 #include "ui/MouseManager.h"

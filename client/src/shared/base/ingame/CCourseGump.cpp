@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
+#include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
@@ -35,28 +36,6 @@ constexpr int32_t WORLD_W = 5120, WORLD_H = 4096;
 constexpr int32_t DENSITY_HUE = 348;
 constexpr uint16_t LINE_COLOR = 0x7fff;
 
-int32_t artW(int32_t art) { return std::max(GumpArtWidth(art), 0); }
-int32_t artH(int32_t art) { return std::max(GumpArtHeight(art), 0); }
-
-// Three parts of the art to one of what lies under it; transparent art pixels stay out.
-void blendThreeQuarters(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t*) {
-    const bool five = GraphicManager::getUse565();
-    for (int32_t i = 0; i < n; ++i) {
-        if (!s[i]) continue;
-        const uint32_t a = s[i], b = d[i];
-        if (five) {
-            const uint32_t r = (((a >> 11) & 31) * 3 + ((b >> 11) & 31)) / 4;
-            const uint32_t g = (((a >> 5) & 63) * 3 + ((b >> 5) & 63)) / 4;
-            const uint32_t bl = ((a & 31) * 3 + (b & 31)) / 4;
-            d[i] = uint16_t((r << 11) | (g << 5) | bl);
-        } else {
-            const uint32_t r = (((a >> 10) & 31) * 3 + ((b >> 10) & 31)) / 4;
-            const uint32_t g = (((a >> 5) & 31) * 3 + ((b >> 5) & 31)) / 4;
-            const uint32_t bl = ((a & 31) * 3 + (b & 31)) / 4;
-            d[i] = uint16_t((r << 10) | (g << 5) | bl);
-        }
-    }
-}
 
 // A 5-5-5 colour in the display's format.
 uint16_t displayColor(uint16_t c) {
@@ -125,7 +104,7 @@ CCourseGump* CCourseGump::Open(CMapItem* map, int32_t art, const int32_t v[6]) {
                         int(v[4]), int(v[5]), int(MAX_SIZE), int(MAX_SIZE));
         return nullptr;
     }
-    if (art != WORLD_ART && (artW(art) <= 0 || artH(art) <= 0)) {
+    if (art != WORLD_ART && (GumpArtWidth(art) <= 0 || GumpArtHeight(art) <= 0)) {
         KVReport::error("CCourseGump::CCourseGump: map art %d has no picture; nothing opened.\n", int(art));
         return nullptr;
     }
@@ -151,8 +130,8 @@ CCourseGump::CCourseGump(int32_t gx, int32_t gy, int32_t mapArt, CMapItem* map, 
         width = mapWidth + 44;
         height = mapHeight + 61;
     } else {
-        width = std::max(artW(art), 1);
-        height = std::max(artH(art), 1);
+        width = std::max(GumpArtWidth(art), 1);
+        height = std::max(GumpArtHeight(art), 1);
     }
     stride = width;
     minimizedWidth = 40;
@@ -194,7 +173,7 @@ void CCourseGump::send(int32_t action, int32_t pin, int32_t px, int32_t py) {
 
 void CCourseGump::drawPin(FrameBitmap& frame, const Point& p, int32_t number) {
     const Surface s = frame.surface();
-    DrawGumpArt(CopySpanTransparent, PIN_ART, p.x - artW(PIN_ART) / 2, p.y - artH(PIN_ART) / 2, s);
+    DrawGumpArt(CopySpanTransparent, PIN_ART, p.x - GumpArtWidth(PIN_ART) / 2, p.y - GumpArtHeight(PIN_ART) / 2, s);
     char digits[16];
     const int32_t n = std::snprintf(digits, sizeof digits, "%d", int(number));
     FontManager::DrawString(s, p.x - 16 * std::max(n, 0), p.y - 5, 3, 0, digits);
@@ -210,7 +189,7 @@ void CCourseGump::drawCourse(FrameBitmap& frame) {
     }
     for (size_t i = 0; i < pins.size(); ++i) drawPin(frame, pins[i], int32_t(i + 1));
     if (hoverMark)
-        DrawGumpArt(blendThreeQuarters, PIN_ART, hover.x - artW(PIN_ART) / 2, hover.y - artH(PIN_ART) / 2, s);
+        DrawGumpArt(TranslucentSpanTransparent, PIN_ART, hover.x - GumpArtWidth(PIN_ART) / 2, hover.y - GumpArtHeight(PIN_ART) / 2, s);
 }
 
 void CCourseGump::DrawWorldMapImage() {
@@ -241,7 +220,7 @@ void CCourseGump::DrawWorldMapImage() {
         DrawGumpArt(CopySpanTransparent, art, 0, 0, frame.surface());
     }
     drawCourse(frame);
-    DrawGumpArt(CopySpanTransparent, WORLD_ART, width - artW(WORLD_ART) - 26, height - artH(WORLD_ART) - 34,
+    DrawGumpArt(CopySpanTransparent, WORLD_ART, width - GumpArtWidth(WORLD_ART) - 26, height - GumpArtHeight(WORLD_ART) - 34,
                 frame.surface());
     rubberShown = false;
 }
@@ -251,8 +230,8 @@ void CCourseGump::SetEditMode(bool on) {
     if (plotButton && plotButton->IsAlive()) {
         plotButton->currentFrame = editMode;
         const int32_t face = editMode ? PLOT_ON : PLOT_OFF;
-        plotButton->width = std::max(artW(face), 1);
-        plotButton->height = std::max(artH(face), 1);
+        plotButton->width = std::max(GumpArtWidth(face), 1);
+        plotButton->height = std::max(GumpArtHeight(face), 1);
         plotButton->x = width / 2 - plotButton->width / 2;
     }
     if (clearButton && clearButton->IsAlive()) clearButton->visible = editMode;
@@ -260,7 +239,7 @@ void CCourseGump::SetEditMode(bool on) {
 
 int32_t CCourseGump::pinAt(int32_t px, int32_t py) const {
     const std::vector<Point> pins = Pins();
-    const int32_t hw = artW(PIN_ART) / 2, hh = artH(PIN_ART) / 2;
+    const int32_t hw = GumpArtWidth(PIN_ART) / 2, hh = GumpArtHeight(PIN_ART) / 2;
     for (size_t i = 0; i < pins.size(); ++i)
         if (std::abs(px - pins[i].x) <= hw && std::abs(py - pins[i].y) <= hh) return int32_t(i);
     return -1;

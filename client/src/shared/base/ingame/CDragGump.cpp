@@ -12,6 +12,7 @@
 #include "render/GraphicManager.h"
 #include "ui/CGumpManager.h"
 #include "ui/CDumbGump.h"
+#include "ui/ContainerArt.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
 #include "world/CContainerObj.h"

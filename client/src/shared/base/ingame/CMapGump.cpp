@@ -26,6 +26,7 @@
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/StepTest.h"
 #include "world/DrawPass.h"
 #include "world/MobileDraw.h"
 #include "world/MultiPreview.h"
@@ -36,8 +37,6 @@
 
 CMapGump* mapGump = nullptr;
 KV_HOOK_TABLE(MapGumpHooks, mapGumpHooks)
-
-void InstallMapGumpPick() { mapGumpHooks.pick = DrawManager::PickObject; }
 
 namespace {
 
@@ -99,26 +98,17 @@ void dropPath() {
 }
 
 // The yes/no answers. Each ends by closing the question it is given.
-void confirmAttack(CGump* question) {
+void ConfirmAttackCallback(CGump* question) {
     sendAttack(g_questionSerial);
     CloseGumpCallback(question);
 }
-void confirmTarget(CGump* question) {
+void ConfirmTargetCallback(CGump* question) {
     if (CDynamicObj* o = CObjectManager::FindObject(g_questionSerial)) mapGumpHooks.targetPicked(o);
     CloseGumpCallback(question);
 }
-void cancelTarget(CGump* question) {
+void CancelTargetCallback(CGump* question) {
     SendTargetCancel();
     CloseGumpCallback(question);
-}
-
-// The direction 0..7 (north first, clockwise) of a one-cell offset, or -1.
-int32_t directionOf(int32_t dx, int32_t dy) {
-    static const int32_t kDX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-    static const int32_t kDY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-    for (int32_t d = 0; d < 8; ++d)
-        if (kDX[d] == dx && kDY[d] == dy) return d;
-    return -1;
 }
 
 bool pointMovedFrom(int32_t x, int32_t y, int32_t fromX, int32_t fromY) {
@@ -319,12 +309,12 @@ void CMapGump::HandleDoubleClick(CObj* object) {
 void CMapGump::AskAttackInnocent(uint32_t serial) {
     g_questionSerial = serial;
     mapGumpHooks.askYesNo(CMobile::criminalWarning ? "This may flag you criminal!" : "This will lower notoriety !",
-                          confirmAttack, CloseGumpCallback, serial);
+                          ConfirmAttackCallback, CloseGumpCallback, serial);
 }
 
 void CMapGump::AskCriminalAction(uint32_t serial) {
     g_questionSerial = serial;
-    mapGumpHooks.askYesNo("This may flag you criminal!", confirmTarget, cancelTarget, serial);
+    mapGumpHooks.askYesNo("This may flag you criminal!", ConfirmTargetCallback, CancelTargetCallback, serial);
 }
 
 bool CMapGump::AskBeforeTargeting(CMobile* mobile) {
@@ -406,7 +396,7 @@ void CMapGump::PathfindToPoint(int32_t px, int32_t py) {
         pathfinding.active = false;
         return;
     }
-    PathNode* start = PathManager::LinkPath(goal);
+    PathNode* start = PathManager::LinkPathNodes(goal);
     pathfinding.start = pathfinding.current = start;
     CPlayerMobile* player = CObjectManager::GetPlayer();
     pathfinding.facing = player ? (player->direction & 7) : 0;
@@ -428,7 +418,7 @@ void CMapGump::StepAlongPath() {
         return;
     }
     PathNode* q = p->next;
-    const int32_t d = directionOf(q->x - p->x, q->y - p->y);
+    const int32_t d = StepTest::DirectionOf(q->x - p->x, q->y - p->y);
     // A successor that is no neighbour: nothing this tick, the path stays.
     if (d < 0) return;
     if (d == pathfinding.facing) pathfinding.current = q;
@@ -653,4 +643,5 @@ void InstallGameViewHooks() {
         if (mapGump) mapGump->ClearHighlightedItem();
     };
     mapGumpHooks.targetKind = [] { return int32_t(TargetType); };
+    mapGumpHooks.pick = DrawManager::PickObject;
 }

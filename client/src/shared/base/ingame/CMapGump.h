@@ -98,10 +98,6 @@ private:
 // The one game view (null before the start gumps are made and after it is closed).
 extern CMapGump* mapGump;
 
-// What the game view answers for the world drawing (the mobile under the pointer, the item
-// highlight a pick-up drops) and for its own target picks (the kind of target the server
-// asked for).
-void InstallGameViewHooks();
 
 // The four strips of gump art round the play area (0 top, 1 bottom, 2 left, 3 right); a
 // press and a drag on one move the play area, which never leaves the window.
@@ -193,5 +189,7 @@ struct MapGumpHooks {
 };
 static_assert(HookTableListsEveryEntry<MapGumpHooks>());
 extern MapGumpHooks mapGumpHooks;
-// The game view picks with the draw list's own pick (DrawManager::PickObject).
-void InstallMapGumpPick();
+// What the game view answers for the world drawing (the mobile under the pointer, the item
+// highlight a pick-up drops) and for its own target picks (the kind of target the server
+// asked for); it picks with the draw list's own pick (DrawManager::PickObject).
+void InstallGameViewHooks();

@@ -61,7 +61,7 @@ void showBark(CGump* holder, const char* text) {
     if (backpack) backpack->AddOverheadText(text, 995, 3, holder, 0);
 }
 
-void statusCallback(CGump* owner) {
+void PaperdollStatusCallback(CGump* owner) {
     auto* doll = static_cast<CPaperdollGump*>(owner);
     CMobile* mobile = doll->Mobile();
     if (!mobile) return;
@@ -69,23 +69,23 @@ void statusCallback(CGump* owner) {
     SendMobileQuery(4, mobile->serial);
 }
 
-void warCallback(CGump* owner) {
+void PaperdollWarModeCallback(CGump* owner) {
     if (static_cast<CPaperdollGump*>(owner)->isPlayer) playerWindowHooks.toggleWarMode();
 }
 
-void journalCallback(CGump*) { CGumpManager::OpenGump(nullptr, 7, nullptr, 0, 0); }
+void PaperdollJournalCallback(CGump*) { CGumpManager::OpenGump(nullptr, 7, nullptr, 0, 0); }
 
-void skillsCallback(CGump* owner) {
+void PaperdollSkillsCallback(CGump* owner) {
     auto* doll = static_cast<CPaperdollGump*>(owner);
     if (!doll->isPlayer || !doll->Mobile()) return;
     SendMobileQuery(5, doll->Mobile()->serial);
     SetSkillGumpFlag(true);
 }
 
-void chatCallback(CGump*) { playerWindowHooks.openChat(); }
-void optionsCallback(CGump*) { CGumpManager::OpenGump(nullptr, 5000, nullptr, 0, 0); }
-void helpCallback(CGump*) { playerWindowHooks.sendHelpRequest(); }
-void logoutCallback(CGump*) { playerWindowHooks.askQuit(); }
+void PaperdollChatCallback(CGump*) { playerWindowHooks.openChat(); }
+void PaperdollOptionsCallback(CGump*) { CGumpManager::OpenGump(nullptr, 5000, nullptr, 0, 0); }
+void PaperdollHelpCallback(CGump*) { playerWindowHooks.sendHelpRequest(); }
+void QuitQuestionCallback(CGump*) { playerWindowHooks.askQuit(); }
 
 } // namespace
 
@@ -172,12 +172,12 @@ void CPaperdollGump::addButtons() {
         int32_t x, y, normal, pressed, hover;
         ButtonCallback callback;
     };
-    const Button status{185, 233, 2027, 2028, 2029, statusCallback};
+    const Button status{185, 233, 2027, 2028, 2029, PaperdollStatusCallback};
     const Button own[] = {
-        {185, 205, 2021, 2022, 2023, warCallback},    {185, 124, 2012, 2013, 2014, journalCallback},
-        {185, 151, 2015, 2016, 2017, skillsCallback}, {185, 179, 2018, 2019, 2020, chatCallback},
-        {185, 71, 2006, 2007, 2008, optionsCallback}, {185, 44, 2031, 2032, 2033, helpCallback},
-        {185, 98, 2009, 2010, 2011, logoutCallback},
+        {185, 205, 2021, 2022, 2023, PaperdollWarModeCallback},    {185, 124, 2012, 2013, 2014, PaperdollJournalCallback},
+        {185, 151, 2015, 2016, 2017, PaperdollSkillsCallback}, {185, 179, 2018, 2019, 2020, PaperdollChatCallback},
+        {185, 71, 2006, 2007, 2008, PaperdollOptionsCallback}, {185, 44, 2031, 2032, 2033, PaperdollHelpCallback},
+        {185, 98, 2009, 2010, 2011, QuitQuestionCallback},
     };
     auto make = [this](const Button& b) {
         auto* button = new CButtonGump(b.x, b.y, CButtonGump::PUSH, 0, b.callback, b.normal, b.pressed, 0);
@@ -189,8 +189,8 @@ void CPaperdollGump::addButtons() {
     if (!isPlayer) return;
     for (const Button& b : own) {
         CButtonGump* button = make(b);
-        if (b.callback == warCallback) warButton = button;
-        if (b.callback == chatCallback && !(GetFeatureFlag() & 1)) button->disabled = 1;
+        if (b.callback == PaperdollWarModeCallback) warButton = button;
+        if (b.callback == PaperdollChatCallback && !(GetFeatureFlag() & 1)) button->disabled = 1;
     }
     CGump::Link(new CButtonGump(223, 258, 245, 280, CButtonGump::PUSH, 0, CGump::Minimize, 0), this);
 }
@@ -460,7 +460,7 @@ void PlaceRestoredPaperdoll(CGump* doll) {
     }
 }
 
-void HandlePaperdollMessage(const uint8_t* message, int32_t length) {
+void HandleOpenPaperdoll(const uint8_t* message, int32_t length) {
     if (!message || length < 66) {
         KVReport::error("PacketManager::HandlePaperdoll: %d bytes are too short for the paperdoll message; dropped.\n",
                         int(length));

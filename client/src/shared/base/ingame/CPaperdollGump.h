@@ -98,4 +98,4 @@ void PlaceRestoredPaperdoll(CGump* doll);
 // paperdoll renders again.
 void SetPaperdollMailUnread(bool unread);
 // Message 0x88: serial, 60-byte title, flag.
-void HandlePaperdollMessage(const uint8_t* message, int32_t length);
+void HandleOpenPaperdoll(const uint8_t* message, int32_t length);

@@ -25,13 +25,11 @@
 
 namespace {
 
-int32_t artHeight(int32_t art) { return std::max(GumpArtHeight(art), 0); }
-int32_t artWidth(int32_t art) { return std::max(GumpArtWidth(art), 0); }
 
 // A divider: the left piece at `left`, the middle piece repeated, the right piece ending
 // at `right`; the middle pieces `middleDrop` pixels lower.
 void drawDivider(const Surface& s, int32_t base, int32_t left, int32_t right, int32_t y, int32_t middleDrop) {
-    const int32_t lw = artWidth(base), mw = artWidth(base + 1), rw = artWidth(base + 2);
+    const int32_t lw = GumpArtWidth(base), mw = GumpArtWidth(base + 1), rw = GumpArtWidth(base + 2);
     DrawGumpArt(CopySpanTransparent, base, left, y, s);
     const int32_t rightStart = right - rw;
     if (mw > 0)
@@ -82,11 +80,11 @@ CProfileGump::CProfileGump(const std::u16string& titleText, const std::u16string
     title = titleText.substr(0, TEXT_LIMIT);
     staticText = staticTextReceived = staticIn.substr(0, TEXT_LIMIT);
     profileText = profileTextReceived = profileIn.substr(0, TEXT_LIMIT);
-    width = std::max(artWidth(ART), 1);
+    width = std::max(GumpArtWidth(ART), 1);
     stride = width;
     frames[0] = std::make_unique<FrameBitmap>(width, height);
     MakeMinimizedForm(this, 2516);
-    const int32_t h2094 = artHeight(2094);
+    const int32_t h2094 = GumpArtHeight(2094);
     thumb = new CThumbGump(256, 72, 1, height - h2094 - 56, 31);
     CGump::Link(thumb, this);
     AddMinimizeAndResize(this, h2094);
@@ -97,7 +95,7 @@ bool CProfileGump::layoutPass() {
     FrameBitmap& frame = *frames[0];
     std::fill(frame.pixels.begin(), frame.pixels.end(), uint16_t(0));
     const int32_t W = width, H = height;
-    DrawVerticalFrame(ART, 2, frame, artHeight(2093) - 1, artHeight(2094));
+    DrawVerticalFrame(ART, 2, frame, GumpArtHeight(2093) - 1, GumpArtHeight(2094));
     const Surface s = frame.surface();
     const ScreenRect clip{90, 60, W - 70, H - 70};
     const Surface area = ClippedSurface(s, clip);

@@ -39,7 +39,6 @@ constexpr int32_t SKILL_HUE = 648, SUM_HUE = 101;
 CSkillGump* g_registered = nullptr;
 GumpRef g_separate;
 
-int32_t artHeight(int32_t art) { return GumpArtHeight(art); }
 
 CSkillGump* asSkillGump(CGump* g) {
     return g && g->IsAlive() && g->IsSkillGump() ? static_cast<CSkillGump*>(g) : nullptr;
@@ -125,7 +124,7 @@ CSkillGump::CSkillGump(int32_t gx, int32_t gy) : CGump(gx, gy, nullptr, nullptr,
     stride = width;
     frames[0] = std::make_unique<FrameBitmap>(width, height);
     MakeMinimizedForm(this, 2105);
-    const int32_t h2094 = artHeight(2094);
+    const int32_t h2094 = GumpArtHeight(2094);
     listBottom = height - h2094 - 70;
     CGump::Link(new CButtonGump(137, 0, CButtonGump::PUSH, 0, CGump::Minimize, 2093, 2093, 0), this);
     CGump::Link(new CButtonGump(294, 56, CButtonGump::REPEAT, 0, SkillListUpCallback, 2084, 2084, 0), this);
@@ -233,7 +232,7 @@ void CSkillGump::Rebuild(int32_t) {
 void CSkillGump::drawList(FrameBitmap& frame) {
     std::fill(frame.pixels.begin(), frame.pixels.end(), uint16_t(0));
     const Surface s = frame.surface();
-    const int32_t h2093 = artHeight(2093), h2094 = artHeight(2094);
+    const int32_t h2093 = GumpArtHeight(2093), h2094 = GumpArtHeight(2094);
     DrawVerticalFrame(gumpArt, 2, frame, h2093 - 1, h2094);
     DrawGumpArt(CopySpanTransparent, 2100, 118, h2093 + 10, s);
     DrawGumpArt(CopySpanTransparent, 2102, 30, height - h2094 - 56, s);
@@ -374,8 +373,20 @@ void CSkillGump::OnLButtonDown(int32_t px, int32_t py) {
     if (GetRowAt(px, py, &r, &headerRowTop)) {
         hitIndex = r.index;
         (r.header ? headerHit : skillHit) = 1;
-        // Headers act on release at once.
-        if (r.header) clickState = 0;
+        // Headers act on release at once; a second press on the same group's name within the
+        // double-click time (not on its arrow, not group 0) opens the group dialog instead.
+        if (r.header) {
+            clickState = 0;
+            const uint32_t now = plat::getTickCount();
+            headerDoubleClick = r.index != 0 && px > listLeft + 20 && r.index == lastHeaderPressed &&
+                                        now - lastHeaderPressTime <= plat::doubleClickTime()
+                                    ? 1
+                                    : 0;
+            lastHeaderPressed = headerDoubleClick ? -1 : r.index;
+            lastHeaderPressTime = now;
+        }
+    } else {
+        lastHeaderPressed = -1;
     }
 }
 
@@ -385,6 +396,12 @@ void CSkillGump::OnLButtonUp(int32_t, int32_t) {
     else if (clickState == 2) {
         clickState = 0;
         if (minimized) CGump::Restore(this);
+    } else if (clickState == 0 && headerDoubleClick) {
+        headerDoubleClick = 0;
+        const int32_t group = hitIndex;
+        EndGroupEdit();
+        headerHit = skillHit = 0;
+        if (group > 0 && group < SkillGroups.count) new EditGroup(group);
     } else if (clickState == 0) {
         singleClick();
     }
@@ -504,8 +521,8 @@ void CSkillGump::drop() {
 }
 
 void CSkillGump::OnHoverTick() {
-    if (clickState == 1 && plat::getTickCount() - firstClickTime > plat::doubleClickTime()) {
-        clickState = 0;
+    int32_t held = 0; // a held first click starts a drag here
+    if (ExpireFirstClick(&clickState, firstClickTime, mouseDown, &held)) {
         if (mouseDown) {
             if (!headerHit) beginDrag();
         } else {
@@ -549,22 +566,27 @@ int32_t CSkillGump::OnKey(int32_t key) {
         CGumpManager::OpenWaitingGump("Cannot delete this group.", nullptr, 0, 0);
         return 1;
     }
-    const int32_t group = selectedGroup;
+    const int32_t moved = DeleteGroup(selectedGroup);
+    if (moved > 0) serverWindows.showSystemMessage(0, 3, "Skills moved to Miscellaneous.");
+    return 1;
+}
+
+int32_t CSkillGump::DeleteGroup(int32_t group) {
     const std::vector<Row> before = Rows();
     const int32_t moved = SkillGroups.Delete(group);
-    if (moved < 0) return 1;
+    if (moved < 0) return -1;
     for (int32_t g = group; g + 1 < SKILL_GROUP_MAX; ++g) groupOpen[g] = groupOpen[g + 1];
     groupOpen[SKILL_GROUP_MAX - 1] = 0;
     // The deleted header (or a later one, renumbered) must not stay the top.
     if (topIsHeader && topRow == group) setTop({true, group - 1});
     else if (topIsHeader && topRow > group) setTop({true, topRow - 1});
-    selectedGroup = -1;
+    if (selectedGroup == group) selectedGroup = -1;
+    else if (selectedGroup > group) --selectedGroup;
     keepTop(before);
     Rebuild(-1);
     PlaceThumb();
     saveGroups();
-    if (moved > 0) serverWindows.showSystemMessage(0, 3, "Skills moved to Miscellaneous.");
-    return 1;
+    return moved;
 }
 
 void CSkillGump::OnChildChanged(CGump* child) {
@@ -589,7 +611,7 @@ void CSkillGump::Resize(int32_t newWidth, int32_t newHeight, int32_t) {
     width = stride = w;
     height = h;
     frames[0] = std::make_unique<FrameBitmap>(width, height);
-    listBottom = height - artHeight(2094) - 70;
+    listBottom = height - GumpArtHeight(2094) - 70;
     Rebuild(-1);
     PlaceThumb();
 }
@@ -710,4 +732,104 @@ void InstallSkillWindowHooks() {
     s.rebuildSeparateSkillGump = [] {
         if (CSkillGump* g = separate()) g->Rebuild(-1);
     };
+}
+
+// --- the group dialog -----------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t DIALOG_FONT = 1, DIALOG_HUE = 902;
+
+GumpRef g_editGroup;
+
+EditGroup* dialogOf(CGump* g) {
+    return g && g->IsAlive() && g == g_editGroup.get() ? static_cast<EditGroup*>(g) : nullptr;
+}
+
+void EditGroupRenameCallback(CGump* owner) {
+    if (EditGroup* d = dialogOf(owner)) d->Rename();
+}
+
+void EditGroupDeleteCallback(CGump* owner) {
+    if (EditGroup* d = dialogOf(owner)) d->DeleteTheGroup();
+}
+
+void EditGroupCancelCallback(CGump* owner) {
+    if (EditGroup* d = dialogOf(owner)) d->Destroy(1);
+}
+
+} // namespace
+
+EditGroup* CurrentEditGroup() { return dialogOf(g_editGroup.get()); }
+
+EditGroup::EditGroup(int32_t editedGroup)
+    : CGump((BackBuffer.width - WIDTH) / 2, (BackBuffer.height - HEIGHT) / 2, nullptr, nullptr, 1, WIDTH, HEIGHT),
+      group(editedGroup) {
+    label = "editgroup gump";
+    if (EditGroup* open = CurrentEditGroup()) open->Destroy(1);
+    gumpArt = ART;
+    stride = width;
+    frames[0] = std::make_unique<FrameBitmap>(width, height, stride);
+    FrameBitmap& face = *frames[0];
+    FillNinePieceBackground(FRAME_ART, face, 0);
+    FontManager::DrawString(face.surface(), 20, 20, DIALOG_FONT, DIALOG_HUE, "Group Name:");
+    FontManager::DrawString(face.surface(), 16, 70, DIALOG_FONT, DIALOG_HUE, "Rename");
+    FontManager::DrawString(face.surface(), 84, 70, DIALOG_FONT, DIALOG_HUE, "Delete");
+    FontManager::DrawString(face.surface(), 140, 70, DIALOG_FONT, DIALOG_HUE, "Cancel");
+    CGump::Link(this, nullptr);
+    g_editGroup.set(this);
+    const char* name = group >= 0 && group < SkillGroups.count ? SkillGroups.names[group] : "";
+    field = new CInputControlGump(CInputControlGump::FromArt{}, 20, 28, FIELD_ART, FIELD_ART,
+                                  CInputControlGump::TEXT, NAME_CHARACTERS, DIALOG_FONT, DIALOG_HUE, 1, 0, 160, name);
+    CGump::Link(field, this);
+    CGumpManager::SetFocusGump(field);
+    field->OnKey(CInputControlGump::KEY_END);
+    const struct {
+        int32_t x, normal, pressed;
+        ButtonCallback callback;
+    } buttons[] = {{20, 5050, 5051, EditGroupRenameCallback},
+                   {84, 5052, 5053, EditGroupDeleteCallback},
+                   {144, 5052, 5053, EditGroupCancelCallback}};
+    for (const auto& b : buttons)
+        CGump::Link(new CButtonGump(b.x, 80, CButtonGump::PUSH, 0, b.callback, b.normal, b.pressed, 0), this);
+}
+
+void EditGroup::Rename() {
+    if (group > 0 && group < SkillGroups.count && field && field->IsAlive() && field->text[0]) {
+        SkillGroups.SetName(group, field->text);
+        if (CSkillGump* w = RegisteredSkillGump()) w->Rebuild(-1);
+        saveGroups();
+    }
+    Destroy(1);
+}
+
+void EditGroup::DeleteTheGroup() {
+    if (group > 0 && group < SkillGroups.count) {
+        CSkillGump* w = RegisteredSkillGump();
+        if (w) w->DeleteGroup(group);
+        else if (SkillGroups.Delete(group) >= 0) saveGroups();
+    }
+    Destroy(1);
+}
+
+void EditGroup::Draw(const ScreenRect& rect) {
+    if (!visible) return;
+    DrawFrame(rect);
+    DrawChildren(rect);
+}
+
+int32_t EditGroup::HitTest(int32_t hx, int32_t hy) { return visible && hx >= 0 && hy >= 0 && hx < width && hy < height; }
+
+void EditGroup::OnRButtonUp(int32_t, int32_t) {
+    MouseManager::ReleaseCaptureOf(this);
+    Destroy(1);
+}
+
+void EditGroup::OnChildEnter(CGump*) { Rename(); }
+
+void EditGroup::OnChildEscape(CGump*) { Destroy(1); }
+
+void EditGroup::Close() {
+    field = nullptr;
+    CGump::Close();
 }

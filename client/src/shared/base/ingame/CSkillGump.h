@@ -87,6 +87,10 @@ public:
     int32_t TopIndex() const;
     // The group number of the skill at an alphabetical position (0 outside).
     static int32_t GroupAt(int32_t position);
+    // Deletes a group other than group 0 (its skills go to group 0, later groups move down
+    // one), keeps the top row, redraws and saves the groups. The number of skills moved, -1
+    // when the group cannot be deleted.
+    int32_t DeleteGroup(int32_t group);
 
     int32_t readOnly = 0;
     CThumbGump* thumb = nullptr;
@@ -111,6 +115,10 @@ public:
     uint32_t firstClickTime = 0;
     int32_t clickState = 0;
     int32_t headerRowTop = 0;
+    // The last press on a header's name, for the double click that opens the group dialog.
+    int32_t lastHeaderPressed = -1;
+    uint32_t lastHeaderPressTime = 0;
+    int32_t headerDoubleClick = 0;
     uint8_t showReal = 0;
     uint8_t useOwnValues = 0;
     uint16_t ownValue[50] = {}, ownBaseValue[50] = {};
@@ -135,6 +143,40 @@ private:
     uint8_t lockOf(int32_t skill) const;
     int32_t pressX = 0, pressY = 0;
 };
+
+// The group dialog: a 200 x 120 window centred on the screen with the group's name in a
+// field of 12 characters and the buttons Rename (also Enter), Delete and Cancel (also
+// Escape); each button and a right click close it. A double click on the name of a group
+// other than group 0 in the skills window opens it (one at a time). It acts on the groups
+// and redraws the registered skills window.
+class EditGroup : public CGump {
+public:
+    static constexpr int32_t WIDTH = 200, HEIGHT = 120, ART = 5030, FRAME_ART = 5100, FIELD_ART = 5210;
+    static constexpr int32_t NAME_CHARACTERS = 12;
+
+    explicit EditGroup(int32_t group);
+
+    // The buttons' work; each closes the dialog. A group number that is no longer in the
+    // table (the group was deleted meanwhile) does nothing.
+    void Rename();
+    void DeleteTheGroup();
+
+    void Draw(const ScreenRect& rect) override;
+    int32_t HitTest(int32_t x, int32_t y) override;
+    void OnRButtonUp(int32_t x, int32_t y) override;
+    void OnChildEnter(CGump* child) override;
+    void OnChildEscape(CGump* child) override;
+    int32_t IsColorKeyed() override { return 1; }
+
+    int32_t group = 0;
+    CInputControlGump* field = nullptr;
+
+protected:
+    void Close() override;
+};
+
+// The group dialog open now, or null.
+EditGroup* CurrentEditGroup();
 
 // The window the skill lists keep up to date, or null.
 CSkillGump* RegisteredSkillGump();

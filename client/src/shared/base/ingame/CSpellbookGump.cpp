@@ -389,12 +389,8 @@ void CSpellbookGump::OnMouseDrag(int32_t px, int32_t py) {
 }
 
 void CSpellbookGump::OnHoverTick() {
-    if (clickState != 1 || plat::getTickCount() - clickTime <= plat::doubleClickTime()) return;
-    clickState = 0;
-    if (mouseDown) {
-        moved = 1;
-        return;
-    }
+    // A first click held past the double-click time moves the book instead.
+    if (!ExpireFirstClick(&clickState, clickTime, mouseDown, &moved) || mouseDown) return;
     if (minimized) return;
     const Hit hit = hitAt(pressX, pressY);
     if (hit.circle) OpenPair(hit.circle);
@@ -407,16 +403,10 @@ void CSpellbookGump::OnHoverTick() {
 }
 
 void CSpellbookGump::OnLButtonUp(int32_t, int32_t) {
-    mouseDown = 0;
+    const bool doubleClick = ReleaseCountedPress(&mouseDown, &moved, &clickState);
     spellUnderPress = -1;
     MouseManager::ReleaseCaptureOf(this);
-    if (moved) {
-        moved = 0;
-        clickState = 0;
-        return;
-    }
-    if (clickState != 2) return;
-    clickState = 0;
+    if (!doubleClick) return;
     if (minimized) {
         CGump::Restore(this);
         return;
@@ -479,12 +469,7 @@ void CSpellIconGump::OnMouseDrag(int32_t px, int32_t py) {
     if (px != dragX || py != dragY) CGump::MoveBy(this, px - dragX, py - dragY, 1);
 }
 
-void CSpellIconGump::OnHoverTick() {
-    if (clickState == 1 && plat::getTickCount() - clickTime > plat::doubleClickTime()) {
-        clickState = 0;
-        if (mouseDown) moved = 1;
-    }
-}
+void CSpellIconGump::OnHoverTick() { ExpireFirstClick(&clickState, clickTime, mouseDown, &moved); }
 
 void CSpellIconGump::OnLButtonUp(int32_t, int32_t) {
     dragging = mouseDown = 0;

@@ -23,12 +23,6 @@ constexpr int32_t FONT = 9;
 constexpr int32_t LINE_STEP = 6;
 constexpr int32_t TRACK_STEP = 10;
 
-int32_t artHeight(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, &w, &h);
-    return h;
-}
-
 int32_t entryCount() { return std::max(journalView.count(), int32_t(0)); }
 
 CTextGump* asJournal(CGump* g) { return g && g->IsAlive() && g->IsTextGump() ? static_cast<CTextGump*>(g) : nullptr; }
@@ -48,7 +42,7 @@ CTextGump::CTextGump(int32_t gx, int32_t gy) : CGump(gx, gy, nullptr, nullptr, 2
     setTextArea();
     ScrollToEnd();
     Redraw();
-    const int32_t h2094 = artHeight(2094);
+    const int32_t h2094 = GumpArtHeight(2094);
     AddMinimizeAndResize(this, h2094);
     pinToggle = new CButtonGump(233, height - h2094 - 52, CButtonGump::TOGGLE, 0, JournalPinCallback, 0, 2092, 0);
     CGump::Link(pinToggle, this);
@@ -155,7 +149,7 @@ void CTextGump::Redraw() {
     // The background: art 2080 as a vertical three-piece frame over the whole height.
     int32_t artW = 0, artH = 0;
     GetGumpArtSize(ART, &artW, &artH);
-    const int32_t h2093 = artHeight(2093), h2094 = artHeight(2094);
+    const int32_t h2093 = GumpArtHeight(2093), h2094 = GumpArtHeight(2094);
     const int32_t topH = std::clamp(h2093 - 1, 0, artH), bottomH = std::clamp(h2094, 0, artH - topH);
     const int32_t middleH = artH - topH - bottomH;
     DrawGumpArtClipped(CopySpanTransparent, ART, ScreenRect{0, 0, width, std::min(topH, height)}, 0, 0, s);

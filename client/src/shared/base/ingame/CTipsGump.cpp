@@ -23,7 +23,6 @@ namespace {
 
 constexpr const char* TIPS_LABEL = "tips gump";
 
-int32_t artHeight(int32_t art) { return std::max(GumpArtHeight(art), 0); }
 
 // The callbacks get the button's owner: the window (its label is the one constant).
 CTipsGump* asTips(CGump* g) {
@@ -58,7 +57,7 @@ CTipsGump::CTipsGump(int32_t gx, int32_t gy, const std::vector<std::string>& giv
     lineCount = int32_t(lines.size());
     setTextArea();
 
-    const int32_t h2094 = artHeight(2094);
+    const int32_t h2094 = GumpArtHeight(2094);
     thumb = new CThumbGump(256, 72, 1, height - h2094 - 56, 31);
     CGump::Link(thumb, this);
     AddMinimizeAndResize(this, h2094);
@@ -88,7 +87,7 @@ void CTipsGump::Layout() {
     if (!frames[0]) return;
     FrameBitmap& frame = *frames[0];
     std::fill(frame.pixels.begin(), frame.pixels.end(), uint16_t(0));
-    const int32_t h2093 = artHeight(2093), h2094 = artHeight(2094);
+    const int32_t h2093 = GumpArtHeight(2093), h2094 = GumpArtHeight(2094);
     DrawVerticalFrame(ART, 2, frame, h2093 - 1, h2094);
     const Surface s = frame.surface();
     if (isTip) DrawGumpArt(CopySpanTransparent, 2506, 127, h2093 + 9, s);

@@ -326,8 +326,7 @@ void installServerGumps() {
 void installJournal() {
     journalView.count = [] { return TextManager::Count(); };
     journalView.entry = [](int32_t index, const char** text, const char16_t** text16, int32_t* hue) {
-        JournalEntry* e = index >= 0 ? TextManager::Head() : nullptr;
-        for (int32_t i = 0; e && i < index; ++i) e = e->next;
+        const JournalEntry* e = TextManager::Entry(index);
         if (!e) return false;
         *text = e->isUnicode ? nullptr : e->text.c_str();
         *text16 = e->isUnicode ? e->wide.c_str() : nullptr;
@@ -430,7 +429,6 @@ void InstallIngameWiring() {
     installJournal();
     installSpeech();
     // The windows that install their own entries, beside their code.
-    InstallMapGumpPick();
     InstallGameViewHooks();
     InstallPlayerStatusHooks();
     InstallSkillWindowHooks();

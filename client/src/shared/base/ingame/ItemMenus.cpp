@@ -44,10 +44,6 @@ FrameBitmap& makeFrame(CGump* g, int32_t w, int32_t h) {
     return *g->frames[0];
 }
 
-bool insideFrame(CGump* g, int32_t x, int32_t y) {
-    const FrameBitmap* b = g->CurrentBitmap();
-    return g->visible && b && x >= 0 && y >= 0 && x < b->width && y < b->height;
-}
 
 CButtonGump* addButton(CGump* owner, int32_t x, int32_t y, int32_t normal, int32_t pressed, int32_t hover,
                        ButtonCallback callback) {
@@ -177,7 +173,7 @@ void CObjPickerGump::Draw(const ScreenRect& rect) {
 }
 
 int32_t CObjPickerGump::HitTest(int32_t hx, int32_t hy) {
-    return insideFrame(this, hx, hy) && frames[0]->at(hx, hy) != 0;
+    return WindowSteps::InsideFrame(*this, hx, hy) && frames[0]->at(hx, hy) != 0;
 }
 
 void CObjPickerGump::OnLButtonDown(int32_t px, int32_t py) {
@@ -305,7 +301,7 @@ void CStringPickerGump::Draw(const ScreenRect& rect) {
 }
 
 int32_t CStringPickerGump::HitTest(int32_t hx, int32_t hy) {
-    return insideFrame(this, hx, hy) && frames[0]->at(hx, hy) != 0;
+    return WindowSteps::InsideFrame(*this, hx, hy) && frames[0]->at(hx, hy) != 0;
 }
 
 void CStringPickerGump::OnLButtonDown(int32_t, int32_t) {
@@ -418,7 +414,7 @@ void CStringQueryGump::Draw(const ScreenRect& rect) {
     DrawChildren(rect);
 }
 
-int32_t CStringQueryGump::HitTest(int32_t hx, int32_t hy) { return insideFrame(this, hx, hy); }
+int32_t CStringQueryGump::HitTest(int32_t hx, int32_t hy) { return WindowSteps::InsideFrame(*this, hx, hy); }
 
 void CStringQueryGump::OnLButtonDown(int32_t, int32_t) { CGump::BringToFront(this, 1); }
 

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 KV_HOOK_TABLE(JournalWindowHooks, journalWindowHooks)
 
@@ -30,6 +31,8 @@ namespace {
 JournalEntry* g_head = nullptr;
 JournalEntry* g_tail = nullptr;
 int32_t g_count = 0;
+// The entries by index, oldest first, beside the list: a window reads entry i without a walk.
+std::deque<JournalEntry*> g_index;
 FILE* g_logFile = nullptr;
 
 void freeAll() {
@@ -40,6 +43,7 @@ void freeAll() {
     }
     g_head = g_tail = nullptr;
     g_count = 0;
+    g_index.clear();
 }
 
 // Every journal window hears of the oldest entry's end before it is freed.
@@ -54,6 +58,7 @@ void dropOldest() {
     if (g_head) g_head->prev = nullptr;
     else g_tail = nullptr;
     delete oldest;
+    g_index.pop_front();
     --g_count;
 }
 
@@ -63,6 +68,7 @@ int32_t append(JournalEntry* e) {
     if (g_tail) g_tail->next = e;
     else g_head = e;
     g_tail = e;
+    g_index.push_back(e);
     return ++g_count;
 }
 
@@ -178,6 +184,9 @@ void AddLineUnicode(const char16_t* text, uint32_t hue) {
 JournalEntry* Head() { return g_head; }
 JournalEntry* Tail() { return g_tail; }
 int32_t Count() { return g_count; }
+JournalEntry* Entry(int32_t index) {
+    return index >= 0 && size_t(index) < g_index.size() ? g_index[size_t(index)] : nullptr;
+}
 
 } // namespace TextManager
 

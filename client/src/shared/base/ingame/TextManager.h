@@ -74,6 +74,8 @@ void AddLineUnicode(const char16_t* text, uint32_t hue);
 JournalEntry* Head(); // the oldest
 JournalEntry* Tail(); // the newest
 int32_t Count();
+// The entry at `index`, 0 the oldest, found through the journal's index; null outside 0..Count() - 1.
+JournalEntry* Entry(int32_t index);
 } // namespace TextManager
 
 // A system line at the bottom of the game view, entered in the journal: null (nothing

@@ -12,6 +12,7 @@
 #include "net/PacketManager.h"
 #include "net/SendOnCurrent.h"
 #include "ui/CDumbGump.h"
+#include "ui/CSignGump.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CHueGump.h"
@@ -55,14 +56,14 @@ char* copyText(const std::string& text) {
 
 namespace PacketManager {
 
-void HandleMapPin(const uint8_t* message, int32_t length) {
+void HandleMapPinEdit(const uint8_t* message, int32_t length) {
     ByteReader r(message, MessageSize(length));
     r.skip(1);
     const uint32_t serial = r.u32be();
     const uint8_t action = r.u8();
     const uint8_t pin = r.u8();
     const int32_t x = r.u16be(), y = r.u16be();
-    if (!r.ok()) return shortMessage("HandleMapPin", length);
+    if (!r.ok()) return shortMessage("HandleMapPinEdit", length);
     CDynamicObj* obj = CObjectManager::FindObject(serial);
     if (!obj || !obj->IsMapItem()) return;
     auto* map = static_cast<CMapItem*>(obj);

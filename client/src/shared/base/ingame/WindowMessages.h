@@ -61,7 +61,7 @@ extern WindowMessageHooks windowMessages;
 
 namespace PacketManager {
 
-void HandleMapPin(const uint8_t* message, int32_t length);     // 0x56
+void HandleMapPinEdit(const uint8_t* message, int32_t length);     // 0x56
 void HandleSecureTrade(const uint8_t* message, int32_t length); // 0x6F
 void HandleBuyList(const uint8_t* message, int32_t length);    // 0x74
 void HandleSignGump(const uint8_t* message, int32_t length);   // 0x8B

@@ -177,7 +177,7 @@ private:
     size_t m_bit = 0;
 };
 
-void decodeType3Block(Type3Bits& bits, const int32_t* q, int32_t* coef) {
+void QmDecodeType3Block(Type3Bits& bits, const int32_t* q, int32_t* coef) {
     const uint8_t* zz = fixedTables().zigzag;
     std::memset(coef, 0, 64 * sizeof(int32_t));
     coef[0] = wrapMul(int8_t(bits.peek8()), q[0]);
@@ -224,7 +224,8 @@ inline int32_t flatIndex(uint8_t d, int32_t q0) {
     return int32_t(((int64_t(int8_t(d)) * q0 + 32768) >> 16) >> 1) & 127;
 }
 
-void fillFlatMacroblock(const QmColourTables& t, const uint8_t (&vals)[6], int32_t q0, bool doubled, const Surface& a,
+// QmFillDcMacroblock16/32: a flat macroblock, each 8x8 quarter one packed-sum pixel.
+void QmFillDcMacroblock(const QmColourTables& t, const uint8_t (&vals)[6], int32_t q0, bool doubled, const Surface& a,
                         int32_t px, int32_t py) {
     const uint32_t chroma = t.cb[flatIndex(vals[4], q0)] + t.cr[flatIndex(vals[5], q0)];
     for (int quarter = 0; quarter < 4; ++quarter) {
@@ -235,6 +236,17 @@ void fillFlatMacroblock(const QmColourTables& t, const uint8_t (&vals)[6], int32
             for (int32_t x = 0; x < 8; ++x) put(dst, x, p, doubled);
         }
     }
+}
+
+// QmDecodeType3Macroblock16/32: a coded macroblock of `size` bytes to target a at (px, py).
+void QmDecodeType3Macroblock(const QmDctState& st, const QmColourTables& colours, bool doubled, const uint8_t* mb,
+                             size_t size, const Surface& a, int32_t px, int32_t py) {
+    int32_t coef[6][64];
+    Planes planes;
+    Type3Bits bits(mb, size);
+    for (auto& block : coef) QmDecodeType3Block(bits, st.quant, block);
+    transformMacroblock(coef, planes);
+    convertMacroblock<false>(colours, planes, doubled, a, px, py);
 }
 
 // ---- type 4 ----
@@ -354,10 +366,40 @@ int32_t readDcSize(Type4Bits& bits, bool chroma) {
     return ones + 2;
 }
 
-// Six blocks of a coded macroblock; false when the data cannot be a macroblock.
-bool decodeType4Blocks(Type4Bits& bits, QmDctState& st, int32_t (&coef)[6][64]) {
+// The AC coefficients of one block after its DC: runs and levels of the coefficient table up to
+// the end of block (or a code that begins with twelve 0 bits).
+void QmDecodeMpegBlockAc(Type4Bits& bits, const QmDctState& st, int32_t* c) {
     const uint8_t* zz = fixedTables().zigzag;
     const auto& codes = codeTable();
+    int32_t pos = 0;
+    for (;;) {
+        const uint32_t window = bits.peek(16);
+        if (!(window >> 4)) break; // twelve 0 bits: no code
+        const CodeEntry& e = codes[window];
+        bits.skip(e.length);
+        if (e.kind == kEndOfBlock) break;
+        int32_t run, level;
+        if (e.kind == kEscape) {
+            run = int32_t(bits.take(6));
+            const uint32_t l = bits.take(8);
+            if (l == 0)
+                level = int32_t(bits.take(8));
+            else if (l == 0x80)
+                level = int32_t(bits.take(8)) - 256;
+            else
+                level = int8_t(l);
+        } else {
+            run = e.run;
+            level = bits.take(1) ? -int32_t(e.level) : int32_t(e.level);
+        }
+        pos += run + 1;
+        if (pos > 63) break;
+        c[zz[pos]] = wrapMul(level, st.quant[zz[pos]]);
+    }
+}
+
+// Six blocks of a coded macroblock; false when the data cannot be a macroblock.
+bool QmDecodeType4Blocks(Type4Bits& bits, QmDctState& st, int32_t (&coef)[6][64]) {
     for (int b = 0; b < 6; ++b) {
         int32_t* c = coef[b];
         std::memset(c, 0, 64 * sizeof(int32_t));
@@ -371,37 +413,38 @@ bool decodeType4Blocks(Type4Bits& bits, QmDctState& st, int32_t (&coef)[6][64]) 
         }
         st.dcPredictor[comp] = wrapAdd(st.dcPredictor[comp], diff);
         c[0] = wrapMul(st.dcPredictor[comp], st.quant[0]);
-        int32_t pos = 0;
-        for (;;) {
-            const uint32_t window = bits.peek(16);
-            if (!(window >> 4)) break; // twelve 0 bits: no code
-            const CodeEntry& e = codes[window];
-            bits.skip(e.length);
-            if (e.kind == kEndOfBlock) break;
-            int32_t run, level;
-            if (e.kind == kEscape) {
-                run = int32_t(bits.take(6));
-                const uint32_t l = bits.take(8);
-                if (l == 0)
-                    level = int32_t(bits.take(8));
-                else if (l == 0x80)
-                    level = int32_t(bits.take(8)) - 256;
-                else
-                    level = int8_t(l);
-            } else {
-                run = e.run;
-                level = bits.take(1) ? -int32_t(e.level) : int32_t(e.level);
-            }
-            pos += run + 1;
-            if (pos > 63) break;
-            c[zz[pos]] = wrapMul(level, st.quant[zz[pos]]);
-        }
+        QmDecodeMpegBlockAc(bits, st, c);
     }
     return true;
 }
 
+// The four QmDecodeType4Macroblock variants in one: packed-sum or clamped colours, 16-bit or
+// doubled pixels. False when the data cannot be a macroblock.
+bool QmDecodeType4Macroblock(Type4Bits& bits, QmDctState& st, const QmColourTables& colours, bool doubled,
+                             const Surface& a, int32_t px, int32_t py) {
+    int32_t coef[6][64];
+    if (!QmDecodeType4Blocks(bits, st, coef)) return false;
+    Planes planes;
+    transformMacroblock(coef, planes);
+    if (st.type4Flags & QM_TYPE4_FULL_COLOUR)
+        convertMacroblock<true>(colours, planes, doubled, a, px, py);
+    else
+        convertMacroblock<false>(colours, planes, doubled, a, px, py);
+    return true;
+}
+
+// A macroblock's motion: true for a moved copy, with its offsets (4-bit values, 8 to 15 meaning -8 to -1).
+bool QmReadMotion(Type4Bits& bits, int32_t& dx, int32_t& dy) {
+    if (!bits.take(1)) return false;
+    bits.skip(1);
+    const int32_t x = int32_t(bits.take(4)), y = int32_t(bits.take(4));
+    dx = x < 8 ? x : x - 16;
+    dy = y < 8 ? y : y - 16;
+    return true;
+}
+
 // QmCopyMacroblock16/32: 16x16 pixels from b at (px - dx, py - dy), kept inside the frame.
-void copyMacroblock(const Surface& a, const Surface& b, bool doubled, int32_t w, int32_t h, int32_t px, int32_t py,
+void QmCopyMacroblock(const Surface& a, const Surface& b, bool doubled, int32_t w, int32_t h, int32_t px, int32_t py,
                     int32_t dx, int32_t dy) {
     const int32_t sx = std::clamp(px - dx, 0, w - 16), sy = std::clamp(py - dy, 0, h - 16);
     const int32_t scale = doubled ? 2 : 1;
@@ -436,8 +479,11 @@ void QmBuildType4Quantiser(int32_t quality, int32_t quant[64]) {
     quant[0] = 65536;
 }
 
-void QmIdct(const int32_t coefficients[64], int32_t* out, int32_t stride) {
-    int32_t inter[8][9]; // transposed: inter[n][u]
+namespace {
+
+// First pass, over the rows of the coefficient block; a row of only a DC entry gives eight
+// equal outputs. The results are stored transposed, ready for the column pass.
+void QmIdctRowPass(const int32_t coefficients[64], int32_t (&inter)[8][9]) {
     for (int u = 0; u < 8; ++u) {
         const int32_t* row = coefficients + 8 * u;
         int32_t y[8];
@@ -448,11 +494,22 @@ void QmIdct(const int32_t coefficients[64], int32_t* out, int32_t stride) {
         }
         for (int n = 0; n < 8; ++n) inter[n][u] = y[n];
     }
+}
+
+void QmIdctColumnPass(const int32_t (&inter)[8][9], int32_t* out, int32_t stride) {
     for (int n = 0; n < 8; ++n) {
         int32_t y[8];
         butterfly(inter[n], y);
         for (int x = 0; x < 8; ++x) out[n * stride + x] = y[x] >> 17;
     }
+}
+
+} // namespace
+
+void QmIdct(const int32_t coefficients[64], int32_t* out, int32_t stride) {
+    int32_t inter[8][9]; // transposed: inter[n][u]
+    QmIdctRowPass(coefficients, inter);
+    QmIdctColumnPass(inter, out, stride);
 }
 
 void QmBuildColourTables(QmColourTables& t, const QmPlayParams& p) {
@@ -498,8 +555,6 @@ bool QmDecodeType3Frame(QmDctState& st, const QmColourTables& colours, bool doub
     const int32_t w = int16_t(data[0] | (data[1] << 8)), h = int16_t(data[2] | (data[3] << 8));
     st.quality = data[4];
     QmBuildType3Quantiser(st.quality, st.quant);
-    int32_t coef[6][64];
-    Planes planes;
     size_t pos = QM_DCT_HEADER;
     for (int32_t py = 0; py < h; py += 16)
         for (int32_t px = 0; px < w; px += 16) {
@@ -512,10 +567,7 @@ bool QmDecodeType3Frame(QmDctState& st, const QmColourTables& colours, bool doub
             const uint8_t* mb = data + pos + 1;
             const size_t present = std::min(n, size - pos - 1);
             if (n >= 13) {
-                Type3Bits bits(mb, present);
-                for (auto& block : coef) decodeType3Block(bits, st.quant, block);
-                transformMacroblock(coef, planes);
-                convertMacroblock<false>(colours, planes, doubled, a, px, py);
+                QmDecodeType3Macroblock(st, colours, doubled, mb, present, a, px, py);
             } else if (n == 3 || n == 6 || n == 12) {
                 if (present < n) {
                     KVReport::error("QmDecodeType3Frame: flat macroblock (%d, %d) is cut short\n", int(px), int(py));
@@ -530,7 +582,7 @@ bool QmDecodeType3Frame(QmDctState& st, const QmColourTables& colours, bool doub
                     const size_t step = n / 6;
                     for (size_t i = 0; i < 6; ++i) vals[i] = mb[i * step];
                 }
-                fillFlatMacroblock(colours, vals, st.quant[0], doubled, a, px, py);
+                QmFillDcMacroblock(colours, vals, st.quant[0], doubled, a, px, py);
             }
             pos += n + 1;
         }
@@ -545,26 +597,18 @@ bool QmDecodeType4Frame(QmDctState& st, const QmColourTables& colours, bool doub
     st.dcPredictor[0] = st.dcPredictor[1] = st.dcPredictor[2] = 0;
     QmBuildType4Quantiser(st.quality, st.quant);
     Type4Bits bits(data + QM_DCT_HEADER, size - QM_DCT_HEADER);
-    int32_t coef[6][64];
-    Planes planes;
     for (int32_t py = 0; py < h; py += 16)
         for (int32_t px = 0; px < w; px += 16) {
             if (bits.pastEnd()) return true; // the rest stays as it was
-            if (!(st.type4Flags & QM_TYPE4_NO_MOTION) && bits.take(1)) {
-                bits.skip(1);
-                const int32_t dx = int32_t(bits.take(4)), dy = int32_t(bits.take(4));
-                copyMacroblock(a, b, doubled, w, h, px, py, dx < 8 ? dx : dx - 16, dy < 8 ? dy : dy - 16);
+            int32_t dx = 0, dy = 0;
+            if (!(st.type4Flags & QM_TYPE4_NO_MOTION) && QmReadMotion(bits, dx, dy)) {
+                QmCopyMacroblock(a, b, doubled, w, h, px, py, dx, dy);
                 continue;
             }
-            if (!decodeType4Blocks(bits, st, coef)) {
+            if (!QmDecodeType4Macroblock(bits, st, colours, doubled, a, px, py)) {
                 KVReport::error("QmDecodeType4Frame: macroblock (%d, %d) has a code of no table\n", int(px), int(py));
                 return true;
             }
-            transformMacroblock(coef, planes);
-            if (st.type4Flags & QM_TYPE4_FULL_COLOUR)
-                convertMacroblock<true>(colours, planes, doubled, a, px, py);
-            else
-                convertMacroblock<false>(colours, planes, doubled, a, px, py);
         }
     return true;
 }

@@ -54,6 +54,7 @@ void QmBuildColourTables(QmColourTables& tables, const QmPlayParams& params);
 
 // Decode one frame of type 3 or 4 into target A (type 4 copies moved macroblocks from B).
 // The frame's size has been checked against the targets. False when nothing could be decoded.
+// `doubled` writes each pixel twice (the 32-bit variants, QmDecodeType3Frame32 and the like).
 bool QmDecodeType3Frame(QmDctState& state, const QmColourTables& colours, bool doubled, const uint8_t* data,
                         size_t size, const Surface& a);
 bool QmDecodeType4Frame(QmDctState& state, const QmColourTables& colours, bool doubled, const uint8_t* data,

@@ -70,8 +70,9 @@ void QmOutputFrame(QmDecoder& d) {
     }
 }
 
-bool decodeKeyFrame(QmDecoder& d, const uint8_t* data, size_t size) {
-    ByteReader r(data, size);
+// The key frame's header and palette, checked, into the parameter block and the decoder; the
+// reader is left at the picture.
+bool QmParseKeyHeader(QmDecoder& d, ByteReader& r, size_t size) {
     const int32_t w = r.u16le(), h = r.u16le();
     const uint16_t kept = r.u16le();
     const uint32_t n = r.u16le();
@@ -98,6 +99,13 @@ bool decodeKeyFrame(QmDecoder& d, const uint8_t* data, size_t size) {
             const int32_t v = int32_t(r.u8()) * bright / 100;
             d.palette[i][c] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
         }
+    return true;
+}
+
+bool QmDecodeKeyFrame(QmDecoder& d, const uint8_t* data, size_t size) {
+    ByteReader r(data, size);
+    if (!QmParseKeyHeader(d, r, size)) return false;
+    const int32_t w = d.params->frameWidth, h = d.params->frameHeight;
 
     // The 8-bit pictures, zeroed, and the tables of the delta frames.
     const size_t picture = (size_t(w) * size_t(h) + 15) & ~size_t(15);
@@ -140,7 +148,7 @@ bool dropDelta(const char* why) {
     return false;
 }
 
-bool decodeDeltaFrame(QmDecoder& d, const uint8_t* data, size_t size) {
+bool QmDecodeDeltaFrame(QmDecoder& d, const uint8_t* data, size_t size) {
     if (d.frameBufferA.empty()) return dropDelta("before any key frame");
     ByteReader r(data, size);
     const uint32_t m = r.u16le(), f = r.u16le(), t = r.u16le(), bits = r.u16le();
@@ -268,7 +276,8 @@ bool QmInitSurfaces(QmDecoder& d, QmPlayParams& params, uint32_t redMask, uint32
         return (params.bitsPerPixel == 15 || params.bitsPerPixel == 16) && (params.colourMask >> 16) == 0;
     }();
     if (!fits) {
-        // Displays are 16-bit here; the palettised path is not built.
+        // Every display here is 16-bit (the back buffer is 5-5-5 or 5-6-5 and the movie draws
+        // into it), so the 8-bit palette path has nothing to run on and is not built.
         KVReport::error("QmInitSurfaces: the display's pixel format (%d bits) has no decoder\n",
                         int(params.bitsPerPixel));
         return false;
@@ -288,8 +297,8 @@ void QmFreeDecoder(QmDecoder& d) {
 bool QmDecodeFrame(QmDecoder& d, int32_t type, const uint8_t* data, size_t size) {
     if (!d.ready || !data) return false;
     switch (type) {
-    case QM_FRAME_KEY: return decodeKeyFrame(d, data, size);
-    case QM_FRAME_DELTA: return decodeDeltaFrame(d, data, size);
+    case QM_FRAME_KEY: return QmDecodeKeyFrame(d, data, size);
+    case QM_FRAME_DELTA: return QmDecodeDeltaFrame(d, data, size);
     case QM_FRAME_DCT:
     case QM_FRAME_MPEG: return decodeDctFrame(d, type, data, size);
     default: KVReport::error("QmDecodeFrame: unknown frame type %d; dropped\n", int(type)); return false;

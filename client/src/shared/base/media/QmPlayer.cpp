@@ -71,7 +71,7 @@ bool overlaps(uint32_t a, uint32_t aSize, uint32_t b, uint32_t bSize) {
 // back at the start when it would reach the end.
 uint32_t storePlace(uint32_t pos, size_t size, size_t capacity) { return pos + size >= capacity ? 0 : pos; }
 
-int32_t storeVideo(QmPlayer& p, size_t size, int32_t type) {
+int32_t QmStoreVideoChunk(QmPlayer& p, size_t size, int32_t type) {
     if (size >= QM_VIDEO_STORE) return endReading(p, "a video frame larger than the video store", size);
     const uint32_t place = storePlace(p.videoWritePos, size, QM_VIDEO_STORE);
     bool room = p.videoCount() < QM_RING_ENTRIES;
@@ -89,7 +89,7 @@ int32_t storeVideo(QmPlayer& p, size_t size, int32_t type) {
     return QM_READ_VIDEO;
 }
 
-int32_t storeAudio(QmPlayer& p, size_t size) {
+int32_t QmStoreAudioChunk(QmPlayer& p, size_t size) {
     if (!readPayload(p, p.scratch.data(), size)) return endReading(p, "an audio payload cut short", size);
     const size_t decoded = p.audioSupported ? QmDecodedAudioSize(p.format, p.scratch.data(), size) : 0;
     const uint32_t place = storePlace(p.audioWritePos, decoded, QM_AUDIO_STORE);
@@ -147,15 +147,15 @@ int32_t readChunk(QmPlayer& p) {
         p.audioSupported = true;
         return QM_READ_HEADER;
     case Tag::AudioData:
-        if (p.params->hasAudio) return storeAudio(p, size);
+        if (p.params->hasAudio) return QmStoreAudioChunk(p, size);
         [[fallthrough]];
     case Tag::Bookkeeping:
         if (!readPayload(p, p.scratch.data(), size)) return endReading(p, "a payload cut short", size);
         return QM_READ_SKIPPED;
-    case Tag::Key: return storeVideo(p, size, QM_FRAME_KEY);
-    case Tag::Delta: return storeVideo(p, size, QM_FRAME_DELTA);
-    case Tag::Dct: return storeVideo(p, size, QM_FRAME_DCT);
-    case Tag::Mpeg: return storeVideo(p, size, QM_FRAME_MPEG);
+    case Tag::Key: return QmStoreVideoChunk(p, size, QM_FRAME_KEY);
+    case Tag::Delta: return QmStoreVideoChunk(p, size, QM_FRAME_DELTA);
+    case Tag::Dct: return QmStoreVideoChunk(p, size, QM_FRAME_DCT);
+    case Tag::Mpeg: return QmStoreVideoChunk(p, size, QM_FRAME_MPEG);
     default: return QM_READ_ERROR;
     }
 }
@@ -631,6 +631,12 @@ void closePlayer(QmPlayParams& params) {
     params.state.store(QM_STATE_CLOSED);
 }
 
+// The play loop on a thread of its own, which also closes.
+void QmPlayThread(QmPlayParams* params) {
+    QmPlayInPlace(*params);
+    closePlayer(*params);
+}
+
 } // namespace
 
 QmPlayParams* QmPlayFile(const char* path, QmPlayParams& params) {
@@ -654,10 +660,7 @@ QmPlayParams* QmPlayFile(const char* path, QmPlayParams& params) {
     params.state.store(QM_STATE_OPENED);
     if (params.flags & QM_OWN_THREAD) {
         try {
-            std::thread([&params] {
-                QmPlayInPlace(params);
-                closePlayer(params);
-            }).detach();
+            std::thread(QmPlayThread, &params).detach();
         } catch (...) {
             closePlayer(params);
             return nullptr;

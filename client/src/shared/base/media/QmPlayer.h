@@ -36,7 +36,9 @@ constexpr uint32_t QM_LINE_SKIP = 0x20;          // every frame line on every se
 constexpr uint32_t QM_DEST_WIDTH = 0x80;         // the destination width is given (scaled)
 constexpr uint32_t QM_DEST_HEIGHT = 0x100;       // the destination height is given
 constexpr uint32_t QM_OWN_THREAD = 0x10000;      // play on a thread of its own
-constexpr uint32_t QM_THREAD_PRIORITY = 0x20000; // (priorities are not changed here)
+// (Priorities are not changed here: the value is a Windows thread priority, which has no
+// meaning for a POSIX thread, raising one needs privileges, and the intro never asks.)
+constexpr uint32_t QM_THREAD_PRIORITY = 0x20000;
 constexpr uint32_t QM_FRAME_CALLBACK = 0x40000;  // call the per-frame callback after every frame
 constexpr uint32_t QM_CALLER_FILE = 0x80000;     // the caller opened the file (params.file)
 constexpr uint32_t QM_SIZE_LIKE_PRIMARY = 0x400000; // (no primary buffer here: 32,768 bytes)

@@ -54,7 +54,9 @@ void cancelFade() {
     fadingLevel = -10000;
 }
 
-// Every channel's volume written again from its requested level under the master volume.
+// Every channel's volume written again from its requested level under the master volume
+// (not from the buffer's present volume: that is already scaled, and scaling it again at
+// each change would only ever lower it).
 void applyMasterVolume() {
     for (int32_t i = 0; i < SoundManager::NUM_CHANNELS; ++i)
         if (CStreamBuf* c = usable(i)) {
@@ -205,8 +207,9 @@ bool CStreamBuf::Play(int32_t id, int32_t recordOffset, int32_t recordLength, in
     m_fillFirstHalf = 1;
 
     // The first fill: from the write cursor up to the start of the half the play cursor is
-    // in. The refill of that half comes once the cursor has left it, so nothing written here
-    // is overwritten before it is played.
+    // in (not on to the play cursor). The refill of that half comes once the cursor has left
+    // it, so nothing written here is overwritten before it is played, and no bytes of the
+    // sound are skipped.
     uint32_t play = 0, write = 0;
     m_buffer->getCurrentPosition(&play, &write);
     const uint32_t end = play < HALF_BYTES ? 0 : HALF_BYTES;
@@ -383,6 +386,8 @@ int32_t PlaySound(int32_t id, int32_t pan, int32_t volume, int32_t loop, int32_t
     }
     // A sound taking over the channel that fades out is no part of that fade.
     if (chosen == fadingChannel) cancelFade();
+    // A failed Play has freed the channel: -1, so that no caller (the ambient loop) keeps a
+    // channel that another sound may take and then fades or stops it.
     if (!channelTable[chosen]->Play(id, offset, length, pan, volume, loop, frequency)) return -1;
     return chosen;
 }

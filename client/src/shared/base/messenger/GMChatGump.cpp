@@ -56,7 +56,7 @@ GMChatGump::GMChatGump(int32_t gx, int32_t gy, int32_t w, int32_t h, int32_t ses
     textBox = new GMChatTextBox(this, true, 256, 1, ChatColorTextBackground);
     textScrollBar = new GMChatScrollBar(this);
     // The grip puts up the chat window's resize outline.
-    resizeButton = button(this, ChatGump::GRIP_ART, ChatGump::GRIP_ART, StartChatResizeCallback);
+    resizeButton = button(this, ChatGump::GRIP_ART, ChatGump::GRIP_ART, StartGMChatResizeCallback);
     closeButton = button(this, ChatGump::CLOSE_ART, ChatGump::CLOSE_ART + 1, CloseGumpCallback);
     minimizeButton = button(this, ChatGump::MINIMIZE_ART, ChatGump::MINIMIZE_ART + 1, CGump::Minimize);
 
@@ -74,6 +74,8 @@ GMChatGump::GMChatGump(int32_t gx, int32_t gy, int32_t w, int32_t h, int32_t ses
 GMChatGump::~GMChatGump() {
     if (CGumpManager::gmChatGump == this) CGumpManager::gmChatGump = nullptr;
 }
+
+void StartGMChatResizeCallback(CGump* window) { StartChatResizeCallback(window); }
 
 void GMChatGump::Close() {
     if (!IsAlive()) return;

@@ -109,5 +109,7 @@ private:
 // placement (minimised when saved so) or at (0, 0) with 640 x 480; an open window comes to
 // the front instead.
 GMChatGump* OpenGMChatGump();
+// The grip's callback: the chat window's resize outline (StartChatResizeCallback).
+void StartGMChatResizeCallback(CGump* window);
 // Adds a line to the open game masters' chat window (nothing when none is open).
 void GMChatAddLine(const char16_t* text, int32_t type);

@@ -13,6 +13,7 @@
 #include "render/UnicodeFont.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
+#include "ui/CInputControlGump.h"
 #include "ui/HTMLBox.h"
 #include "ui/MouseManager.h"
 
@@ -252,11 +253,7 @@ void HTMLGump::OnLButtonDown(int32_t px, int32_t py) {
     ChatWindowPress(this, px, py, CGumpManager::focusGump == this, &pressed, &clickCount, &firstClickTick);
 }
 
-void HTMLGump::OnHoverTick() {
-    if (clickCount != 1 || plat::getTickCount() - firstClickTick <= plat::doubleClickTime()) return;
-    clickCount = 0;
-    if (pressed) dragging = 1;
-}
+void HTMLGump::OnHoverTick() { ExpireFirstClick(&clickCount, firstClickTick, pressed, &dragging); }
 
 void HTMLGump::OnMouseDrag(int32_t px, int32_t py) {
     // Only a window that can be resized can be moved: dialogs stay where their owner put them.

@@ -219,8 +219,20 @@ bool MessageListGump::OnAnswer(int32_t code, const char16_t*, int32_t) {
     if (code != MSG_ANSWER_DELETE && code != MSG_ANSWER_DELETE_CARD && code != MSG_ANSWER_DELETE_SEVERAL &&
         code != MSG_ANSWER_DELETE_SEVERAL_CARDS)
         return true;
-    const std::vector<int32_t> ids = std::move(asked(code));
+    const std::vector<int32_t> askedAbout = std::move(asked(code));
     asked(code).clear();
+    // The selection is read when the answer comes: with none, nothing is deleted. Of the
+    // messages asked about, only those still selected go (a selection moved to other
+    // messages meanwhile deletes none that the question did not name).
+    std::vector<int32_t> ids;
+    if (messageList && messageList->selectionFirst >= 0) {
+        std::lock_guard<std::recursive_mutex> lock(MessengerLock);
+        const int32_t first = messageList->selectionFirst, last = std::max(messageList->selectionLast, first);
+        for (int32_t id : askedAbout) {
+            const int32_t index = MessageIndexById(id);
+            if (index >= first && index <= last) ids.push_back(id);
+        }
+    }
     const bool cards = code == MSG_ANSWER_DELETE_CARD || code == MSG_ANSWER_DELETE_SEVERAL_CARDS;
     bool deleted = false;
     for (int32_t id : ids) {

@@ -597,7 +597,7 @@ void splitTimeZone(LoginState::Server& s) {
 
 } // namespace
 
-void HandleCombinedList(const uint8_t* message, int32_t length) {
+void HandleCombinedLoginList(const uint8_t* message, int32_t length) {
     ByteReader r(message, static_cast<size_t>(length));
     r.skip(3);
     setAccountTitle();
@@ -607,7 +607,7 @@ void HandleCombinedList(const uint8_t* message, int32_t length) {
     LoginState::characterCount = count;
     for (auto& slot : LoginState::characters) slot = LoginState::CharacterSlot{};
     if (!readCharacterSlots(r)) {
-        KVReport::error("LoginHandshake::HandleCombinedList: short message dropped\n");
+        KVReport::error("LoginHandshake::HandleCombinedLoginList: short message dropped\n");
         return;
     }
     if (LoginState::gameLoginSent) {
@@ -631,7 +631,7 @@ void HandleCombinedList(const uint8_t* message, int32_t length) {
         serversDown(socket);
         return;
     }
-    servers = wholeEntries(r, servers, 17, "LoginHandshake::HandleCombinedList");
+    servers = wholeEntries(r, servers, 17, "LoginHandshake::HandleCombinedLoginList");
     LoginState::serverCount = 0;
     for (int i = 0; i < servers; ++i) {
         LoginState::Server& s = LoginState::servers[LoginState::serverCount];
@@ -666,7 +666,7 @@ void HandleCharacterRefused(const uint8_t* message, int32_t length) {
     hooks().openWaitingGump(LoginScreen::CharacterList, characterRefusalText(reason));
 }
 
-void HandleCharacterUpdate(const uint8_t* message, int32_t length) {
+void HandleCharacterListUpdate(const uint8_t* message, int32_t length) {
     if (!hooks().characterListExists()) return;
     ByteReader r(message, static_cast<size_t>(length));
     r.skip(3);
@@ -677,7 +677,7 @@ void HandleCharacterUpdate(const uint8_t* message, int32_t length) {
         r.fixedString(s.password, sizeof s.password, 30);
     }
     if (!r.ok()) {
-        KVReport::error("LoginHandshake::HandleCharacterUpdate: short message dropped\n");
+        KVReport::error("LoginHandshake::HandleCharacterListUpdate: short message dropped\n");
         return;
     }
     for (int i = LoginState::CHARACTER_SLOTS - 1; i >= 0; --i) hooks().removeCharacter(i);

@@ -17,10 +17,10 @@ namespace LoginHandshake {
 // The handlers (built into PacketManager's table).
 void HandleLoginConfirm(const uint8_t* message, int32_t length);    // 0x1B
 void HandleLoginComplete(const uint8_t* message, int32_t length);   // 0x55
-void HandleCombinedList(const uint8_t* message, int32_t length);    // 0x81
+void HandleCombinedLoginList(const uint8_t* message, int32_t length);    // 0x81
 void HandleLoginRefused(const uint8_t* message, int32_t length);    // 0x82
 void HandleCharacterRefused(const uint8_t* message, int32_t length); // 0x85
-void HandleCharacterUpdate(const uint8_t* message, int32_t length); // 0x86
+void HandleCharacterListUpdate(const uint8_t* message, int32_t length); // 0x86
 void HandleRelay(const uint8_t* message, int32_t length);           // 0x8C
 void HandleServerList(const uint8_t* message, int32_t length);      // 0xA8
 void HandleCharacterList(const uint8_t* message, int32_t length);   // 0xA9

@@ -12,20 +12,17 @@ namespace {
 
 PacketHandler g_handlers[256];
 
-struct Builtin {
-    uint8_t id;
-    PacketHandler handler;
-};
+using Builtin = PacketManager::HandlerEntry;
 
 // The handlers of this module; the layers above install theirs through SetHandler at
 // start-up (app). Every other id of the table is accepted by its length and ignored.
 const Builtin kBuiltins[] = {
     {0x1B, LoginHandshake::HandleLoginConfirm},
     {0x55, LoginHandshake::HandleLoginComplete},
-    {0x81, LoginHandshake::HandleCombinedList},
+    {0x81, LoginHandshake::HandleCombinedLoginList},
     {0x82, LoginHandshake::HandleLoginRefused},
     {0x85, LoginHandshake::HandleCharacterRefused},
-    {0x86, LoginHandshake::HandleCharacterUpdate},
+    {0x86, LoginHandshake::HandleCharacterListUpdate},
     {0x8C, LoginHandshake::HandleRelay},
     {0xA8, LoginHandshake::HandleServerList},
     {0xA9, LoginHandshake::HandleCharacterList},
@@ -97,6 +94,11 @@ PacketHandler SetHandler(int id, PacketHandler handler) {
 }
 
 void ResetHandlers() { installBuiltins(); }
+
+const HandlerEntry* BuiltinHandlers(size_t* count) {
+    *count = sizeof kBuiltins / sizeof kBuiltins[0];
+    return kBuiltins;
+}
 
 bool SecondaryAllows(int id) {
     switch (id) {

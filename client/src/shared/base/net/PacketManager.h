@@ -10,6 +10,15 @@ using PacketHandler = void (*)(const uint8_t* message, int32_t length);
 
 namespace PacketManager {
 
+// One id and its handler.
+struct HandlerEntry {
+    uint8_t id;
+    PacketHandler handler;
+};
+// The network layer's own handlers (the login handshake, walking, the world's objects, the
+// light), which ResetHandlers puts back; the application's list adds the rest.
+const HandlerEntry* BuiltinHandlers(size_t* count);
+
 void startup();
 void shutdown();
 

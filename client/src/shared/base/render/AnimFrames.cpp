@@ -33,7 +33,6 @@ struct PixelTable {
     bool darkens = false;
 };
 
-inline bool isGrey(uint16_t c) { return (c & 0x3FF) == (c >> 5); }
 
 void buildTable(const Frame& f, uint32_t hue, PixelTable& t) {
     const uint32_t e = hue & HUE_NUMBER_MASK;
@@ -42,7 +41,7 @@ void buildTable(const Frame& f, uint32_t hue, PixelTable& t) {
         const bool greyOnly = (hue & HUE_PARTIAL) != 0;
         for (int i = 0; i < 256; ++i) {
             const uint16_t c = PaletteColour(f, uint8_t(i));
-            if (greyOnly && !isGrey(c)) t.v[i] = c;
+            if (greyOnly && !IsGreyPixel(c)) t.v[i] = c;
             else t.v[i] = kDarken + uint32_t(std::max(0, 23 - int32_t((c >> 10) & 31)));
         }
         return;
@@ -56,7 +55,7 @@ void buildTable(const Frame& f, uint32_t hue, PixelTable& t) {
     if (hue & HUE_PARTIAL) {
         for (int i = 0; i < 256; ++i) {
             const uint16_t c = PaletteColour(f, uint8_t(i));
-            t.v[i] = isGrey(c) ? ramp[(c >> 10) & 31] : c;
+            t.v[i] = IsGreyPixel(c) ? ramp[(c >> 10) & 31] : c;
         }
         return;
     }
@@ -79,7 +78,7 @@ void ForgetReportedFaults() {
 uint16_t HueColour(uint16_t c, uint32_t hue) {
     const int32_t e = int32_t(hue & HUE_NUMBER_MASK);
     if (e == 0) return c;
-    if (hue & HUE_PARTIAL) return isGrey(c) ? HueManager::GetHueColor(e - 1, c >> 10) : c;
+    if (hue & HUE_PARTIAL) return IsGreyPixel(c) ? HueManager::GetHueColor(e - 1, c >> 10) : c;
     return HueManager::GetHueColor(e - 1, c >> GraphicManager::redShift);
 }
 
@@ -157,7 +156,7 @@ bool RunReader::Next(Run& run) {
     return true;
 }
 
-void DrawFrame(const Surface& target, int32_t originX, int32_t originY, bool mirror, uint32_t hue, int32_t ax,
+void DrawAnimFrame(const Surface& target, int32_t originX, int32_t originY, bool mirror, uint32_t hue, int32_t ax,
                int32_t ay, const Frame& frame) {
     if (!target.pixels || target.clip.empty() || !frame.runs) return;
     const ScreenRect& clip = target.clip;
@@ -194,7 +193,7 @@ void DrawFrame(const Surface& target, int32_t originX, int32_t originY, bool mir
     }
 }
 
-void DrawShadow(const Surface& target, int32_t originX, int32_t originY, bool mirror, int32_t ax, int32_t ay,
+void DrawAnimShadow(const Surface& target, int32_t originX, int32_t originY, bool mirror, int32_t ax, int32_t ay,
                 const Frame& frame) {
     if (!target.pixels || target.clip.empty() || !frame.runs) return;
     const ScreenRect& clip = target.clip;
@@ -214,7 +213,7 @@ void DrawShadow(const Surface& target, int32_t originX, int32_t originY, bool mi
     }
 }
 
-bool HitTest(int32_t x, int32_t y, bool mirror, int32_t ax, int32_t ay, const Frame& frame) {
+bool HitTestAnimFrame(int32_t x, int32_t y, bool mirror, int32_t ax, int32_t ay, const Frame& frame) {
     RunReader reader(frame);
     Run run;
     while (reader.Next(run)) {

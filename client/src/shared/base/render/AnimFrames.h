@@ -23,7 +23,7 @@ constexpr size_t HEADER_BYTES = PALETTE_BYTES + 4;
 constexpr size_t FRAME_HEADER_BYTES = 8;
 constexpr uint32_t END_OF_FRAME = 0x7FFF7FFFu;
 
-// Hue value bits given to DrawFrame: a hue number (0 none; hue h reads entry h - 1), and
+// Hue value bits given to DrawAnimFrame: a hue number (0 none; hue h reads entry h - 1), and
 // the partial (only grey colours take the hue) and shadow (darken what is there) modes.
 constexpr uint32_t HUE_NUMBER_MASK = 0x3FFF;
 constexpr uint32_t HUE_SHADOW = 0x4000;
@@ -68,14 +68,14 @@ bool IsMirrored(int32_t facing);
 // Draws the frame with its anchor at world-screen point (ax, ay) into `target`, whose pixel
 // (0, 0) shows world-screen point (originX, originY), within target.clip. `hue` is a hue
 // value as above.
-void DrawFrame(const Surface& target, int32_t originX, int32_t originY, bool mirror, uint32_t hue, int32_t ax,
+void DrawAnimFrame(const Surface& target, int32_t originX, int32_t originY, bool mirror, uint32_t hue, int32_t ax,
                int32_t ay, const Frame& frame);
 // The frame's shadow: every second row, sheared to the right by half its height above the
 // anchor, each covered pixel halved.
-void DrawShadow(const Surface& target, int32_t originX, int32_t originY, bool mirror, int32_t ax, int32_t ay,
+void DrawAnimShadow(const Surface& target, int32_t originX, int32_t originY, bool mirror, int32_t ax, int32_t ay,
                 const Frame& frame);
 // True when world-screen point (x, y) lies on a run of the frame anchored at (ax, ay).
-bool HitTest(int32_t x, int32_t y, bool mirror, int32_t ax, int32_t ay, const Frame& frame);
+bool HitTestAnimFrame(int32_t x, int32_t y, bool mirror, int32_t ax, int32_t ay, const Frame& frame);
 
 // One run of a frame, decoded and checked (for the seated composer and tests).
 struct Run {
@@ -105,7 +105,7 @@ inline uint16_t PaletteColour(const Frame& f, uint8_t index) {
 // reported (for tests).
 void ForgetReportedFaults();
 
-// Hues one palette colour as DrawFrame does for a hue value without the shadow bit.
+// Hues one palette colour as DrawAnimFrame does for a hue value without the shadow bit.
 uint16_t HueColour(uint16_t c, uint32_t hue);
 
 } // namespace AnimFrames

@@ -23,7 +23,7 @@ bool overlaps(const ScreenRect& a, const ScreenRect& b) {
 
 // A span of the running blit: outside the circle the wrapped function writes as usual;
 // inside, what it would have written is mixed with the background by the distance.
-void spanThroughCircle(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue) {
+void SpanThroughCircle(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* hue) {
     const ptrdiff_t off = d - g_blit.base;
     const int64_t row = off / g_blit.pitch + g_blit.viewY, col = off % g_blit.pitch + g_blit.viewX;
     const int64_t R = g_state.radiusSquared;
@@ -108,7 +108,7 @@ void BlitSprite(const Surface& target, int32_t viewX, int32_t viewY, SpanFn span
     if (!span || !target.pixels || target.pitch <= 0) return;
     const BlitContext saved = g_blit;
     g_blit = BlitContext{target.pixels, target.pitch, viewX, viewY, span};
-    SkipDraw(target, spanThroughCircle, image, x, y, hueIndex);
+    SkipDraw(target, SpanThroughCircle, image, x, y, hueIndex);
     g_blit = saved;
 }
 

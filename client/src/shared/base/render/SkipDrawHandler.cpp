@@ -165,7 +165,6 @@ void draw(const Surface& target, SpanFn span, const ArtImage& image, int32_t x, 
 inline uint16_t translucent(uint16_t d, uint16_t s, uint16_t m1, uint16_t m2) {
     return uint16_t((((((d & m2) + (s & m2)) >> 1) + (s & m1)) >> 1) | 1);
 }
-inline bool isGrey(uint16_t s) { return (s >> 5) == (s & 0x3ff); }
 
 inline uint16_t blendChannels(const BlendTables::Table& t, uint16_t d, uint16_t s) {
     return uint16_t((t.v[(d >> 10) & 31][(s >> 10) & 31] << 10) | (t.v[(d >> 5) & 31][(s >> 5) & 31] << 5) |
@@ -211,7 +210,7 @@ void PartialHueSpan(uint16_t* d, const uint16_t* s, int32_t n, const uint16_t* h
     const uint16_t* h = hue;
     for (int32_t i = 0; i < n; ++i) {
         uint16_t p = s[i];
-        d[i] = isGrey(p) ? h[(p >> 10) & 31] : p;
+        d[i] = IsGreyPixel(p) ? h[(p >> 10) & 31] : p;
     }
 }
 
@@ -219,7 +218,7 @@ void PartialHueSpanTransparent(uint16_t* d, const uint16_t* s, int32_t n, const 
     const uint16_t* h = hue;
     for (int32_t i = 0; i < n; ++i) {
         uint16_t p = s[i];
-        if (p) d[i] = isGrey(p) ? h[(p >> 10) & 31] : p;
+        if (p) d[i] = IsGreyPixel(p) ? h[(p >> 10) & 31] : p;
     }
 }
 
@@ -261,7 +260,7 @@ void PartialHueTranslucentSpan(uint16_t* d, const uint16_t* s, int32_t n, const 
     const uint16_t m1 = GraphicManager::blendMaskHalf, m2 = GraphicManager::blendMaskQuarter;
     for (int32_t i = 0; i < n; ++i) {
         uint16_t p = s[i];
-        d[i] = isGrey(p) ? translucent(d[i], h[(p >> 10) & 31], m1, m2) : p;
+        d[i] = IsGreyPixel(p) ? translucent(d[i], h[(p >> 10) & 31], m1, m2) : p;
     }
 }
 
@@ -270,7 +269,7 @@ void PartialHueTranslucentSpanTransparent(uint16_t* d, const uint16_t* s, int32_
     const uint16_t m1 = GraphicManager::blendMaskHalf, m2 = GraphicManager::blendMaskQuarter;
     for (int32_t i = 0; i < n; ++i) {
         uint16_t p = s[i];
-        if (p) d[i] = isGrey(p) ? translucent(d[i], h[(p >> 10) & 31], m1, m2) : p;
+        if (p) d[i] = IsGreyPixel(p) ? translucent(d[i], h[(p >> 10) & 31], m1, m2) : p;
     }
 }
 
@@ -303,7 +302,7 @@ void HueGreySpan(uint16_t* d, const uint16_t* s, int32_t n, int32_t hue) {
     for (int32_t i = 0; i < n; ++i) {
         const uint16_t p = s[i];
         if (!p) continue;
-        d[i] = isGrey(p) ? h[(p >> 10) & 31] : p;
+        d[i] = IsGreyPixel(p) ? h[(p >> 10) & 31] : p;
     }
 }
 

@@ -13,6 +13,9 @@ struct HueEntry {
 };
 static_assert(sizeof(HueEntry) == 88, "a hue entry is 88 bytes in the file and in memory");
 
+// Whether a 5-5-5 pixel is grey: its three channels equal (the partial hues colour only those).
+inline bool IsGreyPixel(uint16_t c) { return (c >> 5) == (c & 0x3FF); }
+
 namespace HueManager {
 
 constexpr int32_t HUE_COUNT = 3000;

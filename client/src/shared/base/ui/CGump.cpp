@@ -12,6 +12,7 @@
 #include "world/CObjectManager.h"
 #include "world/objects.h"
 #include "ui/CDumbGump.h"
+#include "ui/CWaitingGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/GumpRef.h"
 #include "ui/MouseManager.h"

@@ -17,6 +17,7 @@
 #include "world/AnimationList.h"
 #include "world/objects.h"
 #include "ui/CDumbGump.h"
+#include "ui/CWaitingGump.h"
 #include "ui/CGump.h"
 #include "ui/CEditListGump.h"
 #include "ui/CInputControlGump.h"

@@ -60,8 +60,8 @@ ModeShape modeShape(int32_t mode) {
     }
 }
 
-void shadeDownCallback(CGump* owner) { static_cast<CHueGump*>(owner)->ShadeDown(); }
-void shadeUpCallback(CGump* owner) { static_cast<CHueGump*>(owner)->ShadeUp(); }
+void HueScrollUpCallback(CGump* owner) { static_cast<CHueGump*>(owner)->ShadeDown(); }
+void HueScrollDownCallback(CGump* owner) { static_cast<CHueGump*>(owner)->ShadeUp(); }
 void okCallback(CGump* owner) { owner->Destroy(1); }
 
 } // namespace
@@ -210,9 +210,9 @@ void CHueGump::build() {
     thumb->hoverArt = 2118;
     Link(thumb, this);
     placeThumb();
-    leftButton = new CButtonGump(26, 142, 39, 158, CButtonGump::PUSH, 0, shadeDownCallback, 0);
+    leftButton = new CButtonGump(26, 142, 39, 158, CButtonGump::PUSH, 0, HueScrollUpCallback, 0);
     Link(leftButton, this);
-    rightButton = new CButtonGump(184, 142, 197, 158, CButtonGump::PUSH, 0, shadeUpCallback, 0);
+    rightButton = new CButtonGump(184, 142, 197, 158, CButtonGump::PUSH, 0, HueScrollDownCallback, 0);
     Link(rightButton, this);
     auto* ok = new CButtonGump(208, 138, CButtonGump::PUSH, 0, okCallback, 2311, 2312, 0);
     ok->hoverArt = 2313;

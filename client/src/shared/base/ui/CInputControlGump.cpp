@@ -261,11 +261,11 @@ void CountPress(int32_t* clickState, uint32_t* firstClickTime) {
     }
 }
 
-void ExpireFirstClick(int32_t* clickState, uint32_t firstClickTime, int32_t mouseDown, int32_t* longPress) {
-    if (*clickState == 1 && plat::getTickCount() - firstClickTime > plat::doubleClickTime()) {
-        *clickState = 0;
-        if (mouseDown) *longPress = 1;
-    }
+bool ExpireFirstClick(int32_t* clickState, uint32_t firstClickTime, int32_t mouseDown, int32_t* longPress) {
+    if (*clickState != 1 || plat::getTickCount() - firstClickTime <= plat::doubleClickTime()) return false;
+    *clickState = 0;
+    if (mouseDown) *longPress = 1;
+    return true;
 }
 
 bool ReleaseCountedPress(int32_t* mouseDown, int32_t* longPress, int32_t* clickState) {

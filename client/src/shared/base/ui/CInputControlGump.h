@@ -127,9 +127,10 @@ protected:
 // The double-click steps of the controls that count presses: a press makes a first click
 // (1, with its time) or, after one, a double click (2); a first click older than the
 // double-click time is forgotten at the next hover tick, as a long press when the button is
-// still down.
+// still down. ExpireFirstClick is true when it forgot a first click: a window acts on its
+// single click then, unless the button is still down.
 void CountPress(int32_t* clickState, uint32_t* firstClickTime);
-void ExpireFirstClick(int32_t* clickState, uint32_t firstClickTime, int32_t mouseDown, int32_t* longPress);
+bool ExpireFirstClick(int32_t* clickState, uint32_t firstClickTime, int32_t mouseDown, int32_t* longPress);
 // The release of a counted press: the button is up; a long press is forgotten with its
 // click count; true (the count cleared) when the release ends a double click.
 bool ReleaseCountedPress(int32_t* mouseDown, int32_t* longPress, int32_t* clickState);

@@ -491,9 +491,33 @@ CMissileGump* CreateHuedEffect(const EffectArgs& args) {
     return BuildEffect(args);
 }
 
-CMissileGump* CreateDragEffect(int32_t graphic, const EffectPoint& from, CMobile* source, const EffectPoint& to,
-                               CMobile* target, int32_t speed, int32_t fixedDirection, int32_t explode) {
+namespace {
+
+CMissileGump* linkDragEffect(int32_t graphic, const EffectPoint& from, CMobile* source, const EffectPoint& to,
+                             CMobile* target, int32_t speed, int32_t fixedDirection, int32_t explode) {
     auto* e = new CMissileGump(graphic, from, source, to, target, speed, fixedDirection, explode, 0, 0);
     CGump::Link(e, nullptr);
     return e;
+}
+
+} // namespace
+
+CMissileGump* CreateDragEffectPointToPoint(int32_t graphic, const EffectPoint& from, const EffectPoint& to,
+                                           int32_t speed, int32_t fixedDirection, int32_t explode) {
+    return linkDragEffect(graphic, from, nullptr, to, nullptr, speed, fixedDirection, explode);
+}
+
+CMissileGump* CreateDragEffectPointToObj(int32_t graphic, const EffectPoint& from, CMobile* target, int32_t speed,
+                                         int32_t fixedDirection, int32_t explode) {
+    return linkDragEffect(graphic, from, nullptr, EffectPoint{}, target, speed, fixedDirection, explode);
+}
+
+CMissileGump* CreateDragEffectObjToPoint(int32_t graphic, CMobile* source, const EffectPoint& to, int32_t speed,
+                                         int32_t fixedDirection, int32_t explode) {
+    return linkDragEffect(graphic, EffectPoint{}, source, to, nullptr, speed, fixedDirection, explode);
+}
+
+CMissileGump* CreateDragEffectObjToObj(int32_t graphic, CMobile* source, CMobile* target, int32_t speed,
+                                       int32_t fixedDirection, int32_t explode) {
+    return linkDragEffect(graphic, EffectPoint{}, source, EffectPoint{}, target, speed, fixedDirection, explode);
 }

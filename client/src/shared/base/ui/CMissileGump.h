@@ -119,8 +119,15 @@ void EffectMobileAnchor(CMobile* m, int32_t& vx, int32_t& vy);
 // returns it (null when nothing was made, or the event was recorded into a sequence).
 CMissileGump* CreateEffect(const EffectArgs& args);
 CMissileGump* CreateHuedEffect(const EffectArgs& args);
-// Dragged items: a moving effect, never recorded.
-CMissileGump* CreateDragEffect(int32_t graphic, const EffectPoint& from, CMobile* source, const EffectPoint& to,
-                               CMobile* target, int32_t speed, int32_t fixedDirection, int32_t explode);
+// Dragged items: a moving effect between map points and mobiles (a mobile end follows the
+// mobile), never recorded.
+CMissileGump* CreateDragEffectPointToPoint(int32_t graphic, const EffectPoint& from, const EffectPoint& to,
+                                           int32_t speed, int32_t fixedDirection, int32_t explode);
+CMissileGump* CreateDragEffectPointToObj(int32_t graphic, const EffectPoint& from, CMobile* target, int32_t speed,
+                                         int32_t fixedDirection, int32_t explode);
+CMissileGump* CreateDragEffectObjToPoint(int32_t graphic, CMobile* source, const EffectPoint& to, int32_t speed,
+                                         int32_t fixedDirection, int32_t explode);
+CMissileGump* CreateDragEffectObjToObj(int32_t graphic, CMobile* source, CMobile* target, int32_t speed,
+                                       int32_t fixedDirection, int32_t explode);
 // Builds the effect of the arguments without recording (the replay of a sequence).
 CMissileGump* BuildEffect(const EffectArgs& args);

@@ -16,6 +16,7 @@
 #include "render/SkipDrawHandler.h"
 #include "ui/CButtonGump.h"
 #include "ui/CDumbGump.h"
+#include "ui/CWaitingGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
 #include "ui/CThumbGump.h"
@@ -24,12 +25,6 @@
 #include "ui/UiHooks.h"
 
 namespace {
-
-int32_t artHeight(int32_t art) {
-    int32_t w = 0, h = 0;
-    GetGumpArtSize(art, &w, &h);
-    return h;
-}
 
 CScrollChoiceGump* asList(CGump* g) {
     return ValidGump(g, __LINE__) ? static_cast<CScrollChoiceGump*>(g) : nullptr;
@@ -196,8 +191,8 @@ void CScrollChoiceGump::Refresh() {
     DrawNinePieceFrame(0, 0, width - 20, hasSortRow ? height - 45 : height, gumpArt, face, 0);
 
     // The track: top piece, middle pieces, bottom piece.
-    const int32_t tx = trackX - 1, upH = artHeight(250), topH = artHeight(257), botH = artHeight(255);
-    const int32_t midH = artHeight(256);
+    const int32_t tx = trackX - 1, upH = GumpArtHeight(250), topH = GumpArtHeight(257), botH = GumpArtHeight(255);
+    const int32_t midH = GumpArtHeight(256);
     const int32_t bottomY = trackBottom - botH + 1;
     DrawGumpArt(CopySpanTransparent, 257, tx, upH, s);
     if (midH > 0) {

@@ -1,3 +1,6 @@
+// The desktop file and its restore state (see ui/Desktop.h): reading and writing the records,
+// the pending placements and the queue of windows to ask the server for. Which windows are
+// saved and what each record opens is app/DesktopStore.cpp's.
 #include "ui/Desktop.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // queue of containers and spellbooks still to be opened, the default-desktop flags) and
 // the steps that work that state off: one open request every 3 seconds and the placing of
 // each window as the server opens it. Which windows are written and what a record opens
-// is the composition root's (app/DesktopFile).
+// is the composition root's (app/DesktopStore).
 #pragma once
 #include "core/HookTable.h"
 #include <cstddef>

@@ -48,7 +48,16 @@ EffectPoint pointOf(int32_t x, int32_t y, int32_t z) { return EffectPoint{int16_
 // target mobile, else the target point; speed 5, fixed direction, no explosion.
 void dragEffect(int32_t graphic, CDynamicObj* source, int32_t sx, int32_t sy, int32_t sz, CDynamicObj* target,
                 int32_t tx, int32_t ty, int32_t tz) {
-    CreateDragEffect(graphic, pointOf(sx, sy, sz), asMobile(source), pointOf(tx, ty, tz), asMobile(target), 5, 1, 0);
+    CMobile* from = asMobile(source);
+    CMobile* to = asMobile(target);
+    if (from && to)
+        CreateDragEffectObjToObj(graphic, from, to, 5, 1, 0);
+    else if (from)
+        CreateDragEffectObjToPoint(graphic, from, pointOf(tx, ty, tz), 5, 1, 0);
+    else if (to)
+        CreateDragEffectPointToObj(graphic, pointOf(sx, sy, sz), to, 5, 1, 0);
+    else
+        CreateDragEffectPointToPoint(graphic, pointOf(sx, sy, sz), pointOf(tx, ty, tz), 5, 1, 0);
 }
 
 } // namespace

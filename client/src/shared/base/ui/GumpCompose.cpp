@@ -211,9 +211,15 @@ void BlitBitmapAtGump(CGump* gump, const FrameBitmap& bitmap, const ScreenRect& 
                         bitmap.pitch);
 }
 
-void DrawControlFrame(CGump* control, const ScreenRect& rect) {
+std::unique_ptr<FrameBitmap> MakeFrameBitmap(int32_t width, int32_t height) {
+    return std::make_unique<FrameBitmap>(std::max(width, 0), std::max(height, 0), std::max(width, 0));
+}
+
+void DrawControlFrame(CGump* control, const ScreenRect& rect) { DrawControlFrame(control, rect, CopySpanTransparent); }
+
+void DrawControlFrame(CGump* control, const ScreenRect& rect, SpanFn span) {
     if (!control || !control->visible || control->frames.empty() || !control->frames[0]) return;
-    BlitBitmapAtGump(control, *control->frames[0], rect, CopySpanTransparent);
+    BlitBitmapAtGump(control, *control->frames[0], rect, span);
 }
 
 void DrawControlFrameAndChildren(CGump* control, const ScreenRect& rect) {

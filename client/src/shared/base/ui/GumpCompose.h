@@ -10,6 +10,7 @@
 // ends at once (it would never advance).
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "render/ScreenRect.h"
 #include "ui/GumpArt.h"
@@ -42,11 +43,16 @@ void HighlightThroughMask(int32_t x, int32_t y, int32_t width, int32_t maskBase,
 // One pixel lightened: a half blend with light grey in the display's pixel format.
 uint16_t HighlightPixel(uint16_t pixel);
 
+// A frame bitmap of at least 0 x 0 pixels, rows of its own width, cleared.
+std::unique_ptr<FrameBitmap> MakeFrameBitmap(int32_t width, int32_t height);
+
 // Copies a bitmap (its own size) to the gump's screen position through `span`, within the
 // redraw rectangle.
 void BlitBitmapAtGump(CGump* gump, const FrameBitmap& bitmap, const ScreenRect& rect, SpanFn span);
 // The draw step of a control that keeps its face in frame 0: the bitmap (its own size,
 // pixel 0 transparent) at the control's screen position, within the redraw rectangle.
 void DrawControlFrame(CGump* control, const ScreenRect& rect);
+// The same through another span.
+void DrawControlFrame(CGump* control, const ScreenRect& rect, SpanFn span);
 // The same, then the children (bottom-most first).
 void DrawControlFrameAndChildren(CGump* control, const ScreenRect& rect);

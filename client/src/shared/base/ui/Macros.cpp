@@ -39,15 +39,10 @@ std::vector<std::string> g_keyNames;
 // Lines as the file reader takes them: a CR, an LF, or both in either order end a line.
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
-    size_t i = 0, n = text.size();
-    while (i < n) {
-        size_t start = i;
-        while (i < n && text[i] != '\r' && text[i] != '\n') ++i;
-        lines.push_back(text.substr(start, i - start));
-        if (i < n) {
-            char first = text[i++];
-            if (i < n && (text[i] == '\r' || text[i] == '\n') && text[i] != first) ++i;
-        }
+    std::string line;
+    for (size_t pos = 0; pos < text.size();) {
+        pos = ReadLine(text, pos, line);
+        lines.push_back(line);
     }
     return lines;
 }

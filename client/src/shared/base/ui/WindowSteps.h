@@ -93,6 +93,12 @@ inline bool OpaqueAt(const FrameBitmap* b, int32_t x, int32_t y) {
     return b && x >= 0 && y >= 0 && x < b->width && y < b->height && b->at(x, y) != 0;
 }
 
+// Whether a point lies inside the visible gump's current frame (transparent pixels included).
+inline bool InsideFrame(CGump& g, int32_t x, int32_t y) {
+    const FrameBitmap* b = g.CurrentBitmap();
+    return g.visible && b && x >= 0 && y >= 0 && x < b->width && y < b->height;
+}
+
 // The first frame of a gump, or null when it has none.
 inline const FrameBitmap* FirstFrame(const CGump& g) { return g.frames.empty() ? nullptr : g.frames[0].get(); }
 

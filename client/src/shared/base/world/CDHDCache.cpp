@@ -35,8 +35,8 @@ constexpr int32_t BUCKETS_PER_FILE = 4096;
 bool g_artRecordsReady = false;
 
 // Cache header fields, then block header fields, in file order.
-enum HeaderField : int32_t { H_LRU_HEAD, H_LRU_TAIL, H_FREE_HEAD, H_FREE_TAIL, H_SPARE_HEAD, H_SPARE_TAIL };
-enum BlockField : int32_t { B_SIZE, B_FILE, B_OFFSET, B_NEXT, B_PREV, B_KEY };
+enum CacheHeader : int32_t { H_LRU_HEAD, H_LRU_TAIL, H_FREE_HEAD, H_FREE_TAIL, H_SPARE_HEAD, H_SPARE_TAIL };
+enum CacheBlock : int32_t { B_SIZE, B_FILE, B_OFFSET, B_NEXT, B_PREV, B_KEY };
 
 // A lookup node: one for each block on the recently-used list.
 struct CacheNode {
@@ -66,17 +66,17 @@ int32_t g_itemErrors = 0;
 
 // --- cache file fields ---
 
-int32_t hdr(HeaderField f) { return int32_t(bytes::get32le(g_cv + 4 * f)); }
-void setHdr(HeaderField f, int32_t v) { bytes::put32le(g_cv + 4 * f, uint32_t(v)); }
+int32_t hdr(CacheHeader f) { return int32_t(bytes::get32le(g_cv + 4 * f)); }
+void setHdr(CacheHeader f, int32_t v) { bytes::put32le(g_cv + 4 * f, uint32_t(v)); }
 uint8_t* blockHeader(int32_t b) { return g_cv + CACHE_HEADER_BYTES + size_t(b) * BLOCK_HEADER_BYTES; }
-int32_t bget(int32_t b, BlockField f) { return int32_t(bytes::get32le(blockHeader(b) + 4 * f)); }
-void bset(int32_t b, BlockField f, int32_t v) { bytes::put32le(blockHeader(b) + 4 * f, uint32_t(v)); }
+int32_t bget(int32_t b, CacheBlock f) { return int32_t(bytes::get32le(blockHeader(b) + 4 * f)); }
+void bset(int32_t b, CacheBlock f, int32_t v) { bytes::put32le(blockHeader(b) + 4 * f, uint32_t(v)); }
 
 uint8_t* blockData(int32_t b) { return g_cache->at(bget(b, B_OFFSET), bget(b, B_SIZE)); }
 
 // --- the three lists ---
 
-void listUnlink(int32_t b, HeaderField head, HeaderField tail) {
+void listUnlink(int32_t b, CacheHeader head, CacheHeader tail) {
     const int32_t p = bget(b, B_PREV), n = bget(b, B_NEXT);
     if (p != -1) bset(p, B_NEXT, n);
     else setHdr(head, n);
@@ -86,7 +86,7 @@ void listUnlink(int32_t b, HeaderField head, HeaderField tail) {
     bset(b, B_PREV, -1);
 }
 
-void listPushFront(int32_t b, HeaderField head, HeaderField tail) {
+void listPushFront(int32_t b, CacheHeader head, CacheHeader tail) {
     const int32_t h = hdr(head);
     bset(b, B_PREV, -1);
     bset(b, B_NEXT, h);

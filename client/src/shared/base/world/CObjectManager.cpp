@@ -10,6 +10,7 @@
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CMultiCompObj.h"
+#include "world/DrawPass.h"
 #include "world/MapManager.h"
 #include "world/MultiComponents.h"
 #include "world/TileData.h"
@@ -37,9 +38,6 @@ namespace {
 
 CPlayerMobile* g_player = nullptr;
 uint32_t g_playerSerial = 0;
-
-// Objects kept within this many cells of the map centre.
-constexpr int32_t KEEP_RANGE = 18;
 
 struct SavedOverheadText {
     uint32_t serial = 0;
@@ -129,7 +127,7 @@ void startup() {
     KVReport::message("CObjectManager::startup: begin.\n");
     ClearLists();
     TileData::Clear();
-    TileData::Load();
+    TileData::LoadTileData();
     holding = false;
     CMobile::liveCount = 0;
 }
@@ -434,6 +432,11 @@ void ClearLists() {
     multiCompList = {};
     mobileList = {};
     ghostList = {};
+}
+
+CObj* GetObjAtScreenLoc(int32_t x, int32_t y) {
+    CDrawItem* item = DrawManager::PickObject(x, y, true);
+    return item && item->IsObj() ? static_cast<CObj*>(item) : nullptr;
 }
 
 } // namespace CObjectManager

@@ -12,6 +12,9 @@ class CMultiCompObj;
 
 namespace CObjectManager {
 
+// Objects are kept within this many cells of the map centre.
+constexpr int32_t KEEP_RANGE = 18;
+
 // A doubly linked list's ends.
 template <class T> struct ListEnds {
     T* head = nullptr;
@@ -107,5 +110,8 @@ extern uint16_t lastUsedGraphic;
 
 // Empties every list (the objects themselves are not touched).
 void ClearLists();
+
+// The world object that the view's pick (land left out) finds at view point (x, y), or null.
+CObj* GetObjAtScreenLoc(int32_t x, int32_t y);
 
 } // namespace CObjectManager

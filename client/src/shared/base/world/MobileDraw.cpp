@@ -266,20 +266,20 @@ void drawMobile(CMobile* m, const Surface& target, int32_t ox, int32_t oy) {
     uint32_t bodyHue = forced != NO_HUE ? uint32_t(forced) : m->hue;
     if (ghostPlayer && !player) bodyHue = GHOST_HUE;
     const bool bodyShadow = !HasNoShadow(m->graphic) && (!player || (!hidden && !m->HasBody402or403()));
-    if (bodyShadow) AnimFrames::DrawShadow(clip, ox, oy, mirror, a.x, a.y, f);
+    if (bodyShadow) AnimFrames::DrawAnimShadow(clip, ox, oy, mirror, a.x, a.y, f);
     if (CDynamicObj* mount = m->layers[CMobile::MOUNT_LAYER]) {
         Frame mf;
         if (FetchFrame(choiceFor(m, ItemAnimation(mount)), mf) == Lookup::Found) {
-            AnimFrames::DrawShadow(clip, ox, oy, mirror, a.x, a.y, mf);
+            AnimFrames::DrawAnimShadow(clip, ox, oy, mirror, a.x, a.y, mf);
             uint32_t mountHue = ghostPlayer ? GHOST_HUE : mount->hue;
             if (player && hidden) mountHue = HIDDEN_HUE;
-            AnimFrames::DrawFrame(clip, ox, oy, mirror, mountHue, a.x, a.y, mf);
+            AnimFrames::DrawAnimFrame(clip, ox, oy, mirror, mountHue, a.x, a.y, mf);
         }
         // The mount's lookup may have moved the body's record: it is taken again, with the
         // mobile's own body number.
         if (FetchFrame(choiceFor(m, m->graphic), f) != Lookup::Found) return;
     }
-    AnimFrames::DrawFrame(clip, ox, oy, mirror, bodyHue, a.x, a.y, f);
+    AnimFrames::DrawAnimFrame(clip, ox, oy, mirror, bodyHue, a.x, a.y, f);
     if (m->graphic >= 400) {
         CDynamicObj* robe = m->layers[22];
         const bool hideHair = robe && robe->graphic == ROBE_HIDING_HAIR;
@@ -296,7 +296,7 @@ void drawMobile(CMobile* m, const Surface& target, int32_t ox, int32_t oy) {
             if (an == 538 && m->graphic == 401) an = 986;
             Frame lf;
             if (FetchFrame(choiceFor(m, an), lf) != Lookup::Found) continue;
-            AnimFrames::DrawFrame(clip, ox, oy, mirror, itemHue(item, forced, ghostPlayer), a.x, a.y, lf);
+            AnimFrames::DrawAnimFrame(clip, ox, oy, mirror, itemHue(item, forced, ghostPlayer), a.x, a.y, lf);
         }
     }
     // The effects on the mobile take the body's clip (a body below 400 ends at its base line).
@@ -310,7 +310,7 @@ bool hitMobile(CMobile* m, int32_t px, int32_t py) {
     const bool mirror = AnimFrames::IsMirrored(m->direction);
     const int32_t body = m->HasBody402or403() ? m->graphic - 2 : m->graphic;
     Frame f;
-    if (FetchFrame(choiceFor(m, body), f) == Lookup::Found && AnimFrames::HitTest(px, py, mirror, a.x, a.y, f))
+    if (FetchFrame(choiceFor(m, body), f) == Lookup::Found && AnimFrames::HitTestAnimFrame(px, py, mirror, a.x, a.y, f))
         return true;
     if (m->graphic < 400) return false;
     const int8_t* order = LayerOrder(m->direction);
@@ -322,7 +322,7 @@ bool hitMobile(CMobile* m, int32_t px, int32_t py) {
         const int32_t an = ItemAnimation(item);
         if (!validAnimation(an)) continue;
         Frame lf;
-        if (FetchFrame(choiceFor(m, an), lf) == Lookup::Found && AnimFrames::HitTest(px, py, mirror, a.x, a.y, lf))
+        if (FetchFrame(choiceFor(m, an), lf) == Lookup::Found && AnimFrames::HitTestAnimFrame(px, py, mirror, a.x, a.y, lf))
             return true;
     }
     return false;
@@ -535,7 +535,7 @@ void CCorpse::Draw(const Surface& target, int32_t ox, int32_t oy) {
     const bool ghost = CObjectManager::PlayerIsGhost();
     const bool mirror = AnimFrames::IsMirrored(direction);
     const uint32_t bodyHue = (ghost || (statusFlags & 0x80)) ? GHOST_HUE : hue;
-    AnimFrames::DrawFrame(clip, ox, oy, mirror, bodyHue, ax, drawBaseLine, f);
+    AnimFrames::DrawAnimFrame(clip, ox, oy, mirror, bodyHue, ax, drawBaseLine, f);
     if (body < 400) return;
     const int8_t* order = LayerOrder(direction);
     for (int32_t pos = 0; pos < 25; ++pos) {
@@ -546,7 +546,7 @@ void CCorpse::Draw(const Surface& target, int32_t ox, int32_t oy) {
         if (!validAnimation(an)) continue;
         Frame lf;
         if (FetchFrame(GetCorpseAnimIndex(an, direction), lf) != Lookup::Found) continue;
-        AnimFrames::DrawFrame(clip, ox, oy, mirror, itemHue(item, NO_HUE, ghost), ax, drawBaseLine, lf);
+        AnimFrames::DrawAnimFrame(clip, ox, oy, mirror, itemHue(item, NO_HUE, ghost), ax, drawBaseLine, lf);
     }
 }
 
@@ -604,7 +604,7 @@ bool AnimHitTest(CDrawItem* item, int32_t px, int32_t py) {
         if (c->amount >= 1000) return false;
         Frame f;
         if (FetchFrame(GetCorpseAnimIndex(c->amount, c->direction), f) != Lookup::Found) return false;
-        return AnimFrames::HitTest(px, py, AnimFrames::IsMirrored(c->direction), 22 * c->isoX + 1,
+        return AnimFrames::HitTestAnimFrame(px, py, AnimFrames::IsMirrored(c->direction), 22 * c->isoX + 1,
                                    22 * c->isoY - 4 * c->z + 20, f);
     }
     if (o->IsMobile()) return hitMobile(static_cast<CMobile*>(o), px, py);

@@ -12,6 +12,7 @@
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/StepTest.h"
 #include "world/TileData.h"
 #include "world/objects.h"
 
@@ -27,8 +28,6 @@ int32_t defaultRemoveFromAnimationList(CMobile* m, bool keep) {
 
 bool g_zeroFramesReported = false;
 
-// Objects kept within this many cells of the map centre.
-constexpr int32_t KEEP_RANGE = 18;
 
 // Bodies that carry their own light or flicker: redrawn every frame.
 bool isGlowingBody(CMobile* m) {
@@ -276,13 +275,9 @@ void FaceTarget() {
     if (!found || found == player || !found->IsMobile()) return;
     auto sign = [](int32_t v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
     const int32_t dx = sign(found->x - player->x), dy = sign(found->y - player->y);
-    static constexpr int32_t kStep[7][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
-    int32_t direction = 7;
-    for (int32_t d = 0; d < 7; ++d)
-        if (kStep[d][0] == dx && kStep[d][1] == dy) {
-            direction = d;
-            break;
-        }
+    // The same cell faces north-west, as the north-west offset does.
+    const int32_t of = StepTest::DirectionOf(dx, dy);
+    const int32_t direction = of < 0 ? 7 : of;
     if (direction != (player->direction & 7)) movementHooks.sendWalkRequest(direction);
 }
 

@@ -251,7 +251,7 @@ PathNode* FindPath(int32_t sx, int32_t sy, int32_t sz, int32_t gx, int32_t gy, i
     }
 }
 
-PathNode* LinkPath(PathNode* goal) {
+PathNode* LinkPathNodes(PathNode* goal) {
     PathNode* n = goal;
     if (!n) return nullptr;
     n->next = nullptr;
@@ -270,7 +270,7 @@ int32_t g_requestCounter = 20;
 
 // A found path becomes the walker's.
 void takePath(PathNode* goal) {
-    PathNode* start = PathManager::LinkPath(goal);
+    PathNode* start = PathManager::LinkPathNodes(goal);
     pathfinding.active = true;
     pathfinding.start = pathfinding.current = start;
     pathfinding.targetX = start->x;

@@ -46,7 +46,7 @@ int32_t LiveNodes();
 // Tests: allocations after `count` more fail (-1: never).
 void FailAllocationsAfter(int32_t count);
 // Sets each node's next link along the found path and answers its start node.
-PathNode* LinkPath(PathNode* goal);
+PathNode* LinkPathNodes(PathNode* goal);
 
 } // namespace PathManager
 

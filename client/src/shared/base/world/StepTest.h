@@ -31,6 +31,13 @@ constexpr int32_t MAX_SURFACES = MAX_CELL_ENTRIES + MAX_CELL_MOBILES + 1;
 // The offsets of the eight directions, 0 north, clockwise.
 constexpr int32_t DX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int32_t DY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+// The direction of a one-cell offset (dx and dy each -1, 0 or 1), or -1 for (0, 0) and any
+// other offset.
+constexpr int32_t DirectionOf(int32_t dx, int32_t dy) {
+    for (int32_t d = 0; d < 8; ++d)
+        if (DX[d] == dx && DY[d] == dy) return d;
+    return -1;
+}
 
 // Mode 0 (walking), 1 (a ghost body: fewer blockers), 2 (everything a surface).
 int32_t PlayerMode();

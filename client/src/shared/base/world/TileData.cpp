@@ -78,7 +78,7 @@ bool loadStream(FILE* f, const char* name, int32_t size) {
 }
 } // namespace
 
-bool Load() {
+bool LoadTileData() {
     Clear();
     FILE* f = FileManager::open("tiledata.mul", "rb");
     if (!f) {

@@ -69,7 +69,7 @@ constexpr int32_t ITEM_GROUP_BASE = 512;
 // Reads "tiledata.mul" through the file manager (the object manager's start-up calls this).
 // A missing file is reported and leaves every entry zero; a short file leaves the entries
 // it does not reach zero. False when the file could not be opened.
-bool Load();
+bool LoadTileData();
 // The same from a full path, or from bytes in memory (tests and tools).
 bool LoadFile(const char* path);
 void LoadFromBytes(const uint8_t* data, size_t length);

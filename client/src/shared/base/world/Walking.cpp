@@ -14,6 +14,7 @@
 #include "world/DrawPass.h"
 #include "world/MapGeometry.h"
 #include "world/MapManager.h"
+#include "world/Movement.h"
 #include "world/StepTest.h"
 #include "world/WorldHooks.h"
 
@@ -112,14 +113,6 @@ int32_t stepTicks(CPlayerMobile* player) {
     else if (g.falling) n = info.walk + ((g.fallStartZ - g.fallTargetZ) / 11) * 2;
     // Every step takes at least one tick: the pixel offset divides by it.
     return n < 1 ? 1 : n;
-}
-
-void stepPixelOffset(int32_t d, int32_t t, int32_t n, int32_t& px, int32_t& py) {
-    const int32_t a = 22 * t / n, b = 44 * t / n;
-    static const int32_t kx[8][2] = {{1, 0}, {0, 1}, {1, 0}, {0, 0}, {-1, 0}, {0, -1}, {-1, 0}, {0, 0}};
-    static const int32_t ky[8][2] = {{-1, 0}, {0, 0}, {1, 0}, {0, 1}, {1, 0}, {0, 0}, {-1, 0}, {0, -1}};
-    px = kx[d][0] * a + kx[d][1] * b;
-    py = ky[d][0] * a + ky[d][1] * b;
 }
 
 void ouch(CPlayerMobile* player) {
@@ -354,7 +347,7 @@ void UpdateWalking() {
         if (step.acknowledged) removeStep(g.position);
         else ++g.position;
     }
-    stepPixelOffset(d, g.stepTicks, n, g.pixelX, g.pixelY);
+    MobileStepOffsets(d, g.stepTicks, n, g.pixelX, g.pixelY);
 
     const ViewOffsetXY before = ViewOffset;
     player->UpdateStepPosition();
