@@ -7,6 +7,7 @@
 // the fields with their song. What each window shows is seen in the frames (kept as BMP
 // files), what the client answers is read off the wire.
 #include "support/ClientRun.h"
+#include "support/TempDir.h"
 #include "support/datagen/DemoMap.h"
 #include "support/datagen/FontFiles.h"
 #include "support/testshard/DemoPlay.h"
@@ -37,6 +38,8 @@ class DemoTownEndToEnd : public ::testing::Test, protected kvtest::ClientRun {
 protected:
     void SetUp() override {
         prepare();
+        if (HasFatalFailure()) return;
+        changeInstall();
         enterDemoTown(player);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(game->sendMessages(demo::readingCorner(64, 64)));
@@ -44,6 +47,8 @@ protected:
         ASSERT_TRUE(control.frames(6));
     }
     void TearDown() override { finish(); }
+    // What a test changes in the demo install before the client starts.
+    virtual void changeInstall() {}
 
     // The screen point of the cell (dx, dy) from the player's, raised by `lift` pixels.
     int screenX(int dx, int dy) const { return control.width() / 2 + (dx - dy) * 22; }
@@ -56,6 +61,8 @@ protected:
         for (int i = 0; i < 60; ++i) {
             const Bytes m = next(*game);
             if (m.empty()) break;
+            seen.push_back(m[0]);
+            if (m[0] == 0xC5 && reported.empty()) reported = m;
             if (m[0] != 0xA7) EXPECT_TRUE(game->sendMessages(kvtest::answerDemoMessage(player, m)));
             if (m[0] == id) return m;
         }
@@ -67,6 +74,8 @@ protected:
         while (!game->quietFor(300)) {
             const Bytes m = next(*game, 2000);
             if (m.empty()) return;
+            seen.push_back(m[0]);
+            if (m[0] == 0xC5 && reported.empty()) reported = m;
             if (m[0] != 0xA7) EXPECT_TRUE(game->sendMessages(kvtest::answerDemoMessage(player, m)));
         }
     }
@@ -81,33 +90,46 @@ protected:
         return x >= 0 && y >= 0 && x + w <= control.width() && y + h <= control.height();
     }
     kvtest::DemoPlayer player;
+    std::vector<uint8_t> seen; // the ids of the client's messages served
+    Bytes reported;            // the first map-block report among them
 };
 
 // The guide stone: its gump opens where the server put it, the "More" button turns to its
 // second page, the check box and the name typed go back with the weather button (0xB1); the
 // weather's string menu answers with the entry chosen (0x7D) and the rain falls; the motto
-// button's text query answers with the text typed (0xAC); the tinker's item menu answers a
-// double click on its first picture (0x7D) and the bag made flies to the pack.
+// button's text query answers with the text typed (0xAC); the secret word's prompt takes the
+// next line typed (0x9A); the dye tub's hue picker answers with the hue chosen (0x95); the
+// tinker's item menu answers a double click on its first picture (0x7D) and the bag made
+// flies to the pack.
 TEST_F(DemoTownEndToEnd, TheGuideStoneLeadsToItsMenusAndQuery) {
     ASSERT_FALSE(HasFatalFailure());
     constexpr int GX = 120, GY = 60; // where the guide's gump opens
+    // The guide opened again, its second page, the button at `y` of it: the reply's button.
+    auto guideButton = [&](int y) {
+        doubleTap(screenX(demo::GUIDE_DX, demo::GUIDE_DY), screenY(demo::GUIDE_DX, demo::GUIDE_DY, 6));
+        serveUntil(0x06);
+        EXPECT_TRUE(control.frames(4));
+        tap(GX + 256 + 20, GY + 256 + 10);
+        tap(GX + 24 + 20, GY + y + 10);
+        return msg::readGumpReply(serveUntil(0xB1)).button;
+    };
     const std::vector<uint32_t> before = look("guide-0.bmp");
     doubleTap(screenX(demo::GUIDE_DX, demo::GUIDE_DY), screenY(demo::GUIDE_DX, demo::GUIDE_DY, 6));
     const Bytes use = serveUntil(0x06);
     ASSERT_FALSE(use.empty());
     EXPECT_EQ(kvtest::field32(use, 1), demo::GUIDE);
     const std::vector<uint32_t> opened = look("guide-1.bmp");
-    EXPECT_TRUE(inView(GX, GY, 320, 280));
-    EXPECT_GT(changedIn(before, opened, GX, GY, GX + 320, GY + 280), 320 * 280 / 2);
+    EXPECT_TRUE(inView(GX, GY, 320, 300));
+    EXPECT_GT(changedIn(before, opened, GX, GY, GX + 320, GY + 300), 320 * 300 / 2);
 
-    tap(GX + 256 + 20, GY + 236 + 10); // "More"
+    tap(GX + 256 + 20, GY + 256 + 10); // "More"
     const std::vector<uint32_t> second = look("guide-2.bmp");
     EXPECT_GT(changedIn(opened, second, GX + 24, GY + 48, GX + 296, GY + 200), 100) << "the page did not turn";
-    tap(GX + 24 + 10, GY + 156 + 10); // "Greet me by name"
-    tap(GX + 110 + 40, GY + 186 + 10); // the name field
+    tap(GX + 24 + 10, GY + 190 + 10); // "Greet me by name"
+    tap(GX + 110 + 40, GY + 218 + 10); // the name field
     ASSERT_TRUE(control.text("Ann"));
     ASSERT_TRUE(control.frames(3));
-    tap(GX + 24 + 20, GY + 74 + 10); // "The weather"
+    tap(GX + 24 + 20, GY + 66 + 10); // "The weather"
     const msg::GumpReply reply = msg::readGumpReply(serveUntil(0xB1));
     ASSERT_TRUE(reply.ok);
     EXPECT_EQ(reply.serial, demo::GUIDE);
@@ -138,12 +160,7 @@ TEST_F(DemoTownEndToEnd, TheGuideStoneLeadsToItsMenusAndQuery) {
     EXPECT_EQ(chosen[8], 1) << "the first entry (rain)";
 
     // The motto: the guide again, its second page, the motto button, the text typed.
-    doubleTap(screenX(demo::GUIDE_DX, demo::GUIDE_DY), screenY(demo::GUIDE_DX, demo::GUIDE_DY, 6));
-    serveUntil(0x06);
-    ASSERT_TRUE(control.frames(4));
-    tap(GX + 256 + 20, GY + 236 + 10);
-    tap(GX + 24 + 20, GY + 100 + 10); // "A motto"
-    EXPECT_EQ(msg::readGumpReply(serveUntil(0xB1)).button, 2u);
+    EXPECT_EQ(guideButton(90), 2u); // "A motto"
     ASSERT_TRUE(control.frames(4));
     shot("guide-motto.bmp");
     ASSERT_TRUE(control.text("Onward"));
@@ -154,6 +171,38 @@ TEST_F(DemoTownEndToEnd, TheGuideStoneLeadsToItsMenusAndQuery) {
     EXPECT_EQ(motto[8], demo::MOTTO_QUERY);
     EXPECT_EQ(motto[9], 1);
     EXPECT_EQ(kvtest::fieldText(motto, 12, motto.size() - 12), "Onward");
+
+    // The secret word: the guide's prompt, answered by the next line typed.
+    EXPECT_EQ(guideButton(138), 4u); // "A secret word"
+    ASSERT_TRUE(control.frames(4));
+    ASSERT_TRUE(control.text("sesame"));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    Bytes word;
+    for (int i = 0; i < 20 && word.empty(); ++i) {
+        const Bytes m = next(*game);
+        if (m.empty()) break;
+        if (m[0] == 0x9A || m[0] == 0xC2) word = m;
+        else EXPECT_TRUE(game->sendMessages(kvtest::answerDemoMessage(player, m)));
+    }
+    ASSERT_GE(word.size(), 15u) << "no prompt reply";
+    EXPECT_EQ(kvtest::field32(word, 3), demo::GUIDE);
+    EXPECT_EQ(kvtest::field32(word, 7), demo::SECRET_PROMPT);
+
+    // The dye tub: the hue picker in the middle of the view; a swatch, then OK.
+    doubleTap(screenX(demo::TUB_DX, demo::TUB_DY), screenY(demo::TUB_DX, demo::TUB_DY, -8));
+    EXPECT_EQ(kvtest::field32(serveUntil(0x06), 1), demo::TUB);
+    ASSERT_TRUE(control.frames(4));
+    shot("guide-tub.bmp");
+    int hx = 0, hy = 0;
+    ASSERT_TRUE(findArt(2310, hx, hy)) << "no hue picker";
+    EXPECT_TRUE(inView(hx, hy, 260, 170));
+    tap(hx + 34 + 20, hy + 34 + 12);
+    tap(hx + 208 + 10, hy + 138 + 5);
+    const Bytes dye = serveUntil(0x95);
+    ASSERT_EQ(dye.size(), 9u);
+    EXPECT_EQ(kvtest::field32(dye, 1), demo::TUB);
+    EXPECT_EQ((dye[5] << 8) | dye[6], demo::DYE_VALUE);
+    EXPECT_NE(player.town.tubHue, demo::TUB_HUE) << "the hue chosen is the tub's own";
 
     // The tools: the picture menu at the top left; a double click on its first picture.
     doubleTap(screenX(demo::TOOLS_DX, demo::TOOLS_DY), screenY(demo::TOOLS_DX, demo::TOOLS_DY, -8));
@@ -303,11 +352,25 @@ TEST_F(DemoTownEndToEnd, CorwinJoinsAPartyAndTrades) {
     EXPECT_FALSE(showsArt(10, 10, 2150)) << "the trade window stayed";
 }
 
+// The map-block check needs a block that differs from its expected digest: this visit's
+// install has every expected digest turned over, so that each block the client digests is
+// reported.
+class DemoTownFieldsEndToEnd : public DemoTownEndToEnd {
+protected:
+    void changeInstall() override {
+        std::string table = kvtest::readFile(install.file("mapdigest.mul"));
+        ASSERT_FALSE(table.empty());
+        for (char& c : table) c = char(~c);
+        ASSERT_TRUE(kvtest::writeFile(install.file("mapdigest.mul"), table));
+    }
+};
+
 // The townsfolk: the trainer's lesson raises Magery (a system line); the spirit's touch kills
 // and the death fade ends in the ghost's choice (0x2C 2); the healer raises the ghost; the
-// paperdoll's skills button asks for the skills (0x34 type 5) and the window opens; steps
-// east reach the fields.
-TEST_F(DemoTownEndToEnd, TheTrainerTheSpiritTheHealerAndTheFields) {
+// paperdoll's skills button asks for the skills (0x34 type 5), the window opens and a lock
+// button sends the skill's new lock (0x3A); steps east reach the fields, and a block the
+// client digests on the way is reported (0xC5).
+TEST_F(DemoTownFieldsEndToEnd, TheTrainerTheSpiritTheHealerAndTheFields) {
     ASSERT_FALSE(HasFatalFailure());
     doubleTap(screenX(demo::TRAINER_DX, demo::TRAINER_DY), screenY(demo::TRAINER_DX, demo::TRAINER_DY, 20));
     EXPECT_EQ(kvtest::field32(serveUntil(0x06), 1), demo::TRAINER);
@@ -345,6 +408,18 @@ TEST_F(DemoTownEndToEnd, TheTrainerTheSpiritTheHealerAndTheFields) {
     int sx = 0, sy = 0;
     ASSERT_TRUE(findArt(2080, sx, sy)) << "no skills window";
     EXPECT_TRUE(inView(sx, sy, 270, 265));
+    // Its first group opened by the arrow before its name (the window stands at (100, 100),
+    // the list's first row at (28, 76)), then the first skill's lock button: raise, lower.
+    tap(100 + 28 + 6, 100 + 76 + 6);
+    ASSERT_TRUE(control.frames(20));
+    shot("town-group.bmp");
+    // The lock button of the group's first skill: right of the list, one row down.
+    EXPECT_TRUE(showsArt(100 + 255 + 24 + 4, 100 + 76 + 2 + 17 + 3, 2436)) << "no lock button";
+    tap(100 + 255 + 24 + 4, 100 + 76 + 2 + 17 + 3);
+    const Bytes lock = serveUntil(0x3A);
+    ASSERT_EQ(lock.size(), 6u);
+    EXPECT_EQ(lock[5], 1);
+    EXPECT_EQ(player.town.locks[(lock[3] << 8) | lock[4]], 1);
 
     for (int attempt = 0; attempt < 2 * demo::FIELDS_DX + 2 && !player.town.inFields; ++attempt) {
         ASSERT_TRUE(control.key(VK_RIGHT));
@@ -354,6 +429,15 @@ TEST_F(DemoTownEndToEnd, TheTrainerTheSpiritTheHealerAndTheFields) {
     EXPECT_TRUE(player.town.inFields);
     serveQuiet();
     shot("town-fields.bmp");
+    // The server's map-block check (sent with the town) has the client report a block that
+    // differs from its digest: its number, 0, and its record as map0.mul holds it.
+    const Bytes report = std::find(seen.begin(), seen.end(), 0xC5) != seen.end() ? reported : serveUntil(0xC5);
+    ASSERT_EQ(report.size(), 203u) << "no map block reported";
+    const uint32_t block = kvtest::field32(report, 1);
+    EXPECT_EQ(report[5] | report[6], 0);
+    const std::string map = kvtest::readFile(install.file("map0.mul"));
+    ASSERT_LE((block + 1) * 196, map.size());
+    EXPECT_EQ(std::string(report.begin() + 7, report.end()), map.substr(block * 196, 196));
 }
 
 } // namespace

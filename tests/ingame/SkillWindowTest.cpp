@@ -330,6 +330,38 @@ TEST_F(SkillWindow, ADoubleClickOnAGroupsNameOpensItsDialogWhichRenamesOrDeletes
     EXPECT_EQ(SkillGroups.count, 1);
 }
 
+// A group deleted in the window while the dialog is open renumbers the later groups: the
+// dialog keeps editing the same group, and closes when its own group goes.
+TEST_F(SkillWindow, TheGroupDialogFollowsAGroupDeletedInTheWindow) {
+    SkillGroups.Append();
+    SkillGroups.SetName(3, "Last");
+    serverWindows.showSkillGump();
+    CSkillGump* g = RegisteredSkillGump();
+    ASSERT_NE(g, nullptr);
+    const int32_t name = g->listLeft + 30;
+    clickHeader(g, 3, name);
+    clickHeader(g, 3, name);
+    EditGroup* d = CurrentEditGroup();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->group, 3);
+    // Group 1 deleted in the window: "Last" is group 2 now, and the dialog renames it.
+    ASSERT_EQ(g->DeleteGroup(1), 2);
+    ASSERT_EQ(CurrentEditGroup(), d);
+    d->field->SetText("Renamed");
+    d->Rename();
+    EXPECT_STREQ(SkillGroups.names[1], "Empty");
+    EXPECT_STREQ(SkillGroups.names[2], "Renamed");
+    // The dialog's own group deleted in the window: the dialog goes, and nothing else does.
+    plat::advanceFakeClock(plat::doubleClickTime() + 1);
+    clickHeader(g, 2, name);
+    clickHeader(g, 2, name);
+    ASSERT_NE(CurrentEditGroup(), nullptr);
+    ASSERT_EQ(g->DeleteGroup(2), 0);
+    EXPECT_EQ(CurrentEditGroup(), nullptr);
+    EXPECT_EQ(SkillGroups.count, 2);
+    EXPECT_STREQ(SkillGroups.names[1], "Empty");
+}
+
 TEST_F(SkillWindow, ArrowsThumbAndResizeKeepTheTopRowValid) {
     CSkillGump* g = open();
     clickHeader(g, 0, g->listLeft + 4);

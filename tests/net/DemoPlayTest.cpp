@@ -128,6 +128,10 @@ TEST(DemoPlay, TheReadingCornerOpensAndAnswersItsRequests) {
         m.insert(m.end(), {0x00, 0x01, uint8_t(number >> 8), uint8_t(number), 0xFF, 0xFF});
         return m;
     };
+    // A post replying to the thread: subject "Hi", the lines "a" and "bc".
+    Bytes post = board(5, demo::BOARD, demo::BOARD_THREAD);
+    post.insert(post.end(), {3, 'H', 'i', 0, 2, 2, 'a', 0, 3, 'b', 'c', 0});
+    post[2] = uint8_t(post.size());
     struct Case {
         const char* what;
         Bytes message;
@@ -138,7 +142,9 @@ TEST(DemoPlay, TheReadingCornerOpensAndAnswersItsRequests) {
         {"open the spellbook: the spells, then the window", withSerial(0x06, demo::SPELLBOOK), {0x3C, 0x24}},
         {"a summary", board(4, demo::BOARD, demo::BOARD_REPLY), {0x71}},
         {"a body", board(3, demo::BOARD, demo::BOARD_THREAD), {0x71}},
-        {"a post", board(5, demo::BOARD, 0), {}},
+        {"a post cut short", board(5, demo::BOARD, 0), {}},
+        {"a post: it goes on the board", post, {0x25}},
+        {"its summary, asked for", board(4, demo::BOARD, demo::BOARD_REPLY + 1), {0x71}},
         {"a message of another board", board(3, demo::BOOK, demo::BOARD_THREAD), {}},
         {"no such message", board(3, demo::BOARD, demo::BOOK), {}},
         {"a short board request", {0x71, 0x00, 0x05, 0x03, 0x40}, {}},
@@ -154,6 +160,8 @@ TEST(DemoPlay, TheReadingCornerOpensAndAnswersItsRequests) {
     const Bytes summary = kvtest::answerDemoMessage(p, board(4, demo::BOARD, demo::BOARD_REPLY)).at(0);
     EXPECT_EQ(summary, sm::boardSummary(demo::BOARD, demo::BOARD_REPLY, demo::BOARD_THREAD, "Aldric",
                                         "RE: Lanterns at the well", "Day 4"));
+    EXPECT_EQ(kvtest::answerDemoMessage(p, board(3, demo::BOARD, demo::BOARD_REPLY + 1)).at(0),
+              sm::boardBody(demo::BOARD, demo::BOARD_REPLY + 1, "Aldric", "Hi", "Today", {"a", "bc"}));
     const Bytes pages = kvtest::answerDemoMessage(p, page(demo::BOOK, 3)).at(0);
     EXPECT_EQ(pages, sm::bookPages(demo::BOOK, {{3, {"The end."}}}));
     // Three items on the ground, at their offsets from the player.
@@ -228,6 +236,22 @@ TEST(DemoPlay, TheTownAnswersInTheOrderItIsPlayed) {
     put32(motto, demo::GUIDE);
     motto.insert(motto.end(), {0, uint8_t(demo::MOTTO_QUERY), 1, 0, 4, 'O', 'n', 'e', 0});
     motto = sized(motto);
+    auto promptReply = [&](uint8_t id, const Bytes& text) {
+        Bytes m{id, 0, 0};
+        put32(m, demo::GUIDE);
+        put32(m, demo::SECRET_PROMPT);
+        put32(m, 1);
+        if (id == 0xC2) m.insert(m.end(), {'E', 'N', 'U', 0});
+        m.insert(m.end(), text.begin(), text.end());
+        return sized(m);
+    };
+    auto dyed = [&](uint32_t tub, uint16_t hue) {
+        Bytes m = withSerial(0x95, tub);
+        m.insert(m.end(), {uint8_t(demo::DYE_VALUE >> 8), uint8_t(demo::DYE_VALUE), uint8_t(hue >> 8), uint8_t(hue)});
+        return m;
+    };
+    Bytes nameAsked{0x98, 0, 7};
+    put32(nameAsked, demo::CORWIN);
     const Bytes east{0x02, 0x02, 0x01, 0, 0, 0, 0};
     const uint32_t spellCursor = demo::SPELL_CURSOR;
 
@@ -269,6 +293,16 @@ TEST(DemoPlay, TheTownAnswersInTheOrderItIsPlayed) {
         {"a storm chosen", choice(demo::GUIDE, demo::WEATHER_MENU, 3), {0x65}},
         {"its motto button: the text query", gumpReply(2), {0xAE, 0xAB}},
         {"the motto typed", motto, {0x1C}},
+        {"its secret button: a line and the prompt", gumpReply(4), {0xAE, 0x1C, 0x9A}},
+        {"the word typed", promptReply(0x9A, {'s', 'e', 's', 'a', 'm', 'e', 0}), {0x1C}},
+        {"the word typed wide", promptReply(0xC2, {'o', 0, 'k', 0}), {0x1C}},
+        {"its way to the healer: the pointer", gumpReply(5), {0xAE, 0xBA}},
+        {"the tub's hue picker", withSerial(0x06, demo::TUB), {0x95}},
+        {"a hue chosen: the tub in its new hue", dyed(demo::TUB, 0x0040), {0x1A, 0x1C}},
+        {"a hue for something else", dyed(demo::GUIDE, 0x0040), {}},
+        {"Corwin's name asked for", nameAsked, {0x98}},
+        {"an attack on Corwin is granted", withSerial(0x05, demo::CORWIN), {0x30, 0xAA, 0x1C}},
+        {"an attack on the guide stone: only its target bar", withSerial(0x05, demo::GUIDE), {0xAA}},
         {"the tools' item menu", withSerial(0x06, demo::TOOLS), {0x7C}},
         {"a crate made: a sound, its flight, the crate in the pack, a line", choice(demo::TOOLS, demo::TOOLS_MENU, 2),
          {0x54, 0x23, 0x25, 0x1C}},
@@ -298,6 +332,7 @@ TEST(DemoPlay, TheTownAnswersInTheOrderItIsPlayed) {
     last = kvtest::answerDemoMessage(p, {0x02, 0x06, 0x03, 0, 0, 0, 0});
     ASSERT_EQ(last.size(), 3u);
     EXPECT_EQ(last[1], sm::playMusic(demo::TOWN_SONG));
+    EXPECT_EQ(p.town.tubHue, 0x0040);
 }
 
 } // namespace

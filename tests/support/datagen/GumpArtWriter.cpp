@@ -340,10 +340,12 @@ bool writeGumpDemoFiles(const std::string& folder) {
                            {2150, 300, 220}, {82, 100, 70}};
     for (const auto& a : shop) gumps.addReadable(a[0], a[1], a[2]);
     addFrontEndArts(gumps);
-    // The item menus and the text query: the picture strip's frame, the string menu's
-    // toggles and buttons, the query's buttons and its field's other arts.
+    // The item menus, the text query and the dye tub's hue picker: the picture strip's frame,
+    // the string menu's toggles and buttons, the query's buttons and its field's other arts,
+    // the picker's frame and OK button.
     const int menus[][3] = {{2320, 296, 130}, {5002, 20, 20}, {5003, 20, 20}, {5042, 60, 22}, {5043, 60, 22},
-                            {5200, 60, 22},   {5201, 60, 22}, {1142, 60, 24}, {1143, 60, 24}};
+                            {5200, 60, 22},   {5201, 60, 22}, {1142, 60, 24}, {1143, 60, 24}, {2310, 260, 170},
+                            {2311, 40, 20},   {2312, 40, 20}, {2313, 40, 20}};
     for (const auto& a : menus) gumps.addReadable(a[0], a[1], a[2]);
     for (int32_t id = 1144; id <= 1149; ++id) gumps.addReadable(id, 60, 22);
     // Lightning: ten jagged bolts, 40 x 120, on a transparent ground.

@@ -141,6 +141,17 @@ bool writeDemoSounds(const std::string& folder) {
     // The looping ambient sounds: wind (20) and water (16).
     mul.add(20, soundRecord(wind(3000, 9000), "wind_l"));
     mul.add(16, soundRecord(concat({toneSamples(180, 1500, 2500), thump(1500, 4000, 21)}), "water_l"));
+    // The sky: the snow's wind (22) and two thunderclaps (40, 41); the town's spells, the
+    // healer and the tinker's tools: fire (520), a chime (498), a shimmer (510), a hammer (42).
+    mul.add(22, soundRecord(wind(2000, 6000), "snowwind"));
+    mul.add(40, soundRecord(concat({thump(300, 16000, 41), thump(900, 9000, 43)}), "thunder1"));
+    mul.add(41, soundRecord(concat({thump(200, 14000, 47), thump(1200, 8000, 53)}), "thunder2"));
+    mul.add(520, soundRecord(concat({thump(150, 12000, 59), wind(400, 7000)}), "fire"));
+    mul.add(498, soundRecord(concat({toneSamples(1320, 150, 6000), toneSamples(1760, 250, 5000)}), "chime"));
+    mul.add(510, soundRecord(concat({toneSamples(880, 100, 5000), toneSamples(1100, 100, 5000),
+                                     toneSamples(1320, 200, 4000)}),
+                             "shimmer"));
+    mul.add(42, soundRecord(concat({thump(60, 15000, 61), thump(60, 15000, 67)}), "hammer"));
     if (!writeSoundFiles(folder, mul)) return false;
 
     // Songs: every name of the song table, each a short tune of its own (a pentatonic walk

@@ -205,10 +205,50 @@ std::vector<Bytes> openReading(uint32_t serial) {
     return {};
 }
 
-std::vector<Bytes> answerBoard(const Bytes& m) {
+// A post (0x71 5): the subject and lines after the board and the message replied to, each
+// a length byte (counting its zero) and its bytes. False when the lengths run past the end.
+bool readPost(const Bytes& m, DemoTown::Post& post) {
+    size_t at = 12;
+    auto text = [&](std::string& out) {
+        if (at >= m.size() || at + 1 + m[at] > m.size()) return false;
+        out.assign(m.begin() + long(at) + 1, m.begin() + long(at) + 1 + m[at]);
+        out.resize(std::strlen(out.c_str()));
+        at += 1 + size_t(m[at]);
+        return true;
+    };
+    post.parent = get32(m, 8);
+    if (!text(post.subject) || at >= m.size()) return false;
+    const size_t lines = m[at++];
+    post.lines.resize(lines);
+    for (std::string& line : post.lines)
+        if (!text(line)) return false;
+    return true;
+}
+
+std::vector<Bytes> answerBoard(DemoPlayer& p, const Bytes& m) {
     // 0x71, length, sub-command, board, message
     if (m.size() < 12 || get32(m, 4) != demo::BOARD) return {};
-    const DemoMessage* d = demoMessage(get32(m, 8));
+    std::vector<DemoTown::Post>& posts = p.town.posts;
+    if (m[3] == 5) {
+        // A post: kept, and put on the board, which asks for its summary.
+        DemoTown::Post post;
+        if (!readPost(m, post) || posts.size() >= 50) return {};
+        post.serial = demo::BOARD_REPLY + 1 + uint32_t(posts.size());
+        posts.push_back(post);
+        sm::ContainerItem c;
+        c.serial = post.serial;
+        c.graphic = uint16_t(DemoGraphic::ITEM_MESSAGE);
+        c.container = demo::BOARD;
+        return {sm::containerItem(c)};
+    }
+    const uint32_t serial = get32(m, 8);
+    for (const DemoTown::Post& post : posts) {
+        if (post.serial != serial) continue;
+        if (m[3] == 4) return {sm::boardSummary(demo::BOARD, serial, post.parent, p.status.name, post.subject, "Today")};
+        if (m[3] == 3) return {sm::boardBody(demo::BOARD, serial, p.status.name, post.subject, "Today", post.lines)};
+        return {};
+    }
+    const DemoMessage* d = demoMessage(serial);
     if (!d) return {};
     if (m[3] == 4) return {sm::boardSummary(demo::BOARD, d->serial, d->parent, d->poster, d->subject, d->time)};
     if (m[3] == 3) return {sm::boardBody(demo::BOARD, d->serial, d->poster, d->subject, d->time, d->body)};
@@ -275,7 +315,7 @@ std::vector<Bytes> answerDemoMessage(DemoPlayer& p, const Bytes& m) {
     case 0x66:
         return answerBook(m);
     case 0x71:
-        return answerBoard(m);
+        return answerBoard(p, m);
     case 0x09: {
         if (m.size() < 5) return {};
         const uint32_t serial = get32(m, 1);

@@ -28,6 +28,7 @@ struct TownObject {
 const TownObject kTown[] = {
     {TRAINER, "Master Orsin, the trainer"}, {HEALER, "Sister Maren, the healer"}, {CORWIN, "Corwin"},
     {SPIRIT, "a restless spirit"},          {GUIDE, "the town guide stone"},      {TOOLS, "a tinker's tools"},
+    {TUB, "a dye tub"},
 };
 
 constexpr uint16_t GHOST_HUE = 0x3B2;
@@ -61,8 +62,10 @@ Bytes townMobile(uint32_t serial, int px, int py, int dx, int dy, uint16_t hue, 
     return sm::incomingMobile(m, {{robe, uint16_t(DemoGraphic::ITEM_SHIRT), 5, hue != 0, hue}});
 }
 
-Bytes groundItem(uint32_t serial, int graphic, int x, int y) {
+Bytes groundItem(uint32_t serial, int graphic, int x, int y, uint16_t hue = 0) {
     sm::WorldItem item;
+    item.hasHue = hue != 0;
+    item.hue = hue;
     item.serial = serial;
     item.graphic = uint16_t(graphic);
     item.x = uint16_t(x);
@@ -74,21 +77,23 @@ Bytes groundItem(uint32_t serial, int graphic, int x, int y) {
 // in an HTML box; page 2 the things to ask for, a check box and a name field.
 Bytes guideGump() {
     const std::string layout =
-        "{page 0}{resizepic 0 0 2600 320 280}{text 24 16 0 0}{button 24 236 1150 1151 1 0 99}{text 70 238 0 1}"
-        "{page 1}{htmlgump 24 48 272 150 2 0 1}{button 256 236 1150 1151 0 2 0}{text 206 238 0 3}"
-        "{page 2}{text 24 48 0 4}"
-        "{button 24 74 1150 1151 1 0 1}{text 70 76 0 5}"
-        "{button 24 100 1150 1151 1 0 2}{text 70 102 0 6}"
-        "{button 24 126 1150 1151 1 0 3}{text 70 128 0 7}"
-        "{checkbox 24 156 2151 2154 0 10}{text 50 158 0 8}"
-        "{text 24 186 0 9}{textentry 110 186 180 20 0 20 10}"
-        "{button 256 236 1150 1151 0 1 0}{text 206 238 0 11}";
+        "{page 0}{resizepic 0 0 2600 320 300}{text 24 16 0 0}{button 24 256 1150 1151 1 0 99}{text 70 258 0 1}"
+        "{page 1}{htmlgump 24 48 272 170 2 0 1}{button 256 256 1150 1151 0 2 0}{text 206 258 0 3}"
+        "{page 2}{text 24 44 0 4}"
+        "{button 24 66 1150 1151 1 0 1}{text 70 68 0 5}"
+        "{button 24 90 1150 1151 1 0 2}{text 70 92 0 6}"
+        "{button 24 114 1150 1151 1 0 3}{text 70 116 0 7}"
+        "{button 24 138 1150 1151 1 0 4}{text 70 140 0 12}"
+        "{button 24 162 1150 1151 1 0 5}{text 70 164 0 13}"
+        "{checkbox 24 190 2151 2154 0 10}{text 50 192 0 8}"
+        "{text 24 218 0 9}{textentry 110 218 180 20 0 20 10}"
+        "{button 256 256 1150 1151 0 1 0}{text 206 258 0 11}";
     const std::vector<std::u16string> texts = {
         u"The demo town guide",
         u"Close",
         u"<b>Welcome to the demo town!</b><br>The vendor sells, Master Orsin teaches, Sister Maren heals "
-        u"and raises the dead, Corwin trades and joins parties. The board, the book, the spellbook and the "
-        u"map lie beside you. Walk east past the houses for the fields.",
+        u"and raises the dead, Corwin trades and joins parties. The board, the book, the spellbook, the "
+        u"map and the dye tub lie near you. Walk east past the houses for the fields.",
         u"More",
         u"Ask the guide for:",
         u"The weather",
@@ -98,6 +103,8 @@ Bytes guideGump() {
         u"Your name:",
         u"",
         u"Back",
+        u"A secret word",
+        u"The way to the healer",
     };
     return sm::genericGump(GUIDE, GUIDE_GUMP, 120, 60, layout, texts);
 }
@@ -356,13 +363,15 @@ std::vector<Bytes> useTownObject(DemoPlayer& p, uint32_t serial) {
         return {guideGump()};
     case TOOLS:
         return {menu(TOOLS, TOOLS_MENU, "What would you make?", kMakes)};
+    case TUB:
+        return {sm::dyeRequest(TUB, DYE_VALUE, uint16_t(DemoGraphic::ITEM_CRATE))};
     default:
         return {};
     }
 }
 
 // The guide's reply (0xB1): each button leads on; the switch and the name field are greeted.
-std::vector<Bytes> guideAnswer(const Bytes& m) {
+std::vector<Bytes> guideAnswer(const Bytes& m, int homeX, int homeY) {
     const sm::GumpReply r = sm::readGumpReply(m);
     if (!r.ok || r.gumpId != GUIDE_GUMP) return {};
     std::vector<Bytes> out;
@@ -376,6 +385,11 @@ std::vector<Bytes> guideAnswer(const Bytes& m) {
         out.push_back(sm::textEntry(GUIDE, MOTTO_QUERY, "Your motto", 1, 1, 40, "Up to 40 letters"));
         break;
     case 3: out.push_back(menu(TOOLS, TOOLS_MENU, "What would you make?", kMakes)); break;
+    case 4:
+        out.push_back(says(GUIDE, "Whisper me a word: type it and press Enter."));
+        out.push_back(sm::asciiPrompt(GUIDE, SECRET_PROMPT));
+        break;
+    case 5: out.push_back(sm::pointer(1, uint16_t(homeX + HEALER_DX), uint16_t(homeY + HEALER_DY))); break;
     case 99: out.push_back(says(GUIDE, "Farewell.")); break;
     default: break;
     }
@@ -401,6 +415,20 @@ std::vector<Bytes> menuChoice(DemoPlayer& p, const Bytes& m) {
             sm::dragAnimation(made.graphic, 0, TOOLS, uint16_t(tx), uint16_t(ty), 0, p.status.serial, uint16_t(p.town.x),
                               uint16_t(p.town.y), 0),
             sm::containerItem(item), systemLine(std::string("You make ") + made.text + " and put it in your backpack.")};
+}
+
+// The secret word's answer (0x9A with an 8-bit text, 0xC2 with UTF-16 low byte first).
+std::vector<Bytes> promptAnswer(const Bytes& m) {
+    const bool wide = m[0] == 0xC2;
+    const size_t at = wide ? 19 : 15;
+    if (m.size() < at || field32(m, 3) != GUIDE || field32(m, 7) != SECRET_PROMPT) return {};
+    std::string word;
+    for (size_t i = at; i < m.size(); i += wide ? 2 : 1) {
+        if (!m[i] && (!wide || i + 1 >= m.size() || !m[i + 1])) break;
+        word += char(m[i]);
+    }
+    if (word.empty()) return {says(GUIDE, "Keep it, then.")};
+    return {says(GUIDE, "\"" + word + "\": I will keep it safe.")};
 }
 
 // The text query's answer (0xAC).
@@ -446,6 +474,7 @@ std::vector<Bytes> townsfolk(uint32_t player, uint16_t px, uint16_t py) {
         townMobile(SPIRIT, px, py, SPIRIT_DX, SPIRIT_DY, GHOST_HUE, 0x400000BB, 4),
         groundItem(GUIDE, MARKER, px + GUIDE_DX, py + GUIDE_DY),
         groundItem(TOOLS, ITEM_CRATE, px + TOOLS_DX, py + TOOLS_DY),
+        groundItem(TUB, ITEM_CRATE, px + TUB_DX, py + TUB_DY, TUB_HUE),
     };
     // The server checks the map blocks the client holds, and the town's song plays.
     out.push_back(sm::mapBlockCheck());
@@ -550,7 +579,34 @@ bool answerTown(DemoPlayer& p, const Bytes& m, std::vector<Bytes>& out) {
         return true;
     case 0x7D: out = menuChoice(p, m); return true;
     case 0xAC: out = queryAnswer(m); return true;
-    case 0xB1: out = guideAnswer(m); return true;
+    case 0xB1: out = guideAnswer(m, t.homeX, t.homeY); return true;
+    case 0x9A:
+    case 0xC2: out = promptAnswer(m); return true;
+    case 0x95: {
+        // The hue chosen for the tub: it shows in the world.
+        if (m.size() < 9 || field32(m, 1) != TUB || u16(m, 5) != DYE_VALUE) return true;
+        t.tubHue = u16(m, 7);
+        out = {groundItem(TUB, DemoGraphic::ITEM_CRATE, t.homeX + TUB_DX, t.homeY + TUB_DY, t.tubHue),
+               systemLine("The tub now holds dye " + std::to_string(t.tubHue) + ".")};
+        return true;
+    }
+    case 0x98: {
+        // A name asked for: the town's names and the player's.
+        if (m.size() < 7) return false;
+        const uint32_t serial = field32(m, 3);
+        const char* name = serial == p.status.serial ? p.status.name.c_str() : townName(serial);
+        if (!name) return false;
+        out = {sm::nameReply(serial, name)};
+        return true;
+    }
+    case 0x05: {
+        // An attack: granted on the townsfolk, who do not fight back.
+        if (m.size() < 5 || !townName(field32(m, 1)) || field32(m, 1) & 0x40000000) return false;
+        const uint32_t serial = field32(m, 1);
+        out = {sm::attackGranted(serial), sm::attackTarget(serial),
+               says(serial, serial == SPIRIT ? "You cannot harm the dead." : "Put that away, friend!")};
+        return true;
+    }
     case 0xBF:
         if (m.size() < 6 || u16(m, 3) != 6) return false;
         out = partyAnswer(p, m);

@@ -2,8 +2,9 @@
 // answer: a skill trainer, a healer (and a restless spirit whose touch kills, so the healer
 // has someone to raise), Corwin (a second player who trades and joins parties), a guide
 // stone (a server-described gump with pages, an HTML box, a check box, a text field and
-// buttons that lead to a string menu for the weather, a text query and the tinker's item
-// menu), the tinker's tools, the spells of the spellbook (a target, then their effects and
+// buttons that lead to a string menu for the weather, a text query, the tinker's item menu,
+// a prompt for a secret word and the pointer toward the healer), the tinker's tools, a dye
+// tub (the hue picker), the spells of the spellbook (a target, then their effects and
 // sounds), the region east of the town with its own music, the weather that comes and goes
 // and the map-block check.
 #pragma once
@@ -20,16 +21,19 @@ namespace demo {
 // Mobiles.
 constexpr uint32_t TRAINER = 0x00000110, HEALER = 0x00000111, CORWIN = 0x00000112, SPIRIT = 0x00000113;
 // Items on the ground.
-constexpr uint32_t GUIDE = 0x400000B0, TOOLS = 0x400000B1;
+constexpr uint32_t GUIDE = 0x400000B0, TOOLS = 0x400000B1, TUB = 0x400000B2;
 // The trade containers (worn out of sight on layer 28) and what Corwin offers.
 constexpr uint32_t OWN_TRADE = 0x400000C0, CORWIN_TRADE = 0x400000C1, CORWIN_OFFER = 0x400000C2;
 constexpr uint8_t TRADE_LAYER = 28;
 // Where they stand, as offsets from the player's first cell.
 constexpr int TRAINER_DX = 2, TRAINER_DY = -3, HEALER_DX = -3, HEALER_DY = -3, CORWIN_DX = 3, CORWIN_DY = -1;
 constexpr int SPIRIT_DX = -1, SPIRIT_DY = -4, GUIDE_DX = -4, GUIDE_DY = 2, TOOLS_DX = -2, TOOLS_DY = 3;
+constexpr int TUB_DX = -3, TUB_DY = 1;
 // The guide's gump, the menus and queries it leads to, and the target cursors the shard asks for.
 constexpr uint32_t GUIDE_GUMP = 0x0DE0;
 constexpr uint16_t WEATHER_MENU = 1, TOOLS_MENU = 2, MOTTO_QUERY = 3;
+constexpr uint32_t SECRET_PROMPT = 0x0DE1;
+constexpr uint16_t DYE_VALUE = 0x0DE2, TUB_HUE = 0x0021;
 constexpr uint32_t SPELL_CURSOR = 0x5000, PARTY_CURSOR = 0x6001;
 // Cells east of the first cell by this much or more are the fields, with their own song.
 constexpr int FIELDS_DX = 6;
@@ -55,6 +59,14 @@ struct DemoTown {
     uint8_t facing = 4;
     bool dead = false, inFields = false, inParty = false, trading = false, accepted = false;
     uint32_t offered = 0; // the item the player put into the trade
+    uint16_t tubHue = demo::TUB_HUE;
+    // The player's posts on the board.
+    struct Post {
+        uint32_t serial = 0, parent = 0;
+        std::string subject;
+        std::vector<std::string> lines;
+    };
+    std::vector<Post> posts;
     uint16_t skills[49] = {};
     uint8_t locks[49] = {};
     uint32_t nextSerial = 0x400000D0;

@@ -22,12 +22,21 @@
 // (walking, speech said back over the player's head, the paperdoll, the containers and the
 // reading corner on a double click, the board's messages and the book's pages, names on a
 // single click, status, the chat's open request and lines; the town's trainer, healer, spirit,
-// Corwin for trade and party, the guide stone's gump, menus and query, the tinker's tools, the
-// spells, the fields' song; weather changing every 90 seconds). A player's help request waits
-// in the help queue, which the game master's login brings; the messenger knows who plays and
-// offers each a game master's chat after a help request (the game master gets one at login);
-// the mailbag dropped on another mobile gives the other demo account a greeting card.
-// Clients are served one after another.
+// Corwin for trade and party, the guide stone's gump with its menus, query, prompt and
+// pointer, the tinker's tools, the dye tub, the spells, posts on the board, the fields' song;
+// weather changing every 90 seconds). A player's help request waits in the help queue, which
+// the game master's login brings; the messenger knows who plays and offers each a game
+// master's chat after a help request (the game master gets one from the caller at login); the
+// mailbag dropped on another mobile gives the other demo account a greeting card. Clients are
+// served one after another.
+//
+// Where things are, from the player's first cell: the vendor two cells west, the board three
+// west, the book two south, the spellbook one west and two south, the map two east; Master
+// Orsin (the trainer) two east and three north, Sister Maren (the healer) three west and three
+// north, the restless spirit (its touch kills) one west and four north, Corwin three east and
+// one north (drop an item on him to trade; type /add and target him for a party), the guide
+// stone four west and two south, the tinker's tools two west and three south, the dye tub
+// three west and one south. Six cells east lie the fields.
 #include "support/DemoMessenger.h"
 #include "support/DemoPing.h"
 #include "support/RunFolder.h"

@@ -199,9 +199,9 @@ void OpenShardConnection(const char* shardName) {
     ShardConnection* record = ShardConnections::Add(socket, shardName);
     if (!record) return;
     // A connect that fails leaves the socket closed, and the next poll's disconnect handling
-    // removes the record ("Disconnected from %s!"). Kept listed as " (connecting)", as the
-    // record would otherwise stay, it could be neither chosen nor closed, and the name
-    // could never be connected again ("You are already connected to that shard!").
+    // removes the record ("Disconnected from %s!"). Were it kept listed as " (connecting)",
+    // it could be neither chosen nor closed, and the name could never be connected again
+    // ("You are already connected to that shard!").
     LoginHandshake::Connect(*socket, g_chosenAddress, g_chosenPort);
     uint8_t buffer[62];
     MessageWriter m(buffer);

@@ -582,6 +582,12 @@ int32_t CSkillGump::DeleteGroup(int32_t group) {
     else if (topIsHeader && topRow > group) setTop({true, topRow - 1});
     if (selectedGroup == group) selectedGroup = -1;
     else if (selectedGroup > group) --selectedGroup;
+    // An open group dialog follows the renumbering: it closes with its group, and a later
+    // group it edits has moved down one (else it would rename or delete its neighbour).
+    if (EditGroup* d = CurrentEditGroup()) {
+        if (d->group == group) d->Destroy(1);
+        else if (d->group > group) --d->group;
+    }
     keepTop(before);
     Rebuild(-1);
     PlaceThumb();
