@@ -19,7 +19,9 @@ std::map<int, PacketHandler> listed() {
         EXPECT_TRUE(ids.emplace(e.id, e.handler).second) << "id 0x" << std::hex << int(e.id) << " listed twice";
         EXPECT_TRUE(MessageIdKnown(e.id)) << "id 0x" << std::hex << int(e.id) << " has no length";
         EXPECT_NE(e.handler, nullptr) << "id 0x" << std::hex << int(e.id);
-        if (i > 0) EXPECT_LT(table[i - 1].id, e.id) << "the list is in id order";
+        if (i > 0) {
+            EXPECT_LT(table[i - 1].id, e.id) << "the list is in id order";
+        }
     }
     return ids;
 }

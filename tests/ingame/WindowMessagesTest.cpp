@@ -134,7 +134,7 @@ TEST(WindowMessages, BuyListsGiveTheContentsTheirPricesAndNames) {
         kvtest::deliverToHandler(m);
         for (size_t i = 0; i < 3; ++i) EXPECT_EQ(shopText(items[i]), c.shown[i]) << i;
         if (c.shown[0] == "1 old") {
-            EXPECT_TRUE(w.log.sawPrefix("PacketManager::HandleBuyList: fields run past"));
+            EXPECT_TRUE(w.log.sawPrefix("PacketManager::HandleBuyList: short message dropped"));
         }
     }
 }
@@ -159,7 +159,7 @@ TEST(WindowMessages, SellListsReachTheShopWindowWhole) {
     cut[1] = 0, cut[2] = 8;
     kvtest::deliverToHandler(cut);
     EXPECT_EQ(w.calls, (std::vector<std::string>{"sell 33 1073742336:3821/5x100@3[coins] 1073742337:7936/0x1@99[]"}));
-    EXPECT_TRUE(w.log.sawPrefix("PacketManager::HandleSellList: fields run past"));
+    EXPECT_TRUE(w.log.sawPrefix("PacketManager::HandleSellList: short message dropped"));
 }
 
 TEST(WindowMessages, SecureTradeOpensClosesAndMarksAndRefusesTheIgnored) {
@@ -180,7 +180,7 @@ TEST(WindowMessages, SecureTradeOpensClosesAndMarksAndRefusesTheIgnored) {
     kvtest::deliverToHandler(cut);
     EXPECT_EQ(w.calls, (std::vector<std::string>{"trade 32 273 546 [Bob]", "trade 32 273 546 []", "trade marks 273 10",
                                                  "trade closed 273"}));
-    EXPECT_TRUE(w.log.sawPrefix("PacketManager::HandleSecureTrade: fields run past"));
+    EXPECT_TRUE(w.log.sawPrefix("PacketManager::HandleSecureTrade: short message dropped"));
     EXPECT_TRUE(shard.quietFor(50));
 
     // An ignored partner: no window, the trade cancelled at once with the first container.
@@ -209,7 +209,7 @@ TEST(WindowMessages, SignsOpenOncePerObject) {
     kvtest::deliverToHandler(sm::sign(0, SIGN_ART, "Title", "x", 40));
     kvtest::deliverToHandler(sm::sign(0, SIGN_ART, "Title", "x", -1, 2));
     EXPECT_EQ(w.topLevel(&CGump::IsSignGump), 3);
-    EXPECT_TRUE(w.log.sawPrefix("PacketManager::HandleSignGump: fields run past"));
+    EXPECT_TRUE(w.log.sawPrefix("PacketManager::HandleSignGump: short message dropped"));
 }
 
 TEST(WindowMessages, DyeRequestsOpenOnePickerPerTub) {

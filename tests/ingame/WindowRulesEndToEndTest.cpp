@@ -2,10 +2,12 @@
 // screens and answered as the demo shard answers: the name label of a mobile clicked once
 // stands over the mobile; the backpack's window stays open while the player walks, the bank
 // box's closes at the first step; a first login's default desktop opens the backpack, which
-// stays open as the player walks. The frames are kept as BMP files.
+// stays open as the player walks; an attack in the demo town shows the target's bar under
+// it. The frames are kept as BMP files.
 #include "support/ClientRun.h"
 #include "support/datagen/DemoMap.h"
 #include "support/datagen/DesktopFiles.h"
+#include "support/testshard/DemoTown.h"
 #include "support/testshard/DemoPlay.h"
 #include "support/testshard/WorldMessages.h"
 
@@ -144,6 +146,49 @@ TEST_F(DefaultDesktopEndToEnd, TheBackpackOpensAndStaysOpenAtTheFirstStep) {
     EXPECT_TRUE(findArt(CONTAINER_ART, wx, wy)) << "the backpack's window closed at a step";
     EXPECT_EQ(wx, x);
     EXPECT_EQ(wy, y);
+}
+
+// The demo town, every message the client sends answered as the demo shard answers it.
+class AttackEndToEnd : public ::testing::Test, protected kvtest::ClientRun {
+protected:
+    void SetUp() override {
+        prepare();
+        enterDemoTown(player);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(game->sendMessages(kvtest::demo::townsfolk(PLAYER, 64, 64)));
+        ASSERT_TRUE(control.frames(6));
+    }
+    void TearDown() override { finish(); }
+    std::vector<uint32_t> look(const std::string& name) {
+        EXPECT_TRUE(control.move(600, 460));
+        EXPECT_TRUE(control.frames(4));
+        return framePixels(name);
+    }
+    kvtest::DemoPlayer player;
+};
+
+TEST_F(AttackEndToEnd, AnAttackedMobileShowsItsTargetBarUnderIt) {
+    ASSERT_FALSE(HasFatalFailure());
+    namespace demo = kvtest::demo;
+    // War mode from the paperdoll's war button would do the same; the server's word is enough.
+    ASSERT_TRUE(game->sendMessage(Bytes{0x72, 0x01, 0x00, 0x32, 0x00}));
+    const int cx = control.width() / 2 + (demo::CORWIN_DX - demo::CORWIN_DY) * 22;
+    const int cy = control.height() / 2 + (demo::CORWIN_DX + demo::CORWIN_DY) * 22;
+    const std::vector<uint32_t> before = look("attack-0.bmp");
+    doubleTap(cx, cy - 20);
+    // Corwin is innocent: the criminal question first, then yes.
+    ASSERT_TRUE(control.frames(4));
+    shot("attack-1-question.bmp");
+    int qx = 0, qy = 0;
+    ASSERT_TRUE(findArt(2074, qx, qy)) << "no question"; // its Yes button
+    tap(qx + 5, qy + 5);
+    const Bytes attack = serveDemoUntil(player, 0x05);
+    ASSERT_EQ(attack.size(), 5u);
+    EXPECT_EQ(kvtest::field32(attack, 1), demo::CORWIN);
+    ASSERT_TRUE(control.frames(4));
+    const std::vector<uint32_t> after = look("attack-2-bar.bmp");
+    // The bar hangs just under his feet, inside the play area.
+    EXPECT_GT(changedIn(before, after, cx - 20, cy + 4, cx + 20, cy + 16), 150) << "no target bar under Corwin";
 }
 
 } // namespace

@@ -171,6 +171,17 @@ Bytes ClientRun::nextWithId(TestShard& connection, uint8_t id) {
     return {};
 }
 
+Bytes ClientRun::serveDemoUntil(DemoPlayer& player, uint8_t id) {
+    for (int i = 0; i < 60; ++i) {
+        const Bytes m = next(*game);
+        if (m.empty()) break;
+        if (m[0] != 0xA7) EXPECT_TRUE(game->sendMessages(answerDemoMessage(player, m)));
+        if (m[0] == id) return m;
+    }
+    ADD_FAILURE() << "no message " << int(id);
+    return {};
+}
+
 void ClientRun::logIn(const std::string& account, const std::string& password, Bytes& accountLogin) {
     ASSERT_TRUE(control.key(VK_TAB));
     ASSERT_TRUE(control.text(account));

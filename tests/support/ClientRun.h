@@ -77,6 +77,10 @@ public:
     Bytes next(TestShard& connection, int timeoutMs = kWaitMs);
     // The next message with the id, the others (at most 50) passed over; empty when none came.
     Bytes nextWithId(TestShard& connection, uint8_t id);
+    // The client's game messages, each answered as the demo shard answers `player`, until one
+    // of `id` (returned); empty (and a failure) when none came. The tip asked for at login is
+    // not answered: its window would lie over the town.
+    Bytes serveDemoUntil(DemoPlayer& player, uint8_t id);
     // Types the account and password on the account panel (the focus starts on the
     // password field) and logs in; the login server takes the connection and the 0x80.
     void logIn(const std::string& account, const std::string& password, Bytes& accountLogin);

@@ -155,7 +155,7 @@ void HandleTargetCursor(const uint8_t* message, int32_t length) {
     const uint32_t cursorId = r.u32be();
     const uint8_t flag = r.u8();
     if (!r.ok()) {
-        KVReport::error("WorldStateMessages::HandleTargetCursor: short message dropped\n");
+        PacketManager::DropShortMessage("WorldStateMessages", "HandleTargetCursor", length);
         return;
     }
     startTarget(type, cursorId, flag);
@@ -166,7 +166,7 @@ void HandlePlayMusic(const uint8_t* message, int32_t length) {
     r.skip(1);
     const uint16_t song = r.u16be();
     if (!r.ok()) {
-        KVReport::error("WorldStateMessages::HandlePlayMusic: short message dropped\n");
+        PacketManager::DropShortMessage("WorldStateMessages", "HandlePlayMusic", length);
         return;
     }
     if (song >= MusicManager::SONG_COUNT) {
@@ -181,7 +181,7 @@ void HandleForcedStep(const uint8_t* message, int32_t length) {
     r.skip(1);
     const uint8_t direction = r.u8();
     if (!r.ok()) {
-        KVReport::error("WorldStateMessages::HandleForcedStep: short message dropped\n");
+        PacketManager::DropShortMessage("WorldStateMessages", "HandleForcedStep", length);
         return;
     }
     HandleMovePlayer(direction);
@@ -193,7 +193,7 @@ void HandleSeason(const uint8_t* message, int32_t length) {
     const uint8_t raw = r.u8();
     const uint8_t sound = r.u8();
     if (!r.ok()) {
-        KVReport::error("WorldStateMessages::HandleSeason: short message dropped\n");
+        PacketManager::DropShortMessage("WorldStateMessages", "HandleSeason", length);
         return;
     }
     int32_t season = raw >= 5 ? 0 : raw;
@@ -223,7 +223,7 @@ void HandleWeather(const uint8_t* message, int32_t length) {
     const uint8_t count = r.u8();
     const int8_t temperature = r.s8();
     if (!r.ok()) {
-        KVReport::error("WorldStateMessages::HandleWeather: short message dropped\n");
+        PacketManager::DropShortMessage("WorldStateMessages", "HandleWeather", length);
         return;
     }
     WeatherManager::SetWeather(type, count, temperature);
@@ -239,7 +239,7 @@ void HandleMultiPlacement(const uint8_t* message, int32_t length) {
     const uint16_t multi = r.u16be();
     const int16_t x = r.s16be(), y = r.s16be(), z = r.s16be();
     if (!r.ok()) {
-        KVReport::error("WorldStateMessages::HandleMultiPlacement: short message dropped\n");
+        PacketManager::DropShortMessage("WorldStateMessages", "HandleMultiPlacement", length);
         return;
     }
     startTarget(type, cursorId, flag);
@@ -280,7 +280,7 @@ void HandleWarMode(const uint8_t* message, int32_t length) {
     uint8_t style[3];
     for (uint8_t& b : style) b = r.u8();
     if (!r.ok()) {
-        KVReport::error("WorldStateMessages::HandleWarMode: short message dropped\n");
+        PacketManager::DropShortMessage("WorldStateMessages", "HandleWarMode", length);
         return;
     }
     std::memcpy(CApp::warModeBytes, style, sizeof style);

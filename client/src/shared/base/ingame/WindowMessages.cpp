@@ -27,7 +27,7 @@ KV_HOOK_TABLE(WindowMessageHooks, windowMessages)
 namespace {
 
 void shortMessage(const char* who, int32_t length) {
-    KVReport::error("PacketManager::%s: fields run past the message of %d bytes, dropped\n", who, length);
+    PacketManager::DropShortMessage("PacketManager", who, length);
 }
 
 // `n` bytes of the reader as an 8-bit text ending at its first zero; false (nothing read)

@@ -368,7 +368,7 @@ void HandleServerList(const uint8_t* message, int32_t length) {
     r.skip(1);
     int8_t count = r.s8(); // only the low byte of the count counts, signed
     if (!r.ok()) {
-        KVReport::error("LoginHandshake::HandleServerList: short message dropped\n");
+        PacketManager::DropShortMessage("LoginHandshake", "HandleServerList", length);
         return;
     }
     ShardConnection* rec = record();
@@ -527,7 +527,7 @@ void HandleCharacterList(const uint8_t* message, int32_t length) {
     LoginState::characterCount = count;
     for (auto& slot : LoginState::characters) slot = LoginState::CharacterSlot{};
     if (!readCharacterSlots(r)) {
-        KVReport::error("LoginHandshake::HandleCharacterList: short message dropped\n");
+        PacketManager::DropShortMessage("LoginHandshake", "HandleCharacterList", length);
         return;
     }
     ShardConnection* rec = record();
@@ -607,7 +607,7 @@ void HandleCombinedLoginList(const uint8_t* message, int32_t length) {
     LoginState::characterCount = count;
     for (auto& slot : LoginState::characters) slot = LoginState::CharacterSlot{};
     if (!readCharacterSlots(r)) {
-        KVReport::error("LoginHandshake::HandleCombinedLoginList: short message dropped\n");
+        PacketManager::DropShortMessage("LoginHandshake", "HandleCombinedLoginList", length);
         return;
     }
     if (LoginState::gameLoginSent) {
@@ -677,7 +677,7 @@ void HandleCharacterListUpdate(const uint8_t* message, int32_t length) {
         r.fixedString(s.password, sizeof s.password, 30);
     }
     if (!r.ok()) {
-        KVReport::error("LoginHandshake::HandleCharacterListUpdate: short message dropped\n");
+        PacketManager::DropShortMessage("LoginHandshake", "HandleCharacterListUpdate", length);
         return;
     }
     for (int i = LoginState::CHARACTER_SLOTS - 1; i >= 0; --i) hooks().removeCharacter(i);

@@ -8,6 +8,7 @@
 #include "net/ClientMessages.h"
 #include "net/NetHooks.h"
 #include "net/ObjectMessageHooks.h"
+#include "net/PacketManager.h"
 #include "net/SendOnCurrent.h"
 #include "net/ShardConnection.h"
 #include "render/GraphicManager.h"
@@ -32,7 +33,7 @@ ByteReader fields(const uint8_t* message, int32_t length, size_t header) {
 
 bool shortMessage(const ByteReader& r, const char* who) {
     if (r.ok()) return false;
-    KVReport::error("PacketManager::%s: the message is too short; dropped.\n", who);
+    PacketManager::DropShortMessage("PacketManager", who, int32_t(r.size()));
     return true;
 }
 

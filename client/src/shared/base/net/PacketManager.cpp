@@ -115,7 +115,7 @@ void HandleGlobalLight(const uint8_t* message, int32_t length) {
     r.skip(1);
     uint8_t level = r.u8();
     if (!r.ok()) {
-        KVReport::error("PacketManager::HandleGlobalLight: short message dropped\n");
+        DropShortMessage("PacketManager", "HandleGlobalLight", length);
         return;
     }
     // The lighting refreshes the radar and redraws the view on a change.
@@ -126,8 +126,12 @@ size_t MessageSize(int32_t length) { return length > 0 ? size_t(length) : 0; }
 
 bool MessageHolds(int32_t length, int32_t need, const char* handler) {
     if (length >= need) return true;
-    KVReport::error("PacketManager::%s: message of %d bytes is shorter than its %d, dropped\n", handler, length, need);
+    DropShortMessage("PacketManager", handler, length);
     return false;
+}
+
+void DropShortMessage(const char* owner, const char* handler, int32_t length) {
+    KVReport::error("%s::%s: short message dropped (%d bytes)\n", owner, handler, int(length));
 }
 
 void HandleNoEffect(const uint8_t*, int32_t) {}

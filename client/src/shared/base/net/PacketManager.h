@@ -40,6 +40,9 @@ bool SecondaryAllows(int id);
 // handler's name and dropped).
 size_t MessageSize(int32_t length);
 bool MessageHolds(int32_t length, int32_t need, const char* handler);
+// The one report of a message whose fields run past its end, before the handler drops it:
+// "<owner>::<handler>: short message dropped (<length> bytes)".
+void DropShortMessage(const char* owner, const char* handler, int32_t length);
 
 // The built-in handlers of this module.
 void HandleGlobalLight(const uint8_t* message, int32_t length); // 0x4F

@@ -3,6 +3,7 @@
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
 #include "net/ObjectMessageHooks.h"
+#include "net/PacketManager.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
@@ -18,8 +19,7 @@ constexpr int32_t WALK_ACCEPTED_LENGTH = 3;
 
 bool lengthOk(const uint8_t* message, int32_t length, int32_t expected, const char* who) {
     if (message && length >= expected) return true;
-    KVReport::error("PacketManager::%s: message of %d bytes, %d expected; dropped\n", who, message ? length : 0,
-                    expected);
+    PacketManager::DropShortMessage("PacketManager", who, message ? length : 0);
     return false;
 }
 

@@ -31,21 +31,11 @@ int32_t CSignGump::HitTest(int32_t hx, int32_t hy) {
     return WindowSteps::OpaqueAt(WindowSteps::FirstFrame(*this), hx, hy);
 }
 
-void CSignGump::OnLButtonDown(int32_t lx, int32_t ly) {
-    BringToFront(this, 0);
-    dragging = 1;
-    dragX = lx;
-    dragY = ly;
-}
+void CSignGump::OnLButtonDown(int32_t lx, int32_t ly) { WindowSteps::StartDrag(*this, lx, ly); }
 
-void CSignGump::OnLButtonUp(int32_t, int32_t) {
-    dragging = 0;
-    MouseManager::SetCapture(nullptr);
-}
+void CSignGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 
-void CSignGump::OnMouseDrag(int32_t lx, int32_t ly) {
-    if (dragging) MoveBy(this, lx - dragX, ly - dragY, 1);
-}
+void CSignGump::OnMouseDrag(int32_t lx, int32_t ly) { WindowSteps::FollowDrag(*this, lx, ly); }
 
 void CSignGump::OnRButtonUp(int32_t, int32_t) {
     MouseManager::SetCapture(nullptr);

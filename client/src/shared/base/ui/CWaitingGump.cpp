@@ -128,10 +128,7 @@ void CWaitingGump::OnLButtonDown(int32_t lx, int32_t ly) {
     dragY = ly;
 }
 
-void CWaitingGump::OnLButtonUp(int32_t, int32_t) {
-    dragging = 0;
-    MouseManager::SetCapture(nullptr);
-}
+void CWaitingGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 
 void CWaitingGump::OnMouseDrag(int32_t lx, int32_t ly) {
     if (dragging && !largeLayout) MoveBy(this, lx - dragX, ly - dragY, 1);
