@@ -13,6 +13,7 @@
 #include "platform/Net.h"
 #include "platform/Window.h"
 #include "support/testshard/TestShard.h"
+#include "support/ui/TestGumps.h"
 #include "ingame/CMapGump.h"
 #include "platform/PresentTarget.h"
 #include "render/BackBuffer.h"
@@ -22,6 +23,7 @@
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
+#include "ui/UiHooks.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 
@@ -206,6 +208,18 @@ TEST(Timer, StopFlagUnderTheCallbacksLockThenJoinOutside) {
     int after = ticks;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ticks.load(), after);
+}
+
+// The game view the start-up made is handed out (to the pointer's help hovering, the front
+// end) only while it lives: once it has closed and been freed, no one gets it any more.
+TEST(StartGumpsTest, AFreedGameViewIsNoLongerHandedOut) {
+    StartGumps::create();
+    CGump* view = StartGumps::gameView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(uiHooks.gameView(), view);
+    kvtest::resetGumps();
+    EXPECT_EQ(StartGumps::gameView(), nullptr);
+    EXPECT_EQ(uiHooks.gameView(), nullptr);
 }
 
 class WindowProcTest : public ::testing::Test {

@@ -85,6 +85,16 @@ protected:
         EXPECT_TRUE(control.frames(4));
         return framePixels(name);
     }
+    // A press at (x, y), the pointer moved in steps to (tx, ty) and released there.
+    void drag(int x, int y, int tx, int ty) {
+        ASSERT_TRUE(control.command("press " + std::to_string(x) + " " + std::to_string(y)));
+        ASSERT_TRUE(control.frames(2));
+        for (int step = 1; step <= 4; ++step) {
+            ASSERT_TRUE(control.move(x + (tx - x) * step / 4, y + (ty - y) * step / 4));
+            ASSERT_TRUE(control.frames(2));
+        }
+        ASSERT_TRUE(control.command("release " + std::to_string(tx) + " " + std::to_string(ty)));
+    }
     // Whether the box of a window placed at (x, y) with size (w, h) lies inside the view.
     bool inView(int x, int y, int w, int h) const {
         return x >= 0 && y >= 0 && x + w <= control.width() && y + h <= control.height();
@@ -99,7 +109,7 @@ protected:
 // weather's string menu answers with the entry chosen (0x7D) and the rain falls; the motto
 // button's text query answers with the text typed (0xAC); the secret word's prompt takes the
 // next line typed (0x9A); the dye tub's hue picker answers with the hue chosen (0x95); the
-// tinker's item menu answers a double click on its first picture (0x7D) and the bag made
+// banner's sign opens; the tinker's item menu answers a double click on its first picture (0x7D) and the bag made
 // flies to the pack.
 TEST_F(DemoTownEndToEnd, TheGuideStoneLeadsToItsMenusAndQuery) {
     ASSERT_FALSE(HasFatalFailure());
@@ -204,6 +214,17 @@ TEST_F(DemoTownEndToEnd, TheGuideStoneLeadsToItsMenusAndQuery) {
     EXPECT_EQ((dye[5] << 8) | dye[6], demo::DYE_VALUE);
     EXPECT_NE(player.town.tubHue, demo::TUB_HUE) << "the hue chosen is the tub's own";
 
+    // The banner: its sign at (100, 100).
+    doubleTap(screenX(demo::BANNER_DX, demo::BANNER_DY), screenY(demo::BANNER_DX, demo::BANNER_DY, 24));
+    EXPECT_EQ(kvtest::field32(serveUntil(0x06), 1), demo::BANNER);
+    ASSERT_TRUE(control.frames(4));
+    shot("guide-sign.bmp");
+    int signX = 0, signY = 0;
+    ASSERT_TRUE(findArt(demo::BANNER_SIGN_ART, signX, signY)) << "no sign";
+    EXPECT_TRUE(inView(signX, signY, 200, 120));
+    ASSERT_TRUE(control.rightClick(150, 150));
+    ASSERT_TRUE(control.frames(3));
+
     // The tools: the picture menu at the top left; a double click on its first picture.
     doubleTap(screenX(demo::TOOLS_DX, demo::TOOLS_DY), screenY(demo::TOOLS_DX, demo::TOOLS_DY, -8));
     serveUntil(0x06);
@@ -267,10 +288,14 @@ TEST_F(DemoTownEndToEnd, SpellsCastFromTheBookStrikeTheTarget) {
         EXPECT_EQ(t.cursor, demo::SPELL_CURSOR + c.spell);
         EXPECT_EQ(t.kind, 0);
         EXPECT_EQ(t.serial, demo::CORWIN);
-        ASSERT_TRUE(control.frames(2));
-        const std::vector<uint32_t> struck = look(std::string(c.shot) + "-struck.bmp");
-        EXPECT_GT(changedIn(aimed, struck, targetX - 60, targetY - 100, targetX + 60, targetY + 40), 30)
-            << "no effect near the target";
+        // The pointer leaves the target; then frame by frame until the effect shows there (a
+        // bolt flies its frames, a burst lasts a few).
+        ASSERT_TRUE(control.move(AWAY_X, AWAY_Y));
+        int near = 0;
+        for (int i = 0; i < 60 && near <= 30; ++i)
+            near = changedIn(aimed, framePixels(std::string(c.shot) + "-struck.bmp"), targetX - 60, targetY - 100,
+                             targetX + 60, targetY + 40);
+        EXPECT_GT(near, 30) << "no effect near the target";
     }
 }
 
@@ -279,7 +304,8 @@ TEST_F(DemoTownEndToEnd, SpellsCastFromTheBookStrikeTheTarget) {
 // line goes out as a party message (0xBF 6 4); "/quit" leaves (0xBF 6 2), and Corwin's
 // invitation is taken with "/accept" (0xBF 6 8, then the loot setting 0xBF 6 6). Then the bag
 // dragged from the backpack onto Corwin is dropped on him (0x08), the trade window opens and
-// its accept box sends the acceptance (0x6F 2).
+// its accept box sends the acceptance (0x6F 2); the shirt he gave, dragged onto the ground,
+// lies there.
 TEST_F(DemoTownEndToEnd, CorwinJoinsAPartyAndTrades) {
     ASSERT_FALSE(HasFatalFailure());
     const int corwinX = screenX(demo::CORWIN_DX, demo::CORWIN_DY), corwinY = screenY(demo::CORWIN_DX, demo::CORWIN_DY, 20);
@@ -330,13 +356,7 @@ TEST_F(DemoTownEndToEnd, CorwinJoinsAPartyAndTrades) {
     int px = 0, py = 0;
     ASSERT_TRUE(findArt(0x3C, px, py));
     const int bagX = px + 74, bagY = py + 92; // the bag, at (30, 30) of the backpack's item area
-    ASSERT_TRUE(control.command("press " + std::to_string(bagX) + " " + std::to_string(bagY)));
-    ASSERT_TRUE(control.frames(2));
-    for (int step = 1; step <= 4; ++step) {
-        ASSERT_TRUE(control.move(bagX + (corwinX - bagX) * step / 4, bagY + (corwinY - bagY) * step / 4));
-        ASSERT_TRUE(control.frames(2));
-    }
-    ASSERT_TRUE(control.command("release " + std::to_string(corwinX) + " " + std::to_string(corwinY)));
+    drag(bagX, bagY, corwinX, corwinY);
     const Bytes dropped = serveUntil(0x08);
     ASSERT_EQ(dropped.size(), 14u);
     EXPECT_EQ(kvtest::field32(dropped, 1), script::BAG);
@@ -350,6 +370,19 @@ TEST_F(DemoTownEndToEnd, CorwinJoinsAPartyAndTrades) {
     ASSERT_TRUE(control.frames(4));
     shot("trade-done.bmp");
     EXPECT_FALSE(showsArt(10, 10, 2150)) << "the trade window stayed";
+
+    // Corwin's shirt, now in the backpack, dragged onto the ground beside the player: the
+    // pick-up (0x07), the drop there (0x08 into no container), and the shirt lies on the grass.
+    const int groundX = control.width() / 2 + 44, groundY = control.height() / 2 + 22;
+    const std::vector<uint32_t> bare = look("ground-0.bmp");
+    drag(px + 57, py + 53, groundX, groundY); // the shirt, at (40, 40) of the backpack
+    const Bytes lifted = serveUntil(0x07);
+    EXPECT_EQ(kvtest::field32(lifted, 1), demo::CORWIN_OFFER);
+    const Bytes laid = serveUntil(0x08);
+    ASSERT_EQ(laid.size(), 14u);
+    EXPECT_EQ(kvtest::field32(laid, 10), 0xFFFFFFFFu);
+    const std::vector<uint32_t> covered = look("ground-1.bmp");
+    EXPECT_GT(changedIn(bare, covered, groundX - 22, groundY - 22, groundX + 22, groundY + 22), 20) << "nothing lies there";
 }
 
 // The map-block check needs a block that differs from its expected digest: this visit's

@@ -199,8 +199,19 @@ TEST(DemoPlay, TheTownAnswersInTheOrderItIsPlayed) {
     };
     auto drop = [&](uint32_t item, uint32_t on) {
         Bytes m = withSerial(0x08, item);
-        m.insert(m.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0});
+        m.insert(m.end(), {0, 66, 0, 67, 0});
         put32(m, on);
+        return m;
+    };
+    auto pickUp = [&](uint32_t item) {
+        Bytes m = withSerial(0x07, item);
+        m.insert(m.end(), {0, 0});
+        return m;
+    };
+    auto wear = [&](uint32_t item, uint8_t layer) {
+        Bytes m = withSerial(0x13, item);
+        m.push_back(layer);
+        put32(m, 0x1234);
         return m;
     };
     auto trade = [&](uint8_t action, uint32_t value) {
@@ -277,8 +288,18 @@ TEST(DemoPlay, TheTownAnswersInTheOrderItIsPlayed) {
         {"the eighteenth drags coins to the caster", target(spellCursor + 18, 0, 66, 66), {0x6E, 0x23, 0x54}},
         {"a spell icon asks for a target too", cast(86, "9"), {0x6C}},
         {"a cancelled target does nothing", target(spellCursor + 9, 0, 0xFFFF, 0xFFFF), {}},
-        {"an item dropped on Corwin opens the trade", drop(script::BAG_COINS, demo::CORWIN),
-         {0x2E, 0x2E, 0x25, 0x6F, 0x25, 0x1C}},
+        {"the guide stone cannot be picked up", pickUp(demo::GUIDE), {0x27}},
+        {"a drop of what is not held", drop(script::BAG, 0xFFFFFFFF), {0x28}},
+        {"the chest's coins picked up", pickUp(0x40000021), {}},
+        {"dropped on the ground: they lie there", drop(0x40000021, 0xFFFFFFFF), {0x29, 0x1A}},
+        {"picked up again", pickUp(0x40000021), {}},
+        {"dropped into the chest", drop(0x40000021, script::CHEST), {0x29, 0x25}},
+        {"the shirt picked up and worn", pickUp(0x40000050), {}},
+        {"worn", wear(0x40000050, 5), {0x29, 0x2E}},
+        {"a resynchronisation: the player where it stands", {0x22, 0, 0}, {0x20}},
+        {"the bag's coins picked up", pickUp(script::BAG_COINS), {}},
+        {"dropped on Corwin: the trade opens", drop(script::BAG_COINS, demo::CORWIN),
+         {0x29, 0x2E, 0x2E, 0x25, 0x6F, 0x25, 0x1C}},
         {"accepting completes it", trade(2, 1), {0x6F, 0x6F, 0x25, 0x1C}},
         {"a trade message after the trade", trade(2, 1), {}},
         {"adding a member asks for a target", party({1, 0, 0, 0, 0}), {0x1C, 0x6C}},
@@ -298,6 +319,7 @@ TEST(DemoPlay, TheTownAnswersInTheOrderItIsPlayed) {
         {"the word typed wide", promptReply(0xC2, {'o', 0, 'k', 0}), {0x1C}},
         {"its way to the healer: the pointer", gumpReply(5), {0xAE, 0xBA}},
         {"the tub's hue picker", withSerial(0x06, demo::TUB), {0x95}},
+        {"the banner's sign", withSerial(0x06, demo::BANNER), {0x8B}},
         {"a hue chosen: the tub in its new hue", dyed(demo::TUB, 0x0040), {0x1A, 0x1C}},
         {"a hue for something else", dyed(demo::GUIDE, 0x0040), {}},
         {"Corwin's name asked for", nameAsked, {0x98}},
@@ -333,6 +355,20 @@ TEST(DemoPlay, TheTownAnswersInTheOrderItIsPlayed) {
     ASSERT_EQ(last.size(), 3u);
     EXPECT_EQ(last[1], sm::playMusic(demo::TOWN_SONG));
     EXPECT_EQ(p.town.tubHue, 0x0040);
+    // What Corwin gave is the player's to move.
+    EXPECT_TRUE(kvtest::answerDemoMessage(p, pickUp(demo::CORWIN_OFFER)).empty());
+}
+
+// The weather comes and goes: rain, clear, snow, clear, a storm, clear, and again.
+TEST(DemoPlay, TheWeatherCyclesThroughRainSnowAndStorm) {
+    const uint8_t kinds[] = {0, 255, 2, 255, 1, 255, 0};
+    for (unsigned n = 0; n < sizeof kinds; ++n) {
+        const Bytes w = kvtest::demo::weatherStep(n);
+        ASSERT_EQ(w.size(), 4u);
+        EXPECT_EQ(w[0], 0x65);
+        EXPECT_EQ(w[1], kinds[n]) << n;
+        EXPECT_EQ(w[2] != 0, kinds[n] != 255) << n;
+    }
 }
 
 } // namespace

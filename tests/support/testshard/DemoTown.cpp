@@ -28,7 +28,7 @@ struct TownObject {
 const TownObject kTown[] = {
     {TRAINER, "Master Orsin, the trainer"}, {HEALER, "Sister Maren, the healer"}, {CORWIN, "Corwin"},
     {SPIRIT, "a restless spirit"},          {GUIDE, "the town guide stone"},      {TOOLS, "a tinker's tools"},
-    {TUB, "a dye tub"},
+    {TUB, "a dye tub"},                     {BANNER, "the town's banner"},
 };
 
 constexpr uint16_t GHOST_HUE = 0x3B2;
@@ -204,30 +204,32 @@ std::vector<Bytes> skillWindow(const DemoTown& t) {
     return {sm::skillList(0, entries)};
 }
 
-std::vector<Bytes> tradeOpen(DemoPlayer& p, uint32_t item) {
+std::vector<Bytes> tradeOpen(DemoPlayer& p, const DemoTown::Movable& item) {
     DemoTown& t = p.town;
     t.trading = true;
     t.accepted = false;
-    t.offered = item;
+    t.offered = item.serial;
+    t.offeredGraphic = item.graphic;
     sm::ContainerItem offer;
     offer.serial = CORWIN_OFFER;
-    offer.graphic = uint16_t(DemoGraphic::ITEM_COINS);
-    offer.amount = 50;
+    offer.graphic = uint16_t(DemoGraphic::ITEM_SHIRT);
+    offer.hue = 0x0059;
     offer.x = 30, offer.y = 30;
     offer.container = CORWIN_TRADE;
     std::vector<Bytes> out{sm::equipItem(OWN_TRADE, uint16_t(DemoGraphic::ITEM_CHEST), 0, TRADE_LAYER, p.status.serial, 0),
                            sm::equipItem(CORWIN_TRADE, uint16_t(DemoGraphic::ITEM_CHEST), 0, TRADE_LAYER, CORWIN, 0),
                            sm::containerItem(offer),
                            sm::secureTrade(0, CORWIN, OWN_TRADE, CORWIN_TRADE, "Corwin", true)};
-    if (item) {
+    if (item.serial) {
         sm::ContainerItem given;
-        given.serial = item;
-        given.graphic = uint16_t(item == sm::script::BAG ? DemoGraphic::ITEM_BAG : DemoGraphic::ITEM_COINS);
+        given.serial = item.serial;
+        given.graphic = item.graphic;
+        given.amount = item.amount;
         given.x = 30, given.y = 30;
         given.container = OWN_TRADE;
         out.push_back(sm::containerItem(given));
     }
-    out.push_back(says(CORWIN, "Fifty gold for it? Tick the box when you agree."));
+    out.push_back(says(CORWIN, "My blue shirt for it? Tick the box when you agree."));
     return out;
 }
 
@@ -244,8 +246,9 @@ std::vector<Bytes> tradeAnswer(DemoPlayer& p, const Bytes& m) {
         if (!field32(m, 8)) return {sm::secureTrade(2, OWN_TRADE, 0, 1)};
         out.push_back(sm::secureTrade(2, OWN_TRADE, 1, 1));
         back.serial = CORWIN_OFFER;
-        back.graphic = uint16_t(DemoGraphic::ITEM_COINS);
-        back.amount = 50;
+        back.graphic = uint16_t(DemoGraphic::ITEM_SHIRT);
+        back.hue = 0x0059;
+        t.gained.push_back({CORWIN_OFFER, back.graphic, back.amount});
         out.push_back(sm::secureTrade(1, OWN_TRADE, 0, 0));
         out.push_back(sm::containerItem(back));
         out.push_back(says(CORWIN, "A fair trade!"));
@@ -253,7 +256,7 @@ std::vector<Bytes> tradeAnswer(DemoPlayer& p, const Bytes& m) {
         out.push_back(sm::secureTrade(1, OWN_TRADE, 0, 0));
         if (t.offered) {
             back.serial = t.offered;
-            back.graphic = uint16_t(t.offered == sm::script::BAG ? DemoGraphic::ITEM_BAG : DemoGraphic::ITEM_COINS);
+            back.graphic = t.offeredGraphic;
             out.push_back(sm::containerItem(back));
         }
         out.push_back(says(CORWIN, "Another time, then."));
@@ -365,6 +368,8 @@ std::vector<Bytes> useTownObject(DemoPlayer& p, uint32_t serial) {
         return {menu(TOOLS, TOOLS_MENU, "What would you make?", kMakes)};
     case TUB:
         return {sm::dyeRequest(TUB, DYE_VALUE, uint16_t(DemoGraphic::ITEM_CRATE))};
+    case BANNER:
+        return {sm::sign(BANNER, BANNER_SIGN_ART, "The demo town", "Founded where the roads meet, by the well.")};
     default:
         return {};
     }
@@ -410,6 +415,7 @@ std::vector<Bytes> menuChoice(DemoPlayer& p, const Bytes& m) {
     item.graphic = made.graphic;
     item.x = uint16_t(20 + 10 * entry), item.y = 50;
     item.container = sm::script::BACKPACK;
+    p.town.gained.push_back({item.serial, item.graphic, 1});
     const int tx = p.town.homeX + TOOLS_DX, ty = p.town.homeY + TOOLS_DY;
     return {sm::playSound(1, SOUND_TOOLS, int16_t(tx), int16_t(ty), 0),
             sm::dragAnimation(made.graphic, 0, TOOLS, uint16_t(tx), uint16_t(ty), 0, p.status.serial, uint16_t(p.town.x),
@@ -438,6 +444,66 @@ std::vector<Bytes> queryAnswer(const Bytes& m) {
     std::string text(m.begin() + 12, m.end());
     text.resize(std::strlen(text.c_str()));
     return {says(GUIDE, "Your motto: \"" + text + "\"")};
+}
+
+// The item of `serial` the player may move, or null.
+const DemoTown::Movable* movable(const DemoTown& t, uint32_t serial) {
+    for (const DemoTown::Movable& m : movables())
+        if (m.serial == serial) return &m;
+    for (const DemoTown::Movable& m : t.gained)
+        if (m.serial == serial) return &m;
+    return nullptr;
+}
+
+// A pick-up (0x07): the demo's movable items are held, anything else is refused. A drop
+// (0x08) puts the held item where it went: on the ground, into a container (or onto the
+// player, into the backpack), or onto Corwin, which starts a trade. An equip (0x13) wears it.
+std::vector<Bytes> pickUp(DemoTown& t, const Bytes& m) {
+    const DemoTown::Movable* item = movable(t, field32(m, 1));
+    if (!item) return {sm::pickUpRefused(0)};
+    t.held = *item;
+    if (const uint16_t amount = u16(m, 5); amount > 0 && amount < item->amount) t.held.amount = amount;
+    return {};
+}
+
+std::vector<Bytes> drop(DemoPlayer& p, const Bytes& m) {
+    DemoTown& t = p.town;
+    const DemoTown::Movable item = t.held;
+    if (!item.serial || field32(m, 1) != item.serial) return {sm::dropRefused()};
+    t.held = {};
+    const uint32_t into = field32(m, 10);
+    const uint16_t x = u16(m, 5), y = u16(m, 7);
+    if (into == CORWIN) {
+        if (t.trading) return {sm::dropRefused(), says(CORWIN, "One trade at a time.")};
+        std::vector<Bytes> out = tradeOpen(p, item);
+        out.insert(out.begin(), sm::dropAccepted());
+        return out;
+    }
+    if (into == 0xFFFFFFFF) {
+        sm::WorldItem w;
+        w.serial = item.serial;
+        w.graphic = item.graphic;
+        w.hasAmount = item.amount > 1;
+        w.amount = item.amount;
+        w.x = x, w.y = y;
+        w.z = int8_t(m[9]);
+        return {sm::dropAccepted(), sm::worldItem(w)};
+    }
+    sm::ContainerItem c;
+    c.serial = item.serial;
+    c.graphic = item.graphic;
+    c.amount = item.amount;
+    c.x = x == 0xFFFF ? 40 : x;
+    c.y = y == 0xFFFF ? 40 : y;
+    c.container = into == p.status.serial ? sm::script::BACKPACK : into;
+    return {sm::dropAccepted(), sm::containerItem(c)};
+}
+
+std::vector<Bytes> equip(DemoTown& t, const Bytes& m) {
+    const DemoTown::Movable item = t.held;
+    if (!item.serial || field32(m, 1) != item.serial) return {sm::dropRefused()};
+    t.held = {};
+    return {sm::dropAccepted(), sm::equipItem(item.serial, item.graphic, 0, m[5], field32(m, 6), 0)};
 }
 
 // A step (0x02): accepted; the position follows it, a turn leaves it. Crossing into the
@@ -475,12 +541,26 @@ std::vector<Bytes> townsfolk(uint32_t player, uint16_t px, uint16_t py) {
         groundItem(GUIDE, MARKER, px + GUIDE_DX, py + GUIDE_DY),
         groundItem(TOOLS, ITEM_CRATE, px + TOOLS_DX, py + TOOLS_DY),
         groundItem(TUB, ITEM_CRATE, px + TUB_DX, py + TUB_DY, TUB_HUE),
+        groundItem(BANNER, DemoGraphic::BANNER, px + BANNER_DX, py + BANNER_DY),
     };
     // The server checks the map blocks the client holds, and the town's song plays.
     out.push_back(sm::mapBlockCheck());
     out.push_back(sm::playMusic(TOWN_SONG));
     (void)player;
     return out;
+}
+
+const std::vector<DemoTown::Movable>& movables() {
+    namespace script = sm::script;
+    using namespace DemoGraphic;
+    static const std::vector<DemoTown::Movable> items = {
+        {0x40000001, uint16_t(ITEM_COINS), 250}, {0x40000002, uint16_t(ITEM_CRATE), 1},
+        {0x40000021, uint16_t(ITEM_COINS), 10},  {0x40000022, uint16_t(ITEM_COINS), 20},
+        {0x40000023, uint16_t(ITEM_COINS), 30},  {0x40000031, uint16_t(ITEM_SHIRT), 1},
+        {0x40000050, uint16_t(ITEM_SHIRT), 1},   {script::BAG, uint16_t(ITEM_BAG), 1},
+        {script::BAG_COINS, uint16_t(ITEM_COINS), 40}, {script::NEIGHBOUR_ITEM, uint16_t(ITEM_CRATE), 1},
+    };
+    return items;
 }
 
 const char* townName(uint32_t serial) {
@@ -525,11 +605,28 @@ bool answerTown(DemoPlayer& p, const Bytes& m, std::vector<Bytes>& out) {
         out = useTownObject(p, field32(m, 1) & 0x7FFFFFFF);
         return !out.empty();
     }
-    case 0x08:
-        // An item dropped on Corwin starts a trade.
-        if (m.size() < 14 || field32(m, 10) != CORWIN || t.trading) return false;
-        out = tradeOpen(p, field32(m, 1));
+    case 0x07:
+        if (m.size() < 7) return false;
+        out = pickUp(t, m);
         return true;
+    case 0x08:
+        if (m.size() < 14) return false;
+        out = drop(p, m);
+        return true;
+    case 0x13:
+        if (m.size() < 10) return false;
+        out = equip(t, m);
+        return true;
+    case 0x22: {
+        // A resynchronisation: the player where the shard has it.
+        sm::PlayerUpdate at;
+        at.serial = p.status.serial;
+        at.hue = t.dead ? GHOST_HUE : 0;
+        at.x = uint16_t(t.x), at.y = uint16_t(t.y);
+        at.direction = t.facing;
+        out = {sm::playerUpdate(at)};
+        return true;
+    }
     case 0x12: {
         if (m.size() < 5) return false;
         const uint8_t type = m[3];

@@ -4,7 +4,7 @@
 // stone (a server-described gump with pages, an HTML box, a check box, a text field and
 // buttons that lead to a string menu for the weather, a text query, the tinker's item menu,
 // a prompt for a secret word and the pointer toward the healer), the tinker's tools, a dye
-// tub (the hue picker), the spells of the spellbook (a target, then their effects and
+// tub (the hue picker), the town's banner (a sign), the spells of the spellbook (a target, then their effects and
 // sounds), the region east of the town with its own music, the weather that comes and goes
 // and the map-block check.
 #pragma once
@@ -21,14 +21,16 @@ namespace demo {
 // Mobiles.
 constexpr uint32_t TRAINER = 0x00000110, HEALER = 0x00000111, CORWIN = 0x00000112, SPIRIT = 0x00000113;
 // Items on the ground.
-constexpr uint32_t GUIDE = 0x400000B0, TOOLS = 0x400000B1, TUB = 0x400000B2;
+constexpr uint32_t GUIDE = 0x400000B0, TOOLS = 0x400000B1, TUB = 0x400000B2, BANNER = 0x400000B3;
 // The trade containers (worn out of sight on layer 28) and what Corwin offers.
 constexpr uint32_t OWN_TRADE = 0x400000C0, CORWIN_TRADE = 0x400000C1, CORWIN_OFFER = 0x400000C2;
 constexpr uint8_t TRADE_LAYER = 28;
 // Where they stand, as offsets from the player's first cell.
 constexpr int TRAINER_DX = 2, TRAINER_DY = -3, HEALER_DX = -3, HEALER_DY = -3, CORWIN_DX = 3, CORWIN_DY = -1;
 constexpr int SPIRIT_DX = -1, SPIRIT_DY = -4, GUIDE_DX = -4, GUIDE_DY = 2, TOOLS_DX = -2, TOOLS_DY = 3;
-constexpr int TUB_DX = -3, TUB_DY = 1;
+constexpr int TUB_DX = -3, TUB_DY = 1, BANNER_DX = 0, BANNER_DY = -3;
+// The art of the banner's sign.
+constexpr uint16_t BANNER_SIGN_ART = 2070;
 // The guide's gump, the menus and queries it leads to, and the target cursors the shard asks for.
 constexpr uint32_t GUIDE_GUMP = 0x0DE0;
 constexpr uint16_t WEATHER_MENU = 1, TOOLS_MENU = 2, MOTTO_QUERY = 3;
@@ -59,7 +61,15 @@ struct DemoTown {
     uint8_t facing = 4;
     bool dead = false, inFields = false, inParty = false, trading = false, accepted = false;
     uint32_t offered = 0; // the item the player put into the trade
+    uint16_t offeredGraphic = 0;
     uint16_t tubHue = demo::TUB_HUE;
+    // An item the player may move: picked up (held), made by the tools or traded.
+    struct Movable {
+        uint32_t serial = 0;
+        uint16_t graphic = 0, amount = 1;
+    };
+    Movable held;
+    std::vector<Movable> gained;
     // The player's posts on the board.
     struct Post {
         uint32_t serial = 0, parent = 0;
@@ -74,6 +84,11 @@ struct DemoTown {
     // Moved to a new first cell (the login's placement).
     void placeAt(int px, int py);
 };
+
+namespace demo {
+// The items of the demo's scripts that the player may pick up.
+const std::vector<DemoTown::Movable>& movables();
+} // namespace demo
 
 struct DemoPlayer;
 // The town's answers to one message from the client; false when the message is not the

@@ -4,20 +4,22 @@
 #include "ingame/CMapGump.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
+#include "ui/GumpRef.h"
 
 namespace StartGumps {
 
 namespace {
-CGump* g_gameView = nullptr;
+// Named through a reference that a closing gump clears, so a freed view is never handed out.
+GumpRef g_gameView;
 } // namespace
 
 void create() {
-    g_gameView = new CMapGump();
+    g_gameView.set(new CMapGump());
     CGumpManager::CreateTextDC();
     FrontEnd::CreateMainMenu();
 }
 
-CGump* gameView() { return g_gameView; }
+CGump* gameView() { return g_gameView.get(); }
 CGump* mainMenu() { return FrontEnd::mainMenuGump; }
 
 } // namespace StartGumps

@@ -7,6 +7,7 @@ class CGump;
 namespace StartGumps {
 // Makes both (and the gumps' text drawing context); null before.
 void create();
+// The game view; null before create() and once the view has closed.
 CGump* gameView();
 CGump* mainMenu();
 } // namespace StartGumps
