@@ -31,12 +31,18 @@ uint16_t scale(uint16_t c, int num, int den) {
     return rgb555(r > 31 ? 31 : r, g > 31 ? 31 : g, b > 31 ? 31 : b);
 }
 
-// A flat land diamond of one colour with a darker rim, so that the cells can be counted.
+// A flat land diamond of one colour with a grain of lighter and darker specks (seeded by
+// the colour, so neighbouring cells of one land join without a seam).
 std::vector<uint8_t> landArt(uint16_t colour) {
     return makeLandTile([colour](int x, int y) {
-        const int d = std::abs(x - 22) + std::abs(y - 22);
-        if (d >= 21) return scale(colour, 3, 4);
-        if ((x * 7 + y * 3) % 11 == 0) return scale(colour, 7, 8);
+        uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u ^ uint32_t(colour) * 0xC2B2AE3Du;
+        h ^= h >> 13;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 15;
+        const uint32_t k = h % 16;
+        if (k == 0) return scale(colour, 3, 4);
+        if (k < 4) return scale(colour, 7, 8);
+        if (k < 6) return scale(colour, 9, 8);
         return colour;
     });
 }
