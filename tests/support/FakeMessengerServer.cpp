@@ -58,17 +58,28 @@ void FakeMessengerServer::takeInput(std::vector<uint8_t>& in) {
     }
 }
 
+namespace {
+std::u16string listed(const FakeMessengerServer::ListedMessage& m, const std::u16string& from,
+                      const std::u16string& subject) {
+    std::u16string text = decimal(m.id) + u"\n";
+    text += u"To: <" + m.toAddress + u"> \"" + m.toName + u"\" (x)\r\n";
+    text += u"From: " + from + u"\r\n";
+    text += u"Date: " + m.date + u"\n";
+    text += u"Subject: " + subject + u"\n";
+    if (m.read >= 0) text += u"Read: " + decimal(m.read) + u"\n";
+    return text;
+}
+} // namespace
+
 std::u16string FakeMessengerServer::listLine(const std::vector<ListedMessage>& messages) {
     std::u16string text = u"/s\r\n";
-    for (const ListedMessage& m : messages) {
-        text += decimal(m.id) + u"\n";
-        text += u"To: <" + m.toAddress + u"> \"" + m.toName + u"\" (x)\r\n";
-        text += u"From: <" + m.fromAddress + u"> \"" + m.fromName + u"\" (y)\r\n";
-        text += u"Date: " + m.date + u"\n";
-        text += u"Subject: " + m.subject + u"\n";
-        if (m.read >= 0) text += u"Read: " + decimal(m.read) + u"\n";
-    }
+    for (const ListedMessage& m : messages)
+        text += listed(m, u"<" + m.fromAddress + u"> \"" + m.fromName + u"\" (y)", m.subject);
     return text;
+}
+
+std::u16string FakeMessengerServer::newAddressNotice(const ListedMessage& m) {
+    return listed(m, u"\"0\"<0@0>(0)", u"NEW_ADDRESS");
 }
 
 std::u16string FakeMessengerServer::bodyLine(int32_t id, const std::u16string& body, bool endMarker) {

@@ -51,6 +51,9 @@ public:
     };
     // A "/s" line: the prefix, CR LF, then each message's id line and header lines (LF ends).
     static std::u16string listLine(const std::vector<ListedMessage>& messages);
+    // One message of a "/s" line from the null sender: the new-address notice (its subject
+    // "NEW_ADDRESS", its from and date lines those of the message given).
+    static std::u16string newAddressNotice(const ListedMessage& message);
     // A "/r" line for the message: its id line, a header line, an empty line and the body,
     // followed by the end marker "\r\n.\r\n" when asked.
     static std::u16string bodyLine(int32_t id, const std::u16string& body, bool endMarker = true);

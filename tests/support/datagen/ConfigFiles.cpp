@@ -1,6 +1,10 @@
 #include "support/datagen/ConfigFiles.h"
 
+#include "support/DemoMessenger.h"
 #include "support/TempDir.h"
+#include "support/datagen/DesktopFiles.h"
+
+#include <filesystem>
 
 namespace kvtest {
 
@@ -65,6 +69,26 @@ bool writeDemoConfig(const std::string& folder) {
     // Windows text mode wrote CR LF, and so does the client.
     return writeConfigFile(folder + "kv.cfg", demoConfigLines()) &&
            writeConfigFile(folder + "login.cfg", demoLoginServerLines());
+}
+
+bool writeDemoCharacterFiles(const std::string& folder, uint32_t player) {
+    const struct {
+        const char* account;
+        std::vector<const char*> characters;
+    } accounts[] = {{"demo", {"Aldric", "Brenna"}}, {"guest", {"Aldric", "Brenna"}}, {"gm", {"Seraphine"}}};
+    auto missing = [](const std::string& path) { return !std::filesystem::exists(path); };
+    bool ok = true;
+    for (const auto& a : accounts)
+        for (const char* character : a.characters) {
+            const std::string own = folder + "Desktop/" + a.account + "/Kelvarn Demo/" + character + "/";
+            if (missing(own + "kv.cfg"))
+                ok = writeConfigFile(own + "kv.cfg",
+                                     {"MessengerUserNumber=" + std::to_string(demoMessengerNumber(a.account))}) && ok;
+        }
+    const std::string gm = folder + "Desktop/gm/Kelvarn Demo/Seraphine/desktop.kvs";
+    if (missing(gm))
+        ok = writeFile(gm, DesktopBytes(player).window(0, 420, 0, 0).window(1, 0, 380, 0).savedWindow(13, 150, 30, 340, 260, 0, 1).bytes()) && ok;
+    return ok;
 }
 
 } // namespace kvtest

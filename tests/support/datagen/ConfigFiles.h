@@ -28,4 +28,10 @@ std::vector<std::string> demoLoginServerLines();
 // Writes both into `folder` (ending in '/').
 bool writeDemoConfig(const std::string& folder);
 
+// The demo characters' own files in `folder`, each written only when missing: a kv.cfg per
+// character naming the messenger number of its account (demoMessengerNumber), and the game
+// master's desktop, which opens the web page window beside the paperdoll and status bar.
+// `player` is the serial the demo shard gives the player.
+bool writeDemoCharacterFiles(const std::string& folder, uint32_t player);
+
 } // namespace kvtest

@@ -343,7 +343,8 @@ std::vector<Bytes> answerDemoMessage(DemoPlayer& p, const Bytes& m) {
     }
 }
 
-bool serveDemoWorld(TestShard& connection, DemoPlayer& player, int timeoutMs, int weatherMs) {
+bool serveDemoWorld(TestShard& connection, DemoPlayer& player, int timeoutMs, int weatherMs,
+                    const std::function<std::vector<Bytes>(const Bytes&)>& first) {
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::milliseconds(timeoutMs);
     connection.setTakeKeepAlives(false);
@@ -361,7 +362,8 @@ bool serveDemoWorld(TestShard& connection, DemoPlayer& player, int timeoutMs, in
         // not know, or that stops short, leaves the stream unframed: the demo ends it.
         Bytes m;
         if (!connection.receiveMessage(m, 5000)) return true;
-        const std::vector<Bytes> answers = answerDemoMessage(player, m);
+        std::vector<Bytes> answers = first && !m.empty() ? first(m) : std::vector<Bytes>();
+        if (answers.empty()) answers = answerDemoMessage(player, m);
         if (!answers.empty() && !connection.sendMessages(answers)) return true;
     }
     return false;

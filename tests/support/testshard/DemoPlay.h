@@ -9,6 +9,7 @@
 #include "support/testshard/TestShard.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,10 @@ LoginWorld demoLoginWorld(LoginShard& shard, const char* relay, const DemoSpot& 
 void sendDemoWorld(TestShard& connection, const shardmsg::Placement& placement);
 
 // Answers the client on `connection` until it leaves (true) or `timeoutMs` passes.
-// The weather changes every `weatherMs` (0: never) through the demo's cycle.
-bool serveDemoWorld(TestShard& connection, DemoPlayer& player, int timeoutMs, int weatherMs = 0);
+// The weather changes every `weatherMs` (0: never) through the demo's cycle. `first`, when
+// given, answers a message before the demo's own answers do (its empty answer leaves the
+// message to them).
+bool serveDemoWorld(TestShard& connection, DemoPlayer& player, int timeoutMs, int weatherMs = 0,
+                    const std::function<std::vector<Bytes>(const Bytes&)>& first = {});
 
 } // namespace kvtest

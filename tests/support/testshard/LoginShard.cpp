@@ -58,14 +58,19 @@ bool LoginShard::serveOne(LoginWorld& world, LoginTranscript& out, int timeoutMs
         login.sendMessage(shardmsg::loginRefused(0));
         return false;
     }
-    login.sendMessage(shardmsg::serverList(world.nextLoginKey, {world.server}));
+    out.account = account;
+    std::vector<shardmsg::Server> listed{world.server};
+    listed.insert(listed.end(), world.moreServers.begin(), world.moreServers.end());
+    login.sendMessage(shardmsg::serverList(world.nextLoginKey, listed));
     for (;;) {
         if (!expect(login.receiveMessage(m, timeoutMs), out, "no shard choice (0xA0)")) return false;
         out.loginMessages.push_back(m);
         if (m[0] == 0xA0) break;
         if (!expect(m[0] == 0xA4, out, "an unexpected message before the shard choice")) return false;
     }
-    if (!expect(((m[1] << 8) | m[2]) == world.server.index, out, "0xA0 names another server")) return false;
+    const int chosen = (m[1] << 8) | m[2];
+    const bool offered = std::any_of(listed.begin(), listed.end(), [&](const shardmsg::Server& s) { return s.index == chosen; });
+    if (!expect(offered, out, "0xA0 names another server")) return false;
 
     m_sameSocket = world.sameSocket;
     uint32_t relayAddress = world.sameSocket ? world.clientAddress : m_game.address();
@@ -93,7 +98,10 @@ bool LoginShard::serveOne(LoginWorld& world, LoginTranscript& out, int timeoutMs
     std::vector<shardmsg::Character> none;
     const bool empty = std::find(world.accountsWithoutCharacters.begin(), world.accountsWithoutCharacters.end(),
                                  account) != world.accountsWithoutCharacters.end();
-    std::vector<shardmsg::Character>& characters = empty ? none : world.characters;
+    std::vector<shardmsg::Character>* own = &world.characters;
+    for (auto& a : world.accountCharacters)
+        if (a.first == account) own = &a.second;
+    std::vector<shardmsg::Character>& characters = empty ? none : *own;
     game.sendMessage(shardmsg::characterList(characters, world.cities));
 
     for (;;) {
@@ -101,6 +109,8 @@ bool LoginShard::serveOne(LoginWorld& world, LoginTranscript& out, int timeoutMs
         out.gameMessages.push_back(m);
         if (m[0] == 0x5D) {
             out.playedSlot = static_cast<int>(field32(m, 65));
+            if (out.playedSlot >= 0 && size_t(out.playedSlot) < characters.size())
+                out.character = characters[size_t(out.playedSlot)].name;
             break;
         }
         if (m[0] == 0x00) {
@@ -112,6 +122,7 @@ bool LoginShard::serveOne(LoginWorld& world, LoginTranscript& out, int timeoutMs
             }
             out.created = m;
             out.playedSlot = static_cast<int>(slot);
+            out.character = made.name;
             break;
         }
         if (m[0] == 0x83) {

@@ -19,8 +19,12 @@ struct LoginWorld {
     // Account names and passwords that may log in; any other gets the refusal 0x82.
     std::vector<std::pair<std::string, std::string>> accounts{{"demo", "demo"}};
     shardmsg::Server server{0x0001, "Kelvarn Demo", 10, 0, 0x7F000001};
+    // Further shards of the list (for the ping sort); choosing one relays to the same game.
+    std::vector<shardmsg::Server> moreServers;
     uint8_t nextLoginKey = 7;
     std::vector<shardmsg::Character> characters{{"Aldric", ""}, {"Brenna", "rose"}};
+    // Accounts with characters of their own, in place of `characters`.
+    std::vector<std::pair<std::string, std::vector<shardmsg::Character>>> accountCharacters;
     // Accounts that log in to an empty character list (a character they create is not kept).
     std::vector<std::string> accountsWithoutCharacters;
     std::vector<shardmsg::City> cities{{0, "Harrowby", "The Old Inn"}, {1, "Harrowby", "The Docks"}};
@@ -41,6 +45,8 @@ struct LoginWorld {
 
 struct LoginTranscript {
     std::vector<Bytes> loginMessages; // deciphered, in order, on the login connection
+    std::string account;              // of the account login
+    std::string character;            // the name of the character played (or created)
     std::vector<Bytes> gameMessages;  // after the relay (keep-alives taken out)
     uint32_t loginSeed = 0;
     uint32_t gameSeed = 0;

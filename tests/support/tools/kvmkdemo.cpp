@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
     bool ok = kvtest::writeDemoInstall(folder);
     // A character's first login reads the install's default desktop.
     ok = ok && kvtest::writeDemoDesktop(folder);
+    // The demo characters' messenger numbers and the game master's desktop (the demo shard
+    // places every player as 0x1234).
+    ok = ok && kvtest::writeDemoCharacterFiles(folder, 0x1234);
     if (ok && firstTime) {
         std::vector<std::string> lines = kvtest::demoConfigLines();
         for (std::string& line : lines)

@@ -1,0 +1,307 @@
+// The demo's messenger, help queue and ping answers in the real client against the demo shard
+// program (kvdemoshard, with its messenger server beside it), reached as a person would:
+// - the demo account's mailbag opens the mailbox of the messenger server; a letter is read
+//   and answered, the mailbag dropped on the neighbour gives a greeting card, and the help
+//   button brings the game master's chat, which ends when the player says bye;
+// - the game master's login (a later run of the client on the same demo shard) brings the
+//   help queue with the demo's call, the web page window of its desktop, and the answered
+//   letter in its mailbox; a resolution from the queue's menu closes the call;
+// - the shard list's ping sort orders the demo's three shards by their answers.
+// What the servers got is read from the demo shard's output and its mail file.
+#include "support/ClientRun.h"
+#include "support/DemoPing.h"
+#include "support/Subprocess.h"
+#include "support/TempDir.h"
+#include "support/datagen/ConfigFiles.h"
+#include "support/datagen/DesktopFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t PLAYER = 0x1234;
+// The default desktop's paperdoll (262 pixels wide) stands beside the 640-pixel game view,
+// kept on the screen: its mailbag at (80, 4) and its help button at (185, 44) within it.
+constexpr int DOLL_WIDTH = 262, DOLL_Y = 0;
+// The game masters' chat window opens at (0, 0), 640 x 480: its close button at the top right.
+constexpr int GM_CHAT_CLOSE_X = 629, GM_CHAT_CLOSE_Y = 11;
+// The game master's web page window stands at (150, 30), 340 x 260; the start page's "Town news"
+// link is its seventh line (after the heading and the wrapped welcome text).
+constexpr int NEWS_LINK_X = 200, NEWS_LINK_Y = 229;
+// The shard list (screen pixels): its item area, its rows and the ping button of its sort row.
+constexpr int LIST_X = 150, LIST_Y = 90, ITEMS_LEFT = LIST_X + 74, ITEMS_TOP = LIST_Y + 10, ROW_HEIGHT = 20;
+constexpr int PING_X = LIST_X + 296 + 20, PING_Y = LIST_Y + 316 - 40 + 10;
+// Brenna, the neighbour, stands east of the player in the middle of the view.
+constexpr int BRENNA_X = 364, BRENNA_Y = 215;
+// The mailbox stands at (120, 90); its list box 10 pixels in and 25 down (the 20-pixel
+// frame), the rows below the box's 16-pixel frame and the headings' row.
+constexpr int ROW_X = 120 + 10 + 16 + 40, HEADER_Y = 90 + 25 + 16 + 18 + 9;
+// The reader opens at (0, 0) with the mailbox's size (450 x 400); its buttons sit on the bottom
+// frame row (20 pixels), Reply first.
+constexpr int READER_BUTTONS_Y = 400 - 20 + 7, READER_REPLY_X = 20 + 5 + 8;
+// The reply editor opens over the reader at (5, 5) with its size; Send sits at placement 4.
+constexpr int EDITOR_BUTTONS_Y = 5 + READER_BUTTONS_Y, EDITOR_SEND_X = 290;
+
+class DemoShardEndToEnd : public ::testing::Test, protected kvtest::ClientRun {
+protected:
+    void SetUp() override {
+        prepare();
+        const char* build = std::getenv("KV_BUILD_DIR");
+        ASSERT_NE(build, nullptr);
+        demo = std::make_unique<kvtest::Subprocess>(std::string(build) + "/tests/support/kvdemoshard", folder.path(),
+                                                    std::vector<std::string>{"DEMO_LOGIN_PORT=0", "DEMO_MAIL_FILE=" + mailFile()});
+        ASSERT_TRUE(demoSays("ping ", 20000)) << demo->stderrText();
+        useLoginPort(uint16_t(printed("login")));
+        std::vector<std::string> lines;
+        for (const std::string& line : kvtest::demoConfigLines())
+            if (line.rfind("AcctID=", 0) != 0) lines.push_back(line);
+        lines.push_back("MessengerServer=127.0.0.1:" + std::to_string(printed("messenger")));
+        lines.push_back("MessengerMailDomain=kelvarn.demo");
+        lines.push_back("MessengerUserNumber=4");
+        ASSERT_TRUE(kvtest::writeConfigFile(install.file("kv.cfg"), lines));
+        // The demo install's default desktop (a first login opens the paperdoll) and its
+        // characters' own files.
+        ASSERT_TRUE(kvtest::writeDemoDesktop(install.path()));
+        ASSERT_TRUE(kvtest::writeDemoCharacterFiles(install.path(), PLAYER));
+    }
+    void TearDown() override {
+        finish();
+        if (demo) demo->terminate();
+    }
+
+    std::string mailFile() const { return folder.file("mail.txt"); }
+    // The number the demo shard printed after `name`.
+    int printed(const std::string& name) const {
+        const std::string out = demo->stdoutText();
+        const size_t at = out.find(name + " ");
+        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + name.size() + 1);
+    }
+    // Waits until the demo shard's output holds `text` (after what was there at `from`).
+    bool demoSays(const std::string& text, int timeoutMs = kWaitMs, size_t from = 0) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (demo->stdoutText().find(text, from) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    // Frames until the demo shard's output holds `text` after its present end.
+    bool framesUntilDemoSays(const std::string& text, size_t from) {
+        return framesUntil([&] { return demo->stdoutText().find(text, from) != std::string::npos; }, [] {});
+    }
+    size_t demoEnd() const { return demo->stdoutText().size(); }
+    // The mail file's record of the letter with `subject` in mailbox `owner`, from its owner
+    // field on ("owner, read, to address, to name, from address, from name, date, subject,
+    // body"); empty when none.
+    std::string mailLine(const std::string& subject, int owner) const {
+        std::istringstream in(kvtest::readFile(mailFile()));
+        const std::string start = "\t" + std::to_string(owner) + "\t";
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("mail\t", 0) != 0 || line.find("\t" + subject + "\t") == std::string::npos) continue;
+            const size_t at = line.find('\t', 5);
+            if (at != std::string::npos && line.compare(at, start.size(), start) == 0) return line.substr(at + 1);
+        }
+        return {};
+    }
+    bool framesUntilLogged(const std::string& text) {
+        return framesUntil([&] { return log().find(text) != std::string::npos; }, [] {});
+    }
+
+    // The main menu to the world: account and password, the default shard and the first
+    // character, each with Enter, until the shard has the player in the world.
+    void playAs(const std::string& account, const std::string& password) {
+        const size_t from = demoEnd();
+        ASSERT_TRUE(control.key(VK_TAB));
+        ASSERT_TRUE(control.text(account));
+        ASSERT_TRUE(control.key(VK_TAB));
+        ASSERT_TRUE(control.text(password));
+        ASSERT_TRUE(control.key(VK_RETURN));
+        ASSERT_TRUE(control.frames(20));
+        ASSERT_TRUE(control.key(VK_RETURN));
+        ASSERT_TRUE(control.frames(20));
+        ASSERT_TRUE(control.key(VK_RETURN));
+        ASSERT_TRUE(framesUntilDemoSays("in world at", from)) << demo->stdoutText();
+        ASSERT_TRUE(control.frames(20));
+    }
+
+    int dollX() const { return std::min(640 + 5, control.width() - DOLL_WIDTH); }
+    int mailbagX() const { return dollX() + 80 + 8; }
+    int helpX() const { return dollX() + 185 + 8; }
+    static constexpr int MAILBAG_Y = DOLL_Y + 4 + 8, HELP_Y = DOLL_Y + 44 + 6;
+    // The Yes of a messenger confirmation without owner (150 x 100, centred on the screen).
+    void tapConfirmYes() { tap(control.width() / 2 - 75 + 25 + 15, control.height() / 2 - 50 + 100 - 20 + 8); }
+
+    kvtest::TempDir folder;
+    std::unique_ptr<kvtest::Subprocess> demo;
+};
+
+TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpAndGreetingCard) {
+    ASSERT_FALSE(HasFatalFailure());
+    start();
+    playAs("demo", "demo");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(framesUntilLogged("You have a new message.")) << "the mailbox was never fetched";
+    shot("demo-0-world.bmp");
+
+    // The mailbag dragged out of the paperdoll and dropped on Brenna gives the guest account
+    // a greeting card.
+    size_t from = demoEnd();
+    ASSERT_TRUE(control.command("press " + std::to_string(mailbagX()) + " " + std::to_string(MAILBAG_Y)));
+    ASSERT_TRUE(control.frames(2));
+    ASSERT_TRUE(control.move(mailbagX() - 10, MAILBAG_Y + 10));
+    ASSERT_TRUE(control.frames(3));
+    ASSERT_TRUE(control.move(BRENNA_X, BRENNA_Y));
+    ASSERT_TRUE(control.frames(3));
+    ASSERT_TRUE(control.command("release " + std::to_string(BRENNA_X) + " " + std::to_string(BRENNA_Y)));
+    frameNow("demo-0-dropped.bmp");
+    ASSERT_TRUE(framesUntilDemoSays("greeting card from demo to guest", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(5));
+    EXPECT_EQ(mailLine("A greeting card from Demo", 2).rfind("2\t0\t2@kelvarn.demo\tGuest\t1@kelvarn.demo\tDemo\t", 0), 0u)
+        << "the guest's mailbox holds no unread card from Demo";
+    shot("demo-0-card.bmp");
+
+    // A double click on the mailbag opens the mailbox, which asks for the list. (The
+    // paperdoll never saw the drag's release: its first click only ends the drag's state.)
+    tap(mailbagX(), MAILBAG_Y);
+    ASSERT_TRUE(control.frames(15)); // past the double-click time
+    from = demoEnd();
+    tap(mailbagX(), MAILBAG_Y);
+    tap(mailbagX(), MAILBAG_Y);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /s", from)) << demo->stdoutText();
+    shot("demo-1-mailbox.bmp");
+
+    // The group of the three seeded letters opens under its header, ordered by date: the
+    // note, the welcome letter, the card. The welcome letter is selected, then read.
+    tap(ROW_X, HEADER_Y);
+    tap(ROW_X, HEADER_Y + 2 * 18);
+    ASSERT_TRUE(control.frames(15)); // past the double-click time: the next click is a new one
+    from = demoEnd();
+    tap(ROW_X, HEADER_Y + 2 * 18);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /r ", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(10));
+    shot("demo-2-reader.bmp");
+
+    // The reader (at the top left, the mailbox's height) answers: Reply opens the editor.
+    tap(READER_REPLY_X, READER_BUTTONS_Y);
+    ASSERT_TRUE(control.frames(5));
+    shot("demo-3-reply.bmp");
+    // A click on the body erases its prompt; the typed line is the answer, Send sends it.
+    tap(200, 140);
+    ASSERT_TRUE(control.text("Thank you, Seraphine!"));
+    from = demoEnd();
+    tap(EDITOR_SEND_X, EDITOR_BUTTONS_Y);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /x", from)) << demo->stdoutText();
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /s", from)) << "the list was not fetched anew";
+    const std::string letter = mailLine("Re: Welcome to Kelvarn Messenger", 3);
+    EXPECT_EQ(letter.rfind("3\t0\t3@kelvarn.demo\tSeraphine\t1@kelvarn.demo\tDemo\t", 0), 0u)
+        << "the game master's mailbox holds no unread answer from Demo";
+    EXPECT_NE(letter.find("Thank you, Seraphine!"), std::string::npos);
+    shot("demo-4-sent.bmp");
+
+    // The paperdoll's help button calls for help: the game master asks for a chat, whose
+    // confirmation (150 x 100, centred) opens the chat window with its Yes.
+    from = demoEnd();
+    tap(helpX(), HELP_Y);
+    ASSERT_TRUE(framesUntilDemoSays("help request from Aldric", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(10));
+    shot("demo-5-chat-request.bmp");
+    tapConfirmYes();
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /i 1 Seraphine", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(5));
+    shot("demo-6-chat.bmp");
+    // A click in the window gives its input line the focus; "bye" ends the chat.
+    tap(300, 200);
+    ASSERT_TRUE(control.text("bye"));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /m 1 Seraphine bye", from)) << demo->stdoutText();
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /e 1 Seraphine", from)) << "the chat window did not close";
+    ASSERT_TRUE(control.frames(5));
+    shot("demo-7-chat-ended.bmp");
+}
+
+// The game master's login (gm / gm, Seraphine): a chat with the waiting caller, the web page
+// window of its desktop and its links, and the help queue's box with the call, whose menu's
+// first resolution closes it and leaves the queue empty.
+TEST_F(DemoShardEndToEnd, TheGameMastersChatWebPageAndHelpQueue) {
+    ASSERT_FALSE(HasFatalFailure());
+    start();
+    const size_t from = demoEnd();
+    playAs("gm", "gm");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(framesUntilDemoSays(": /g http://127.0.0.1/default.htm", from))
+        << "the desktop's web page window asked for no start page\n" << demo->stdoutText();
+    ASSERT_TRUE(framesUntilDemoSays("messenger 3: /s", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(10));
+    shot("gm-0-world.bmp");
+
+    // The caller's chat request: Yes opens the chat window, its close button ends the session.
+    tap(245 + 25 + 15, 190 + 100 - 20 + 8);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 3: /i 1 Brenna", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(5));
+    shot("gm-1-chat.bmp");
+    tap(GM_CHAT_CLOSE_X, GM_CHAT_CLOSE_Y);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 3: /e 1 Brenna", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(5));
+    shot("gm-2-page.bmp");
+
+    // A link of the start page asks for its page.
+    tap(NEWS_LINK_X, NEWS_LINK_Y);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 3: /g news.htm", from)) << demo->stdoutText();
+    ASSERT_TRUE(control.frames(5));
+    shot("gm-3-news.bmp");
+
+    // The right button at the queue box's corner puts its menu there (the box stands at 10,
+    // 10): "Valid Counselor Call" is the eighth line, 18 pixels a line below the frame strip.
+    ASSERT_TRUE(control.rightClick(11, 11));
+    ASSERT_TRUE(control.frames(5));
+    shot("gm-4-queue-menu.bmp");
+    tap(80, 10 + 1 + 4 + 7 * 18 + 9);
+    ASSERT_TRUE(framesUntilDemoSays("help call closed, 0 waiting", from)) << demo->stdoutText();
+    ASSERT_TRUE(framesUntilLogged("There is nothing in the queue available to you at this time."));
+}
+
+// The shard list's ping button measures the demo's three shards (listed as the answering,
+// the silent and the late one): the sort puts the late one above the silent one, and a pick
+// of the second row chooses it.
+TEST_F(DemoShardEndToEnd, ThePingSortOrdersTheDemoShards) {
+    ASSERT_FALSE(HasFatalFailure());
+    start({"KV_PING_PORT=" + std::to_string(printed("ping"))});
+    ASSERT_TRUE(control.key(VK_TAB));
+    ASSERT_TRUE(control.text("demo"));
+    ASSERT_TRUE(control.key(VK_TAB));
+    ASSERT_TRUE(control.text("demo"));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_TRUE(control.frames(20));
+    ASSERT_TRUE(control.move(620, 470));
+    const std::vector<uint32_t> before = framePixels("ping-0-list.bmp");
+    tap(PING_X, PING_Y);
+    ASSERT_TRUE(control.move(620, 470));
+    // The marker of the quickest shard appears left of the rows when the sort is done.
+    bool sorted = false;
+    for (int i = 0; i < 60 && !sorted; ++i) {
+        ASSERT_TRUE(control.frames(10));
+        sorted = changedIn(before, framePixels("ping-1-measuring.bmp"), LIST_X + 30, ITEMS_TOP - 5, ITEMS_LEFT,
+                           ITEMS_TOP + 240) > 20;
+    }
+    ASSERT_TRUE(sorted) << "the list was never ordered by ping";
+    shot("ping-2-sorted.bmp");
+    const size_t from = demoEnd();
+    const std::string second = std::to_string(ITEMS_LEFT + 10) + " " + std::to_string(ITEMS_TOP + 4 + ROW_HEIGHT);
+    ASSERT_TRUE(control.command("press " + second));
+    ASSERT_TRUE(control.frames(10));
+    ASSERT_TRUE(control.command("release " + second));
+    ASSERT_TRUE(control.frames(20));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_TRUE(framesUntilDemoSays("chose shard 3", from)) << "the late shard is not second\n" << demo->stdoutText();
+}
+
+} // namespace
