@@ -74,6 +74,7 @@ constexpr int MOBILE_COUNT = 100, WALKERS = 50, SEATED = 20, ITEM_COUNT = 300, L
 struct Split {
     double worldNs = 0, lightNs = 0, gumpsNs = 0;
     int64_t rects = 0;
+    int64_t pixels = 0;
     void (*drawWorld)(const Surface&, int32_t, int32_t) = nullptr;
     void (*lightPass)(const Surface&, int32_t, int32_t, bool) = nullptr;
     void (*drawGumps)(const ScreenRect&) = nullptr;
@@ -102,6 +103,7 @@ void timeTheHooks() {
         g_split.drawWorld(t, x, y);
         g_split.worldNs += splitNs() - t0;
         ++g_split.rects;
+        g_split.pixels += int64_t(t.clip.right - t.clip.left) * (t.clip.bottom - t.clip.top);
     };
     renderHooks.lightPass = [](const Surface& t, int32_t x, int32_t y, bool c) {
         const double t0 = splitNs();
@@ -391,7 +393,7 @@ void runFrames(benchmark::State& state, bool fullRedraw) {
     }
     double total = 0;
     int64_t frames = 0;
-    g_split = Split{0, 0, 0, 0, g_split.drawWorld, g_split.lightPass, g_split.drawGumps};
+    g_split = Split{0, 0, 0, 0, 0, g_split.drawWorld, g_split.lightPass, g_split.drawGumps};
     // KV_FRAME_BMP names a file for the frame numbered KV_FRAME_AT of the run (the last
     // without it): the same frame of two builds shows whether they draw alike.
     const char* out = std::getenv("KV_FRAME_BMP");
@@ -415,6 +417,7 @@ void runFrames(benchmark::State& state, bool fullRedraw) {
         state.counters["light_ms"] = g_split.lightNs / double(frames) / 1e6;
         state.counters["gumps_ms"] = g_split.gumpsNs / double(frames) / 1e6;
         state.counters["rects"] = double(g_split.rects) / double(frames);
+        state.counters["world_px"] = double(g_split.pixels) / double(frames);
     }
     if (out && saveAt < 0) c.save(kvtest::fromStartFolder(out));
 }

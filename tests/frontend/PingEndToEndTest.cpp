@@ -4,10 +4,8 @@
 // both; when the measurement ends the list is ordered by the sums: the echoing server comes
 // first and carries the ping marker, and a pick of the first row chooses it. The frames are
 // kept as BMP files.
-#include "support/Bmp16.h"
 #include "support/ClientRun.h"
 #include "support/FakePingServers.h"
-#include "support/datagen/GumpArtWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +30,9 @@ protected:
     void TearDown() override { finish(); }
 
     // The top-left corner of the ping marker in the column left of the list's items (other
-    // arts elsewhere may share its colour); false when the column does not show it.
+    // arts elsewhere may look alike); false when the column does not show it.
     bool findMarker(int& x, int& y) const {
-        const uint32_t fill = kvtest::bmpColour(kvtest::gumpIdColor(PING_MARKER), false);
-        for (int py = ITEMS_TOP - 5; py < ITEMS_TOP + 240; ++py)
-            for (int px = LIST_X + 30; px < ITEMS_LEFT; ++px)
-                if (control.pixel(px, py) == fill) {
-                    x = px - 1, y = py - 1;
-                    return true;
-                }
-        return false;
+        return findArtIn(PING_MARKER, LIST_X + 30, ITEMS_TOP - 5, ITEMS_LEFT, ITEMS_TOP + 240, x, y);
     }
 };
 

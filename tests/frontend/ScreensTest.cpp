@@ -23,6 +23,10 @@
 #include "support/datagen/FontFiles.h"
 #include "support/datagen/FrontEndArt.h"
 #include "support/datagen/GumpArtWriter.h"
+#include "support/datagen/LanguageFiles.h"
+#include "support/TempDir.h"
+#include "LanguageSection.h"
+#include "frontend/CCharCreationGump.h"
 #include "support/render/RenderTestEnv.h"
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/TestShard.h"
@@ -40,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +329,61 @@ TEST_F(Screens, AHundredAndOneShardsListAHundred) {
     setServers(many);
     ASSERT_NE(shards(), nullptr);
     EXPECT_EQ(shards()->GetList()->itemCount, 100);
+}
+
+// The sections of the demo's language set, by name, for the tooltip lookups.
+std::map<std::string, std::unique_ptr<LanguageSection>> g_demoSections;
+
+void useDemoLanguageSet(const std::string& folder) {
+    g_demoSections.clear();
+    for (const char* name : {"gt_0000", "gt_1010", "gt_2000", "gt_2310", "gt_2400", "gt_4000", "gt_5000", "gt_5400",
+                             "tooltips"}) {
+        const std::string bytes = kvtest::readFile(folder + "language/" + name + ".enu");
+        auto section = std::make_unique<LanguageSection>();
+        if (section->loadFromMemory(name, reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()), name))
+            g_demoSections[name] = std::move(section);
+    }
+    uiHooks.languageSectionCount = [](const char* name) {
+        auto it = g_demoSections.find(name);
+        return it == g_demoSections.end() ? -1 : it->second->getCount();
+    };
+    uiHooks.languageSectionText = [](const char* name, int32_t index, CUnicodeString* out) {
+        auto it = g_demoSections.find(name);
+        CUnicodeString* text = it == g_demoSections.end() ? nullptr : it->second->getStr(index, true);
+        if (!text) return false;
+        out->Set(*text);
+        return true;
+    };
+}
+
+// Every control of the screens that names a tooltip of its own finds a text for it.
+void expectTooltipTexts(CGump* g, std::vector<int32_t>& missing) {
+    for (CGump* c = g->lastChild; c; c = c->prevSibling) {
+        CUnicodeString text;
+        if (c->tooltipId >= 0 && !(CGumpManager::GetGumpTooltipText(c->tooltipId, &text) && text.GetText() &&
+                                   text.GetText()[0]))
+            missing.push_back(c->tooltipId);
+        expectTooltipTexts(c, missing);
+    }
+}
+
+TEST_F(Screens, EveryTooltipTheScreensNameHasADemoText) {
+    kvtest::TempDir folder;
+    ASSERT_TRUE(kvtest::writeDemoLanguageSet(folder.path()));
+    useDemoLanguageSet(folder.path());
+    FrontEnd::CreateMainMenu();
+    setServers({{1, "Kelvarn Demo", 0, 0, 1}});
+    loginHooks.createCharacterList();
+    loginHooks.addCharacter("Aldric", "", 0);
+    loginHooks.showCharacterList();
+    CGump* creation = new CCharCreationGump();
+    CGump::Link(creation, nullptr);
+    std::vector<int32_t> missing;
+    int screens = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling, ++screens) expectTooltipTexts(g, missing);
+    EXPECT_GE(screens, 4);
+    EXPECT_EQ(missing, std::vector<int32_t>{});
+    g_demoSections.clear();
 }
 
 TEST_F(Screens, CharacterSlotsFollowTheServerPositions) {

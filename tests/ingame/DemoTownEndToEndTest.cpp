@@ -288,10 +288,14 @@ TEST_F(DemoTownEndToEnd, SpellsCastFromTheBookStrikeTheTarget) {
         EXPECT_EQ(t.cursor, demo::SPELL_CURSOR + c.spell);
         EXPECT_EQ(t.kind, 0);
         EXPECT_EQ(t.serial, demo::CORWIN);
-        ASSERT_TRUE(control.frames(2));
-        const std::vector<uint32_t> struck = look(std::string(c.shot) + "-struck.bmp");
-        EXPECT_GT(changedIn(aimed, struck, targetX - 60, targetY - 100, targetX + 60, targetY + 40), 30)
-            << "no effect near the target";
+        // The pointer leaves the target; then frame by frame until the effect shows there (a
+        // bolt flies its frames, a burst lasts a few).
+        ASSERT_TRUE(control.move(AWAY_X, AWAY_Y));
+        int near = 0;
+        for (int i = 0; i < 60 && near <= 30; ++i)
+            near = changedIn(aimed, framePixels(std::string(c.shot) + "-struck.bmp"), targetX - 60, targetY - 100,
+                             targetX + 60, targetY + 40);
+        EXPECT_GT(near, 30) << "no effect near the target";
     }
 }
 

@@ -129,6 +129,31 @@ TEST(AnimFrames, HueModes) {
     }
 }
 
+// A hued frame drawn again after its palette changed where it lies, or after its hue was
+// patched, shows the new colours.
+TEST(AnimFrames, AHuedFrameFollowsItsPaletteAndItsHue) {
+    HuesFile hues;
+    hues.setRamp(4, rgb555(0, 31, 0));
+    HueManager::LoadFromBytes(hues.bytes().data(), hues.bytes().size());
+    OneFrame one({{0, -1, {8}}});
+    auto drawn = [&] {
+        Canvas cv;
+        AnimFrames::DrawAnimFrame(cv.surface(), 0, 0, false, 5, 10, 10, one.frame);
+        return cv.at(10, 9);
+    };
+    EXPECT_EQ(drawn(), HueManager::GetHueColor(4, ((8 * 3 + 1) >> 10) & 31));
+    EXPECT_EQ(drawn(), HueManager::GetHueColor(4, 0));
+    const uint16_t red20 = rgb555(20, 0, 0);
+    one.bytes[16] = uint8_t(red20 & 0xFF);
+    one.bytes[17] = uint8_t(red20 >> 8);
+    EXPECT_EQ(drawn(), HueManager::GetHueColor(4, 20));
+    const uint16_t greenRamp = HueManager::GetHueColor(4, 20);
+    hues.setRamp(4, rgb555(31, 0, 31));
+    HueManager::LoadFromBytes(hues.bytes().data(), hues.bytes().size());
+    ASSERT_NE(HueManager::GetHueColor(4, 20), greenRamp);
+    EXPECT_EQ(drawn(), HueManager::GetHueColor(4, 20));
+}
+
 TEST(AnimFrames, ShadowShearsHalfTheRowsRightAndSkipsOddOnes) {
     OneFrame one({{0, -60, {1, 1}}, {0, -59, {1, 1}}, {0, -2, {1}}});
     Canvas cv;

@@ -118,21 +118,74 @@ void ClientRun::doubleTap(int x, int y) {
 }
 
 bool ClientRun::showsArt(int x, int y, int32_t id) const {
-    const uint32_t want = bmpColour(gumpIdColor(id), false);
-    for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx)
-            if (control.pixel(x + dx, y + dy) == want) return true;
+    const GumpArtWriter& arts = demoGumpArts();
+    int w = 0, h = 0;
+    arts.sizeOf(id, &w, &h);
+    const std::vector<uint16_t>& art = arts.pixelsOf(id);
+    // Some place of the art whose 5 x 5 neighbourhood (what of it lies in the art) is, but
+    // for a third of it at most (a window draws over parts of its own art), the frame's
+    // around (x, y). Two arts differ in most pixels of any such patch.
+    for (int ay = 0; ay < h; ++ay)
+        for (int ax = 0; ax < w; ++ax) {
+            int same = 0, differ = 0;
+            for (int dy = -2; dy <= 2 && differ <= 12; ++dy)
+                for (int dx = -2; dx <= 2 && differ <= 12; ++dx) {
+                    const int sx = ax + dx, sy = ay + dy;
+                    if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+                    if (x + dx < 0 || y + dy < 0 || x + dx >= control.width() || y + dy >= control.height()) continue;
+                    const uint16_t p = art[size_t(sy) * size_t(w) + size_t(sx)];
+                    if (!p) continue;
+                    if (control.pixel(x + dx, y + dy) != bmpColour(p, false)) ++differ;
+                    else ++same;
+                }
+            if (same >= 9 && differ * 2 <= same) return true;
+        }
     return false;
 }
 
 bool ClientRun::findArt(int32_t id, int& x, int& y) const {
-    const uint32_t fill = bmpColour(gumpIdColor(id), false);
-    for (int py = 0; py < control.height(); ++py)
-        for (int px = 0; px < control.width(); ++px)
-            if (control.pixel(px, py) == fill) {
-                x = px - 1, y = py - 1;
-                return true;
+    return findArtIn(id, 0, 0, control.width(), control.height(), x, y);
+}
+
+bool ClientRun::findArtIn(int32_t id, int left, int top, int right, int bottom, int& x, int& y) const {
+    const GumpArtWriter& arts = demoGumpArts();
+    int w = 0, h = 0;
+    arts.sizeOf(id, &w, &h);
+    const std::vector<uint16_t>& art = arts.pixelsOf(id);
+    // An opaque 4 x 4 block of the art near each of its corners (another window may cover
+    // some of them), looked for in the frame in turn.
+    constexpr int B = 4;
+    auto opaque = [&](int ax, int ay) {
+        for (int dy = 0; dy < B; ++dy)
+            for (int dx = 0; dx < B; ++dx)
+                if (!art[size_t(ay + dy) * size_t(w) + size_t(ax + dx)]) return false;
+        return true;
+    };
+    for (int corner = 0; corner < 4; ++corner) {
+        int ax = -1, ay = -1;
+        for (int i = 0; i + B <= h && ax < 0; ++i)
+            for (int j = 0; j + B <= w; ++j) {
+                const int xx = corner % 2 ? w - B - j : j, yy = corner / 2 ? h - B - i : i;
+                if (opaque(xx, yy)) {
+                    ax = xx, ay = yy;
+                    break;
+                }
             }
+        if (ax < 0) return false;
+        uint32_t block[B][B];
+        for (int dy = 0; dy < B; ++dy)
+            for (int dx = 0; dx < B; ++dx) block[dy][dx] = bmpColour(art[size_t(ay + dy) * size_t(w) + size_t(ax + dx)], false);
+        for (int py = std::max(top, 0); py + B <= std::min(bottom, control.height()); ++py)
+            for (int px = std::max(left, 0); px + B <= std::min(right, control.width()); ++px) {
+                bool same = true;
+                for (int dy = 0; dy < B && same; ++dy)
+                    for (int dx = 0; dx < B && same; ++dx) same = control.pixel(px + dx, py + dy) == block[dy][dx];
+                if (same) {
+                    x = px - ax, y = py - ay;
+                    return true;
+                }
+            }
+    }
     return false;
 }
 

@@ -57,12 +57,14 @@ public:
     void tap(int x, int y);
     // Two taps on one point, inside the double-click time.
     void doubleTap(int x, int y);
-    // Whether the last frame shows gump art `id` near (x, y): its readable colour within
-    // three pixels.
+    // Whether the last frame shows gump art `id` at (x, y): the pixels around it are those
+    // around some place of the demo's art.
     bool showsArt(int x, int y, int32_t id) const;
-    // The top-left corner of gump art `id` in the last frame: its first pixel of the art's
-    // fill colour, less the one-pixel border. False when the frame does not show it.
+    // The top-left corner of gump art `id` in the last frame, found by an opaque 4 x 4 block
+    // near one of the art's corners. False when the frame does not show it.
     bool findArt(int32_t id, int& x, int& y) const;
+    // The same, for an art whose block lies inside [left, right) x [top, bottom).
+    bool findArtIn(int32_t id, int left, int top, int right, int bottom, int& x, int& y) const;
     bool showsMainMenu() const { return showsArt(320, 240, 5500); }
     // Pixels of the last frame that are not black.
     int litPixels() const;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 uint32_t le32(const std::string& b, size_t at) { return bytes::get32le(reinterpret_cast<const uint8_t*>(b.data()) + at); }
@@ -63,19 +66,20 @@ TEST(GumpArtData, RecordsDecodeToTheirPictures) {
     std::vector<uint16_t> px;
     EXPECT_FALSE(decodeGumpArt(dir, 2609, &w, &h, &px));
 
-    // A readable picture: its own colour inside, a darker border, its number in the corner,
-    // and the hole of a colour-keyed picture transparent.
+    // A picture is opaque but in the hole of a colour-keyed one; two arts of one look (a
+    // button's faces, the tiles of a frame's centre) differ in most pixels, so a picture
+    // of the screen tells them apart.
     const std::vector<uint16_t>& a = gumps.pixelsOf(1234);
-    const uint16_t fill = kvtest::gumpIdColor(1234);
-    EXPECT_EQ(a[size_t(15 * 40 + 30)], fill);
-    EXPECT_NE(a[0], fill);
-    EXPECT_NE(a[0], 0);
-    EXPECT_EQ(a[size_t(2 * 40 + 2)], fill); // the "1" of 1234 starts in its middle column
-    EXPECT_NE(a[size_t(2 * 40 + 3)], fill);
-    EXPECT_NE(kvtest::gumpIdColor(1234), kvtest::gumpIdColor(1235));
+    EXPECT_EQ(std::count(a.begin(), a.end(), uint16_t(0)), 0);
     const std::vector<uint16_t>& holed = gumps.pixelsOf(2000);
     EXPECT_EQ(holed[size_t(15 * 30 + 15)], 0);
     EXPECT_NE(holed[size_t(5 * 30 + 25)], 0);
+    for (auto [one, other] : {std::pair{2006, 2007}, std::pair{5516, 5517}, std::pair{2604, 3004}}) {
+        const std::vector<uint16_t> p = kvtest::readableGumpPixels(one, 24, 24), q = kvtest::readableGumpPixels(other, 24, 24);
+        int same = 0;
+        for (size_t i = 0; i < p.size(); ++i) same += p[i] == q[i];
+        EXPECT_LT(same, int(p.size()) / 2) << one << " " << other;
+    }
 }
 
 TEST(GumpArtData, CursorArtsCarryTheirHotSpotMarkers) {

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -255,3 +257,20 @@ TEST_F(GumpArt, MalformedRecordsStayInsideRecordAndTarget) {
 }
 
 } // namespace
+
+// A window's frame made after another of its size has gone starts with every pixel 0,
+// whatever was drawn on the one before; frames of other sizes are unaffected.
+TEST(FrameBitmaps, AFrameMadeAfterAnotherStartsClear) {
+    for (int round = 0; round < 3; ++round) {
+        auto big = std::make_unique<FrameBitmap>(640, 400);
+        auto other = std::make_unique<FrameBitmap>(300, 200, 320);
+        ASSERT_EQ(big->pixels.size(), size_t(640) * 400);
+        ASSERT_EQ(other->pixels.size(), size_t(320) * 200);
+        for (uint16_t p : big->pixels) ASSERT_EQ(p, 0) << "round " << round;
+        for (uint16_t p : other->pixels) ASSERT_EQ(p, 0) << "round " << round;
+        std::fill(big->pixels.begin(), big->pixels.end(), uint16_t(0x7fff));
+        std::fill(other->pixels.begin(), other->pixels.end(), uint16_t(0x1234));
+        FrameBitmap moved = std::move(*other); // a moved store is kept once, by its new owner
+        EXPECT_EQ(moved.at(5, 5), 0x1234);
+    }
+}

@@ -1,5 +1,6 @@
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
+#include "render/RenderHooks.h"
 #include "world/thelightthingie.h"
 #include "support/WorldScene.h"
 #include "support/datagen/MapFiles.h"
@@ -186,3 +187,36 @@ TEST(LightPass, ShapesOutsideTheFileAreRefused) {
 }
 
 } // namespace
+
+// The world passes light each dirty rectangle with the lamps as they stand at that run:
+// rectangles of one run are lit alike, and a lamp moved before the next run is lit where it
+// went.
+TEST(LightPass, EveryRunOfTheWorldPassesLightsTheLampsWhereTheyAre) {
+    LightScene s;
+    const auto world = renderHooks.drawWorld;
+    const auto light = renderHooks.lightPass;
+    renderHooks.drawWorld = [](const Surface& t, int32_t, int32_t) {
+        for (int32_t r = t.clip.top; r < t.clip.bottom; ++r)
+            for (int32_t c = t.clip.left; c < t.clip.right; ++c) t.row(r)[c] = 0x7fff;
+    };
+    renderHooks.lightPass = [](const Surface& t, int32_t x, int32_t y, bool) { thelightthingie::LightPass(t, x, y); };
+    const int32_t cx = s.cx(), cy = s.cy();
+    for (int32_t shift : {0, 44}) {
+        if (shift) s.lamp->PlaceAt(81, 81, 0); // 44 pixels lower on the screen
+        DirtyRectList.count = 0;
+        SetFullRedrawPending(false);
+        // Three pieces: the lamp's left half, its right half, and a strip away from it.
+        DirtyRect(ScreenRect{cx - 30, cy - 30 + shift, cx, cy + 30 + shift});
+        DirtyRect(ScreenRect{cx, cy - 30 + shift, cx + 30, cy + 30 + shift});
+        DirtyRect(ScreenRect{0, 0, 64, 16});
+        RenderDirtyAreas();
+        for (int32_t x : {cx - 20, cx - 1, cx, cx + 19}) {
+            EXPECT_EQ(s.pixel(x, cy + shift), 0x7fff) << x << " shift " << shift;
+            EXPECT_EQ(s.pixel(x, cy - 21 + shift), 0) << x << " shift " << shift;
+        }
+        EXPECT_EQ(s.pixel(cx - 21, cy + shift), 0);
+        EXPECT_EQ(s.pixel(5, 5), 0);
+    }
+    renderHooks.drawWorld = world;
+    renderHooks.lightPass = light;
+}

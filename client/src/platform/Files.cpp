@@ -113,18 +113,25 @@ FILE* openFile(const char* path, const char* mode, bool exactCase) {
     return openRegular(real, mode);
 }
 
+// A name in the right case answers its own stat; only another is resolved first.
+static bool statResolved(const char* path, struct stat& st) {
+    if (!path || !*path) return false;
+    if (::stat(toNativePath(path).c_str(), &st) == 0) return true;
+    const std::string real = resolvePath(path);
+    return !real.empty() && ::stat(real.c_str(), &st) == 0;
+}
+
 int64_t fileSize(const char* path) {
-    std::string real = resolvePath(path);
     struct stat st;
-    if (real.empty() || ::stat(real.c_str(), &st) != 0) return -1;
+    if (!statResolved(path, st)) return -1;
     return static_cast<int64_t>(st.st_size);
 }
 
 bool fileExists(const char* path) { return !resolvePath(path).empty(); }
 
 bool isFolder(const char* path) {
-    std::string real = resolvePath(path);
-    return !real.empty() && isFolder(real);
+    struct stat st;
+    return statResolved(path, st) && S_ISDIR(st.st_mode);
 }
 
 bool removeFile(const char* path) {
@@ -178,10 +185,6 @@ MapError mapReadOnly(const char* path, Mapping& out, int& sysError) {
         sysError = ENOENT;
         return MapError::Open;
     }
-    if (isFolder(real)) {
-        sysError = EISDIR;
-        return MapError::Open;
-    }
     int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         sysError = errno;
@@ -193,6 +196,11 @@ MapError mapReadOnly(const char* path, Mapping& out, int& sysError) {
         ::close(fd);
         return MapError::Map;
     }
+    if (S_ISDIR(st.st_mode)) {
+        sysError = EISDIR;
+        ::close(fd);
+        return MapError::Open;
+    }
     if (st.st_size <= 0) {
         sysError = EINVAL; // a mapping of zero bytes is refused
         ::close(fd);
@@ -202,6 +210,7 @@ MapError mapReadOnly(const char* path, Mapping& out, int& sysError) {
     if (v == MAP_FAILED) {
         sysError = errno;
         ::close(fd);
+        out.size = st.st_size; // the file's size, with no view
         return sysError == ENOMEM ? MapError::NoMemory : MapError::Map;
     }
     ::madvise(v, static_cast<size_t>(st.st_size), MADV_RANDOM);

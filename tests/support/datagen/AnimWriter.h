@@ -3,9 +3,11 @@
 // of palette indices (0: transparent) and encoded into runs, or as hand-made runs for the
 // error tests; counts, offsets and run counts can be overridden to make malformed records.
 // Readable synthetic bodies: a figure whose colour names the action, whose nose points the
-// way the direction group faces and which carries the frame number as a digit.
+// way the direction group faces and which carries the frame number as a digit; and people
+// (the demo's), with head, body, arms and legs facing the group's way and walking.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,6 +52,7 @@ constexpr uint8_t NOSE = 2;
 constexpr uint8_t DIGIT = 3;
 constexpr uint8_t GREY = 4;        // a grey, taken by partial hues
 constexpr uint8_t ROBE = 5, HAIR = 6, WOOD = 7, FLAME = 8, STEEL = 9, SHIRT = 10, PANTS = 11, HORSE = 12;
+constexpr uint8_t SKIN = 13, EYES = 14, BOOTS = 15; // a person's
 constexpr uint8_t BODY_FIRST = 16; // BODY_FIRST + action: the colour of an action
 void fill(uint16_t palette[256]);
 } // namespace AnimPalette
@@ -63,10 +66,18 @@ struct FigureSpec {
     int32_t frame = 0;
     int32_t reachBelow = 0;            // rows below the anchor (a tall creature)
     bool greyBody = false;             // body colour GREY (for partial hues)
+    // A person instead: head, body, arms and legs facing the group's way (0 towards the
+    // viewer, 2 to the left, 4 away), the limbs swinging through the frames of `frames`;
+    // a frame wider than high shows the person lying, head to the left.
+    bool person = false;
+    int32_t frames = 1;
+    double swing = 1.0; // how far the limbs swing (0: the frames are alike)
 };
 AnimFrameSpec makeFigure(const FigureSpec& figure);
 // A piece of equipment over a figure: the figure's frame size and anchor, with only the
 // rectangle [x0, x1) x [y0, y1) of the figure's grid painted, in one colour and an outline.
+// Over a person, clothes (robe, shirt, trousers, hair) cover the person's shape inside the
+// rectangle, a torch and an axe are drawn as what they are, and a horse is a horse.
 struct OverlaySpec {
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     uint8_t colour = AnimPalette::GREY;
@@ -91,6 +102,9 @@ public:
     static int32_t recordIndex(int32_t body, int32_t action, int32_t group);
 
 private:
+    // Records of every action and direction group, each frame made from the shape.
+    void addFrames(int32_t body, const std::vector<int32_t>& actions, int32_t frames, const FigureSpec& shape,
+                   const std::function<AnimFrameSpec(const FigureSpec&)>& make);
     MulWriter m_mul;
 };
 

@@ -2,7 +2,9 @@
 
 #include "support/datagen/GumpArtWriter.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 
 namespace kvtest {
@@ -26,6 +28,32 @@ template <class Inside> void addShape(GumpArtWriter& w, int32_t id, int width, i
 }
 
 bool in(const PreviewPiece& p, int x, int y) { return x >= p.left && x < p.right && y >= p.top && y < p.bottom; }
+
+bool inEllipse(int x, int y, double cx, double cy, double rx, double ry) {
+    const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+}
+
+// The preview's person, facing the viewer: head, neck, shoulders and trunk, arms at the
+// sides, legs apart below the hips, feet.
+} // namespace
+
+bool previewPerson(int x, int y) {
+    const int dx = std::abs(x - 80);
+    // The chin stops above the middle of the beard's place and the hair's place is above
+    // the head: without them, those stay empty.
+    if (inEllipse(x, y, 80, 36, 17, 14)) return true;                  // the head
+    if (y >= 55 && y < 64 && dx < 8) return true;                       // the neck
+    if (y >= 60 && y < 172) {
+        const int half = y < 80 ? 30 : y < 130 ? 30 - (y - 80) / 8 : 24 + (y - 130) / 10;
+        if (dx < half) return true;                                     // the trunk
+        if (y >= 66 && y < 166 && dx >= 32 && dx < 42) return true;     // the arms
+    }
+    if (y >= 172 && y < 284 && dx < 28 && (y < 236 || dx > 3)) return true; // the legs
+    return y >= 284 && y < 292 && dx > 3 && dx < 32;                    // the feet
+}
+
+namespace {
 
 } // namespace
 
@@ -174,23 +202,19 @@ void addCreationArts(GumpArtWriter& w) {
     const int W = 160, H = 300;
     // The preview's backdrop: a border, open inside so that only the pieces fill it.
     addShape(w, 1800, W, H, [](int x, int y) { return x < 3 || y < 3 || x >= 157 || y >= 297; });
-    // The paperdoll: bodies, the plain layer, clothes, hair and beards at one origin.
-    for (int32_t body : {1888, 1889})
-        addShape(w, body, W, H, [](int x, int y) {
-            const bool head = x >= 60 && x < 100 && y >= 24 && y < 44;
-            const bool trunk = x >= 40 && x < 120 && y >= 60 && y < 170;
-            const bool legs = x >= 50 && x < 110 && y >= 170 && y < 290;
-            return head || trunk || legs;
-        });
+    // The paperdoll: bodies, the plain layer, clothes, hair and beards at one origin, each
+    // piece the part of a person's shape that it covers.
+    for (int32_t body : {1888, 1889}) addShape(w, body, W, H, previewPerson);
     for (int32_t plain : {1890, 1891}) addShape(w, plain, W, H, [](int x, int y) { return x >= 60 && x < 100 && y >= 160 && y < 176; });
-    addShape(w, 1848, W, H, [](int x, int y) { return in(PREVIEW_LEGS, x, y); });
-    addShape(w, 1892, W, H, [](int x, int y) { return in(PREVIEW_LEGS, x, y) && y < 240; });
-    for (int32_t shirt : {1849, 1812}) addShape(w, shirt, W, H, [](int x, int y) { return in(PREVIEW_SHIRT, x, y); });
+    addShape(w, 1848, W, H, [](int x, int y) { return in(PREVIEW_LEGS, x, y) && previewPerson(x, y); });
+    addShape(w, 1892, W, H, [](int x, int y) { return in(PREVIEW_LEGS, x, y) && y < 240 && std::abs(x - 80) < 24 + (y - 170) / 5; });
+    for (int32_t shirt : {1849, 1812})
+        addShape(w, shirt, W, H, [](int x, int y) { return in(PREVIEW_SHIRT, x, y) && previewPerson(x, y); });
     for (int32_t hair : {1875, 1847, 1876, 1842, 1879, 1845, 1877, 1843, 1871, 1844, 1841, 1873, 1839, 1880, 1846, 1870,
                          1836, 1874, 1840})
-        addShape(w, hair, W, H, [](int x, int y) { return in(PREVIEW_HAIR, x, y); });
+        addShape(w, hair, W, H, [](int x, int y) { return in(PREVIEW_HAIR, x, y) && inEllipse(x, y, 80, 28, 27, 26); });
     for (int32_t beard = 1881; beard <= 1887; ++beard)
-        addShape(w, beard, W, H, [](int x, int y) { return in(PREVIEW_BEARD, x, y); });
+        addShape(w, beard, W, H, [](int x, int y) { return in(PREVIEW_BEARD, x, y) && inEllipse(x, y, 80, 48, 16, 15); });
 }
 
 bool writeTextFile(const std::string& path, const std::string& text) {

@@ -32,6 +32,10 @@ struct PreviewPiece {
 constexpr PreviewPiece PREVIEW_HAIR{55, 0, 105, 24}, PREVIEW_BEARD{65, 46, 95, 62}, PREVIEW_SHIRT{35, 64, 125, 150},
     PREVIEW_LEGS{48, 170, 112, 280};
 
+// Whether (x, y) of the 160 x 300 preview lies on its person (head, neck, trunk, arms,
+// legs and feet, facing the viewer), the shape the body and clothes pieces are cut from.
+bool previewPerson(int x, int y);
+
 // prof.txt and credits.dat into `folder` (ending in '/').
 bool writeCreationDemoFiles(const std::string& folder);
 bool writeTextFile(const std::string& path, const std::string& text);

@@ -64,10 +64,15 @@ CursorArt cursorArt(int32_t art) {
         break;
     }
     case Shape::Pointer: {
+        // The head, and a stem from the middle of its lower edge down to the right.
         const double len = std::min(l.w, l.h) - 3;
+        const double sx0 = len * 0.3, sy0 = len * 0.7, sx1 = len * 0.62, sy1 = std::min(len * 1.45, l.h - 3.0);
         inside = [=](int x, int y) {
             const double px = x - 1, py = y - 1;
-            return px >= 0 && px <= py && py <= len - 0.4286 * px;
+            if (px >= 0 && px <= py && py <= len - 0.4286 * px) return true;
+            const double vx = sx1 - sx0, vy = sy1 - sy0, t = ((px - sx0) * vx + (py - sy0) * vy) / (vx * vx + vy * vy);
+            if (t < 0 || t > 1) return false;
+            return std::hypot(px - (sx0 + t * vx), py - (sy0 + t * vy)) <= 1.9;
         };
         c.hotX = 1;
         c.hotY = 1;

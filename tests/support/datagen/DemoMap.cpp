@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "support/datagen/CursorArt.h"
@@ -30,12 +31,18 @@ uint16_t scale(uint16_t c, int num, int den) {
     return rgb555(r > 31 ? 31 : r, g > 31 ? 31 : g, b > 31 ? 31 : b);
 }
 
-// A flat land diamond of one colour with a darker rim, so that the cells can be counted.
+// A flat land diamond of one colour with a grain of lighter and darker specks (seeded by
+// the colour, so neighbouring cells of one land join without a seam).
 std::vector<uint8_t> landArt(uint16_t colour) {
     return makeLandTile([colour](int x, int y) {
-        const int d = std::abs(x - 22) + std::abs(y - 22);
-        if (d >= 21) return scale(colour, 3, 4);
-        if ((x * 7 + y * 3) % 11 == 0) return scale(colour, 7, 8);
+        uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u ^ uint32_t(colour) * 0xC2B2AE3Du;
+        h ^= h >> 13;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 15;
+        const uint32_t k = h % 16;
+        if (k == 0) return scale(colour, 3, 4);
+        if (k < 4) return scale(colour, 7, 8);
+        if (k < 6) return scale(colour, 9, 8);
         return colour;
     });
 }
@@ -103,7 +110,7 @@ std::vector<uint8_t> treeArt() {
     return image(w, h, px);
 }
 
-// A round shape of one colour (bushes, and the items the server sends).
+// A round bush.
 std::vector<uint8_t> bushArt(uint16_t colour = rgb555(8, 22, 6)) {
     const int w = 30, h = 24;
     std::vector<uint16_t> px(size_t(w) * h, 0);
@@ -113,6 +120,117 @@ std::vector<uint8_t> bushArt(uint16_t colour = rgb555(8, 22, 6)) {
             if (dx * dx + dy * dy < 1.0) px[size_t(y) * w + x] = colour;
         }
     return image(w, h, px);
+}
+
+// The items the server sends, each drawn as what it is in a 30 x 24 picture (its middle
+// always covered), with a dark outline around it.
+enum class ItemShape { Chest, Crate, Coins, Shirt, Book, Spellbook, Map, Message, Spell, Backpack, Bag };
+
+std::vector<uint8_t> itemArt(ItemShape shape) {
+    const int w = 30, h = 24;
+    std::vector<uint16_t> px(size_t(w) * h, 0);
+    auto set = [&](int x, int y, uint16_t c) {
+        if (x >= 0 && y >= 0 && x < w && y < h) px[size_t(y) * w + x] = c;
+    };
+    auto rect = [&](int x0, int y0, int x1, int y1, uint16_t c) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) set(x, y, c);
+    };
+    auto ellipse = [&](double cx, double cy, double rx, double ry, uint16_t c) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+                if (dx * dx + dy * dy <= 1.0) set(x, y, c);
+            }
+    };
+    const uint16_t gold = rgb555(31, 27, 0), goldDark = rgb555(22, 16, 2), iron = rgb555(9, 9, 10);
+    const uint16_t parchment = rgb555(28, 25, 17), parchmentDark = rgb555(22, 18, 11), ink = rgb555(6, 5, 4);
+    switch (shape) {
+    case ItemShape::Chest:
+        ellipse(15, 10, 12, 6, rgb555(26, 15, 5));
+        rect(3, 10, 27, 23, rgb555(23, 12, 3));
+        rect(3, 10, 27, 11, iron);
+        for (int x : {7, 8, 21, 22}) rect(x, 5, x + 1, 23, iron);
+        rect(13, 10, 17, 15, gold);
+        set(15, 13, ink);
+        break;
+    case ItemShape::Crate:
+        rect(3, 5, 27, 23, rgb555(26, 20, 9));
+        for (int y = 5; y < 23; y += 4) rect(3, y, 27, y + 1, rgb555(17, 12, 5));
+        for (int i = 0; i < 18; ++i) set(4 + i * 22 / 18, 5 + i, rgb555(17, 12, 5)), set(25 - i * 22 / 18, 5 + i, rgb555(17, 12, 5));
+        break;
+    case ItemShape::Coins:
+        for (auto [cx, cy] : {std::pair{9.0, 17.0}, std::pair{20.0, 17.0}, std::pair{15.0, 14.0}, std::pair{11.0, 10.0}, std::pair{18.0, 8.0}}) {
+            ellipse(cx, cy, 6, 3.5, goldDark);
+            ellipse(cx, cy - 1, 5.5, 3, gold);
+            set(int(cx) - 2, int(cy) - 2, rgb555(31, 31, 20));
+        }
+        ellipse(15, 12, 4, 4, gold);
+        break;
+    case ItemShape::Shirt:
+        rect(8, 3, 22, 23, rgb555(28, 28, 30));
+        for (int y = 3; y < 12; ++y) rect(2 + (y - 3) / 3, y, 28 - (y - 3) / 3, y + 1, rgb555(28, 28, 30));
+        ellipse(15, 3, 3.5, 2.5, 0);
+        for (int y = 6; y < 23; y += 5) set(15, y, rgb555(18, 18, 22));
+        rect(8, 21, 22, 23, rgb555(24, 24, 27));
+        break;
+    case ItemShape::Book:
+    case ItemShape::Spellbook: {
+        const uint16_t cover = shape == ItemShape::Book ? rgb555(6, 9, 22) : rgb555(22, 3, 5);
+        rect(4, 6, 27, 21, cover);
+        rect(6, 19, 27, 21, parchment);
+        rect(25, 7, 27, 21, parchment);
+        rect(4, 6, 6, 21, shape == ItemShape::Book ? rgb555(3, 5, 14) : rgb555(14, 2, 3));
+        if (shape == ItemShape::Spellbook) {
+            for (int i = -3; i <= 3; ++i) set(15 + i, 12, gold), set(15, 12 + i, gold), set(15 + i, 12 + i, gold), set(15 + i, 12 - i, gold);
+        } else {
+            rect(10, 10, 22, 11, gold);
+            rect(10, 14, 22, 15, gold);
+        }
+        break;
+    }
+    case ItemShape::Map:
+        rect(6, 8, 24, 17, parchment);
+        ellipse(6, 12.5, 2.5, 4.5, parchmentDark);
+        ellipse(24, 12.5, 2.5, 4.5, parchmentDark);
+        rect(14, 8, 16, 17, rgb555(24, 4, 4));
+        for (int x = 8; x < 13; ++x) set(x, 11 + (x % 3 == 0), rgb555(8, 14, 8));
+        break;
+    case ItemShape::Message:
+        rect(5, 4, 25, 21, parchment);
+        for (int y = 7; y < 19; y += 3) rect(8, y, 22, y + 1, ink);
+        for (int i = 0; i < 5; ++i) rect(25 - 5 + i, 4 + i, 25, 5 + i, parchmentDark);
+        break;
+    case ItemShape::Spell:
+        rect(8, 6, 22, 19, parchment);
+        rect(7, 5, 23, 8, parchmentDark);
+        rect(7, 17, 23, 20, parchmentDark);
+        ellipse(15, 13, 3, 3, rgb555(20, 6, 24));
+        break;
+    case ItemShape::Backpack:
+        ellipse(15, 14, 11, 9.5, rgb555(19, 11, 5));
+        rect(6, 4, 24, 12, rgb555(16, 9, 4));
+        rect(6, 11, 24, 13, rgb555(12, 6, 2));
+        rect(14, 11, 16, 16, gold);
+        for (int y = 4; y < 22; ++y) set(9, y, rgb555(12, 6, 2)), set(21, y, rgb555(12, 6, 2));
+        break;
+    case ItemShape::Bag:
+        ellipse(15, 15, 10, 8, rgb555(13, 19, 7));
+        rect(12, 4, 18, 9, rgb555(11, 16, 6));
+        rect(11, 8, 19, 9, rgb555(24, 20, 10));
+        ellipse(12, 13, 2, 2, rgb555(16, 23, 9));
+        break;
+    }
+    // The outline: every empty pixel beside the item.
+    std::vector<uint16_t> out = px;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (px[size_t(y) * w + x]) continue;
+            const bool beside = (x > 0 && px[size_t(y) * w + x - 1]) || (x + 1 < w && px[size_t(y) * w + x + 1]) ||
+                                (y > 0 && px[size_t(y - 1) * w + x]) || (y + 1 < h && px[size_t(y + 1) * w + x]);
+            if (beside) out[size_t(y) * w + x] = rgb555(3, 2, 2);
+        }
+    return image(w, h, out);
 }
 
 std::vector<uint8_t> lampArt(uint16_t flame) {
@@ -291,6 +409,7 @@ bool writeWorldDemoFiles(const std::string& folder) {
     item(ITEM_CRATE, "crate", 0x200000, 10);
     item(ITEM_COINS, "gold coin%s%", 0x800, 1);
     item(ITEM_SHIRT, "shirt", 0x400000, 1, 5);
+    tiles.item(ITEM_SHIRT).animation = uint16_t(DemoMobile::SHIRT_ANIM); // worn, it shows on the body
     item(ITEM_BOARD, "bulletin board", 0x200000 | 0x40, 15);
     item(ITEM_BOOK, "book", 0, 2);
     item(ITEM_MAP, "map", 0x100000, 1);
@@ -322,18 +441,18 @@ bool writeWorldDemoFiles(const std::string& folder) {
     art.addItem(LAMP, lampArt(rgb555(31, 31, 16)));
     art.addItem(BRAZIER, lampArt(rgb555(31, 16, 4)));
     art.addItem(MARKER, markerArt());
-    art.addItem(ITEM_CHEST, bushArt(rgb555(23, 12, 3)));
-    art.addItem(ITEM_CRATE, bushArt(rgb555(26, 20, 9)));
-    art.addItem(ITEM_COINS, bushArt(rgb555(31, 27, 0)));
-    art.addItem(ITEM_SHIRT, bushArt(rgb555(28, 28, 30)));
+    art.addItem(ITEM_CHEST, itemArt(ItemShape::Chest));
+    art.addItem(ITEM_CRATE, itemArt(ItemShape::Crate));
+    art.addItem(ITEM_COINS, itemArt(ItemShape::Coins));
+    art.addItem(ITEM_SHIRT, itemArt(ItemShape::Shirt));
     art.addItem(ITEM_BOARD, wallArt(true, 60, rgb555(18, 12, 6)));
-    art.addItem(ITEM_BOOK, bushArt(rgb555(8, 10, 24)));
-    art.addItem(ITEM_MAP, bushArt(rgb555(28, 26, 18)));
-    art.addItem(ITEM_SPELLBOOK, bushArt(rgb555(24, 4, 6)));
-    art.addItem(ITEM_MESSAGE, bushArt(rgb555(30, 30, 24)));
-    art.addItem(ITEM_SPELL, bushArt(rgb555(30, 24, 30)));
-    art.addItem(ITEM_BACKPACK, bushArt(rgb555(20, 12, 6)));
-    art.addItem(ITEM_BAG, bushArt(rgb555(14, 20, 8)));
+    art.addItem(ITEM_BOOK, itemArt(ItemShape::Book));
+    art.addItem(ITEM_MAP, itemArt(ItemShape::Map));
+    art.addItem(ITEM_SPELLBOOK, itemArt(ItemShape::Spellbook));
+    art.addItem(ITEM_MESSAGE, itemArt(ItemShape::Message));
+    art.addItem(ITEM_SPELL, itemArt(ItemShape::Spell));
+    art.addItem(ITEM_BACKPACK, itemArt(ItemShape::Backpack));
+    art.addItem(ITEM_BAG, itemArt(ItemShape::Bag));
     art.addItem(ARROW, arrowArt());
     for (int f = 0; f < 5; ++f) art.addItem(FIREBALL + f, blobArt(10 + 3 * f, rgb555(31, 12 + 3 * f, 2)));
     for (int f = 0; f < 3; ++f) art.addItem(BANNER + f, bannerArt(f));

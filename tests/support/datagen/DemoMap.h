@@ -1,7 +1,8 @@
 // The demo world: a small readable piece of map around cell (64, 64) with grass, a hill
 // of rock and earth (so that stretched tiles show), a lake, two roads, three houses of
 // statics with floors, walls and roofs, trees and lamps that light the night. Every kind
-// of thing has its own plain colour.
+// of land has its own colour; the items the server sends are drawn as what they are (a
+// chest, coins, a book, a backpack, ...).
 #pragma once
 #include <string>
 

@@ -21,12 +21,25 @@ const std::vector<int32_t> kDeaths = {21, 22};
 // records a fidgeting figure would not be drawn at all.
 const std::vector<int32_t> kIdle = {5, 6};
 constexpr int32_t IDLE_FRAMES = 5;
+// What a human does at the server's word: attacks, casting, bowing, saluting, eating, being
+// hit (7 frames each); without their records a figure would vanish while it acts.
+const std::vector<int32_t> kActs = {9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 31, 32, 33, 34};
+constexpr int32_t ACT_FRAMES = 7;
 
 FigureSpec humanShape() {
     FigureSpec s;
     s.width = 22;
     s.height = 56;
     s.centreX = 11;
+    s.person = true;
+    return s;
+}
+
+// The shape of the fidgets and the acts: the figure stays as it stands (what it does shows
+// in the server's effects, and a fidget does not stir the picture).
+FigureSpec stillShape() {
+    FigureSpec s = humanShape();
+    s.swing = 0.0;
     return s;
 }
 
@@ -36,6 +49,7 @@ FigureSpec lyingShape() {
     s.height = 16;
     s.centreX = 27;
     s.centreY = -8;
+    s.person = true;
     return s;
 }
 
@@ -43,14 +57,16 @@ void addHuman(AnimFilesWriter& w, int32_t body) {
     w.addBody(body, kMoving, 9, humanShape());
     w.addBody(body, kStill, 1, humanShape());
     w.addBody(body, kDeaths, 6, lyingShape());
-    w.addBody(body, kIdle, IDLE_FRAMES, humanShape());
+    w.addBody(body, kIdle, IDLE_FRAMES, stillShape());
+    w.addBody(body, kActs, ACT_FRAMES, stillShape());
 }
 
 void addEquipment(AnimFilesWriter& w, int32_t anim, const OverlaySpec& standing, const OverlaySpec& lying) {
     w.addOverlay(anim, kMoving, 9, humanShape(), standing);
     w.addOverlay(anim, kStill, 1, humanShape(), standing);
     w.addOverlay(anim, kDeaths, 6, lyingShape(), lying);
-    w.addOverlay(anim, kIdle, IDLE_FRAMES, humanShape(), standing);
+    w.addOverlay(anim, kIdle, IDLE_FRAMES, stillShape(), standing);
+    w.addOverlay(anim, kActs, ACT_FRAMES, stillShape(), standing);
 }
 
 Bytes solidArt(int w, int h, uint16_t colour, uint16_t edge) {

@@ -3,20 +3,21 @@
 #include "support/ui/BookWindowData.h"
 
 #include "support/datagen/FrontEndArt.h"
+#include "support/datagen/CreationFiles.h"
+#include "support/datagen/DemoMobiles.h"
 
 #include "support/datagen/ByteAppend.h"
+#include "support/datagen/GumpLook.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace kvtest {
 
 namespace {
 
-// 3 x 5 digits, one row a byte, bit 2 the leftmost column.
-constexpr uint8_t DIGITS[10][5] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 3, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
-};
 
 
 std::vector<GumpRun> rowRuns(const uint16_t* row, int w) {
@@ -58,23 +59,7 @@ uint16_t gumpIdColor(int32_t id) {
 }
 
 std::vector<uint16_t> readableGumpPixels(int32_t id, int w, int h, bool hole) {
-    const uint16_t fill = gumpIdColor(id);
-    const int r = fill >> 10, g = (fill >> 5) & 31, b = fill & 31;
-    const uint16_t border = rgb555(r / 2, g / 2, b / 2);
-    const uint16_t ink = r + g + b < 48 ? uint16_t(0x7fff) : rgb555(1, 1, 1);
-    std::vector<uint16_t> px(size_t(w) * size_t(h), fill);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (x == 0 || y == 0 || x == w - 1 || y == h - 1) px[size_t(y) * size_t(w) + size_t(x)] = border;
-    // The number, when it fits inside the border.
-    const std::string digits = std::to_string(id);
-    if (2 + int(digits.size()) * 4 + 1 <= w && h >= 9)
-        for (size_t i = 0; i < digits.size(); ++i) {
-            const uint8_t* glyph = DIGITS[digits[i] - '0'];
-            for (int gy = 0; gy < 5; ++gy)
-                for (int gx = 0; gx < 3; ++gx)
-                    if (glyph[gy] & (4 >> gx)) px[size_t(2 + gy) * size_t(w) + size_t(2 + int(i) * 4 + gx)] = ink;
-        }
+    std::vector<uint16_t> px = gumpLookPixels(id, w, h);
     if (hole)
         for (int y = h / 3; y < 2 * h / 3; ++y)
             for (int x = w / 3; x < 2 * w / 3; ++x) px[size_t(y) * size_t(w) + size_t(x)] = 0;
@@ -90,14 +75,17 @@ void GumpArtWriter::addReadable(int32_t id, int w, int h, bool hole) { add(id, w
 
 void GumpArtWriter::addNinePiece(int32_t base, NinePieceSize size, bool ornaments) {
     const int c = size.corner, e = size.edge;
-    const int widths[9] = {c, e, c, c, e, c, c, e, c};
-    const int heights[9] = {c, c, c, e, e, e, c, c, c};
-    for (int i = 0; i < 9; ++i) addReadable(base + i, widths[i], heights[i]);
+    const int sizes[9][2] = {{c, c}, {e, c}, {c, c}, {c, e}, {e, e}, {c, e}, {c, c}, {e, c}, {c, c}};
+    addNinePieceOfSizes(base, sizes);
     if (!ornaments) return;
     for (int i = 11; i <= 18; ++i) {
         const bool side = i >= 13 && i <= 16;
-        addReadable(base + i, side ? 8 : 12, side ? 12 : 8);
+        add(base + i, side ? 8 : 12, side ? 12 : 8, ornamentLookPixels(base + i, side ? 8 : 12, side ? 12 : 8));
     }
+}
+
+void GumpArtWriter::addNinePieceOfSizes(int32_t base, const int sizes[9][2]) {
+    for (int i = 0; i < 9; ++i) add(base + i, sizes[i][0], sizes[i][1], ninePieceLookPixels(base, i, sizes));
 }
 
 void GumpArtWriter::addThreePieceBar(int32_t base, int cap, int middle, int height) {
@@ -274,7 +262,7 @@ void addMessengerArts(GumpArtWriter& w) {
 
 void addToolTipArts(GumpArtWriter& w) {
     const int sizes[9][2] = {{4, 4}, {245, 4}, {4, 4}, {4, 244}, {240, 240}, {4, 244}, {4, 4}, {245, 4}, {4, 4}};
-    for (int i = 0; i < 9; ++i) w.addReadable(3000 + i, sizes[i][0], sizes[i][1]);
+    w.addNinePieceOfSizes(3000, sizes);
 }
 
 void addPaperdollButtonArts(GumpArtWriter& w) {
@@ -300,6 +288,54 @@ void addPlayerWindowFrameArts(GumpArtWriter& w) {
 
 bool writeGumpDemoFiles(const std::string& folder) {
     GumpArtWriter gumps;
+    addDemoGumpArts(gumps);
+    return gumps.write(folder);
+}
+
+const GumpArtWriter& demoGumpArts() {
+    static const GumpArtWriter arts = [] {
+        GumpArtWriter w;
+        addDemoGumpArts(w);
+        return w;
+    }();
+    return arts;
+}
+
+namespace {
+
+// The paperdoll's person (12 male, 13 female) and what it wears (50000 + the item's
+// animation number), cut from the creation preview's person at three quarters of its size:
+// the body in a skin tone, the clothes in greys, which the items' hues colour.
+void addPaperdollFigureArts(GumpArtWriter& gumps) {
+    const int W = 120, H = 225;
+    auto art = [&](int32_t id, int base, const std::function<bool(int, int)>& covers, bool skin = false) {
+        std::vector<uint16_t> px(size_t(W) * H, 0);
+        auto on = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= W || y >= H) return false;
+            const int sx = x * 160 / W, sy = y * 300 / H;
+            return previewPerson(sx, sy) && covers(sx, sy);
+        };
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                if (!on(x, y)) continue;
+                const bool edge = !on(x - 1, y) || !on(x + 1, y) || !on(x, y - 1) || !on(x, y + 1);
+                const int shade = edge ? base / 3 : std::clamp(base + 3 - std::abs(x - W / 2) / 8 + int((x * 7 + y * 13) % 5 == 0), 1, 31);
+                px[size_t(y) * W + x] = skin ? rgb555(shade, shade * 3 / 4, shade * 3 / 5) : rgb555(shade, shade, shade);
+            }
+        gumps.add(id, W, H, px);
+    };
+    auto any = [](int, int) { return true; };
+    art(12, 26, any, true);
+    art(13, 26, [](int x, int y) { return y < 180 || std::abs(x - 80) > 2; }, true);
+    art(50000 + DemoMobile::SHIRT_ANIM, 26, [](int, int y) { return y >= 60 && y < 150; });
+    art(50000 + DemoMobile::PANTS_ANIM, 12, [](int, int y) { return y >= 150 && y < 284; });
+    art(50000 + DemoMobile::ROBE_ANIM, 14, [](int x, int y) { return y >= 8 && !(y >= 18 && y < 52 && std::abs(x - 80) < 13); });
+    art(50000 + DemoMobile::HAIR_ANIM, 10, [](int x, int y) { return y < 24 || (y < 40 && std::abs(x - 80) > 13); });
+}
+
+} // namespace
+
+void addDemoGumpArts(GumpArtWriter& gumps) {
     // The options window first: the ids it shares with others take theirs.
     addOptionsArts(gumps);
     // The reading corner's windows first: an id another window also draws keeps that
@@ -340,6 +376,7 @@ bool writeGumpDemoFiles(const std::string& folder) {
                            {2150, 300, 220}, {82, 100, 70}};
     for (const auto& a : shop) gumps.addReadable(a[0], a[1], a[2]);
     addFrontEndArts(gumps);
+    addPaperdollFigureArts(gumps);
     // The item menus, the text query and the dye tub's hue picker: the picture strip's frame,
     // the string menu's toggles and buttons, the query's buttons and its field's other arts,
     // the picker's frame and OK button.
@@ -365,7 +402,6 @@ bool writeGumpDemoFiles(const std::string& folder) {
     const uint16_t w = 0x7fff, b = rgb555(22, 26, 31);
     gumps.add(6000, 3, 3, {b, w, b, w, w, w, b, w, b});
     gumps.add(6001, 3, 3, {0, w, 0, w, b, w, 0, w, 0});
-    return gumps.write(folder);
 }
 
 } // namespace kvtest

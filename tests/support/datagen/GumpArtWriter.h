@@ -4,9 +4,10 @@
 // (low 16 bits, 5-5-5, 0 transparent) and length in pixels (high 16 bits). The index
 // record's extra word holds width << 16 | height.
 //
-// Readable art: every id has a colour of its own, a darker one-pixel border and its number
-// written in the top-left corner, so that a picture of drawn gumps tells which art went
-// where. The same pixels are available as a reference image for per-pixel comparisons.
+// Readable art: every id is drawn as what it is (GumpLook.h: panels, buttons, arrows,
+// check boxes, bars, framed boxes), with a grain of its own, so that a picture of drawn
+// gumps tells which art went where. The same pixels are available as a reference image for
+// per-pixel comparisons.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -33,10 +34,10 @@ Bytes makeGumpArtFromRuns(const std::vector<std::vector<GumpRun>>& rows, const s
 // The index record's extra word for an art of that size.
 int32_t gumpArtExtra(int w, int h);
 
-// The colour of an id's readable art (never 0, never the cursor marker 992).
+// A colour of an id's own (never 0, never the cursor marker 992): what makePlain fills with.
 uint16_t gumpIdColor(int32_t id);
-// The readable picture of an id: w x h pixels, row-major. With `hole` the middle third
-// of each axis is transparent (0).
+// The readable picture of an id: w x h pixels, row-major, never 0 but in the hole: with
+// `hole` the middle third of each axis is transparent (0).
 std::vector<uint16_t> readableGumpPixels(int32_t id, int w, int h, bool hole = false);
 
 // Sizes of the pieces of a nine-piece family: corners corner x corner, the top and bottom
@@ -55,10 +56,12 @@ public:
     void add(int32_t id, int w, int h, const std::vector<uint16_t>& pixels);
     // The readable art of the id (see readableGumpPixels).
     void addReadable(int32_t id, int w, int h, bool hole = false);
-    // A nine-piece family: readable pieces base to base + 8 (corners, edges, centre), and
-    // with `ornaments` the pairs base + 11 to base + 18 (12 x 8 on the top and bottom
-    // edges, 8 x 12 on the left and right).
+    // A nine-piece family: pieces base to base + 8 (corners, edges, centre) cut from one
+    // framed box, and with `ornaments` the pairs base + 11 to base + 18 (12 x 8 on the top
+    // and bottom edges, 8 x 12 on the left and right).
     void addNinePiece(int32_t base, NinePieceSize size = {}, bool ornaments = false);
+    // The nine pieces at sizes of their own (width, height each, in rows).
+    void addNinePieceOfSizes(int32_t base, const int sizes[9][2]);
     // A three-piece bar: readable caps base and base + 2 (cap x height) and middle base + 1.
     void addThreePieceBar(int32_t base, int cap, int middle, int height);
     // A record as given, with its extra word (for records that do not match their size).
@@ -163,5 +166,9 @@ void addOptionsArts(GumpArtWriter& writer);
 // The demo install folder's gump art: the nine-piece families and single arts that the
 // windows use, all readable.
 bool writeGumpDemoFiles(const std::string& folder);
+// The same arts into a writer.
+void addDemoGumpArts(GumpArtWriter& writer);
+// The demo's arts, made once (for finding them in pictures of the running client).
+const GumpArtWriter& demoGumpArts();
 
 } // namespace kvtest

@@ -5,6 +5,8 @@
 #include "support/TempDir.h"
 
 #include <cstdio>
+#include <iterator>
+#include <map>
 
 namespace kvtest {
 
@@ -123,6 +125,51 @@ std::vector<std::u16string> numbered(const char16_t* prefix, int count) {
     }
     return v;
 }
+
+// A section of `count` entries (at least one), empty but for the given ones: an empty
+// entry is no tooltip.
+std::vector<std::u16string> sparse(int count, const std::map<int, std::u16string>& texts) {
+    std::vector<std::u16string> v(size_t(count > 0 ? count : 1));
+    for (const auto& [i, text] : texts)
+        if (i >= 0 && i < count) v[size_t(i)] = text;
+    return v;
+}
+
+// The tooltips of the buttons and fields, by tooltip id: the front end's from 100000, the
+// in-game windows' by their art.
+const std::map<int, std::u16string>& tooltipTexts() {
+    static const std::map<int, std::u16string> texts = {
+        {1053, u"Remember the password on this computer"},
+        {2006, u"Options"}, {2009, u"Log out"}, {2012, u"Journal"}, {2015, u"Skills"}, {2018, u"Chat"},
+        {2021, u"Peace: click for war"}, {2024, u"War: click for peace"}, {2027, u"Status"}, {2031, u"Help"},
+        {4000, u"Mailbox: new mail"}, {4001, u"Mailbox"},
+        {100000, u"Open the account web page"}, {100001, u"Make a new account on the web"},
+        {100002, u"Get help on the web"}, {100003, u"Manage the account"}, {100005, u"Play the introduction again"},
+        {100006, u"Who made the game"}, {100008, u"Log in"}, {100009, u"The account name"},
+        {100010, u"The password"}, {100011, u"Quit the game"}, {100015, u"Choose a shard for me"},
+        {100018, u"Back to the main menu"}, {100019, u"Play on the chosen shard"}, {100022, u"Choose this character"},
+        {100023, u"An empty place for a new character"}, {100024, u"Delete the chosen character"},
+        {100025, u"Make a new character"}, {100026, u"Back to the shard list"}, {100027, u"Play the chosen character"},
+        {100035, u"The colour of the hair"}, {100036, u"The hair style"}, {100037, u"The beard"},
+        {100038, u"Male or female"}, {100039, u"The colour of the skin"}, {100040, u"The colour of the shirt"},
+        {100041, u"The colour of the trousers"}, {100042, u"The colour of the skirt"},
+        {100043, u"The character's name"}, {100044, u"Back"}, {100045, u"On"},
+        {100058, u"Sort by ping time"}, {100059, u"Sort by how full they are"}, {100060, u"Sort by time zone"},
+    };
+    return texts;
+}
+
+// The entries of a tooltip section of that base holding the texts of ids base..end - 1.
+std::vector<std::u16string> tooltipSection(int base, int end) {
+    std::map<int, std::u16string> mine;
+    int count = 0;
+    for (const auto& [id, text] : tooltipTexts())
+        if (id >= base && id < end) {
+            mine[id - base] = text;
+            count = id - base + 1;
+        }
+    return sparse(count, mine);
+}
 } // namespace
 
 std::vector<std::u16string> chatTexts() {
@@ -208,9 +255,13 @@ bool writeDemoLanguageSet(const std::string& folder) {
     intro.colours = {0xFFFFFF, 0xFFFFFF, 0xFFD070, 0xFFFFFF};
     intro.fonts = {1, 1, 1, 2};
     sections.push_back(intro);
-    for (const char* gt : {"gt_0000", "gt_1010", "gt_2000", "gt_2310", "gt_2400", "gt_4000", "gt_5000", "gt_5400"})
-        sections.push_back(plain(gt, numbered((u"Tooltip " + std::u16string(gt + 3, gt + 7) + u".").c_str(), 100)));
-    sections.push_back(plain("tooltips", numbered(u"Tooltip 1000.", 100)));
+    // Each tooltip section holds the ids from its base to the next one's.
+    const int bases[] = {0, 1010, 2000, 2310, 2400, 4000, 5000, 5400, 100000, 200000};
+    for (size_t i = 0; i + 1 < std::size(bases); ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "gt_%04d", bases[i]);
+        sections.push_back(plain(bases[i] == 100000 ? "tooltips" : name, tooltipSection(bases[i], bases[i + 1])));
+    }
     sections.push_back(plain("skilname",
                              {u"Alchemy", u"Anatomy", u"Animal Lore", u"Item Identification", u"Arms Lore", u"Parrying",
                               u"Begging", u"Blacksmithy", u"Bowcraft", u"Peacemaking", u"Camping", u"Carpentry",

@@ -39,6 +39,8 @@
 // with a hole, one that is not colour-keyed (its hole shows black), one partly off the
 // screen, and one minimised into the grid.
 #include "app/AppHooks.h"
+#include "app/InstallKey.h"
+#include "platform/Registry.h"
 #include "app/OptionsGump.h"
 #include "app/WordLists.h"
 #include "ui/Macros.h"
@@ -691,6 +693,11 @@ void addLettersScene() {
 }
 
 int main(int argc, char** argv) {
+    // The scenes' data folders are named in a registry stand-in of the tool's own, under
+    // the game's install key, as the client's start-up names it.
+    kvtest::TempDir registry;
+    ::setenv("KV_REGISTRY_FILE", registry.file("registry").c_str(), 1);
+    plat::setInstallKey(kGameInstallKey);
     if (argc < 2) {
         std::fprintf(stderr, "usage: kvgumps OUT.bmp [--scroll] [--cursor X Y] [--scene controls|choices|bars|macrolist|chat|gmchat|messenger|letters|player|books|party|partymember|creation|radar] [--html FILE] [--layout FILE]\n");
         return 2;
@@ -728,13 +735,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    kvtest::TempDir data;
     kvtest::resetRenderState();
     plat::MemoryPresentTarget memory;
     Display::SetPresentTarget(&memory);
     AppHooks::install();
     renderHooks.hasClientConnection = [] { return true; };
     // The demo folder's gump art and the cursor arts.
-    kvtest::TempDir data;
     kvtest::writeGumpDemoFiles(data.path());
     kvtest::ArtFilesWriter art;
     kvtest::addCursorArts(art);

@@ -76,10 +76,12 @@ void CMMF::setName(const char* name) {
 const uint8_t* CMMF::Open() {
     if (!m_name || !*m_name) return nullptr;
     if (m_map.view) return view();
-    int64_t sz = plat::fileSize(m_name);
-    m_size = sz < 0 ? 0 : (sz > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sz));
     int err = 0;
-    switch (plat::mapReadOnly(m_name, m_map, err)) {
+    const plat::MapError result = plat::mapReadOnly(m_name, m_map, err);
+    const int64_t sz = m_map.size;
+    m_size = sz < 0 ? 0 : (sz > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sz));
+    if (!m_map.view) m_map = plat::Mapping{};
+    switch (result) {
     case plat::MapError::None:
         if (m_map.size > INT32_MAX) {
             // Records are addressed with 32-bit offsets: a larger file is no data file.

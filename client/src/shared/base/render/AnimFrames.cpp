@@ -1,6 +1,8 @@
 #include "render/AnimFrames.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
@@ -61,6 +63,45 @@ void buildTable(const Frame& f, uint32_t hue, PixelTable& t) {
     }
     const int32_t shift = GraphicManager::redShift;
     for (int i = 0; i < 256; ++i) t.v[i] = ramp[(PaletteColour(f, uint8_t(i)) >> shift) & 31];
+}
+
+// Tables of hued frames, kept for the next draw of the same palette in the same hue: a
+// mobile is drawn layer by layer into each dirty rectangle it touches, and a hued table takes
+// 256 ramp lookups to build. An entry is matched by the contents of the palette and of the
+// hue's ramp, not by where they lie (records move in the cache; hues can be patched).
+struct HuedTable {
+    bool used = false;
+    uint32_t hue = 0;
+    int32_t shift = 0;
+    uint8_t palette[512];
+    uint16_t ramp[32];
+    PixelTable table;
+};
+constexpr size_t HUED_TABLES = 32;
+HuedTable g_hued[HUED_TABLES];
+
+// The table of a frame in a hue: a kept one where it matches, else `scratch` built anew
+// (and kept, for a plain hue).
+const PixelTable& tableFor(const Frame& f, uint32_t hue, PixelTable& scratch) {
+    const uint32_t e = hue & HUE_NUMBER_MASK;
+    if (e == 0 || (hue & HUE_SHADOW)) {
+        buildTable(f, hue, scratch);
+        return scratch;
+    }
+    const uint16_t* ramp = HueManager::GetHueEntry(int32_t(e) - 1).colors;
+    const int32_t shift = GraphicManager::redShift;
+    const size_t slot = (size_t(reinterpret_cast<uintptr_t>(f.palette) >> 4) ^ size_t(hue) * 0x9E37u) % HUED_TABLES;
+    HuedTable& h = g_hued[slot];
+    if (h.used && h.hue == hue && h.shift == shift && std::memcmp(h.ramp, ramp, sizeof h.ramp) == 0 &&
+        std::memcmp(h.palette, f.palette, sizeof h.palette) == 0)
+        return h.table;
+    buildTable(f, hue, h.table);
+    h.used = true;
+    h.hue = hue;
+    h.shift = shift;
+    std::memcpy(h.ramp, ramp, sizeof h.ramp);
+    std::memcpy(h.palette, f.palette, sizeof h.palette);
+    return h.table;
 }
 
 inline uint16_t darken(uint16_t p, uint32_t row) {
@@ -161,8 +202,8 @@ void DrawAnimFrame(const Surface& target, int32_t originX, int32_t originY, bool
     if (!target.pixels || target.clip.empty() || !frame.runs) return;
     const ScreenRect& clip = target.clip;
     const int32_t bx = ax - originX, by = ay - originY;
-    PixelTable table;
-    buildTable(frame, hue, table);
+    PixelTable scratch;
+    const PixelTable& table = tableFor(frame, hue, scratch);
     RunReader reader(frame);
     Run run;
     while (reader.Next(run)) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <mutex>
 
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
@@ -170,9 +171,51 @@ int32_t ExpandGumpArtRow(const GumpArtRecord& art, int32_t y, uint16_t* out, int
     return n;
 }
 
+namespace {
+// Pixel stores of bitmaps gone, for the next ones made: a window's frame is hundreds of
+// kilobytes, and a fresh store costs the allocation and the first touch of every page.
+// Small stores come cheaply from the heap and are not kept.
+constexpr size_t SPARE_STORE_MIN_PIXELS = 32768;
+constexpr size_t SPARE_STORES = 4;
+std::mutex g_spareLock;
+std::vector<std::vector<uint16_t>>& spareStores() {
+    static auto* stores = new std::vector<std::vector<uint16_t>>(); // outlives every static bitmap
+    return *stores;
+}
+
+// A store of n zero pixels: a spare of exactly that size (so that reading past the end
+// is still reading past the allocation), else a new one.
+std::vector<uint16_t> takeStore(size_t n) {
+    std::vector<uint16_t> store;
+    if (n >= SPARE_STORE_MIN_PIXELS) {
+        std::lock_guard<std::mutex> lock(g_spareLock);
+        auto& spares = spareStores();
+        for (size_t i = 0; i < spares.size(); ++i)
+            if (spares[i].capacity() == n) {
+                store = std::move(spares[i]);
+                spares.erase(spares.begin() + std::ptrdiff_t(i));
+                break;
+            }
+    }
+    store.assign(n, 0);
+    return store;
+}
+
+void giveStore(std::vector<uint16_t>&& store) {
+    if (store.capacity() < SPARE_STORE_MIN_PIXELS) return;
+    std::lock_guard<std::mutex> lock(g_spareLock);
+    auto& spares = spareStores();
+    if (spares.size() >= SPARE_STORES) spares.erase(spares.begin()); // the oldest goes
+    store.clear();
+    spares.push_back(std::move(store));
+}
+} // namespace
+
 FrameBitmap::FrameBitmap(int32_t w, int32_t h, int32_t rowPitch)
     : width(std::max(w, 0)), height(std::max(h, 0)), pitch(std::max(rowPitch > 0 ? rowPitch : w, 0)),
-      pixels(size_t(pitch) * size_t(height), 0) {}
+      pixels(takeStore(size_t(pitch) * size_t(height))) {}
+
+FrameBitmap::~FrameBitmap() { giveStore(std::move(pixels)); }
 
 void FrameBitmap::clear() {
     if (!pixels.empty()) std::memset(pixels.data(), 0, pixels.size() * sizeof(uint16_t));

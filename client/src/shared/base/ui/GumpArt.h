@@ -50,6 +50,12 @@ struct FrameBitmap {
 
     FrameBitmap() = default;
     FrameBitmap(int32_t w, int32_t h, int32_t rowPitch = 0);
+    FrameBitmap(const FrameBitmap&) = default;
+    FrameBitmap(FrameBitmap&&) = default;
+    FrameBitmap& operator=(const FrameBitmap&) = default;
+    FrameBitmap& operator=(FrameBitmap&&) = default;
+    // A large pixel store is kept for the next bitmap made (windows open and close often).
+    ~FrameBitmap();
     uint16_t at(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(pitch) + size_t(x)]; }
     // Every pixel 0, in one call (a frame is cleared at every redraw).
     void clear();

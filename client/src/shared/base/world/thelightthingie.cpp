@@ -78,11 +78,22 @@ bool occluded(CObj* holder) {
     return false;
 }
 
+// The run of the world passes the sources were found for (0: none), and in which mode.
+uint32_t g_sourcesPass = 0;
+bool g_sourcesColoured = false;
+
 void pass(const Surface& target, int32_t x, int32_t y, bool coloured) {
-    g_sources.clear();
-    for (CObj* o = CObjectManager::lightList.head; o; o = o->lightNext) {
-        LightBlocks::LightSourceBox box;
-        if (ResolveSource(o, coloured, box)) g_sources.push_back(box);
+    // Within one run of the world passes nothing moves between its rectangles: the sources
+    // found for the first serve them all.
+    const uint32_t run = WorldPassSerial();
+    if (run == 0 || run != g_sourcesPass || coloured != g_sourcesColoured) {
+        g_sources.clear();
+        for (CObj* o = CObjectManager::lightList.head; o; o = o->lightNext) {
+            LightBlocks::LightSourceBox box;
+            if (ResolveSource(o, coloured, box)) g_sources.push_back(box);
+        }
+        g_sourcesPass = run;
+        g_sourcesColoured = coloured;
     }
     LightBlocks::LightRect(target, x, y, CurrentAmbientDarkness(), g_sources.data(),
                            int32_t(g_sources.size()), coloured, GraphicManager::getUse565());

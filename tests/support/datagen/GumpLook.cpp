@@ -1,0 +1,845 @@
+#include "support/datagen/GumpLook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kvtest {
+
+namespace {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+uint16_t pack(Rgb c) {
+    auto clamp = [](int v) { return v < 1 ? 1 : v > 31 ? 31 : v; };
+    return uint16_t((clamp(c.r) << 10) | (clamp(c.g) << 5) | clamp(c.b));
+}
+Rgb lit(Rgb c, int d) { return {c.r + d, c.g + d, c.b + d}; }
+Rgb unpack(uint16_t p) { return {p >> 10, (p >> 5) & 31, p & 31}; }
+
+uint32_t hash(int32_t id, int x, int y) {
+    uint32_t h = uint32_t(id) * 0x9E3779B1u ^ uint32_t(x) * 0x85EBCA77u ^ uint32_t(y) * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h;
+}
+// -1 .. 2: the grain of a surface.
+int grain(int32_t id, int x, int y) { return int((hash(id, x, y) >> 9) & 3) - 1; }
+
+enum class Mat { Stone, DarkStone, Marble, Parchment, Wood, Leather, Bronze, Steel, Slate, Cloth };
+
+Rgb baseOf(Mat m) {
+    switch (m) {
+    case Mat::Stone: return {15, 15, 16};
+    case Mat::DarkStone: return {8, 8, 10};
+    case Mat::Marble: return {19, 18, 17};
+    case Mat::Parchment: return {27, 24, 17};
+    case Mat::Wood: return {15, 9, 4};
+    case Mat::Leather: return {17, 10, 5};
+    case Mat::Bronze: return {21, 15, 6};
+    case Mat::Steel: return {17, 18, 20};
+    case Mat::Slate: return {7, 9, 13};
+    case Mat::Cloth: return {5, 10, 8};
+    }
+    return {15, 15, 15};
+}
+
+// The surface colour of a material at (x, y) of an art.
+Rgb surface(Mat m, int32_t id, int x, int y, int w, int h) {
+    Rgb c = baseOf(m);
+    int d = grain(id, x, y);
+    switch (m) {
+    case Mat::Wood: {
+        const double s = std::sin(y * 0.9 + std::sin(x * 0.045 + y * 0.01) * 2.5);
+        d += s > 0.6 ? 2 : s < -0.6 ? -1 : 0;
+        if (y % 24 == 23) d -= 4; // the joints of the planks
+        break;
+    }
+    case Mat::Marble: {
+        // Faint veins that wander: a sum of waves of unrelated lengths.
+        const double v = std::sin(x * 0.031 + y * 0.047 + 2.0 * std::sin(y * 0.013 + x * 0.007) +
+                                  1.3 * std::sin(x * 0.11 - y * 0.05));
+        if (std::fabs(v) < 0.04) d += 2;
+        else if (std::fabs(v) < 0.09) d += 1;
+        break;
+    }
+    case Mat::Parchment: {
+        // Darker towards the sides (not the top and bottom: pieces stack).
+        const int edge = std::min(x, w - 1 - x);
+        if (edge < 10) d -= (10 - edge) / 3;
+        d = d > 1 ? 1 : d;
+        break;
+    }
+    case Mat::Leather:
+        if ((hash(id, x / 2, y / 2) & 15) == 0) d -= 2;
+        break;
+    case Mat::Stone:
+    case Mat::DarkStone:
+    case Mat::Slate:
+        if ((hash(id, x, y) & 63) == 0) d -= 3;
+        if ((hash(id + 7, x / 3, y / 3) & 31) == 0) d += 1;
+        break;
+    case Mat::Bronze:
+    case Mat::Steel: d += h > 1 ? 2 - (4 * y) / h : 0; break;
+    case Mat::Cloth:
+        if ((x + y) % 4 == 0) d += 1;
+        break;
+    }
+    return lit(c, d);
+}
+
+struct Canvas {
+    int w, h;
+    int32_t id;
+    std::vector<uint16_t> px;
+    Canvas(int32_t id_, int w_, int h_) : w(w_), h(h_), id(id_), px(size_t(std::max(w_, 0)) * size_t(std::max(h_, 0)), 0) {}
+    bool in(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
+    void set(int x, int y, Rgb c) {
+        if (in(x, y)) px[size_t(y) * size_t(w) + size_t(x)] = pack(c);
+    }
+    void setRaw(int x, int y, uint16_t c) {
+        if (in(x, y)) px[size_t(y) * size_t(w) + size_t(x)] = c;
+    }
+    uint16_t at(int x, int y) const { return in(x, y) ? px[size_t(y) * size_t(w) + size_t(x)] : 0; }
+    // A colour with the art's grain, so that two arts of one colour still differ.
+    void dot(int x, int y, Rgb c) { set(x, y, lit(c, grain(id, x, y))); }
+};
+
+void fill(Canvas& c, Mat m, int x0, int y0, int x1, int y1) {
+    for (int y = std::max(y0, 0); y < std::min(y1, c.h); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, c.w); ++x) c.set(x, y, surface(m, c.id, x, y, c.w, c.h));
+}
+
+// A raised (or, with `sunk`, pressed-in) bevel of `width` rows inside the rectangle.
+void bevel(Canvas& c, int x0, int y0, int x1, int y1, int width, bool sunk, int strength = 5) {
+    for (int i = 0; i < width; ++i)
+        for (int y = y0 + i; y < y1 - i; ++y)
+            for (int x = x0 + i; x < x1 - i; ++x) {
+                const bool edge = x == x0 + i || y == y0 + i || x == x1 - 1 - i || y == y1 - 1 - i;
+                if (!edge) continue;
+                const bool topLeft = (x == x0 + i || y == y0 + i) && !(x == x1 - 1 - i || y == y1 - 1 - i);
+                const int d = (topLeft != sunk) ? strength - i : -strength + i;
+                c.set(x, y, lit(unpack(c.at(x, y)), d));
+            }
+}
+
+void outline(Canvas& c, int x0, int y0, int x1, int y1, Rgb colour) {
+    for (int x = x0; x < x1; ++x) c.dot(x, y0, colour), c.dot(x, y1 - 1, colour);
+    for (int y = y0; y < y1; ++y) c.dot(x0, y, colour), c.dot(x1 - 1, y, colour);
+}
+
+// A band of polished metal `width` rows wide along the inside of the rectangle.
+void metalBand(Canvas& c, int x0, int y0, int x1, int y1, int width, Rgb metal) {
+    for (int i = 0; i < width; ++i) {
+        const int d = width > 1 ? 3 - (6 * i) / (width - 1) : 0;
+        const int mid = width / 2;
+        const Rgb shade = lit(metal, i == mid ? 4 : d / 2);
+        for (int x = x0 + i; x < x1 - i; ++x) c.dot(x, y0 + i, shade), c.dot(x, y1 - 1 - i, lit(shade, -2));
+        for (int y = y0 + i; y < y1 - i; ++y) c.dot(x0 + i, y, shade), c.dot(x1 - 1 - i, y, lit(shade, -2));
+    }
+}
+
+void disc(Canvas& c, double cx, double cy, double r, Rgb colour, bool shaded = true) {
+    for (int y = int(cy - r) - 1; y <= int(cy + r) + 1; ++y)
+        for (int x = int(cx - r) - 1; x <= int(cx + r) + 1; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            if (dx * dx + dy * dy > r * r) continue;
+            const int d = shaded ? int(std::lround(-(dx + dy) / (r > 0 ? r : 1) * 3.0)) : 0;
+            c.dot(x, y, lit(colour, d));
+        }
+}
+
+// The frame of a panel: a dark outline, a raised bevel and, on large panels, a metal band
+// and an engraved line inside it. Returns the frame's thickness.
+int panelFrame(Canvas& c, int x0, int y0, int x1, int y1, int thickness, Rgb metal) {
+    const Rgb black{2, 2, 3};
+    outline(c, x0, y0, x1, y1, black);
+    if (thickness <= 1) return 1;
+    if (thickness < 6) {
+        bevel(c, x0 + 1, y0 + 1, x1 - 1, y1 - 1, std::min(thickness - 1, 2), false);
+        return thickness;
+    }
+    bevel(c, x0 + 1, y0 + 1, x1 - 1, y1 - 1, 2, false);
+    const int band = std::max(2, (thickness - 5) * 2 / 3);
+    metalBand(c, x0 + 3, y0 + 3, x1 - 3, y1 - 3, band, metal);
+    outline(c, x0 + 3 + band, y0 + 3 + band, x1 - 3 - band, y1 - 3 - band, black);
+    bevel(c, x0 + 4 + band, y0 + 4 + band, x1 - 4 - band, y1 - 4 - band, 1, true, 4);
+    return thickness;
+}
+
+void panel(Canvas& c, Mat m, int thickness, Rgb metal = baseOf(Mat::Bronze)) {
+    fill(c, m, 0, 0, c.w, c.h);
+    panelFrame(c, 0, 0, c.w, c.h, thickness, metal);
+}
+
+// The square plate a round control sits on (every art is opaque to its edges: the windows
+// answer clicks anywhere on it).
+void plate(Canvas& c, Mat m) {
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) c.set(x, y, lit(surface(m, c.id, x, y, c.w, c.h), -4));
+    outline(c, 0, 0, c.w, c.h, {2, 2, 3});
+    if (c.w > 4 && c.h > 4) bevel(c, 1, 1, c.w - 1, c.h - 1, 1, true, 3);
+}
+
+// --- the letters ------------------------------------------------------------------------
+
+struct Glyph {
+    char c;
+    const char* rows[7];
+};
+const Glyph GLYPHS[] = {
+    {'A', {"01110", "10001", "10001", "11111", "10001", "10001", "10001"}},
+    {'B', {"11110", "10001", "10001", "11110", "10001", "10001", "11110"}},
+    {'C', {"01110", "10001", "10000", "10000", "10000", "10001", "01110"}},
+    {'D', {"11110", "10001", "10001", "10001", "10001", "10001", "11110"}},
+    {'E', {"11111", "10000", "10000", "11110", "10000", "10000", "11111"}},
+    {'F', {"11111", "10000", "10000", "11110", "10000", "10000", "10000"}},
+    {'G', {"01110", "10001", "10000", "10111", "10001", "10001", "01111"}},
+    {'H', {"10001", "10001", "10001", "11111", "10001", "10001", "10001"}},
+    {'I', {"01110", "00100", "00100", "00100", "00100", "00100", "01110"}},
+    {'J', {"00111", "00010", "00010", "00010", "00010", "10010", "01100"}},
+    {'K', {"10001", "10010", "10100", "11000", "10100", "10010", "10001"}},
+    {'L', {"10000", "10000", "10000", "10000", "10000", "10000", "11111"}},
+    {'M', {"10001", "11011", "10101", "10101", "10001", "10001", "10001"}},
+    {'N', {"10001", "10001", "11001", "10101", "10011", "10001", "10001"}},
+    {'O', {"01110", "10001", "10001", "10001", "10001", "10001", "01110"}},
+    {'P', {"11110", "10001", "10001", "11110", "10000", "10000", "10000"}},
+    {'Q', {"01110", "10001", "10001", "10001", "10101", "10010", "01101"}},
+    {'R', {"11110", "10001", "10001", "11110", "10100", "10010", "10001"}},
+    {'S', {"01111", "10000", "10000", "01110", "00001", "00001", "11110"}},
+    {'T', {"11111", "00100", "00100", "00100", "00100", "00100", "00100"}},
+    {'U', {"10001", "10001", "10001", "10001", "10001", "10001", "01110"}},
+    {'V', {"10001", "10001", "10001", "10001", "10001", "01010", "00100"}},
+    {'W', {"10001", "10001", "10001", "10101", "10101", "10101", "01010"}},
+    {'X', {"10001", "10001", "01010", "00100", "01010", "10001", "10001"}},
+    {'Y', {"10001", "10001", "01010", "00100", "00100", "00100", "00100"}},
+    {'Z', {"11111", "00001", "00010", "00100", "01000", "10000", "11111"}},
+    {'?', {"01110", "10001", "00001", "00010", "00100", "00000", "00100"}},
+    {'!', {"00100", "00100", "00100", "00100", "00100", "00000", "00100"}},
+    {'-', {"00000", "00000", "00000", "11111", "00000", "00000", "00000"}},
+    {'+', {"00000", "00100", "00100", "11111", "00100", "00100", "00000"}},
+};
+
+const Glyph* glyphOf(char ch) {
+    for (const Glyph& g : GLYPHS)
+        if (g.c == ch) return &g;
+    return nullptr;
+}
+
+// The look of one art: what it is, its material, its word or symbol.
+enum class Kind { Default, Book, Panel, Texture, Button, Arrow, Check, Radio, Field, Track, Thumb, Bar, Gem, Icon, Picture, Title, Scroll, Bag, Tab, Band, Pointer };
+enum class State { Normal, Hover, Pressed };
+enum class Sym { None, Right, Left, Up, Down, Tick, Cross, Minus, Plus, Question, Gear, Book, Star, Bubble, Heart, Swords, Dove, Door };
+
+struct Look {
+    Kind kind = Kind::Default;
+    Mat mat = Mat::Stone;
+    State state = State::Normal;
+    Sym sym = Sym::None;
+    const char* word = "";
+    bool on = false;
+};
+
+struct LookRange {
+    int32_t first, last;
+    Kind kind;
+    Mat mat;
+    const char* word;
+    Sym sym;
+    int order; // buttons in threes: 1 normal, lit, pressed; 2 normal, pressed, lit; 0 single
+};
+
+const LookRange LOOKS[] = {
+    // The screens before the world.
+    {3604, 3604, Kind::Texture, Mat::DarkStone, "", Sym::None, 0},
+    {5500, 5500, Kind::Picture, Mat::Stone, "", Sym::None, 0},
+    {5536, 5536, Kind::Title, Mat::Stone, "KELVARN ONLINE", Sym::None, 0},
+    {1418, 1418, Kind::Title, Mat::Slate, "ACCOUNT", Sym::None, 0},
+    {1417, 1417, Kind::Picture, Mat::Stone, "", Sym::None, 0},
+    {5516, 5518, Kind::Button, Mat::Slate, "ACCOUNT", Sym::None, 1},
+    {5519, 5521, Kind::Button, Mat::Slate, "MY ACCOUNT", Sym::None, 1},
+    {5513, 5515, Kind::Button, Mat::Slate, "QUIT", Sym::None, 1},
+    {5522, 5524, Kind::Button, Mat::Slate, "NEW ACCOUNT", Sym::None, 1},
+    {5525, 5527, Kind::Button, Mat::Slate, "SUPPORT", Sym::None, 1},
+    {5510, 5512, Kind::Button, Mat::Slate, "INTRO", Sym::None, 1},
+    {5507, 5509, Kind::Button, Mat::Slate, "CREDITS", Sym::None, 1},
+    {5540, 5542, Kind::Arrow, Mat::Bronze, "", Sym::Right, 1},
+    {5537, 5539, Kind::Arrow, Mat::Bronze, "", Sym::Left, 1},
+    {5608, 5610, Kind::Button, Mat::Slate, "AUTO", Sym::None, 1},
+    {5533, 5535, Kind::Button, Mat::Slate, "NEW CHARACTER", Sym::None, 1},
+    {5530, 5532, Kind::Button, Mat::Slate, "DELETE", Sym::None, 1},
+    {1144, 1146, Kind::Button, Mat::Bronze, "CANCEL", Sym::None, 2},
+    {1147, 1149, Kind::Button, Mat::Bronze, "OK", Sym::None, 2},
+    {1150, 1152, Kind::Button, Mat::Bronze, "CANCEL", Sym::None, 1},
+    {1153, 1155, Kind::Button, Mat::Bronze, "OK", Sym::None, 1},
+    {2071, 2073, Kind::Button, Mat::Bronze, "NO", Sym::None, 2},
+    {2074, 2076, Kind::Button, Mat::Bronze, "YES", Sym::None, 2},
+    {1805, 1807, Kind::Button, Mat::Slate, "FEMALE", Sym::None, 1},
+    {1808, 1810, Kind::Button, Mat::Slate, "MALE", Sym::None, 1},
+    {1141, 1143, Kind::Field, Mat::DarkStone, "", Sym::None, 0},
+    {1140, 1140, Kind::Panel, Mat::Marble, "", Sym::None, 0},
+    {2070, 2070, Kind::Panel, Mat::Marble, "", Sym::None, 0},
+    // The paperdoll and its column of buttons.
+    {2000, 2001, Kind::Panel, Mat::Marble, "", Sym::None, 0},
+    {2002, 2002, Kind::Scroll, Mat::Parchment, "", Sym::None, 0},
+    {2030, 2030, Kind::Title, Mat::Marble, "PAPERDOLL", Sym::None, 0},
+    {2006, 2008, Kind::Icon, Mat::Bronze, "", Sym::Gear, 2},
+    {2009, 2011, Kind::Icon, Mat::Bronze, "", Sym::Door, 2},
+    {2012, 2014, Kind::Icon, Mat::Bronze, "", Sym::Book, 2},
+    {2015, 2017, Kind::Icon, Mat::Bronze, "", Sym::Star, 2},
+    {2018, 2020, Kind::Icon, Mat::Bronze, "", Sym::Bubble, 2},
+    {2021, 2023, Kind::Icon, Mat::Bronze, "", Sym::Dove, 2},
+    {2024, 2026, Kind::Icon, Mat::Bronze, "", Sym::Swords, 2},
+    {2027, 2029, Kind::Icon, Mat::Bronze, "", Sym::Heart, 2},
+    {2031, 2033, Kind::Icon, Mat::Bronze, "", Sym::Question, 2},
+    // The status bars.
+    {2050, 2052, Kind::Panel, Mat::Marble, "", Sym::None, 0},
+    {2055, 2055, Kind::Panel, Mat::Marble, "", Sym::None, 0},
+    {2053, 2053, Kind::Track, Mat::DarkStone, "", Sym::None, 0},
+    {40, 40, Kind::Track, Mat::DarkStone, "", Sym::None, 0},
+    {41, 41, Kind::Bar, Mat::Steel, "", Sym::None, 0},
+    {2054, 2054, Kind::Bar, Mat::Steel, "", Sym::None, 0},
+    {2056, 2056, Kind::Bar, Mat::Cloth, "", Sym::None, 0},
+    {2057, 2057, Kind::Bar, Mat::Bronze, "", Sym::None, 0},
+    // Containers, the trade box and the shop.
+    {9, 9, Kind::Panel, Mat::Leather, "", Sym::None, 0},
+    {60, 66, Kind::Panel, Mat::Wood, "", Sym::None, 0},
+    {2330, 2330, Kind::Panel, Mat::Wood, "", Sym::None, 0},
+    {2350, 2350, Kind::Panel, Mat::Steel, "", Sym::None, 0},
+    {80, 80, Kind::Bag, Mat::Leather, "", Sym::None, 0},
+    {69, 69, Kind::Gem, Mat::Stone, "", Sym::None, 0},
+    {70, 70, Kind::Gem, Mat::Cloth, "", Sym::None, 0},
+    {2331, 2331, Kind::Check, Mat::DarkStone, "", Sym::Tick, 0},
+    {2160, 2163, Kind::Scroll, Mat::Parchment, "", Sym::None, 0},
+    {2150, 2150, Kind::Panel, Mat::Wood, "", Sym::None, 0},
+    {82, 82, Kind::Field, Mat::DarkStone, "", Sym::None, 0},
+    {55, 55, Kind::Arrow, Mat::Bronze, "", Sym::Plus, 0},
+    {56, 56, Kind::Arrow, Mat::Bronze, "", Sym::Minus, 0},
+    // The controls.
+    {250, 250, Kind::Arrow, Mat::Bronze, "", Sym::Up, 0},
+    {251, 251, Kind::Arrow, Mat::Bronze, "", Sym::Up, 0},
+    {252, 252, Kind::Arrow, Mat::Bronze, "", Sym::Down, 0},
+    {253, 253, Kind::Arrow, Mat::Bronze, "", Sym::Down, 0},
+    {254, 254, Kind::Thumb, Mat::Bronze, "", Sym::None, 0},
+    {255, 257, Kind::Track, Mat::DarkStone, "", Sym::None, 0},
+    {2435, 2435, Kind::Arrow, Mat::Bronze, "", Sym::Up, 0},
+    {2436, 2436, Kind::Arrow, Mat::Bronze, "", Sym::Down, 0},
+    {2437, 2438, Kind::Arrow, Mat::Bronze, "", Sym::Down, 0},
+    {5009, 5009, Kind::Arrow, Mat::Bronze, "", Sym::Down, 0},
+    {2151, 2151, Kind::Check, Mat::DarkStone, "", Sym::None, 0},
+    {2152, 2152, Kind::Check, Mat::Slate, "", Sym::None, 0},
+    {2153, 2153, Kind::Check, Mat::DarkStone, "", Sym::Tick, 0},
+    {2154, 2154, Kind::Check, Mat::Slate, "", Sym::Tick, 0},
+    {210, 210, Kind::Check, Mat::DarkStone, "", Sym::None, 0},
+    {211, 211, Kind::Check, Mat::DarkStone, "", Sym::Tick, 0},
+    {208, 208, Kind::Radio, Mat::DarkStone, "", Sym::None, 0},
+    {209, 209, Kind::Radio, Mat::DarkStone, "", Sym::Tick, 0},
+    {2360, 2362, Kind::Gem, Mat::Bronze, "", Sym::None, 0},
+    {2363, 2365, Kind::Button, Mat::Slate, "ZONE", Sym::None, 2},
+    {2366, 2368, Kind::Button, Mat::Slate, "FULL", Sym::None, 2},
+    {2369, 2371, Kind::Button, Mat::Slate, "PING", Sym::None, 2},
+    {2440, 2446, Kind::Field, Mat::DarkStone, "", Sym::None, 0},
+    {213, 215, Kind::Track, Mat::DarkStone, "", Sym::None, 0},
+    {216, 216, Kind::Thumb, Mat::Bronze, "", Sym::None, 0},
+    {217, 237, Kind::Tab, Mat::Parchment, "", Sym::None, 0},
+    {238, 240, Kind::Button, Mat::Bronze, "APPLY", Sym::None, 0},
+    {241, 243, Kind::Button, Mat::Bronze, "CLOSE", Sym::None, 0},
+    {244, 249, Kind::Button, Mat::Bronze, "", Sym::None, 0},
+    {202, 203, Kind::Panel, Mat::Wood, "", Sym::None, 0},
+    {2117, 2118, Kind::Thumb, Mat::Bronze, "", Sym::None, 0},
+    {2141, 2142, Kind::Button, Mat::Bronze, "OK", Sym::None, 2},
+    {2140, 2140, Kind::Panel, Mat::Marble, "", Sym::None, 0},
+    {2110, 2110, Kind::Panel, Mat::Marble, "", Sym::None, 0},
+    {2111, 2116, Kind::Check, Mat::DarkStone, "", Sym::None, 0},
+    {4200, 4200, Kind::Track, Mat::DarkStone, "", Sym::None, 0},
+    {4201, 4201, Kind::Bar, Mat::Leather, "", Sym::None, 0},
+    {4500, 4507, Kind::Pointer, Mat::Bronze, "", Sym::None, 0},
+    // Chat and messenger.
+    {2700, 2701, Kind::Band, Mat::Bronze, "", Sym::None, 0},
+    {2703, 2703, Kind::Thumb, Mat::Bronze, "", Sym::None, 0},
+    {2708, 2709, Kind::Arrow, Mat::Bronze, "", Sym::Cross, 0},
+    {2710, 2711, Kind::Arrow, Mat::Bronze, "", Sym::Minus, 0},
+    {2714, 2715, Kind::Button, Mat::Bronze, "OK", Sym::None, 0},
+    {2642, 2643, Kind::Icon, Mat::Slate, "", Sym::Bubble, 0},
+    {4000, 4001, Kind::Bag, Mat::Parchment, "", Sym::None, 0},
+    // The messenger's action buttons: normal, lit and pressed.
+    {4023, 4025, Kind::Button, Mat::Bronze, "OK", Sym::None, 1},
+    {4020, 4022, Kind::Button, Mat::Bronze, "NO", Sym::None, 1},
+    {4014, 4016, Kind::Button, Mat::Bronze, "BACK", Sym::None, 1},
+    {4029, 4031, Kind::Button, Mat::Bronze, "SEND", Sym::None, 1},
+    {4017, 4019, Kind::Button, Mat::Bronze, "DEL", Sym::None, 1},
+    {4002, 4004, Kind::Button, Mat::Bronze, "DEL", Sym::None, 1},
+    {4005, 4007, Kind::Button, Mat::Bronze, "FWD", Sym::None, 1},
+    {4026, 4028, Kind::Button, Mat::Bronze, "EDIT", Sym::None, 1},
+    {4011, 4013, Kind::Button, Mat::Bronze, "NEW", Sym::None, 1},
+    {4008, 4010, Kind::Button, Mat::Bronze, "BOOK", Sym::None, 1},
+    {4002, 4031, Kind::Button, Mat::Bronze, "", Sym::None, 0},
+    // Books, boards and readers.
+    {510, 510, Kind::Book, Mat::Leather, "", Sym::None, 0},
+    {2220, 2220, Kind::Book, Mat::Cloth, "", Sym::None, 0},
+    {2170, 2170, Kind::Panel, Mat::Wood, "", Sym::None, 0},
+    {2080, 2083, Kind::Scroll, Mat::Parchment, "", Sym::None, 0},
+    {2240, 2303, Kind::Icon, Mat::Slate, "", Sym::Star, 0},
+    {2320, 2320, Kind::Panel, Mat::Marble, "", Sym::None, 0},
+    {2425, 2434, Kind::Scroll, Mat::Parchment, "", Sym::None, 0},
+};
+
+// The frame families of nine pieces: their material and that of the frame's metal.
+struct FrameLook {
+    int32_t base;
+    Mat mat;
+};
+const FrameLook FRAMES[] = {{2600, Mat::Marble}, {3000, Mat::Slate}, {3500, Mat::DarkStone}, {3600, Mat::Stone},
+                            {5054, Mat::Slate},  {5100, Mat::Parchment}, {5170, Mat::Wood}, {2485, Mat::Parchment},
+                            {2490, Mat::Parchment}};
+
+Look lookOf(int32_t id, int w, int h) {
+    Look l;
+    for (const LookRange& r : LOOKS) {
+        if (id < r.first || id > r.last) continue;
+        l.kind = r.kind;
+        l.mat = r.mat;
+        l.word = r.word;
+        l.sym = r.sym;
+        const int at = id - r.first;
+        if (r.order == 1) l.state = at == 1 ? State::Hover : at == 2 ? State::Pressed : State::Normal;
+        if (r.order == 2) l.state = at == 1 ? State::Pressed : at == 2 ? State::Hover : State::Normal;
+        if (r.order == 0 && r.last > r.first && (r.kind == Kind::Button || r.kind == Kind::Arrow || r.kind == Kind::Thumb))
+            l.state = at % 2 ? State::Pressed : State::Normal;
+        return l;
+    }
+    // Anything else by its shape: a panel, a strip, a button or a stud.
+    if (w <= 6 || h <= 6) l.kind = Kind::Band, l.mat = Mat::Bronze;
+    else if (w * h >= 8000 || (w >= 60 && h >= 60)) l.kind = Kind::Panel, l.mat = id % 3 == 0 ? Mat::Marble : id % 3 == 1 ? Mat::Stone : Mat::Parchment;
+    else if (w >= 2 * h) l.kind = Kind::Button, l.mat = Mat::Bronze;
+    else l.kind = Kind::Gem, l.mat = Mat::Bronze;
+    return l;
+}
+
+Rgb gold() { return {30, 25, 12}; }
+Rgb ink() { return {3, 3, 4}; }
+
+// A symbol in the box (x0, y0)-(x1, y1).
+void symbol(Canvas& c, Sym s, int x0, int y0, int x1, int y1, Rgb colour) {
+    const int w = x1 - x0, h = y1 - y0;
+    const double cx = x0 + w / 2.0, cy = y0 + h / 2.0;
+    const int r = std::max(1, std::min(w, h) / 2);
+    auto line = [&](double ax, double ay, double bx, double by, double thick) {
+        const int steps = int(std::max(std::fabs(bx - ax), std::fabs(by - ay)) * 2) + 1;
+        for (int i = 0; i <= steps; ++i) {
+            const double t = double(i) / steps;
+            disc(c, ax + (bx - ax) * t, ay + (by - ay) * t, thick, colour, false);
+        }
+    };
+    switch (s) {
+    case Sym::None: break;
+    case Sym::Right:
+    case Sym::Left:
+    case Sym::Up:
+    case Sym::Down:
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                double u = (x + 0.5 - cx) / r, v = (y + 0.5 - cy) / r; // u along the arrow, v across
+                if (s == Sym::Left) u = -u;
+                if (s == Sym::Up || s == Sym::Down) std::swap(u, v), u = s == Sym::Up ? -u : u;
+                if (u > -0.7 && u < 0.8 && std::fabs(v) < (0.8 - u) * 0.75) c.dot(x, y, lit(colour, v < 0 ? 2 : -1));
+            }
+        break;
+    case Sym::Tick:
+        line(x0 + w * 0.15, y0 + h * 0.55, x0 + w * 0.4, y0 + h * 0.8, std::max(0.8, r / 5.0));
+        line(x0 + w * 0.4, y0 + h * 0.8, x0 + w * 0.85, y0 + h * 0.2, std::max(0.8, r / 5.0));
+        break;
+    case Sym::Cross:
+        line(x0 + w * 0.2, y0 + h * 0.2, x0 + w * 0.8, y0 + h * 0.8, std::max(0.7, r / 6.0));
+        line(x0 + w * 0.8, y0 + h * 0.2, x0 + w * 0.2, y0 + h * 0.8, std::max(0.7, r / 6.0));
+        break;
+    case Sym::Minus: line(x0 + w * 0.2, cy, x0 + w * 0.8, cy, std::max(0.7, r / 6.0)); break;
+    case Sym::Plus:
+        line(x0 + w * 0.2, cy, x0 + w * 0.8, cy, std::max(0.7, r / 6.0));
+        line(cx, y0 + h * 0.2, cx, y0 + h * 0.8, std::max(0.7, r / 6.0));
+        break;
+    case Sym::Question: {
+        std::vector<uint16_t>& px = c.px;
+        drawLookText(px, c.w, c.h, int(cx) - 2, int(cy) - 3, "?", pack(colour));
+        break;
+    }
+    case Sym::Gear:
+        disc(c, cx, cy, r * 0.75, colour);
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * 3.14159 / 4;
+            disc(c, cx + std::cos(a) * r * 0.8, cy + std::sin(a) * r * 0.8, r * 0.2, colour, false);
+        }
+        disc(c, cx, cy, r * 0.3, {6, 4, 2}, false);
+        break;
+    case Sym::Book:
+        for (int y = int(y0 + h * 0.2); y < int(y0 + h * 0.85); ++y)
+            for (int x = int(x0 + w * 0.15); x < int(x0 + w * 0.85); ++x)
+                c.dot(x, y, std::abs(x - int(cx)) < 1 ? Rgb{8, 4, 2} : lit(Rgb{28, 26, 20}, x < cx ? 0 : -2));
+        break;
+    case Sym::Star:
+        for (int i = 0; i < 5; ++i) {
+            const double a = -3.14159 / 2 + i * 2 * 3.14159 / 5;
+            line(cx, cy, cx + std::cos(a) * r * 0.85, cy + std::sin(a) * r * 0.85, std::max(0.8, r / 5.0));
+        }
+        break;
+    case Sym::Bubble:
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const double dx = (x + 0.5 - cx) / (w * 0.4), dy = (y + 0.5 - (cy - h * 0.08)) / (h * 0.3);
+                if (dx * dx + dy * dy <= 1) c.dot(x, y, Rgb{29, 29, 28});
+            }
+        line(cx - w * 0.1, cy + h * 0.15, cx - w * 0.25, cy + h * 0.38, 0.8);
+        break;
+    case Sym::Heart:
+        disc(c, cx - r * 0.35, cy - r * 0.2, r * 0.4, {28, 4, 4});
+        disc(c, cx + r * 0.35, cy - r * 0.2, r * 0.4, {28, 4, 4});
+        for (int y = int(cy - r * 0.2); y < int(cy + r * 0.8); ++y)
+            for (int x = x0; x < x1; ++x)
+                if (std::fabs(x + 0.5 - cx) < (cy + r * 0.8 - y) * 0.8) c.dot(x, y, Rgb{26, 3, 3});
+        break;
+    case Sym::Swords:
+        line(x0 + w * 0.2, y0 + h * 0.2, x0 + w * 0.8, y0 + h * 0.8, 0.7);
+        line(x0 + w * 0.8, y0 + h * 0.2, x0 + w * 0.2, y0 + h * 0.8, 0.7);
+        line(x0 + w * 0.55, y0 + h * 0.75, x0 + w * 0.75, y0 + h * 0.55, 0.6);
+        line(x0 + w * 0.45, y0 + h * 0.75, x0 + w * 0.25, y0 + h * 0.55, 0.6);
+        break;
+    case Sym::Dove:
+        disc(c, cx, cy + r * 0.1, r * 0.45, {29, 29, 29});
+        line(cx - r * 0.7, cy - r * 0.4, cx, cy, 0.8);
+        line(cx + r * 0.7, cy - r * 0.4, cx, cy, 0.8);
+        break;
+    case Sym::Door:
+        for (int y = int(y0 + h * 0.15); y < int(y0 + h * 0.9); ++y)
+            for (int x = int(x0 + w * 0.25); x < int(x0 + w * 0.75); ++x) c.dot(x, y, lit(Rgb{14, 8, 3}, (x & 1)));
+        disc(c, x0 + w * 0.65, cy, 0.8, gold(), false);
+        break;
+    }
+}
+
+void wordOn(Canvas& c, const char* word, int x0, int y0, int x1, int y1, Rgb colour, int dx = 0) {
+    if (!word || !*word) return;
+    const int scale = (x1 - x0) >= lookTextWidth(word, 2) + 6 && (y1 - y0) >= 20 ? 2 : 1;
+    const int tw = lookTextWidth(word, scale), th = 7 * scale;
+    if (tw > x1 - x0 || th > y1 - y0 + 2) return;
+    const int tx = x0 + (x1 - x0 - tw) / 2 + dx, ty = y0 + (y1 - y0 - th) / 2 + dx;
+    drawLookText(c.px, c.w, c.h, tx + 1, ty + 1, word, pack({2, 2, 2}), scale);
+    drawLookText(c.px, c.w, c.h, tx, ty, word, pack(colour), scale);
+}
+
+void button(Canvas& c, const Look& l) {
+    const int tone = l.state == State::Hover ? 3 : l.state == State::Pressed ? -3 : 0;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) c.set(x, y, lit(surface(l.mat, c.id, x, y, c.w, c.h), tone));
+    outline(c, 0, 0, c.w, c.h, {2, 2, 3});
+    const int b = c.h >= 16 && c.w >= 16 ? 2 : 1;
+    bevel(c, 1, 1, c.w - 1, c.h - 1, b, l.state == State::Pressed);
+    const int push = l.state == State::Pressed ? 1 : 0;
+    const Rgb text = l.mat == Mat::Bronze ? Rgb{4, 3, 1} : l.state == State::Hover ? Rgb{31, 29, 18} : gold();
+    if (l.word && *l.word) wordOn(c, l.word, 1 + b, 1 + b, c.w - 1 - b, c.h - 1 - b, text, push);
+    else if (l.sym != Sym::None) {
+        const int m = std::max(2, std::min(c.w, c.h) / 5);
+        symbol(c, l.sym, m + push, m + push, c.w - m + push, c.h - m + push, l.mat == Mat::Bronze ? Rgb{5, 3, 1} : gold());
+    }
+}
+
+// A round button of metal with its symbol.
+void roundButton(Canvas& c, const Look& l) {
+    const int tone = l.state == State::Hover ? 3 : l.state == State::Pressed ? -3 : 0;
+    const double r = std::min(c.w, c.h) / 2.0;
+    plate(c, Mat::DarkStone);
+    disc(c, c.w / 2.0, c.h / 2.0, r, {3, 3, 3}, false);
+    disc(c, c.w / 2.0, c.h / 2.0, r - 1, lit(baseOf(l.mat), tone + (l.state == State::Pressed ? -2 : 1)));
+    disc(c, c.w / 2.0 + 0.5, c.h / 2.0 + 0.5, r - 3, lit(baseOf(l.mat), tone - 1), false);
+    const int push = l.state == State::Pressed ? 1 : 0;
+    const int m = int(r * 0.45);
+    symbol(c, l.sym, m + push, m + push, c.w - m + push, c.h - m + push, l.state == State::Hover ? Rgb{31, 30, 22} : Rgb{29, 26, 14});
+}
+
+void landscape(Canvas& c) {
+    const int horizon = c.h * 62 / 100;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            Rgb col;
+            if (y < horizon) {
+                const int t = y * 16 / std::max(horizon, 1);
+                col = {4 + t / 2, 6 + t / 2, 14 + t / 3};
+                if ((hash(c.id, x, y) % 997) == 0 && y < horizon / 2) col = {28, 28, 30}; // stars
+            } else {
+                const int t = (y - horizon) * 10 / std::max(c.h - horizon, 1);
+                col = {3 + t / 3, 7 + t / 2, 3 + t / 4};
+            }
+            c.set(x, y, lit(col, grain(c.id, x, y) > 1 ? 1 : 0));
+        }
+    // Two ranges of hills and mountains.
+    for (int x = 0; x < c.w; ++x) {
+        const double u = x / double(std::max(c.w, 1));
+        const int far = horizon - int(c.h * (0.16 + 0.08 * std::sin(u * 9.0) + 0.05 * std::sin(u * 23.0 + 1.0)));
+        const int near = horizon - int(c.h * (0.05 + 0.04 * std::sin(u * 5.0 + 2.0)));
+        for (int y = far; y < horizon; ++y) c.set(x, y, lit(Rgb{8, 9, 13}, grain(c.id, x, y) / 2));
+        for (int y = near; y < horizon + 2; ++y) c.set(x, y, lit(Rgb{4, 9, 5}, grain(c.id, x, y) / 2));
+    }
+    // A castle on the far hills.
+    const int cx = c.w * 62 / 100, s = std::max(c.h / 120, 1);
+    const double cu = cx / double(std::max(c.w, 1));
+    const int base = horizon - int(c.h * (0.16 + 0.08 * std::sin(cu * 9.0) + 0.05 * std::sin(cu * 23.0 + 1.0))) + 2 * s;
+    auto block = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) c.set(x, y, lit(Rgb{6, 6, 9}, grain(c.id, x, y) / 2));
+    };
+    block(cx - 10 * s, base - 6 * s, cx + 10 * s, base + 2 * s);
+    block(cx - 12 * s, base - 14 * s, cx - 7 * s, base);
+    block(cx + 7 * s, base - 14 * s, cx + 12 * s, base);
+    block(cx - 3 * s, base - 18 * s, cx + 3 * s, base);
+    for (int i = -12; i <= 12; i += 3) block(cx + i * s, base - 8 * s, cx + i * s + s, base - 6 * s);
+    for (int i : {-9, 9, 0})
+        for (int y = 0; y < s + 1; ++y) c.set(cx + i * s, base - (i ? 10 : 14) * s + y, Rgb{30, 26, 12});
+    // The moon.
+    disc(c, c.w * 0.2, c.h * 0.15, c.h * 0.05, {29, 29, 24}, false);
+}
+
+void bag(Canvas& c, const Look& l) {
+    const double cx = c.w / 2.0;
+    plate(c, Mat::Slate);
+    if (l.mat == Mat::Parchment) {
+        // A letter: an envelope with its flap (and a seal for the second).
+        for (int y = c.h / 6; y < c.h * 5 / 6; ++y)
+            for (int x = 2; x < c.w - 2; ++x) c.set(x, y, surface(Mat::Parchment, c.id, x, y, c.w, c.h));
+        outline(c, 2, c.h / 6, c.w - 2, c.h * 5 / 6, {10, 8, 5});
+        for (int x = 2; x < c.w - 2; ++x) {
+            const int y = c.h / 6 + int(std::fabs(x - cx) < cx ? (cx - std::fabs(x - cx)) * (c.h * 0.35) / cx : 0);
+            c.dot(x, y, {10, 8, 5});
+        }
+        if (c.id % 2 == 0) disc(c, cx, c.h / 2.0, c.h / 8.0, {26, 4, 4});
+        return;
+    }
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            const double dx = (x + 0.5 - cx) / (c.w * 0.45), dy = (y + 0.5 - c.h * 0.58) / (c.h * 0.42);
+            if (dx * dx + dy * dy <= 1) c.set(x, y, lit(surface(l.mat, c.id, x, y, c.w, c.h), int(-dx * 3)));
+        }
+    for (int x = int(cx - c.w * 0.15); x < int(cx + c.w * 0.15); ++x)
+        for (int y = int(c.h * 0.08); y < int(c.h * 0.22); ++y) c.set(x, y, lit(baseOf(l.mat), -3));
+}
+
+// An arrow of the pointer, pointing to direction `dir` (0 up, clockwise in eighths).
+void pointer(Canvas& c, int dir) {
+    const double a = dir * 3.14159 / 4.0;
+    const double ux = std::sin(a), uy = -std::cos(a);
+    const double cx = c.w / 2.0, cy = c.h / 2.0, r = std::min(c.w, c.h) / 2.0;
+    plate(c, Mat::DarkStone);
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const double along = (dx * ux + dy * uy) / r, across = (-dx * uy + dy * ux) / r;
+            if (along > -0.9 && along < 0.95 && std::fabs(across) < (0.95 - along) * 0.55)
+                c.set(x, y, lit(Rgb{28, 22, 6}, across < 0 ? 2 : -2));
+        }
+}
+
+} // namespace
+
+int lookTextWidth(const std::string& text, int scale) {
+    return text.empty() ? 0 : (int(text.size()) * 6 - 1) * scale;
+}
+
+void drawLookText(std::vector<uint16_t>& px, int w, int h, int x, int y, const std::string& text, uint16_t colour,
+                  int scale) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const Glyph* g = glyphOf(text[i]);
+        if (!g) continue;
+        for (int gy = 0; gy < 7; ++gy)
+            for (int gx = 0; gx < 5; ++gx) {
+                if (g->rows[gy][gx] != '1') continue;
+                for (int sy = 0; sy < scale; ++sy)
+                    for (int sx = 0; sx < scale; ++sx) {
+                        const int px_ = x + (int(i) * 6 + gx) * scale + sx, py = y + gy * scale + sy;
+                        if (px_ >= 0 && py >= 0 && px_ < w && py < h) px[size_t(py) * size_t(w) + size_t(px_)] = colour;
+                    }
+            }
+    }
+}
+
+std::vector<uint16_t> ninePieceLookPixels(int32_t base, int piece, const int sizes[9][2]) {
+    Mat mat = Mat::Stone;
+    for (const FrameLook& f : FRAMES)
+        if (f.base == base) mat = f.mat;
+    // The whole frame: the left column's width, the top row's height, the middle's size.
+    const int cl = sizes[0][0], ct = sizes[0][1], cr = sizes[2][0], cb = sizes[6][1];
+    const int mw = std::max(sizes[1][0], sizes[4][0]), mh = std::max(sizes[3][1], sizes[4][1]);
+    const int W = cl + mw + cr, H = ct + mh + cb;
+    Canvas whole(base, W, H);
+    fill(whole, mat, 0, 0, W, H);
+    const int thick = std::min(std::min(cl, ct), std::min(cr, cb));
+    panelFrame(whole, 0, 0, W, H, thick, baseOf(Mat::Bronze));
+    if (thick >= 14) // studs on the corners
+        for (int i = 0; i < 4; ++i) {
+            const double x = i % 2 ? W - cr / 2.0 : cl / 2.0, y = i / 2 ? H - cb / 2.0 : ct / 2.0;
+            disc(whole, x, y, thick / 4.0, {26, 20, 8});
+        }
+    const int col = piece % 3, row = piece / 3;
+    const int x0 = col == 0 ? 0 : col == 1 ? cl : W - cr;
+    const int y0 = row == 0 ? 0 : row == 1 ? ct : H - cb;
+    const int pw = sizes[piece][0], ph = sizes[piece][1];
+    std::vector<uint16_t> out(size_t(pw) * size_t(ph), 0);
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) {
+            uint16_t p = whole.at(std::min(x0 + x, W - 1), std::min(y0 + y, H - 1));
+            // Each piece keeps a grain of its own.
+            if (p && (hash(base + piece, x, y) & 7) == 0) p = pack(lit(unpack(p), 1));
+            out[size_t(y) * size_t(pw) + size_t(x)] = p ? p : 1;
+        }
+    return out;
+}
+
+std::vector<uint16_t> ornamentLookPixels(int32_t id, int w, int h) {
+    Canvas c(id, w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) c.dot(x, y, {11, 9, 6});
+    outline(c, 0, 0, w, h, {3, 2, 2});
+    bevel(c, 1, 1, w - 1, h - 1, 1, false, 3);
+    disc(c, w / 2.0, h / 2.0, 1.3, {18, 14, 7}, false);
+    return c.px;
+}
+
+std::vector<uint16_t> gumpLookPixels(int32_t id, int w, int h) {
+    Canvas c(id, w, h);
+    if (w <= 0 || h <= 0) return c.px;
+    const Look l = lookOf(id, w, h);
+    switch (l.kind) {
+    case Kind::Default:
+    case Kind::Panel: {
+        const int thick = std::min(w, h) >= 120 ? 12 : std::min(w, h) >= 40 ? 6 : 3;
+        panel(c, l.mat, thick, l.mat == Mat::Wood || l.mat == Mat::Leather ? Rgb{18, 16, 12} : baseOf(Mat::Bronze));
+        break;
+    }
+    case Kind::Texture: fill(c, l.mat, 0, 0, w, h); break;
+    case Kind::Book: {
+        // Two pages in a cover, the fold between them shaded.
+        fill(c, l.mat == Mat::Cloth ? Mat::Leather : l.mat, 0, 0, w, h);
+        if (l.mat == Mat::Cloth)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) c.set(x, y, lit(Rgb{14, 3, 4}, grain(id, x, y)));
+        outline(c, 0, 0, w, h, {2, 2, 2});
+        bevel(c, 1, 1, w - 1, h - 1, 2, false);
+        const int m = std::max(4, std::min(w, h) / 20);
+        fill(c, Mat::Parchment, m, m, w - m, h - m);
+        for (int y = m; y < h - m; ++y)
+            for (int x = w / 2 - 6; x < w / 2 + 6; ++x) {
+                const int d = -(6 - std::abs(x - w / 2)) / 2;
+                c.set(x, y, lit(unpack(c.at(x, y)), d));
+            }
+        outline(c, m, m, w - m, h - m, {10, 8, 5});
+        break;
+    }
+    case Kind::Button:
+        if (w < 2 * h && !*l.word && l.sym != Sym::None) roundButton(c, l);
+        else button(c, l);
+        break;
+    case Kind::Arrow:
+        if (w >= 20 && h >= 20) roundButton(c, l);
+        else button(c, l);
+        break;
+    case Kind::Icon: {
+        Look icon = l;
+        icon.word = "";
+        button(c, icon);
+        break;
+    }
+    case Kind::Check:
+    case Kind::Radio: {
+        if (l.kind == Kind::Radio) {
+            plate(c, l.mat);
+            disc(c, w / 2.0, h / 2.0, std::min(w, h) / 2.0, {3, 3, 3}, false);
+            disc(c, w / 2.0, h / 2.0, std::min(w, h) / 2.0 - 1, lit(baseOf(l.mat), 2));
+            if (l.sym == Sym::Tick) disc(c, w / 2.0, h / 2.0, std::min(w, h) / 5.0, gold());
+            break;
+        }
+        fill(c, l.mat, 0, 0, w, h);
+        outline(c, 0, 0, w, h, {2, 2, 3});
+        bevel(c, 1, 1, w - 1, h - 1, 2, true);
+        if (l.mat == Mat::Slate) outline(c, 1, 1, w - 1, h - 1, gold()); // lit under the pointer
+        if (l.sym == Sym::Tick) symbol(c, Sym::Tick, 2, 2, w - 2, h - 2, {8, 28, 8});
+        break;
+    }
+    case Kind::Field:
+        fill(c, l.mat, 0, 0, w, h);
+        outline(c, 0, 0, w, h, {2, 2, 3});
+        bevel(c, 1, 1, w - 1, h - 1, std::min(2, std::max(1, h / 8)), true);
+        break;
+    case Kind::Track:
+        fill(c, l.mat, 0, 0, w, h);
+        bevel(c, 0, 0, w, h, 1, true, 4);
+        break;
+    case Kind::Thumb: button(c, l); break;
+    case Kind::Bar: {
+        const Rgb colour = l.mat == Mat::Steel ? Rgb{8, 14, 28} : l.mat == Mat::Cloth ? Rgb{6, 24, 6}
+                           : l.mat == Mat::Leather ? Rgb{26, 5, 4} : Rgb{28, 24, 4};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) c.dot(x, y, lit(colour, h > 2 ? 4 - (8 * y) / (h - 1) : 0));
+        break;
+    }
+    case Kind::Gem: {
+        const Rgb colour = l.mat == Mat::Cloth ? Rgb{6, 26, 8} : l.mat == Mat::Stone ? Rgb{27, 5, 5} : Rgb{24, 18, 6};
+        plate(c, Mat::DarkStone);
+        disc(c, w / 2.0, h / 2.0, std::min(w, h) / 2.0, {3, 3, 3}, false);
+        disc(c, w / 2.0, h / 2.0, std::min(w, h) / 2.0 - 1, colour);
+        break;
+    }
+    case Kind::Picture:
+        landscape(c);
+        if (std::min(w, h) < 200) panelFrame(c, 0, 0, w, h, 3, baseOf(Mat::Bronze));
+        break;
+    case Kind::Title: {
+        panel(c, l.mat, std::min(w, h) >= 30 ? 6 : 3);
+        wordOn(c, l.word, 4, 2, w - 4, h - 2, gold());
+        if (w >= lookTextWidth(l.word, 3) + 12 && h >= 30) {
+            fill(c, l.mat, 6, 6, w - 6, h - 6);
+            const int tw = lookTextWidth(l.word, 3);
+            drawLookText(c.px, w, h, (w - tw) / 2 + 1, (h - 21) / 2 + 1, l.word, pack({2, 2, 2}), 3);
+            drawLookText(c.px, w, h, (w - tw) / 2, (h - 21) / 2, l.word, pack(gold()), 3);
+        }
+        break;
+    }
+    case Kind::Scroll: {
+        // Parchment with rolled ends at the top and the bottom.
+        fill(c, Mat::Parchment, 0, 0, w, h);
+        // A scroll drawn in pieces (2080 its top, 2081 its middle, 2082 its bottom) has its
+        // rolls only on its own ends.
+        const bool top = id != 2081 && id != 2082, bottom = id != 2080 && id != 2081;
+        const int roll = std::max(2, std::min(h / 10, 12));
+        for (int y = 0; y < roll; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int d = 3 - (6 * y) / std::max(roll - 1, 1);
+                if (top) c.set(x, y, lit(Rgb{22, 18, 11}, d + grain(id, x, y) / 2));
+                if (bottom) c.set(x, h - 1 - y, lit(Rgb{22, 18, 11}, -d + grain(id, x, h - 1 - y) / 2));
+            }
+        for (int y = 0; y < h; ++y) c.dot(0, y, {8, 6, 3}), c.dot(w - 1, y, {8, 6, 3});
+        for (int x = 0; x < w; ++x) {
+            if (top) c.dot(x, 0, {8, 6, 3});
+            if (bottom) c.dot(x, h - 1, {8, 6, 3});
+        }
+        break;
+    }
+    case Kind::Bag: bag(c, l); break;
+    case Kind::Tab: {
+        fill(c, l.mat, 0, 0, w, h);
+        outline(c, 0, 0, w, h, {6, 4, 2});
+        bevel(c, 1, 1, w - 1, h - 1, 2, false);
+        break;
+    }
+    case Kind::Band:
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int across = w > h ? y : x, size = w > h ? h : w;
+                c.dot(x, y, lit(baseOf(l.mat), size > 1 ? 3 - (6 * across) / (size - 1) : 0));
+            }
+        break;
+    case Kind::Pointer: pointer(c, id - 4500); break;
+    }
+    return c.px;
+}
+
+} // namespace kvtest
