@@ -33,15 +33,16 @@ std::string textToEnd(const uint8_t* message, int32_t length, int32_t offset) {
     return length > offset ? WireText::Narrow(message + offset, size_t(length - offset)) : std::string();
 }
 
-void setPrompt(const uint8_t* message, bool unicode) {
+void setPrompt(const uint8_t* message, int32_t length, bool unicode) {
     if (!inputWindow) {
         KVReport::warning("PacketManager: a text prompt arrived while there is no input line; ignored\n");
         return;
     }
+    ByteReader r = PacketManager::MessageFields(message, length, 3);
     inputWindow->promptPending = true;
     inputWindow->promptUnicode = unicode;
-    inputWindow->promptSerial = bytes::get32be(message + 3);
-    inputWindow->promptId = bytes::get32be(message + 7);
+    inputWindow->promptSerial = r.u32be();
+    inputWindow->promptId = r.u32be();
 }
 
 // The lines of a tip: every carriage return ends a line, longer lines break where they pass
@@ -96,12 +97,12 @@ void HandleNameReply(const uint8_t* message, int32_t length) {
 
 void HandleAsciiPrompt(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 15, "HandleAsciiPrompt")) return;
-    setPrompt(message, false);
+    setPrompt(message, length, false);
 }
 
 void HandleUnicodePrompt(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 19, "HandleUnicodePrompt")) return;
-    setPrompt(message, true);
+    setPrompt(message, length, true);
 }
 
 void HandleOpenWebPage(const uint8_t* message, int32_t length) {
@@ -151,8 +152,9 @@ void HandleTipWindow(const uint8_t* message, int32_t length) {
 
 void HandleAttackTarget(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 5, "HandleAttackTarget")) return;
+    const uint32_t serial = MessageFields(message, length, 1).u32be();
     if (AttackTargetSerial) invalidate(CObjectManager::FindObject(AttackTargetSerial));
-    AttackTargetSerial = bytes::get32be(message + 1);
+    AttackTargetSerial = serial;
     if (!AttackTargetSerial) return;
     CDynamicObj* mobile = CObjectManager::FindObject(AttackTargetSerial);
     if (!mobile || !mobile->IsMobile()) return;
@@ -184,9 +186,13 @@ void HandleTextEntryGump(const uint8_t* message, int32_t length) {
 
 void HandleDeathAnimation(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 13, "HandleDeathAnimation")) return;
-    CDynamicObj* obj = CObjectManager::FindObject(bytes::get32be(message + 1));
+    ByteReader r = MessageFields(message, length, 1);
+    const uint32_t serial = r.u32be();
+    const uint32_t corpse = r.u32be();
+    const uint32_t flag = r.u32be();
+    CDynamicObj* obj = CObjectManager::FindObject(serial);
     if (!obj || !obj->IsMobile()) return;
-    CMobile::StartDeath(static_cast<CMobile*>(obj), bytes::get32be(message + 5), bytes::get32be(message + 9) == 0);
+    CMobile::StartDeath(static_cast<CMobile*>(obj), corpse, flag == 0);
 }
 
 void HandleGenericGump(const uint8_t* message, int32_t length) {
@@ -229,7 +235,8 @@ void HandleGenericGump(const uint8_t* message, int32_t length) {
 
 void HandleObjectHelp(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 7, "HandleObjectHelp")) return;
-    if (!CObjectManager::FindObject(bytes::get32be(message + 3))) return;
+    ByteReader r = MessageFields(message, length, 3);
+    if (!CObjectManager::FindObject(r.u32be())) return;
     UpdateHelpPopupFlag();
     if (!PopupHelpEnabled) return;
     if (CGump* open = CGumpManager::helpTextGump) {
@@ -237,7 +244,7 @@ void HandleObjectHelp(const uint8_t* message, int32_t length) {
         if (ValidGump(open, __LINE__)) open->Destroy(1);
         CGumpManager::helpTextGump = nullptr;
     }
-    const std::u16string text = WireText::WideBigEndian(message + 7, size_t(length - 7));
+    const std::u16string text = WireText::WideBigEndian(r.current(), r.remaining());
     constexpr int32_t W = 160, H = 100;
     int32_t hx = 0, hy = 0;
     MouseManager::GetHotSpotPosition(hx, hy);
@@ -251,12 +258,16 @@ void HandleObjectHelp(const uint8_t* message, int32_t length) {
 
 void HandleFeatureFlags(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 3, "HandleFeatureFlags")) return;
-    SetFeatureFlag(bytes::get16be(message + 1) & 1);
+    SetFeatureFlag(MessageFields(message, length, 1).u16be() & 1);
 }
 
 void HandlePointer(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 6, "HandlePointer")) return;
-    serverWindows.showPointerGump(bytes::get16be(message + 2), bytes::get16be(message + 4), message[1]);
+    ByteReader r = MessageFields(message, length, 1);
+    const uint8_t flag = r.u8();
+    const uint16_t x = r.u16be();
+    const uint16_t y = r.u16be();
+    serverWindows.showPointerGump(x, y, flag);
 }
 
 void HandleMessageBB(const uint8_t*, int32_t length) {

@@ -8,6 +8,7 @@
 #include "ingame/WireText.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
+#include "net/PacketManager.h"
 #include "net/ShardConnection.h"
 #include "ui/CGumpManager.h"
 #include "world/CMobile.h"
@@ -37,9 +38,9 @@ bool onGameConnection() {
     return !r || r->socket == g_currentSocket;
 }
 
-void walkKeys(const uint8_t* message) {
+void walkKeys(ByteReader& r) {
     uint32_t keys[CPlayerMobile::WALK_KEYS];
-    for (int32_t i = 0; i < CPlayerMobile::WALK_KEYS; ++i) keys[i] = bytes::get32be(message + 5 + 4 * i);
+    for (int32_t i = 0; i < CPlayerMobile::WALK_KEYS; ++i) keys[i] = r.u32be();
     if (onGameConnection()) {
         if (CPlayerMobile* player = CObjectManager::GetPlayer())
             for (int32_t i = 0; i < CPlayerMobile::WALK_KEYS; ++i) player->SetWalkKey(keys[i], i);
@@ -64,15 +65,16 @@ void addWalkKey(uint32_t key) {
 }
 
 // A 32-byte text of the help mail, each byte widened as unsigned.
-std::u16string mailText(const uint8_t* field) {
+std::u16string mailText(ByteReader& r) {
     std::u16string out;
+    const uint8_t* field = r.current();
+    if (!r.skip(TEXT_FIELD)) return out;
     for (int32_t i = 0; i < TEXT_FIELD && field[i]; ++i) out.push_back(static_cast<char16_t>(field[i]));
     return out;
 }
 
-void helpMail(const uint8_t* message) {
-    const std::u16string address = mailText(message + 5), name = mailText(message + 37),
-                         subject = mailText(message + 69), body = mailText(message + 101);
+void helpMail(ByteReader& r) {
+    const std::u16string address = mailText(r), name = mailText(r), subject = mailText(r), body = mailText(r);
     serverWindows.composeMail(address.c_str(), name.c_str(), subject.c_str(), body.c_str(), u"Help Email",
                               address.c_str());
 }
@@ -88,27 +90,30 @@ void setFacet(uint8_t facet) {
 
 void HandleExtendedCommand(const uint8_t* message, int32_t length) {
     if (!message || !holds(length, 5, "extended command")) return;
-    const uint16_t sub = bytes::get16be(message + 3);
+    ByteReader r = MessageFields(message, length, 3);
+    const uint16_t sub = r.u16be();
     switch (sub) {
     case 1:
-        if (holds(length, 25, "walk keys")) walkKeys(message);
+        if (holds(length, 25, "walk keys")) walkKeys(r);
         return;
     case 2:
-        if (holds(length, 9, "walk key")) addWalkKey(bytes::get32be(message + 5));
+        if (holds(length, 9, "walk key")) addWalkKey(r.u32be());
         return;
     case 3:
-        if (holds(length, 5 + 4 * TEXT_FIELD, "help mail")) helpMail(message);
+        if (holds(length, 5 + 4 * TEXT_FIELD, "help mail")) helpMail(r);
         return;
     case 4:
-        if (holds(length, 13, "gump close"))
-            CGumpManager::CloseGenericGumps(static_cast<int32_t>(bytes::get32be(message + 5)),
-                                            static_cast<int32_t>(bytes::get32be(message + 9)));
+        if (holds(length, 13, "gump close")) {
+            const int32_t gumpId = r.s32be();
+            const int32_t button = r.s32be();
+            CGumpManager::CloseGenericGumps(gumpId, button);
+        }
         return;
     case 6:
         HandlePartyCommand(message, length);
         return;
     case 8:
-        if (holds(length, 6, "facet")) setFacet(message[5]);
+        if (holds(length, 6, "facet")) setFacet(r.u8());
         return;
     default:
         return; // 5, 7 and every other number are not the client's
@@ -162,11 +167,12 @@ void roster(const uint8_t* message, int32_t length) {
         KVReport::error("PacketManager::HandlePartyCommand: roster without its count, dropped\n");
         return;
     }
-    const int32_t n = listedMembers(length, 7, message[6], "roster");
+    ByteReader r = MessageFields(message, length, 6);
+    const int32_t n = listedMembers(length, 7, r.u8(), "roster");
     PartyList::Clear();
     for (int32_t i = 0; i < n; ++i) {
         PartyList::Member& member = PartyList::members[i];
-        member.serial = bytes::get32be(message + 7 + 4 * i);
+        member.serial = r.u32be();
         if (CDynamicObj* mobile = CObjectManager::FindObject(member.serial))
             showMemberBar(i, mobile);
         else
@@ -182,18 +188,20 @@ void removal(const uint8_t* message, int32_t length) {
         KVReport::error("PacketManager::HandlePartyCommand: removal shorter than its fields, dropped\n");
         return;
     }
-    const uint32_t removed = bytes::get32be(message + 7);
-    const int32_t n = listedMembers(length, 11, message[6], "removal");
+    ByteReader r = MessageFields(message, length, 6);
+    const uint8_t count = r.u8();
+    const uint32_t removed = r.u32be();
+    const int32_t n = listedMembers(length, 11, count, "removal");
     const bool dissolved = removed == PartyList::members[0].serial || removed == CObjectManager::PlayerSerial();
     PartyList::Clear();
     if (dissolved) {
-        for (int32_t i = 0; i < n; ++i) serverWindows.closeStatusBar(bytes::get32be(message + 11 + 4 * i));
+        for (int32_t i = 0; i < n; ++i) serverWindows.closeStatusBar(r.u32be());
         PartyList::playerIsLeader = 1;
         serverWindows.partyLeaderButtons(true);
         return;
     }
     serverWindows.closeStatusBar(removed);
-    for (int32_t i = 0; i < n; ++i) PartyList::members[i].serial = bytes::get32be(message + 11 + 4 * i);
+    for (int32_t i = 0; i < n; ++i) PartyList::members[i].serial = r.u32be();
     queryMembers();
     PartyList::playerIsLeader = playerLeads();
 }
@@ -204,9 +212,9 @@ void partyText(const uint8_t* message, int32_t length) {
         KVReport::error("PacketManager::HandlePartyCommand: party text shorter than its fields, dropped\n");
         return;
     }
-    const uint32_t sender = bytes::get32be(message + 6);
-    const std::u16string text =
-        WireText::WideBigEndian(message + 10, static_cast<size_t>(length) - 10, MAX_PARTY_TEXT_IN);
+    ByteReader r = MessageFields(message, length, 6);
+    const uint32_t sender = r.u32be();
+    const std::u16string text = WireText::WideBigEndian(r.current(), r.remaining(), MAX_PARTY_TEXT_IN);
     std::u16string line;
     const int32_t member = PartyList::FindMember(sender);
     if (member >= 0) {
@@ -227,7 +235,7 @@ void HandlePartyCommand(const uint8_t* message, int32_t length) {
         KVReport::error("PacketManager::HandlePartyCommand: party message without its command, dropped\n");
         return;
     }
-    switch (message[5]) {
+    switch (MessageFields(message, length, 5).u8()) {
     case 1: roster(message, length); return;
     case 2: removal(message, length); return;
     case 3: case 4: case 5: partyText(message, length); return;
@@ -236,7 +244,7 @@ void HandlePartyCommand(const uint8_t* message, int32_t length) {
             KVReport::error("PacketManager::HandlePartyCommand: invitation without its leader, dropped\n");
             return;
         }
-        PartyList::invitingLeader = bytes::get32be(message + 6);
+        PartyList::invitingLeader = MessageFields(message, length, 6).u32be();
         PartyList::invitationPending = 1;
         return;
     default:

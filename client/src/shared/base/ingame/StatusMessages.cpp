@@ -61,8 +61,7 @@ void reportStatChanges(CPlayerMobile* player, const uint16_t now[3]) {
 
 void HandleMobileStatus(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, STATUS_BASE_LENGTH, "HandleMobileStatus")) return;
-    ByteReader r(message, static_cast<size_t>(length));
-    r.seek(3);
+    ByteReader r = MessageFields(message, length, 3);
     const uint32_t serial = r.u32be();
     char name[31];
     r.fixedString(name, sizeof name, 30);
@@ -114,8 +113,7 @@ void HandleMobileStatus(const uint8_t* message, int32_t length) {
 
 void HandleFollow(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 9, "HandleFollow")) return;
-    ByteReader r(message, static_cast<size_t>(length));
-    r.skip(1);
+    ByteReader r = MessageFields(message, length, 1);
     const uint32_t follower = r.u32be();
     const uint32_t followed = r.u32be();
     CPlayerMobile* player = CObjectManager::GetPlayer();
@@ -141,7 +139,7 @@ void HandleFollow(const uint8_t* message, int32_t length) {
 
 void HandleAttackGranted(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 5, "HandleAttackGranted")) return;
-    const uint32_t serial = bytes::get32be(message + 1);
+    const uint32_t serial = MessageFields(message, length, 1).u32be();
     AttackTargetSerial = CObjectManager::FindObject(serial) ? serial : 0;
 }
 
@@ -149,8 +147,7 @@ void HandleAttackEnded(const uint8_t*, int32_t) { AttackTargetSerial = 0; }
 
 void HandlePathfind(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 7, "HandlePathfind")) return;
-    ByteReader r(message, static_cast<size_t>(length));
-    r.skip(1);
+    ByteReader r = MessageFields(message, length, 1);
     const int16_t x = r.s16be(), y = r.s16be(), z = r.s16be();
     serverWindows.startPathfinding(x, y, z);
 }
@@ -244,8 +241,7 @@ void readSkillList(ByteReader& r, uint8_t type) {
 
 void HandleSkills(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 4, "HandleSkills")) return;
-    ByteReader r(message, static_cast<size_t>(length));
-    r.seek(3);
+    ByteReader r = MessageFields(message, length, 3);
     const uint8_t type = r.u8();
     if (type == SKILL_NAMES)
         readSkillNames(r);
@@ -257,8 +253,9 @@ void HandleSkills(const uint8_t* message, int32_t length) {
 
 void HandleBuyResult(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 8, "HandleBuyResult")) return;
-    const uint32_t vendor = bytes::get32be(message + 3);
-    const uint8_t result = message[7];
+    ByteReader r = MessageFields(message, length, 3);
+    const uint32_t vendor = r.u32be();
+    const uint8_t result = r.u8();
     if (!CObjectManager::FindObject(vendor)) return;
     if (result == 1) {
         serverWindows.clearShopBills(vendor);
@@ -274,7 +271,10 @@ void HandleBuyResult(const uint8_t* message, int32_t length) {
 
 void HandlePersonalLight(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 6, "HandlePersonalLight")) return;
-    if (CDynamicObj* obj = CObjectManager::FindObject(bytes::get32be(message + 1))) obj->SetPersonalLight(message[5]);
+    ByteReader r = MessageFields(message, length, 1);
+    const uint32_t serial = r.u32be();
+    const uint8_t level = r.u8();
+    if (CDynamicObj* obj = CObjectManager::FindObject(serial)) obj->SetPersonalLight(level);
 }
 
 namespace {
@@ -303,7 +303,7 @@ const char* errorText(uint8_t code) {
 
 void HandleErrorCode(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 2, "HandleErrorCode")) return;
-    const uint8_t code = message[1];
+    const uint8_t code = MessageFields(message, length, 1).u8();
     LoginHooks& h = loginHooks;
     h.closeFrontEndDialogs();
     h.closeWaitingGump();
@@ -347,7 +347,11 @@ void HandleRegionData(const uint8_t*, int32_t length) {
 
 void HandleTimeOfDay(const uint8_t* message, int32_t length) {
     if (!MessageHolds(length, 4, "HandleTimeOfDay")) return;
-    ingameHooks.setGameClock(message[1], message[2], message[3]);
+    ByteReader r = MessageFields(message, length, 1);
+    const uint8_t hour = r.u8();
+    const uint8_t minute = r.u8();
+    const uint8_t second = r.u8();
+    ingameHooks.setGameClock(hour, minute, second);
 }
 
 void HandleStaffData(const uint8_t*, int32_t) {}

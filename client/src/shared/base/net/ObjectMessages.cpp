@@ -24,13 +24,6 @@
 
 namespace {
 
-// A reader over the message behind its header (1 byte, or 3 for a variable-length id).
-ByteReader fields(const uint8_t* message, int32_t length, size_t header) {
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
-    r.skip(header);
-    return r;
-}
-
 bool shortMessage(const ByteReader& r, const char* who) {
     if (r.ok()) return false;
     PacketManager::DropShortMessage("PacketManager", who, int32_t(r.size()));
@@ -138,7 +131,7 @@ ShardConnection* markConnection() {
 
 // One status value for a known mobile (0xA1..0xA3).
 void statusValue(const uint8_t* message, int32_t length, StatusValue which, const char* who) {
-    ByteReader r = fields(message, length, 1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint32_t serial = r.u32be();
     const int32_t maximum = r.u16be();
     const int32_t current = r.u16be();
@@ -181,7 +174,7 @@ void InstallObjectMarks() {
 }
 
 void HandleWorldItem(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 3);
+    ByteReader r = PacketManager::MessageFields(message, length, 3);
     const uint32_t rawSerial = r.u32be();
     const uint16_t rawGraphic = r.u16be();
     const int32_t increment = (rawGraphic & 0x8000) ? r.s8() : 0;
@@ -200,7 +193,7 @@ void HandleWorldItem(const uint8_t* message, int32_t length) {
 }
 
 void HandleDeleteObject(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint32_t serial = r.u32be();
     if (shortMessage(r, "HandleDeleteObject")) return;
     CDynamicObj* obj = CObjectManager::FindObject(serial);
@@ -219,7 +212,7 @@ void HandleDeleteObject(const uint8_t* message, int32_t length) {
 }
 
 void HandleEquipItem(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint32_t itemSerial = r.u32be();
     const int32_t graphic = r.u16be();
     const int32_t increment = r.s8();
@@ -239,7 +232,7 @@ void HandleEquipItem(const uint8_t* message, int32_t length) {
 }
 
 void HandleMapChange(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 7);
+    ByteReader r = PacketManager::MessageFields(message, length, 7);
     const int32_t area = r.u8();
     if (shortMessage(r, "HandleMapChange")) return;
     MapManager::SetCenter(-1, -1, -1, area);
@@ -247,7 +240,7 @@ void HandleMapChange(const uint8_t* message, int32_t length) {
 }
 
 void HandleMobileMoving(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const auto [serial, body, x, y, z, direction, hue, status, notoriety] = readMobile(r);
     if (shortMessage(r, "HandleMobileMoving")) return;
     CDynamicObj* obj = CObjectManager::FindObject(serial);
@@ -262,7 +255,7 @@ void HandleMobileMoving(const uint8_t* message, int32_t length) {
 }
 
 void HandleIncomingMobile(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 3);
+    ByteReader r = PacketManager::MessageFields(message, length, 3);
     const auto [serial, body, x, y, z, direction, hue, status, notoriety] = readMobile(r);
     if (shortMessage(r, "HandleIncomingMobile")) return;
 
@@ -305,7 +298,7 @@ void HandleIncomingMobile(const uint8_t* message, int32_t length) {
 }
 
 void HandleCorpseEquipment(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 3);
+    ByteReader r = PacketManager::MessageFields(message, length, 3);
     const uint32_t serial = r.u32be();
     if (shortMessage(r, "HandleCorpseEquipment")) return;
     CDynamicObj* obj = CObjectManager::FindObject(serial);
@@ -320,7 +313,7 @@ void HandleCorpseEquipment(const uint8_t* message, int32_t length) {
 }
 
 void HandleObjectMark(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint32_t serial = r.u32be();
     const uint8_t mark = r.u8();
     if (shortMessage(r, "HandleObjectMark")) return;
@@ -342,7 +335,7 @@ void HandleObjectMark(const uint8_t* message, int32_t length) {
 // ---- containers, pick-up, death, status values ------------------------------------------
 
 void HandleDragAnimation(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const int32_t graphic = r.u16be();
     const int32_t increment = r.u8();
     r.skip(4);
@@ -357,7 +350,7 @@ void HandleDragAnimation(const uint8_t* message, int32_t length) {
 }
 
 void HandleOpenContainer(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint32_t serial = r.u32be();
     const int32_t gump = r.u16be();
     if (shortMessage(r, "HandleOpenContainer")) return;
@@ -390,7 +383,7 @@ void HandleOpenContainer(const uint8_t* message, int32_t length) {
 }
 
 void HandleContainerItem(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint32_t serial = r.u32be();
     const int32_t graphic = r.u16be();
     const int32_t increment = r.s8();
@@ -405,7 +398,7 @@ void HandleContainerItem(const uint8_t* message, int32_t length) {
 
 void HandleContainerContents(const uint8_t* message, int32_t length) {
     constexpr size_t ENTRY = 19, FIRST = 5;
-    ByteReader r = fields(message, length, 3);
+    ByteReader r = PacketManager::MessageFields(message, length, 3);
     const uint32_t count = r.u16be();
     if (shortMessage(r, "HandleContainerContents")) return;
     if (FIRST + ENTRY * count > size_t(length)) {
@@ -464,7 +457,7 @@ const char* PickUpRefusalText(int32_t reason) {
 }
 
 void HandlePickUpRefused(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const int32_t reason = r.u8();
     if (shortMessage(r, "HandlePickUpRefused")) return;
     CObjectManager::PickupMemory p = CObjectManager::pickup;
@@ -513,7 +506,7 @@ void HandleDropRefused(const uint8_t*, int32_t) { CObjectManager::holding = fals
 void HandleDropAccepted(const uint8_t*, int32_t) { CObjectManager::holding = false; }
 
 void HandleDeathScreen(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const int32_t action = r.u8();
     if (shortMessage(r, "HandleDeathScreen")) return;
     ObjectMessageHooks& h = objectMessageHooks;
@@ -534,7 +527,7 @@ void HandleDeathScreen(const uint8_t* message, int32_t length) {
 }
 
 void HandleMobileAttributes(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint32_t serial = r.u32be();
     int32_t v[6]; // maximum hits, hits, maximum mana, mana, maximum stamina, stamina
     for (int32_t& value : v) value = r.u16be();
@@ -562,14 +555,14 @@ void HandleStamina(const uint8_t* message, int32_t length) {
 }
 
 void HandleCombatant(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 6);
+    ByteReader r = PacketManager::MessageFields(message, length, 6);
     const uint32_t serial = r.u32be();
     if (shortMessage(r, "HandleCombatant")) return;
     CObjectManager::opponentSerial = serial;
 }
 
 void HandleGroup(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint32_t first = r.u32be();
     const uint32_t second = r.u32be();
     if (shortMessage(r, "HandleGroup")) return;
@@ -587,7 +580,7 @@ void HandleGroup(const uint8_t* message, int32_t length) {
 }
 
 void HandleMapDisplay(const uint8_t* message, int32_t length) {
-    ByteReader r = fields(message, length, 1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint32_t serial = r.u32be();
     const int32_t art = r.u16be();
     int32_t values[6];

@@ -111,8 +111,7 @@ bool SecondaryAllows(int id) {
 }
 
 void HandleGlobalLight(const uint8_t* message, int32_t length) {
-    ByteReader r(message, static_cast<size_t>(length));
-    r.skip(1);
+    ByteReader r = MessageFields(message, length, 1);
     uint8_t level = r.u8();
     if (!r.ok()) {
         DropShortMessage("PacketManager", "HandleGlobalLight", length);
@@ -123,6 +122,12 @@ void HandleGlobalLight(const uint8_t* message, int32_t length) {
 }
 
 size_t MessageSize(int32_t length) { return length > 0 ? size_t(length) : 0; }
+
+ByteReader MessageFields(const uint8_t* message, int32_t length, size_t at) {
+    ByteReader r(message, MessageSize(length));
+    r.seek(at);
+    return r;
+}
 
 bool MessageHolds(int32_t length, int32_t need, const char* handler) {
     if (length >= need) return true;

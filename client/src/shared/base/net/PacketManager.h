@@ -1,6 +1,8 @@
 // The dispatch table of server messages by id, the header size of every id, and the
 // manager's start-up and shutdown.
 #pragma once
+#include "core/ByteReader.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -39,6 +41,9 @@ bool SecondaryAllows(int id);
 // nothing), and whether a message holds `need` bytes (a shorter one is reported under the
 // handler's name and dropped).
 size_t MessageSize(int32_t length);
+// The reader every handler reads its fields through: over the whole message, placed at
+// byte `at` (a read past the end fails the reader and yields zeros).
+ByteReader MessageFields(const uint8_t* message, int32_t length, size_t at);
 bool MessageHolds(int32_t length, int32_t need, const char* handler);
 // The one report of a message whose fields run past its end, before the handler drops it:
 // "<owner>::<handler>: short message dropped (<length> bytes)".

@@ -27,7 +27,7 @@ bool lengthOk(const uint8_t* message, int32_t length, int32_t expected, const ch
 
 void HandlePlayerUpdate(const uint8_t* message, int32_t length) {
     if (!lengthOk(message, length, PLAYER_UPDATE_LENGTH, "HandlePlayerUpdate")) return;
-    ByteReader r(message + 1, size_t(length - 1));
+    ByteReader r = MessageFields(message, length, 1);
     const uint32_t serial = r.u32be();
     const uint16_t body = r.u16be();
     r.u8();
@@ -64,7 +64,7 @@ void HandlePlayerUpdate(const uint8_t* message, int32_t length) {
 
 void HandleWalkRefused(const uint8_t* message, int32_t length) {
     if (!lengthOk(message, length, WALK_REFUSED_LENGTH, "HandleWalkRefused")) return;
-    ByteReader r(message + 1, size_t(length - 1));
+    ByteReader r = MessageFields(message, length, 1);
     const uint8_t sequence = r.u8();
     const int32_t x = r.u16be(), y = r.u16be();
     const uint8_t direction = r.u8();
@@ -75,8 +75,9 @@ void HandleWalkRefused(const uint8_t* message, int32_t length) {
 
 void HandleWalkAccepted(const uint8_t* message, int32_t length) {
     if (!lengthOk(message, length, WALK_ACCEPTED_LENGTH, "HandleWalkAccepted")) return;
-    const uint8_t sequence = message[1];
-    const int32_t notoriety = int8_t(message[2]);
+    ByteReader r = MessageFields(message, length, 1);
+    const uint8_t sequence = r.u8();
+    const int32_t notoriety = r.s8();
     if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->SetNotoriety(notoriety);
     HandleWalkAck(sequence);
 }
