@@ -59,14 +59,6 @@ template <size_t N> int32_t artOf(const HairArt (&table)[N], int32_t item, bool 
     return 0;
 }
 
-CInputControlGump* addLabel(CGump* owner, int32_t x, int32_t y, const char* text, int32_t tooltip) {
-    auto* l = new CInputControlGump(x, y, 160, 30, CInputControlGump::PICK, 30, LABEL_FONT, LABEL_HUE, 0, 0, 0, text);
-    l->tooltipId = tooltip;
-    CGump::Link(l, owner);
-    l->Redraw();
-    return l;
-}
-
 CHueControlGump* addGrid(CGump* owner, int32_t mode, int32_t randomStart, int32_t tooltip) {
     auto* g = new CHueControlGump(489, 138, 125, 280, mode, owner, 3604, randomStart);
     g->visible = 0;
@@ -140,9 +132,9 @@ CCharCreationGump::CCharCreationGump() {
     Link(nameField, this);
     nameField->Redraw();
 
-    addLabel(this, 97, 140, "Hair Style", 100036);
+    AddScreenLabel(this, 97, 140, 160, LABEL_FONT, LABEL_HUE, "Hair Style", 100036, 30);
     hairStylePicker = addPicker(this, 154, 9, HAIR_STYLES[1].name, 100036);
-    facialHairLabel = addLabel(this, 97, 185, "Facial Hair Style", 100037);
+    facialHairLabel = AddScreenLabel(this, 97, 185, 160, LABEL_FONT, LABEL_HUE, "Facial Hair Style", 100037, 30);
     facialHairPicker = addPicker(this, 199, 1, FACIAL_HAIR_STYLES[0].name, 100037);
 
     skinTonePanel = addPanel(this, 140, "Skin Tone", 100039);

@@ -38,17 +38,6 @@ void updateChildren(CGump* g) {
     }
 }
 
-// A label: a read-only text of the size form in pick mode.
-CInputControlGump* addLabel(CGump* owner, int32_t x, int32_t y, int32_t w, int32_t h, int32_t font, int32_t hue,
-                            const char* text) {
-    auto* label = new CInputControlGump(x, y, w, h, CInputControlGump::PICK, CInputControlGump::TEXT_SIZE - 1, font,
-                                        hue, 0, 0, 0, text);
-    label->tooltipId = -1;
-    CGump::Link(label, owner);
-    label->Redraw();
-    return label;
-}
-
 CInputFieldGump* addField(CGump* owner, int32_t x, int32_t y, int32_t topMargin, int32_t tooltip, bool password,
                           const char* text) {
     auto* f = new CInputFieldGump(x, y, 210, 30, CInputControlGump::TEXT, 16, 5, 847, 1, 0, 0, text);
@@ -156,17 +145,17 @@ CAcctLoginGump::CAcctLoginGump() {
         passwordSavingLocked = 0;
     }
     // 2. The children; each new one lies on top of those before.
-    addLabel(this, 250, 303, 320, 30, 2, 847, "Log in to Kelvarn Online");
+    AddScreenLabel(this, 250, 303, 320, 2, 847, "Log in to Kelvarn Online");
     char version[64];
     std::snprintf(version, sizeof version, "KV Version %s.", CLIENT_VERSION_TEXT);
-    addLabel(this, 283, 453, 360, 30, 9, 846, version);
-    addLabel(this, 180, 343, 160, 30, 2, 847, "Account Name");
+    AddScreenLabel(this, 283, 453, 360, 9, 846, version);
+    AddScreenLabel(this, 180, 343, 160, 2, 847, "Account Name");
     accountField = addField(this, 328, 343, 0, 100009, false, "");
-    addLabel(this, 180, 383, 140, 30, 2, 847, "Password");
+    AddScreenLabel(this, 180, 383, 140, 2, 847, "Password");
     passwordField = addField(this, 328, 383, 2, 100010, true, "");
     CGumpManager::ReleaseFocusGump();
     CGumpManager::SetFocusGump(passwordField);
-    addLabel(this, 348, 419, 320, 30, 9, remember ? 902 : 995, "Save Password");
+    AddScreenLabel(this, 348, 419, 320, 9, remember ? 902 : 995, "Save Password");
     savePasswordToggle = new CToggleControlGump(328, 417, 210, 211, 1, 902, "", remember ? 1 : 0, 210, 211);
     savePasswordToggle->disabled = remember ? 0 : 1;
     savePasswordToggle->tooltipId = 1053;

@@ -33,14 +33,6 @@ bool listedWithName(int32_t id) {
     return false;
 }
 
-void addLabel(CGump* owner, int32_t x, int32_t y, int32_t w, const char* text) {
-    auto* label = new CInputControlGump(x, y, w, 30, CInputControlGump::PICK, CInputControlGump::TEXT_SIZE - 1, 9,
-                                        1153, 0, 0, 0, text);
-    label->tooltipId = -1;
-    CGump::Link(label, owner);
-    label->Redraw();
-}
-
 CShardChoiceGump* current() { return static_cast<CShardChoiceGump*>(FrontEnd::shardChoiceGump); }
 
 } // namespace
@@ -66,10 +58,10 @@ CShardChoiceGump::CShardChoiceGump() {
     auto* picture = AddScreenButton(this, 150, 390, 1417, 1417, 1417, nullptr, -1);
     (void)picture;
     autoChooseButton = AddScreenButton(this, 160, 400, 5608, 5610, 5609, ShardAutoChooseCallback, 100015);
-    addLabel(this, 240, 418, 160, defaultShardName);
+    AddScreenLabel(this, 240, 418, 160, 9, 1153, defaultShardName);
     okButton = AddScreenButton(this, 610, 445, 5540, 5542, 5541, ShardChooseCallback, 100019);
     backButton = AddScreenButton(this, 586, 445, 5537, 5539, 5538, ShardListBackCallback, 100018);
-    addLabel(this, 230, 60, 300, "Select which shard to play on:");
+    AddScreenLabel(this, 230, 60, 300, 9, 1153, "Select which shard to play on:");
 }
 
 void CShardChoiceGump::Close() {

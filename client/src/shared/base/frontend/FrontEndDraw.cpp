@@ -46,6 +46,15 @@ CButtonGump* AddScreenButton(CGump* owner, int32_t x, int32_t y, int32_t normal,
     return b;
 }
 
+CInputControlGump* AddScreenLabel(CGump* owner, int32_t x, int32_t y, int32_t w, int32_t font, int32_t hue,
+                                  const char* text, int32_t tooltip, int32_t limit) {
+    auto* label = new CInputControlGump(x, y, w, 30, CInputControlGump::PICK, limit, font, hue, 0, 0, 0, text);
+    label->tooltipId = tooltip;
+    CGump::Link(label, owner);
+    label->Redraw();
+    return label;
+}
+
 bool InsideScreenFrame(CGump* g, int32_t x, int32_t y) {
     const FrameBitmap* b = g->frames.empty() ? nullptr : g->frames[0].get();
     return g->visible && b && x >= 0 && y >= 0 && x < b->width && y < b->height;

@@ -6,6 +6,7 @@
 #include "render/ScreenRect.h"
 
 #include "ui/CButtonGump.h"
+#include "ui/CInputControlGump.h"
 
 class CGump;
 struct FrameBitmap;
@@ -22,5 +23,10 @@ void DrawArtInto(FrameBitmap& bitmap, int32_t art, int32_t x, int32_t y);
 // linked as the owner's topmost child.
 CButtonGump* AddScreenButton(CGump* owner, int32_t x, int32_t y, int32_t normal, int32_t pressed, int32_t hover,
                              ButtonCallback callback, int32_t tooltip);
+// A label of the screens: a read-only text 30 pixels high (an input control in pick mode)
+// of `limit` characters at most, linked as the owner's topmost child and drawn.
+CInputControlGump* AddScreenLabel(CGump* owner, int32_t x, int32_t y, int32_t w, int32_t font, int32_t hue,
+                                  const char* text, int32_t tooltip = -1,
+                                  int32_t limit = CInputControlGump::TEXT_SIZE - 1);
 // Whether a point of the gump lies inside its (visible) frame 0.
 bool InsideScreenFrame(CGump* gump, int32_t x, int32_t y);
