@@ -1430,6 +1430,10 @@ TEST_F(PlayerWindows, TheJournalTakesANewHeight) {
     EXPECT_EQ(j->thumb->x, thumbX);
     EXPECT_EQ(j->pinToggle->y, pinY + 100);
     EXPECT_EQ(j->thumb->maxY, trackEnd + 100);
+    // The frame is drawn at the new height: the lower decoration moved down with the bottom.
+    const int32_t decorationY = j->height - GumpArtHeight(2094) - 48;
+    for (int32_t dy : {0, 5})
+        EXPECT_EQ(px(j, 0, 31 + 3, decorationY + dy), data.artPixel(2091, 3, dy)) << dy;
 }
 
 // --- the tooltip ----------------------------------------------------------------------------------
