@@ -2,7 +2,10 @@
 // program (kvdemoshard, with its messenger server beside it), reached as a person would:
 // - the demo account's mailbag opens the mailbox of the messenger server; a letter is read
 //   and answered, the mailbag dropped on the neighbour gives a greeting card, and the help
-//   button brings the game master's chat, which ends when the player says bye;
+//   button brings the game master's chat, which ends when the player says bye; pressed again
+//   while the call waits, it brings the help mail form to the support desk;
+//   the address book edits an entry and deletes a given card's, a new letter's recipient
+//   comes from the address picker, and letters are forwarded and deleted;
 // - the game master's login (a later run of the client on the same demo shard) brings the
 //   help queue with the demo's call, the web page window of its desktop, and the answered
 //   letter in its mailbox; a resolution from the queue's menu closes the call;
@@ -203,7 +206,7 @@ protected:
     std::unique_ptr<kvtest::Subprocess> demo;
 };
 
-TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpAndGreetingCard) {
+TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpGreetingCardAndHelpMail) {
     ASSERT_FALSE(HasFatalFailure());
     start();
     playAs("demo", "demo");
@@ -284,7 +287,24 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpAndGreetingCard) {
     ASSERT_TRUE(framesUntilDemoSays("messenger 1: /m 1 Seraphine bye", from)) << demo->stdoutText();
     ASSERT_TRUE(framesUntilDemoSays("messenger 1: /e 1 Seraphine", from)) << "the chat window did not close";
     ASSERT_TRUE(control.frames(5));
-    shot("demo-7-chat-ended.bmp");
+
+    // A second call for help while the first waits brings the help mail form over the
+    // mailbox, addressed to the support desk with its subject given; the body typed is sent,
+    // and the desk's answer arrives.
+    const std::vector<uint32_t> before = framePixels("demo-7-chat-ended.bmp");
+    from = demoEnd();
+    tap(helpX(), HELP_Y);
+    ASSERT_TRUE(framesUntilDemoSays("help mail offered to Aldric", from)) << demo->stdoutText().substr(from);
+    ASSERT_TRUE(control.frames(5));
+    EXPECT_TRUE(opensInView(before, framePixels("demo-8-help-mail.bmp"), 0, 0, EDITOR_W, EDITOR_H));
+    tap(250, 200);
+    ASSERT_TRUE(control.text("My horse ran off."));
+    ASSERT_TRUE(tapUntilDemoSays(BUTTON_1, buttonsY(0, EDITOR_H), "messenger 1: /x"));
+    EXPECT_TRUE(stored([&] { return !mailLine("Re: Help request", 1).empty(); })) << "the desk did not answer";
+    const std::string sent = mailLine("Help request", 1);
+    EXPECT_EQ(sent.rfind("1\t1\t90@kelvarn.demo\tKelvarn Support\t1@kelvarn.demo\tDemo\t", 0), 0u) << sent;
+    EXPECT_NE(sent.find("My horse ran off."), std::string::npos) << sent;
+    shot("demo-9-help-mail-sent.bmp");
 }
 
 // The demo account's mailbox and what it opens: the address book edits an entry's description
