@@ -18,15 +18,15 @@ namespace {
 
 using Lines = std::vector<std::u16string>;
 
-// The mailbox of the support desk: a letter to it is answered at once.
-constexpr int32_t SUPPORT = 90;
+constexpr int32_t SUPPORT = DEMO_SUPPORT_NUMBER;
+constexpr const char16_t* SUPPORT_NAME = DEMO_SUPPORT_NAME;
 // The address of the sender of a new-address notice.
 constexpr const char16_t* NULL_SENDER = u"0@0";
 
 std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 std::u16string decimal(int64_t value) { return widen(std::to_string(value)); }
 
-std::u16string addressOf(int32_t number) { return decimal(number) + u"@" + widen(DEMO_MAIL_DOMAIN); }
+std::u16string addressOf(int32_t number) { return widen(demoMailAddress(number)); }
 
 // The number in front of the at sign of an address; -1 when there is none.
 int32_t numberOf(const std::u16string& address) {
@@ -141,6 +141,8 @@ const char16_t* page(const std::u16string& name) {
 
 } // namespace
 
+std::string demoMailAddress(int32_t number) { return std::to_string(number) + "@" + DEMO_MAIL_DOMAIN; }
+
 const std::vector<MessengerUser>& demoMessengerUsers() {
     static const std::vector<MessengerUser> users = {
         {1, "demo", u"Demo"}, {2, "guest", u"Guest"}, {3, "gm", DEMO_GM_NAME}, {4, "new", u"Newcomer"}};
@@ -187,7 +189,7 @@ void DemoPostOffice::seed() {
             if (other.number != u.number)
                 m_book.push_back({u.number, addressOf(other.number), other.name,
                                   other.number == 3 ? u"game master" : u"a friend"});
-        m_book.push_back({u.number, addressOf(SUPPORT), u"Kelvarn Support", std::u16string(1, u'\x01')});
+        m_book.push_back({u.number, addressOf(SUPPORT), SUPPORT_NAME, std::u16string(1, u'\x01')});
 
         const int32_t friendNumber = u.number == 1 ? 2 : 1;
         const MessengerUser* friendUser = userOf(friendNumber);
@@ -196,14 +198,14 @@ void DemoPostOffice::seed() {
         welcome.owner = u.number;
         welcome.toAddress = addressOf(u.number), welcome.toName = u.name;
         welcome.fromAddress = addressOf(gm ? SUPPORT : 3);
-        welcome.fromName = gm ? u"Kelvarn Support" : DEMO_GM_NAME;
+        welcome.fromName = gm ? SUPPORT_NAME : DEMO_GM_NAME;
         welcome.date = mailDate(3 * 3600);
         welcome.subject = u"Welcome to Kelvarn Messenger";
         welcome.body = u"Dear " + std::u16string(u.name) +
                        u",<BR><BR>this mailbox lives beside the demo shard and keeps its letters between "
                        u"runs. Reply to this letter, write to the other demo accounts from the address book, "
                        u"or send a greeting card.<BR><BR><I>" +
-                       std::u16string(gm ? u"Kelvarn Support" : DEMO_GM_NAME) + u"</I>";
+                       std::u16string(gm ? SUPPORT_NAME : DEMO_GM_NAME) + u"</I>";
         addMail(welcome);
 
         Mail card;
@@ -333,7 +335,7 @@ Lines DemoPostOffice::deliver(const std::u16string& text) {
 
     Mail sent;
     sent.toAddress = addressOf(number);
-    sent.toName = recipient ? recipient->name : u"Kelvarn Support";
+    sent.toName = recipient ? recipient->name : SUPPORT_NAME;
     sent.fromAddress = addressOf(sender->number);
     sent.fromName = sender->name;
     sent.date = mailDate(0);
@@ -361,7 +363,7 @@ Lines DemoPostOffice::deliver(const std::u16string& text) {
         Mail reply;
         reply.owner = sender->number;
         reply.toAddress = sent.fromAddress, reply.toName = sender->name;
-        reply.fromAddress = addressOf(SUPPORT), reply.fromName = u"Kelvarn Support";
+        reply.fromAddress = addressOf(SUPPORT), reply.fromName = SUPPORT_NAME;
         reply.date = mailDate(0);
         reply.subject = u"Re: " + subject;
         reply.body = u"Thank you for writing. A game master reads every letter.";

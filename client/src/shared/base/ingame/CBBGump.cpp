@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
+#include "net/PacketManager.h"
 #include "net/SendOnCurrent.h"
 #include "platform/Clock.h"
 #include "platform/Pointer.h"
@@ -715,8 +716,7 @@ void dropped(const char* what, int32_t length) {
 namespace PacketManager {
 
 void HandleBulletinBoard(const uint8_t* message, int32_t length) {
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
-    r.skip(3);
+    ByteReader r = MessageFields(message, length, 3);
     const uint8_t action = r.u8();
     const uint32_t board = r.u32be();
     if (!r.ok()) return dropped("header", length);

@@ -5,6 +5,7 @@
 #include "ingame/IngameHooks.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
+#include "net/PacketManager.h"
 #include "net/SendOnCurrent.h"
 #include "platform/Clock.h"
 #include "platform/Pointer.h"
@@ -628,8 +629,7 @@ int32_t CBookGump::OnKey(int32_t key) {
 namespace PacketManager {
 
 void HandleBookHeader(const uint8_t* message, int32_t length) {
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
-    r.skip(1);
+    ByteReader r = MessageFields(message, length, 1);
     const uint32_t serial = r.u32be();
     const uint8_t whole = r.u8();
     const uint8_t editable = r.u8();
@@ -638,7 +638,7 @@ void HandleBookHeader(const uint8_t* message, int32_t length) {
     r.fixedString(title, sizeof title, sizeof title);
     r.fixedString(author, sizeof author, sizeof author);
     if (!r.ok()) {
-        KVReport::error("PacketManager::HandleBookHeader: short message of %d bytes dropped\n", length);
+        DropShortMessage("PacketManager", "HandleBookHeader", length);
         return;
     }
     CDynamicObj* book = CObjectManager::FindObject(serial);
@@ -651,8 +651,7 @@ void HandleBookHeader(const uint8_t* message, int32_t length) {
 }
 
 void HandleBookPages(const uint8_t* message, int32_t length) {
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
-    r.skip(3);
+    ByteReader r = MessageFields(message, length, 3);
     const uint32_t serial = r.u32be();
     const uint16_t count = r.u16be();
     struct Page {
