@@ -32,7 +32,9 @@
 // served one after another.
 //
 // Where things are, from the player's first cell: the vendor two cells west, the board three
-// west, the book two south, the spellbook one west and two south, the map two east; Master
+// west, the book one south, the spellbook one west and two south, the journal (a book to
+// write in) two west and one south, a stack of 250 coins two east, the map two east and one
+// south; Master
 // Orsin (the trainer) two east and three north, Sister Maren (the healer) three west and three
 // north, the restless spirit (its touch kills) one west and four north, Corwin three east and
 // one north (drop an item on him to trade; type /add and target him for a party), the guide
