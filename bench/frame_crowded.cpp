@@ -182,6 +182,17 @@ public:
         CApp::Update(0);
     }
 
+    // The scene's frame count (the settling frames included): the same number is the same
+    // state in every run of the process and every build.
+    int64_t frameNumber() const { return m_frame; }
+
+    // A digest of the last presented frame (FNV-1a over its pixels).
+    uint64_t digest() const {
+        uint64_t h = 1469598103934665603ull;
+        for (uint16_t px : m_target.frame()) h = (h ^ px) * 1099511628211ull;
+        return h;
+    }
+
     // The last presented frame as a BMP (for a person to look at).
     void save(const std::string& path) const {
         kvtest::writeBmp16(path, m_target.frame().data(), m_target.width(), m_target.height(), m_target.width(),
@@ -394,19 +405,25 @@ void runFrames(benchmark::State& state, bool fullRedraw) {
     double total = 0;
     int64_t frames = 0;
     g_split = Split{0, 0, 0, 0, 0, g_split.drawWorld, g_split.lightPass, g_split.drawGumps};
-    // KV_FRAME_BMP names a file for the frame numbered KV_FRAME_AT of the run (the last
-    // without it): the same frame of two builds shows whether they draw alike.
+    // KV_FRAME_BMP names a file for the scene's frame numbered KV_FRAME_AT (the run's last
+    // without it); KV_FRAME_SUMS a file that gets each frame's number and digest. The same
+    // frame of two builds shows whether they draw alike (run one benchmark alone: frames
+    // compare while their numbers are the same state).
     const char* out = std::getenv("KV_FRAME_BMP");
     const char* at = std::getenv("KV_FRAME_AT");
     const int64_t saveAt = at ? std::atoll(at) : -1;
+    const char* sumsName = std::getenv("KV_FRAME_SUMS");
+    static FILE* sums = sumsName ? std::fopen(kvtest::fromStartFolder(sumsName).c_str(), "w") : nullptr;
     for (auto _ : state) {
         if (fullRedraw) RedrawAll();
         const double t0 = cpuNs();
         c.frame();
         total += nsSince(t0);
         ++frames;
-        if (out && frames == saveAt) c.save(kvtest::fromStartFolder(out));
+        if (out && c.frameNumber() == saveAt) c.save(kvtest::fromStartFolder(out));
+        if (sums) std::fprintf(sums, "%lld %016llx\n", (long long)c.frameNumber(), (unsigned long long)c.digest());
     }
+    if (sums) std::fflush(sums);
     const double frameNs = frames ? total / double(frames) : 0;
     state.counters["frame_ms"] = frameNs / 1e6;
     state.counters["memcpy_us"] = memcpyNs / 1e3;

@@ -949,6 +949,53 @@ TEST_F(PlayerWindows, BarFillFollowsValueAndMaximum) {
     }
 }
 
+// The bars are refreshed at every frame and redraw only when what they show changes: a
+// change that comes without a status message must still reach the picture, drawn as a forced
+// redraw draws it.
+TEST_F(PlayerWindows, ABarShowsWhatChangedSinceItsLastRefresh) {
+    static bool war = false;
+    uiHooks.playerInWarMode = [] { return war; };
+    struct Case {
+        const char* what;
+        bool ofPlayer;
+        void (*change)(CMobile*);
+    } cases[] = {
+        {"notoriety", false, [](CMobile* m) { m->SetNotoriety(6); }},
+        {"poisoned", true, [](CMobile* m) { m->statusFlags |= 0x04; }},
+        {"war mode", true, [](CMobile*) { war = true; }},
+        {"joins the party", false, [](CMobile* m) { PartyList::members[1].serial = m->serial; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        war = false;
+        CMobile* m = c.ofPlayer ? player : mobile();
+        m->SetNotoriety(1);
+        auto* bar = new CStatusGump(m, true);
+        CGump::Link(bar, nullptr);
+        bar->SetRecord(record(5, 10));
+        bar->Update();
+        auto pictures = [bar] {
+            std::vector<std::vector<uint16_t>> p;
+            for (const auto& f : bar->frames) p.push_back(f->pixels);
+            return p;
+        };
+        const auto before = pictures();
+        bar->Update();
+        EXPECT_EQ(pictures(), before);
+        c.change(m);
+        bar->Update();
+        const auto refreshed = pictures();
+        EXPECT_NE(refreshed, before);
+        bar->needsRedraw = 1;
+        bar->Update();
+        EXPECT_EQ(refreshed, pictures());
+        bar->Destroy(1);
+        PartyList::Clear();
+        if (c.ofPlayer) m->statusFlags = 0;
+        else m->Release();
+    }
+}
+
 TEST_F(PlayerWindows, SmallBarsSnapDockMoveAndCloseTogether) {
     CMobile* ma = mobile();
     CMobile* mb = mobile();
@@ -1383,6 +1430,10 @@ TEST_F(PlayerWindows, TheJournalTakesANewHeight) {
     EXPECT_EQ(j->thumb->x, thumbX);
     EXPECT_EQ(j->pinToggle->y, pinY + 100);
     EXPECT_EQ(j->thumb->maxY, trackEnd + 100);
+    // The frame is drawn at the new height: the lower decoration moved down with the bottom.
+    const int32_t decorationY = j->height - GumpArtHeight(2094) - 48;
+    for (int32_t dy : {0, 5})
+        EXPECT_EQ(px(j, 0, 31 + 3, decorationY + dy), data.artPixel(2091, 3, dy)) << dy;
 }
 
 // --- the tooltip ----------------------------------------------------------------------------------

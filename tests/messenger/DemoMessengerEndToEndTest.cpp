@@ -2,7 +2,10 @@
 // program (kvdemoshard, with its messenger server beside it), reached as a person would:
 // - the demo account's mailbag opens the mailbox of the messenger server; a letter is read
 //   and answered, the mailbag dropped on the neighbour gives a greeting card, and the help
-//   button brings the game master's chat, which ends when the player says bye;
+//   button brings the game master's chat, which ends when the player says bye; pressed again
+//   while the call waits, it brings the help mail form to the support desk;
+//   the address book edits an entry and deletes a given card's, a new letter's recipient
+//   comes from the address picker, and letters are forwarded and deleted;
 // - the game master's login (a later run of the client on the same demo shard) brings the
 //   help queue with the demo's call, the web page window of its desktop, and the answered
 //   letter in its mailbox; a resolution from the queue's menu closes the call;
@@ -45,6 +48,29 @@ constexpr int BRENNA_X = 364, BRENNA_Y = 215;
 // The mailbox stands at (120, 90); its list box 10 pixels in and 25 down (the 20-pixel
 // frame), the rows below the box's 16-pixel frame and the headings' row.
 constexpr int ROW_X = 120 + 10 + 16 + 40, HEADER_Y = 90 + 25 + 16 + 18 + 9;
+// A messenger window's buttons (30 x 16) sit on its bottom frame row (20 pixels) at their
+// placements: 1 at the left, 2 in the middle, 5 at the right, 6 to 9 spread between.
+constexpr int BUTTON_1 = 25 + 15, BUTTON_2 = 185 + 15, BUTTON_5 = 345 + 15, BUTTON_7 = 153 + 15, BUTTON_8 = 217 + 15,
+              BUTTON_9 = 281 + 15;
+constexpr int buttonsY(int windowY, int height) { return windowY + height - 20 + 8; }
+// The mailbox (400 x 400): New message at 1, Delete given card at 7, Forward at 8, Delete at 9,
+// Address book at 5.
+constexpr int MAILBOX_X = 120, MAILBOX_Y = 90, MAILBOX_SIZE = 400;
+// The address book and the picker open a quarter of their opener's size in from the screen's
+// corner (400 x 400 and 400 x 200, their least sizes); their entries are rows of 18 pixels
+// below the list's 16-pixel frame: the marked support desk first, then by name.
+constexpr int BOOK_X = MAILBOX_SIZE / 4, BOOK_Y = MAILBOX_SIZE / 4, BOOK_SIZE = 400;
+constexpr int entryY(int windowY, int entry) { return windowY + 25 + 16 + 18 * entry + 9; }
+constexpr int GUEST_ENTRY = 1, NEWCOMER_ENTRY = 2;
+// The book's child dialogs stand in its middle: the description editor (250 x 150, its edit
+// row 56 pixels down) and the confirmation (260 x 190, Yes at 1); the mailbox's the same.
+constexpr int DESCRIPTION_X = BOOK_X + 75, DESCRIPTION_Y = BOOK_Y + 125, DESCRIPTION_W = 250, DESCRIPTION_H = 150;
+constexpr int CONFIRM_DX = MAILBOX_SIZE / 2 - 130, CONFIRM_DY = MAILBOX_SIZE / 2 - 95, CONFIRM_H = 190;
+// A message editor (the mailbox's size, at least 450 wide): its recipient field at (120, 25),
+// its subject field at (120, 71), its body below; Send at 1. A new message opens at (5, 5), a
+// forward (once its body came) at (0, 0); the picker a quarter of the editor in.
+constexpr int EDITOR_W = 450, EDITOR_H = MAILBOX_SIZE, PICKER_X = EDITOR_W / 4, PICKER_Y = EDITOR_H / 4;
+constexpr int PICKER_W = 400, PICKER_H = 200;
 // The reader opens at (0, 0) with the mailbox's size (450 x 400); its buttons sit on the bottom
 // frame row (20 pixels), Reply first.
 constexpr int READER_BUTTONS_Y = 400 - 20 + 7, READER_REPLY_X = 20 + 5 + 8;
@@ -99,6 +125,27 @@ protected:
         return framesUntil([&] { return demo->stdoutText().find(text, from) != std::string::npos; }, [] {});
     }
     size_t demoEnd() const { return demo->stdoutText().size(); }
+    // The mail file's record of mailbox `owner`'s address-book entry for mailbox `number`:
+    // "name, description"; empty when none.
+    std::string bookLine(int owner, int number) const {
+        std::istringstream in(kvtest::readFile(mailFile()));
+        const std::string start = "book\t" + std::to_string(owner) + "\t" + std::to_string(number) + "@";
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(start, 0) == 0) return line.substr(line.find('\t', start.size()) + 1);
+        return {};
+    }
+    // The id the mail file gives the letter with `subject` in mailbox `owner`; -1 when none.
+    int mailId(const std::string& subject, int owner) const {
+        std::istringstream in(kvtest::readFile(mailFile()));
+        const std::string owned = "\t" + std::to_string(owner) + "\t";
+        for (std::string line; std::getline(in, line);) {
+            const size_t at = line.find('\t', 5);
+            if (line.rfind("mail\t", 0) == 0 && line.find("\t" + subject + "\t") != std::string::npos &&
+                at != std::string::npos && line.compare(at, owned.size(), owned) == 0)
+                return std::atoi(line.c_str() + 5);
+        }
+        return -1;
+    }
     // The mail file's record of the letter with `subject` in mailbox `owner`, from its owner
     // field on ("owner, read, to address, to name, from address, from name, date, subject,
     // body"); empty when none.
@@ -133,6 +180,23 @@ protected:
         ASSERT_TRUE(control.frames(20));
     }
 
+    // Whether a window placed at (x, y) with size (w, h) lies on the screen and shows there:
+    // most of its box changed between the frames before and after it opened.
+    bool opensInView(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, int x, int y, int w,
+                     int h) const {
+        return x >= 0 && y >= 0 && x + w <= control.width() && y + h <= control.height() &&
+               changedIn(before, after, x, y, x + w, y + h) > w * h / 2;
+    }
+    // Frames until the demo's mail file shows what `done` looks for.
+    bool stored(const std::function<bool()>& done) { return framesUntil(done, [] {}); }
+    // A tap, then the frames until the demo shard's output holds `text` after what it held.
+    ::testing::AssertionResult tapUntilDemoSays(int x, int y, const std::string& text) {
+        const size_t from = demoEnd();
+        tap(x, y);
+        if (framesUntilDemoSays(text, from)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no \"" << text << "\"\n" << demo->stdoutText().substr(from);
+    }
+
     int dollX() const { return std::min(640 + 5, control.width() - DOLL_WIDTH); }
     int mailbagX() const { return dollX() + 80 + 8; }
     int helpX() const { return dollX() + 185 + 8; }
@@ -144,7 +208,7 @@ protected:
     std::unique_ptr<kvtest::Subprocess> demo;
 };
 
-TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpAndGreetingCard) {
+TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpGreetingCardAndHelpMail) {
     ASSERT_FALSE(HasFatalFailure());
     start();
     playAs("demo", "demo");
@@ -225,7 +289,161 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpAndGreetingCard) {
     ASSERT_TRUE(framesUntilDemoSays("messenger 1: /m 1 Seraphine bye", from)) << demo->stdoutText();
     ASSERT_TRUE(framesUntilDemoSays("messenger 1: /e 1 Seraphine", from)) << "the chat window did not close";
     ASSERT_TRUE(control.frames(5));
-    shot("demo-7-chat-ended.bmp");
+
+    // A second call for help while the first waits brings the help mail form over the
+    // mailbox, addressed to the support desk with its subject given; the body typed is sent,
+    // and the desk's answer arrives.
+    const std::vector<uint32_t> before = framePixels("demo-7-chat-ended.bmp");
+    from = demoEnd();
+    tap(helpX(), HELP_Y);
+    ASSERT_TRUE(framesUntilDemoSays("help mail offered to Aldric", from)) << demo->stdoutText().substr(from);
+    ASSERT_TRUE(control.frames(5));
+    EXPECT_TRUE(opensInView(before, framePixels("demo-8-help-mail.bmp"), 0, 0, EDITOR_W, EDITOR_H));
+    tap(250, 200);
+    ASSERT_TRUE(control.text("My horse ran off."));
+    ASSERT_TRUE(tapUntilDemoSays(BUTTON_1, buttonsY(0, EDITOR_H), "messenger 1: /x"));
+    EXPECT_TRUE(stored([&] { return !mailLine("Re: Help request", 1).empty(); })) << "the desk did not answer";
+    const std::string sent = mailLine("Help request", 1);
+    EXPECT_EQ(sent.rfind("1\t1\t90@kelvarn.demo\tKelvarn Support\t1@kelvarn.demo\tDemo\t", 0), 0u) << sent;
+    EXPECT_NE(sent.find("My horse ran off."), std::string::npos) << sent;
+    shot("demo-9-help-mail-sent.bmp");
+}
+
+// The demo account's mailbox and what it opens: the address book edits an entry's description
+// and deletes a given card's entry (the server's stored book follows); a new letter's
+// recipient is picked from the address picker and the letter lands in that mailbox; a letter
+// is forwarded to a friend picked the same way; a letter deleted, and a greeting card deleted
+// as a given card, leave the list and the server's store.
+TEST_F(DemoShardEndToEnd, TheDemoAccountsAddressBookPickerForwardAndDelete) {
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr int DEMO = 1, GUEST = 2, GM = 3, NEWCOMER = 4;
+    start();
+    playAs("demo", "demo");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(framesUntilLogged("You have a new message.")) << "the mailbox was never fetched";
+    std::vector<uint32_t> before = framePixels("book-0-world.bmp");
+    size_t from = demoEnd();
+    doubleTap(mailbagX(), MAILBAG_Y);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /s", from)) << demo->stdoutText();
+    std::vector<uint32_t> after = framePixels("book-1-mailbox.bmp");
+    EXPECT_TRUE(opensInView(before, after, MAILBOX_X, MAILBOX_Y, MAILBOX_SIZE, MAILBOX_SIZE));
+
+    // The address book; Guest's description edited: the end of its text gets more words.
+    before = after;
+    tap(MAILBOX_X + BUTTON_5, buttonsY(MAILBOX_Y, MAILBOX_SIZE));
+    after = framePixels("book-2-book.bmp");
+    EXPECT_TRUE(opensInView(before, after, BOOK_X, BOOK_Y, BOOK_SIZE, BOOK_SIZE));
+    tap(BOOK_X + 66, entryY(BOOK_Y, GUEST_ENTRY));
+    before = framePixels("book-3-guest.bmp");
+    tap(BOOK_X + BUTTON_5, buttonsY(BOOK_Y, BOOK_SIZE));
+    after = framePixels("book-4-description.bmp");
+    EXPECT_TRUE(opensInView(before, after, DESCRIPTION_X, DESCRIPTION_Y, DESCRIPTION_W, DESCRIPTION_H));
+    tap(DESCRIPTION_X + DESCRIPTION_W - 20, DESCRIPTION_Y + 56 + 13);
+    ASSERT_TRUE(control.key(0x23)); // End
+    ASSERT_TRUE(control.text(" from the market"));
+    ASSERT_TRUE(tapUntilDemoSays(DESCRIPTION_X + BUTTON_1, buttonsY(DESCRIPTION_Y, DESCRIPTION_H),
+                                 "messenger 1: /a <1@kelvarn.demo> <2@kelvarn.demo> \"Guest\" (a friend from the market)"));
+    // (The server prints a command before it acts on it.)
+    EXPECT_TRUE(stored([&] { return bookLine(DEMO, GUEST) == "Guest\ta friend from the market"; }))
+        << bookLine(DEMO, GUEST);
+
+    // Newcomer's entry deleted as a given card: the server drops it and the list is asked for.
+    tap(BOOK_X + 66, entryY(BOOK_Y, NEWCOMER_ENTRY));
+    before = framePixels("book-5-newcomer.bmp");
+    tap(BOOK_X + BUTTON_2, buttonsY(BOOK_Y, BOOK_SIZE));
+    after = framePixels("book-6-delete-card.bmp");
+    EXPECT_TRUE(opensInView(before, after, BOOK_X + CONFIRM_DX, BOOK_Y + CONFIRM_DY, 260, CONFIRM_H));
+    from = demoEnd();
+    tap(BOOK_X + CONFIRM_DX + BUTTON_1, buttonsY(BOOK_Y + CONFIRM_DY, CONFIRM_H));
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /v <4@kelvarn.demo> \"Newcomer\" (a friend)", from))
+        << demo->stdoutText().substr(from);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /s", from));
+    EXPECT_TRUE(stored([&] { return bookLine(DEMO, NEWCOMER).empty(); })) << "the server kept the entry";
+    EXPECT_NE(bookLine(NEWCOMER, DEMO), "") << "another mailbox's book changed";
+    shot("book-7-deleted.bmp");
+    tap(BOOK_X + BOOK_SIZE - 20 - 7, BOOK_Y + 12 + 8); // the book's close button
+
+    // A new letter: the recipient field opens the picker, whose OK takes Guest; the subject
+    // and the body typed; Send delivers it to Guest's mailbox.
+    before = framePixels("pick-0-mailbox.bmp");
+    tap(MAILBOX_X + BUTTON_1, buttonsY(MAILBOX_Y, MAILBOX_SIZE));
+    after = framePixels("pick-1-editor.bmp");
+    EXPECT_TRUE(opensInView(before, after, 5, 5, EDITOR_W, EDITOR_H));
+    before = after;
+    tap(250, 5 + 25 + 13);
+    after = framePixels("pick-2-picker.bmp");
+    EXPECT_TRUE(opensInView(before, after, PICKER_X, PICKER_Y, PICKER_W, PICKER_H));
+    tap(PICKER_X + 66, entryY(PICKER_Y, GUEST_ENTRY));
+    tap(PICKER_X + BUTTON_1, buttonsY(PICKER_Y, PICKER_H));
+    tap(250, 5 + 71 + 13);
+    ASSERT_TRUE(control.text("Lanterns"));
+    tap(250, 200);
+    ASSERT_TRUE(control.text("The lanterns by the well burn again."));
+    shot("pick-3-written.bmp");
+    ASSERT_TRUE(tapUntilDemoSays(5 + BUTTON_1, buttonsY(5, EDITOR_H), "messenger 1: /x"));
+    EXPECT_TRUE(stored([&] { return !mailLine("Lanterns", GUEST).empty(); })) << "Guest got no letter";
+    std::string letter = mailLine("Lanterns", GUEST);
+    EXPECT_EQ(letter.rfind("2\t0\t2@kelvarn.demo\tGuest\t1@kelvarn.demo\tDemo\t", 0), 0u) << letter;
+    EXPECT_NE(letter.find("The lanterns by the well burn again."), std::string::npos) << letter;
+
+    // The welcome letter forwarded: its body is asked for, the forward editor opens with it;
+    // the picker takes Seraphine.
+    const int welcome = mailId("Welcome to Kelvarn Messenger", DEMO);
+    tap(ROW_X, HEADER_Y);
+    tap(ROW_X, HEADER_Y + 2 * 18);
+    before = framePixels("forward-0-selected.bmp");
+    ASSERT_TRUE(tapUntilDemoSays(MAILBOX_X + BUTTON_8, buttonsY(MAILBOX_Y, MAILBOX_SIZE),
+                                 "messenger 1: /r " + std::to_string(welcome)));
+    ASSERT_TRUE(control.frames(5));
+    after = framePixels("forward-1-editor.bmp");
+    EXPECT_TRUE(opensInView(before, after, 0, 0, EDITOR_W, EDITOR_H));
+    tap(250, 25 + 13);
+    tap(PICKER_X + 66, entryY(PICKER_Y, NEWCOMER_ENTRY)); // Seraphine's, now that Newcomer's is gone
+    tap(PICKER_X + BUTTON_1, buttonsY(PICKER_Y, PICKER_H));
+    tap(250, 200);
+    ASSERT_TRUE(control.text("Look who wrote to me!"));
+    shot("forward-2-written.bmp");
+    ASSERT_TRUE(tapUntilDemoSays(BUTTON_1, buttonsY(0, EDITOR_H), "messenger 1: /x"));
+    EXPECT_TRUE(stored([&] { return !mailLine("Fwd: Welcome to Kelvarn Messenger", GM).empty(); }))
+        << "Seraphine got no letter";
+    letter = mailLine("Fwd: Welcome to Kelvarn Messenger", GM);
+    EXPECT_EQ(letter.rfind("3\t0\t3@kelvarn.demo\tSeraphine\t1@kelvarn.demo\tDemo\t", 0), 0u) << letter;
+    EXPECT_NE(letter.find("Look who wrote to me!"), std::string::npos) << letter;
+    EXPECT_NE(letter.find("<BQ>\\nDear Demo,"), std::string::npos) << "the forwarded letter is not quoted: " << letter;
+
+    // The market note (the group's first letter) deleted: the confirmation's Yes tells the
+    // server, which drops it, and the list loses its row.
+    const int note = mailId("Market day", DEMO);
+    ASSERT_GT(note, 0);
+    tap(ROW_X, HEADER_Y + 18);
+    tap(MAILBOX_X + BUTTON_9, buttonsY(MAILBOX_Y, MAILBOX_SIZE));
+    before = framePixels("delete-0-confirm.bmp");
+    ASSERT_TRUE(tapUntilDemoSays(MAILBOX_X + CONFIRM_DX + BUTTON_1, buttonsY(MAILBOX_Y + CONFIRM_DY, CONFIRM_H),
+                                 "messenger 1: /o " + std::to_string(note)));
+    ASSERT_TRUE(control.frames(5));
+    after = framePixels("delete-1-deleted.bmp");
+    EXPECT_TRUE(stored([&] { return mailId("Market day", DEMO) == -1; })) << "the server kept the letter";
+    EXPECT_GT(mailId("Market day", GUEST), 0) << "another mailbox lost its letter";
+    EXPECT_GT(changedIn(before, after, ROW_X - 40, HEADER_Y - 9, MAILBOX_X + MAILBOX_SIZE - 40, HEADER_Y + 5 * 18), 200)
+        << "the list did not change";
+
+    // Guest's greeting card (now the group's second letter) deleted as a given card: Guest's
+    // entry and the card go on the server, and the list asked for anew comes without it.
+    tap(ROW_X, HEADER_Y);
+    tap(ROW_X, HEADER_Y + 2 * 18);
+    tap(MAILBOX_X + BUTTON_7, buttonsY(MAILBOX_Y, MAILBOX_SIZE));
+    before = framePixels("delete-2-card.bmp");
+    from = demoEnd();
+    tap(MAILBOX_X + CONFIRM_DX + BUTTON_1, buttonsY(MAILBOX_Y + CONFIRM_DY, CONFIRM_H));
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /v <2@kelvarn.demo> \"Guest\" (a friend from the market)", from))
+        << demo->stdoutText().substr(from);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /s", from));
+    EXPECT_TRUE(stored([&] { return mailId("A greeting card", DEMO) == -1; })) << "the server kept the card";
+    EXPECT_EQ(bookLine(DEMO, GUEST), "");
+    ASSERT_TRUE(control.frames(5));
+    after = framePixels("delete-3-card-deleted.bmp");
+    EXPECT_GT(changedIn(before, after, ROW_X - 40, HEADER_Y - 9, MAILBOX_X + MAILBOX_SIZE - 40, HEADER_Y + 5 * 18), 200)
+        << "the list did not change";
 }
 
 // The game master's login (gm / gm, Seraphine): a chat with the waiting caller, the web page
@@ -259,12 +477,7 @@ TEST_F(DemoShardEndToEnd, TheGameMastersChatWebPageAndHelpQueue) {
     ASSERT_TRUE(control.frames(5));
     shot("gm-3-news.bmp");
 
-    // The right button at the queue box's corner puts its menu there (the box stands at 10,
-    // 10): "Valid Counselor Call" is the eighth line, 18 pixels a line below the frame strip.
-    ASSERT_TRUE(control.rightClick(11, 11));
-    ASSERT_TRUE(control.frames(5));
-    shot("gm-4-queue-menu.bmp");
-    tap(80, 10 + 1 + 4 + 7 * 18 + 9);
+    resolveHelpCall("gm-4-queue-menu.bmp");
     ASSERT_TRUE(framesUntilDemoSays("help call closed, 0 waiting", from)) << demo->stdoutText();
     ASSERT_TRUE(framesUntilLogged("There is nothing in the queue available to you at this time."));
 }

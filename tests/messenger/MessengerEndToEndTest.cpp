@@ -114,13 +114,7 @@ TEST_F(MessengerEndToEnd, ListChatAndHelpQueue) {
     ASSERT_TRUE(game->sendMessage(msg::helpQueueEntry(msg::HelpEntry{})));
     ASSERT_TRUE(control.frames(5));
     shot("gm-queue.bmp");
-    // The right button at the box's corner puts the menu there (the box stands at 10, 10):
-    // its list begins below the 4-pixel frame strip, 18 pixels a line, and "Valid Counselor
-    // Call" is the eighth line.
-    ASSERT_TRUE(control.rightClick(11, 11));
-    ASSERT_TRUE(control.frames(5));
-    shot("gm-queue-menu.bmp");
-    tap(80, 10 + 1 + 4 + 7 * 18 + 9);
+    resolveHelpCall("gm-queue-menu.bmp");
     msg::TextCommand c = textCommand();
     EXPECT_TRUE(c.ok);
     EXPECT_EQ(c.type, 107);

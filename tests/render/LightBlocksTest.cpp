@@ -1,4 +1,5 @@
 #include "render/LightBlocks.h"
+#include "render/LightTables.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,56 @@ TEST(LightRect, ColouredClassTintsChannels) {
     LightRect(p.surface({0, 0, 16, 16}), 0, 0, 31, &s, 1, true, false);
     EXPECT_EQ(p.at(3, 3), 0x7c00);
     EXPECT_EQ(p.at(12, 12), 0);
+}
+
+// Every colour through every level, on both paths (blocks no light reaches, and lit blocks
+// with their darkness per channel), packed 5-5-5 and 5-6-5: each channel as the shade table
+// has it.
+TEST(LightRect, EveryColourIsShadedAsTheShadeTableSays) {
+    constexpr int32_t W = 256, H = 128; // every 15-bit colour once
+    auto pack = [](int32_t r, int32_t g, int32_t b, bool use565) {
+        return use565 ? uint16_t((r << 11) | (g << 6) | b) : uint16_t((r << 10) | (g << 5) | b);
+    };
+    auto check = [&](const Pixels& p, const int32_t level[3], bool use565) {
+        int32_t wrong = 0;
+        for (int32_t c = 0; c < W * H && wrong < 5; ++c) {
+            const uint16_t want = pack(LightTables::shade[level[0]][(c >> 10) & 31], LightTables::shade[level[1]][(c >> 5) & 31],
+                                       LightTables::shade[level[2]][c & 31], use565);
+            if (p.px[size_t(c)] != want) {
+                ++wrong;
+                ADD_FAILURE() << "colour " << c << ": " << p.px[size_t(c)] << " for " << want;
+            }
+        }
+    };
+    auto everyColour = [] {
+        Pixels p(W, H, 0);
+        for (int32_t c = 0; c < W * H; ++c) p.px[size_t(c)] = uint16_t(c);
+        return p;
+    };
+    std::vector<int8_t> shape(size_t(W) * H);
+    for (bool use565 : {false, true})
+        for (int32_t v = 0; v < 32; ++v) {
+            SCOPED_TRACE(testing::Message() << "level/strength " << v << (use565 ? " 5-6-5" : " 5-5-5"));
+            Pixels p = everyColour();
+            LightRect(p.surface({0, 0, W, H}), 0, 0, v, nullptr, 0, true, use565);
+            const int32_t uniform[3] = {v, v, v};
+            check(p, uniform, use565);
+            std::fill(shape.begin(), shape.end(), int8_t(v));
+            for (LightClass cls : {LIGHT_WHITE, LIGHT_40, LIGHT_1, LIGHT_6})
+                for (bool coloured : {false, true}) {
+                    if (!coloured && cls != LIGHT_WHITE) continue;
+                    LightSourceBox s;
+                    s.rect = {0, 0, W, H};
+                    s.shape = {W, H, shape.data()};
+                    s.cls = cls;
+                    Pixels q = everyColour();
+                    LightRect(q.surface({0, 0, W, H}), 0, 0, 31, &s, 1, coloured, use565);
+                    int32_t take[3];
+                    ClassSubtraction(coloured ? cls : LIGHT_WHITE, v, take);
+                    const int32_t level[3] = {31 - take[0], 31 - take[1], 31 - take[2]};
+                    check(q, level, use565);
+                }
+        }
 }
 
 TEST(LightRect, Use565RepacksEvenWithoutDarkness) {

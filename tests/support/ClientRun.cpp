@@ -117,6 +117,15 @@ void ClientRun::doubleTap(int x, int y) {
     ASSERT_TRUE(control.frames(3));
 }
 
+void ClientRun::resolveHelpCall(const std::string& shotName) {
+    // The menu's list begins below the 4-pixel frame strip, 18 pixels a line.
+    constexpr int BOX = 10, LINE = 8;
+    ASSERT_TRUE(control.rightClick(BOX + 1, BOX + 1));
+    ASSERT_TRUE(control.frames(5));
+    shot(shotName);
+    tap(80, BOX + 1 + 4 + (LINE - 1) * 18 + 9);
+}
+
 bool ClientRun::showsArt(int x, int y, int32_t id) const {
     const GumpArtWriter& arts = demoGumpArts();
     int w = 0, h = 0;
@@ -228,7 +237,9 @@ Bytes ClientRun::serveDemoUntil(DemoPlayer& player, uint8_t id) {
     for (int i = 0; i < 60; ++i) {
         const Bytes m = next(*game);
         if (m.empty()) break;
-        if (m[0] != 0xA7) EXPECT_TRUE(game->sendMessages(answerDemoMessage(player, m)));
+        if (m[0] != 0xA7) {
+            EXPECT_TRUE(game->sendMessages(answerDemoMessage(player, m)));
+        }
         if (m[0] == id) return m;
     }
     ADD_FAILURE() << "no message " << int(id);

@@ -57,6 +57,10 @@ public:
     void tap(int x, int y);
     // Two taps on one point, inside the double-click time.
     void doubleTap(int x, int y);
+    // The game masters' help-queue box (at 10, 10): the right button at its corner puts its
+    // menu there (kept under `shotName`), and a tap on the eighth line, "Valid Counselor
+    // Call", resolves the call.
+    void resolveHelpCall(const std::string& shotName);
     // Whether the last frame shows gump art `id` at (x, y): the pixels around it are those
     // around some place of the demo's art.
     bool showsArt(int x, int y, int32_t id) const;

@@ -31,30 +31,31 @@ uint16_t scale(uint16_t c, int num, int den) {
     return rgb555(r > 31 ? 31 : r, g > 31 ? 31 : g, b > 31 ? 31 : b);
 }
 
-// A flat land diamond of one colour with a grain of lighter and darker specks (seeded by
-// the colour, so neighbouring cells of one land join without a seam).
-std::vector<uint8_t> landArt(uint16_t colour) {
-    return makeLandTile([colour](int x, int y) {
-        uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u ^ uint32_t(colour) * 0xC2B2AE3Du;
-        h ^= h >> 13;
-        h *= 0x2C1B3C6Du;
-        h ^= h >> 15;
-        const uint32_t k = h % 16;
-        if (k == 0) return scale(colour, 3, 4);
-        if (k < 4) return scale(colour, 7, 8);
-        if (k < 6) return scale(colour, 9, 8);
-        return colour;
-    });
+// The grain of a land: its colour with lighter and darker specks, seeded by the colour and
+// the point, so neighbouring cells of one land join without a seam.
+uint16_t landGrain(uint16_t colour, int x, int y) {
+    uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u ^ uint32_t(colour) * 0xC2B2AE3Du;
+    h ^= h >> 13;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 15;
+    const uint32_t k = h % 16;
+    if (k == 0) return scale(colour, 3, 4);
+    if (k < 4) return scale(colour, 7, 8);
+    if (k < 6) return scale(colour, 9, 8);
+    return colour;
 }
 
-// A texture of one colour with a checker of two shades, which shows how it is stretched.
+// A flat land diamond of one colour with its grain.
+std::vector<uint8_t> landArt(uint16_t colour) {
+    return makeLandTile([colour](int x, int y) { return landGrain(colour, x, y); });
+}
+
+// The texture that a sloped cell of the land stretches: the same grain as its flat diamond,
+// so hills look like the land around them.
 std::vector<uint16_t> texture(uint16_t colour) {
     std::vector<uint16_t> t(64 * 64);
     for (int v = 0; v < 64; ++v)
-        for (int u = 0; u < 64; ++u) {
-            const bool dark = ((u / 16) + (v / 16)) & 1;
-            t[size_t(v) * 64 + u] = (u == 0 || v == 0) ? scale(colour, 3, 4) : dark ? scale(colour, 7, 8) : colour;
-        }
+        for (int u = 0; u < 64; ++u) t[size_t(v) * 64 + u] = landGrain(colour, u, v);
     return t;
 }
 

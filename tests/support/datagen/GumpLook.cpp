@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace kvtest {
 
@@ -217,22 +218,101 @@ const Glyph GLYPHS[] = {
     {'X', {"10001", "10001", "01010", "00100", "01010", "10001", "10001"}},
     {'Y', {"10001", "10001", "01010", "00100", "00100", "00100", "00100"}},
     {'Z', {"11111", "00001", "00010", "00100", "01000", "10000", "11111"}},
+    {'0', {"01110", "10001", "10011", "10101", "11001", "10001", "01110"}},
+    {'1', {"00100", "01100", "00100", "00100", "00100", "00100", "01110"}},
+    {'2', {"01110", "10001", "00001", "00010", "00100", "01000", "11111"}},
+    {'3', {"11110", "00001", "00001", "01110", "00001", "00001", "11110"}},
+    {'4', {"00010", "00110", "01010", "10010", "11111", "00010", "00010"}},
+    {'5', {"11111", "10000", "11110", "00001", "00001", "10001", "01110"}},
+    {'6', {"00110", "01000", "10000", "11110", "10001", "10001", "01110"}},
+    {'7', {"11111", "00001", "00010", "00100", "01000", "01000", "01000"}},
+    {'8', {"01110", "10001", "10001", "01110", "10001", "10001", "01110"}},
+    {'9', {"01110", "10001", "10001", "01111", "00001", "00010", "01100"}},
     {'?', {"01110", "10001", "00001", "00010", "00100", "00000", "00100"}},
     {'!', {"00100", "00100", "00100", "00100", "00100", "00000", "00100"}},
     {'-', {"00000", "00000", "00000", "11111", "00000", "00000", "00000"}},
     {'+', {"00000", "00100", "00100", "11111", "00100", "00100", "00000"}},
 };
 
-const Glyph* glyphOf(char ch) {
-    for (const Glyph& g : GLYPHS)
-        if (g.c == ch) return &g;
+// The narrow letters (4 x 7) for words too wide for the 5 x 7 ones on small buttons.
+const Glyph NARROW[] = {
+    {'A', {"0110", "1001", "1001", "1111", "1001", "1001", "1001"}},
+    {'B', {"1110", "1001", "1001", "1110", "1001", "1001", "1110"}},
+    {'C', {"0110", "1001", "1000", "1000", "1000", "1001", "0110"}},
+    {'D', {"1110", "1001", "1001", "1001", "1001", "1001", "1110"}},
+    {'E', {"1111", "1000", "1000", "1110", "1000", "1000", "1111"}},
+    {'F', {"1111", "1000", "1000", "1110", "1000", "1000", "1000"}},
+    {'G', {"0110", "1001", "1000", "1011", "1001", "1001", "0111"}},
+    {'H', {"1001", "1001", "1001", "1111", "1001", "1001", "1001"}},
+    {'I', {"1110", "0100", "0100", "0100", "0100", "0100", "1110"}},
+    {'J', {"0011", "0001", "0001", "0001", "0001", "1001", "0110"}},
+    {'K', {"1001", "1001", "1010", "1100", "1010", "1001", "1001"}},
+    {'L', {"1000", "1000", "1000", "1000", "1000", "1000", "1111"}},
+    {'M', {"1001", "1111", "1111", "1001", "1001", "1001", "1001"}},
+    {'N', {"1001", "1101", "1101", "1011", "1011", "1001", "1001"}},
+    {'O', {"0110", "1001", "1001", "1001", "1001", "1001", "0110"}},
+    {'P', {"1110", "1001", "1001", "1110", "1000", "1000", "1000"}},
+    {'Q', {"0110", "1001", "1001", "1001", "1011", "1001", "0111"}},
+    {'R', {"1110", "1001", "1001", "1110", "1010", "1001", "1001"}},
+    {'S', {"0111", "1000", "1000", "0110", "0001", "0001", "1110"}},
+    {'T', {"1110", "0100", "0100", "0100", "0100", "0100", "0100"}},
+    {'U', {"1001", "1001", "1001", "1001", "1001", "1001", "0110"}},
+    {'V', {"1001", "1001", "1001", "1001", "1001", "0110", "0110"}},
+    {'W', {"1001", "1001", "1001", "1001", "1111", "1111", "1001"}},
+    {'X', {"1001", "1001", "0110", "0110", "0110", "1001", "1001"}},
+    {'Y', {"1010", "1010", "1010", "0100", "0100", "0100", "0100"}},
+    {'Z', {"1111", "0001", "0010", "0110", "0100", "1000", "1111"}},
+    {'0', {"0110", "1001", "1011", "1101", "1001", "1001", "0110"}},
+    {'1', {"0100", "1100", "0100", "0100", "0100", "0100", "1110"}},
+    {'2', {"0110", "1001", "0001", "0010", "0100", "1000", "1111"}},
+    {'3', {"1110", "0001", "0001", "0110", "0001", "0001", "1110"}},
+    {'4', {"0010", "0110", "1010", "1010", "1111", "0010", "0010"}},
+    {'5', {"1111", "1000", "1110", "0001", "0001", "1001", "0110"}},
+    {'6', {"0110", "1000", "1000", "1110", "1001", "1001", "0110"}},
+    {'7', {"1111", "0001", "0010", "0010", "0100", "0100", "0100"}},
+    {'8', {"0110", "1001", "1001", "0110", "1001", "1001", "0110"}},
+    {'9', {"0110", "1001", "1001", "0111", "0001", "0001", "0110"}},
+    {'?', {"0110", "1001", "0001", "0010", "0100", "0000", "0100"}},
+    {'!', {"0100", "0100", "0100", "0100", "0100", "0000", "0100"}},
+    {'-', {"0000", "0000", "0000", "1111", "0000", "0000", "0000"}},
+    {'+', {"0000", "0100", "0100", "1110", "0100", "0100", "0000"}},
+};
+
+const Glyph* glyphOf(char ch, bool narrow) {
+    const Glyph* table = narrow ? NARROW : GLYPHS;
+    const size_t count = narrow ? std::size(NARROW) : std::size(GLYPHS);
+    for (size_t i = 0; i < count; ++i)
+        if (table[i].c == ch) return &table[i];
     return nullptr;
+}
+
+int textWidth(const std::string& text, int scale, bool narrow) {
+    return text.empty() ? 0 : (int(text.size()) * (narrow ? 5 : 6) - 1) * scale;
+}
+
+void drawText(std::vector<uint16_t>& px, int w, int h, int x, int y, const std::string& text, uint16_t colour,
+              int scale, bool narrow) {
+    const int advance = narrow ? 5 : 6, cols = narrow ? 4 : 5;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const Glyph* g = glyphOf(text[i], narrow);
+        if (!g) continue;
+        for (int gy = 0; gy < 7; ++gy)
+            for (int gx = 0; gx < cols; ++gx) {
+                if (g->rows[gy][gx] != '1') continue;
+                for (int sy = 0; sy < scale; ++sy)
+                    for (int sx = 0; sx < scale; ++sx) {
+                        const int px_ = x + (int(i) * advance + gx) * scale + sx, py = y + gy * scale + sy;
+                        if (px_ >= 0 && py >= 0 && px_ < w && py < h) px[size_t(py) * size_t(w) + size_t(px_)] = colour;
+                    }
+            }
+    }
 }
 
 // The look of one art: what it is, its material, its word or symbol.
 enum class Kind { Default, Book, Panel, Texture, Button, Arrow, Check, Radio, Field, Track, Thumb, Bar, Gem, Icon, Picture, Title, Scroll, Bag, Tab, Band, Pointer };
 enum class State { Normal, Hover, Pressed };
-enum class Sym { None, Right, Left, Up, Down, Tick, Cross, Minus, Plus, Question, Gear, Book, Star, Bubble, Heart, Swords, Dove, Door };
+enum class Sym { None, Right, Left, Up, Down, Tick, Cross, Minus, Plus, Question, Gear, Book, Star, Bubble, Heart, Swords, Dove, Door,
+                 Grip, Female, Male, Hammer, Scissors };
 
 struct Look {
     Kind kind = Kind::Default;
@@ -249,142 +329,235 @@ struct LookRange {
     Mat mat;
     const char* word;
     Sym sym;
-    int order; // buttons in threes: 1 normal, lit, pressed; 2 normal, pressed, lit; 0 single
+    // A button's three faces in id order (N normal, H lit under the pointer, P pressed); ""
+    // for single arts and for ranges whose faces alternate normal and pressed.
+    const char* faces;
 };
 
 const LookRange LOOKS[] = {
     // The screens before the world.
-    {3604, 3604, Kind::Texture, Mat::DarkStone, "", Sym::None, 0},
-    {5500, 5500, Kind::Picture, Mat::Stone, "", Sym::None, 0},
-    {5536, 5536, Kind::Title, Mat::Stone, "KELVARN ONLINE", Sym::None, 0},
-    {1418, 1418, Kind::Title, Mat::Slate, "ACCOUNT", Sym::None, 0},
-    {1417, 1417, Kind::Picture, Mat::Stone, "", Sym::None, 0},
-    {5516, 5518, Kind::Button, Mat::Slate, "ACCOUNT", Sym::None, 1},
-    {5519, 5521, Kind::Button, Mat::Slate, "MY ACCOUNT", Sym::None, 1},
-    {5513, 5515, Kind::Button, Mat::Slate, "QUIT", Sym::None, 1},
-    {5522, 5524, Kind::Button, Mat::Slate, "NEW ACCOUNT", Sym::None, 1},
-    {5525, 5527, Kind::Button, Mat::Slate, "SUPPORT", Sym::None, 1},
-    {5510, 5512, Kind::Button, Mat::Slate, "INTRO", Sym::None, 1},
-    {5507, 5509, Kind::Button, Mat::Slate, "CREDITS", Sym::None, 1},
-    {5540, 5542, Kind::Arrow, Mat::Bronze, "", Sym::Right, 1},
-    {5537, 5539, Kind::Arrow, Mat::Bronze, "", Sym::Left, 1},
-    {5608, 5610, Kind::Button, Mat::Slate, "AUTO", Sym::None, 1},
-    {5533, 5535, Kind::Button, Mat::Slate, "NEW CHARACTER", Sym::None, 1},
-    {5530, 5532, Kind::Button, Mat::Slate, "DELETE", Sym::None, 1},
-    {1144, 1146, Kind::Button, Mat::Bronze, "CANCEL", Sym::None, 2},
-    {1147, 1149, Kind::Button, Mat::Bronze, "OK", Sym::None, 2},
-    {1150, 1152, Kind::Button, Mat::Bronze, "CANCEL", Sym::None, 1},
-    {1153, 1155, Kind::Button, Mat::Bronze, "OK", Sym::None, 1},
-    {2071, 2073, Kind::Button, Mat::Bronze, "NO", Sym::None, 2},
-    {2074, 2076, Kind::Button, Mat::Bronze, "YES", Sym::None, 2},
-    {1805, 1807, Kind::Button, Mat::Slate, "FEMALE", Sym::None, 1},
-    {1808, 1810, Kind::Button, Mat::Slate, "MALE", Sym::None, 1},
-    {1141, 1143, Kind::Field, Mat::DarkStone, "", Sym::None, 0},
-    {1140, 1140, Kind::Panel, Mat::Marble, "", Sym::None, 0},
-    {2070, 2070, Kind::Panel, Mat::Marble, "", Sym::None, 0},
+    {3604, 3604, Kind::Texture, Mat::DarkStone, "", Sym::None, ""},
+    {5500, 5500, Kind::Picture, Mat::Stone, "", Sym::None, ""},
+    {5536, 5536, Kind::Title, Mat::Stone, "KELVARN ONLINE", Sym::None, ""},
+    {1418, 1418, Kind::Title, Mat::Slate, "ACCOUNT", Sym::None, ""},
+    {1417, 1417, Kind::Picture, Mat::Stone, "", Sym::None, ""},
+    {5516, 5518, Kind::Button, Mat::Slate, "ACCOUNT", Sym::None, "NHP"},
+    {5519, 5521, Kind::Button, Mat::Slate, "MY ACCOUNT", Sym::None, "NHP"},
+    {5513, 5515, Kind::Button, Mat::Slate, "QUIT", Sym::None, "NHP"},
+    {5522, 5524, Kind::Button, Mat::Slate, "NEW ACCOUNT", Sym::None, "NHP"},
+    {5525, 5527, Kind::Button, Mat::Slate, "SUPPORT", Sym::None, "NHP"},
+    {5510, 5512, Kind::Button, Mat::Slate, "INTRO", Sym::None, "NHP"},
+    {5507, 5509, Kind::Button, Mat::Slate, "CREDITS", Sym::None, "NHP"},
+    {5540, 5542, Kind::Arrow, Mat::Bronze, "", Sym::Right, "NHP"},
+    {5537, 5539, Kind::Arrow, Mat::Bronze, "", Sym::Left, "NHP"},
+    {5608, 5610, Kind::Button, Mat::Slate, "AUTO", Sym::None, "NHP"},
+    {5533, 5535, Kind::Button, Mat::Slate, "NEW CHARACTER", Sym::None, "NHP"},
+    {5530, 5532, Kind::Button, Mat::Slate, "DELETE", Sym::None, "NHP"},
+    {1144, 1146, Kind::Button, Mat::Bronze, "CANCEL", Sym::None, "NPH"},
+    {1147, 1149, Kind::Button, Mat::Bronze, "OK", Sym::None, "NPH"},
+    {1150, 1152, Kind::Button, Mat::Bronze, "CANCEL", Sym::None, "NHP"},
+    {1153, 1155, Kind::Button, Mat::Bronze, "OK", Sym::None, "NHP"},
+    {2071, 2073, Kind::Button, Mat::Bronze, "NO", Sym::None, "NPH"},
+    {2074, 2076, Kind::Button, Mat::Bronze, "YES", Sym::None, "NPH"},
+    {1805, 1807, Kind::Icon, Mat::Slate, "", Sym::Female, "NHP"},
+    {1808, 1810, Kind::Icon, Mat::Slate, "", Sym::Male, "NHP"},
+    {1801, 1801, Kind::Band, Mat::Bronze, "", Sym::None, ""},
+    // The professions' pictures (each with its lit face) and the default one.
+    {5571, 5572, Kind::Icon, Mat::Slate, "", Sym::Swords, "NH"},
+    {5573, 5574, Kind::Icon, Mat::Slate, "", Sym::Star, "NH"},
+    {5575, 5576, Kind::Icon, Mat::Slate, "", Sym::Gear, "NH"},
+    {5577, 5578, Kind::Icon, Mat::Slate, "", Sym::Hammer, "NH"},
+    {5579, 5580, Kind::Icon, Mat::Slate, "", Sym::Scissors, "NH"},
+    {5504, 5504, Kind::Icon, Mat::Slate, "", Sym::Question, ""},
+    {5506, 5506, Kind::Icon, Mat::Slate, "", Sym::Question, ""},
+    {5545, 5545, Kind::Icon, Mat::Slate, "", Sym::Question, ""},
+    // The city map's markers.
+    {1209, 1209, Kind::Gem, Mat::Bronze, "", Sym::None, ""},
+    {1210, 1210, Kind::Gem, Mat::Stone, "", Sym::None, ""},
+    {1141, 1143, Kind::Field, Mat::DarkStone, "", Sym::None, ""},
+    {1140, 1140, Kind::Panel, Mat::Marble, "", Sym::None, ""},
+    {2070, 2070, Kind::Panel, Mat::Marble, "", Sym::None, ""},
     // The paperdoll and its column of buttons.
-    {2000, 2001, Kind::Panel, Mat::Marble, "", Sym::None, 0},
-    {2002, 2002, Kind::Scroll, Mat::Parchment, "", Sym::None, 0},
-    {2030, 2030, Kind::Title, Mat::Marble, "PAPERDOLL", Sym::None, 0},
-    {2006, 2008, Kind::Icon, Mat::Bronze, "", Sym::Gear, 2},
-    {2009, 2011, Kind::Icon, Mat::Bronze, "", Sym::Door, 2},
-    {2012, 2014, Kind::Icon, Mat::Bronze, "", Sym::Book, 2},
-    {2015, 2017, Kind::Icon, Mat::Bronze, "", Sym::Star, 2},
-    {2018, 2020, Kind::Icon, Mat::Bronze, "", Sym::Bubble, 2},
-    {2021, 2023, Kind::Icon, Mat::Bronze, "", Sym::Dove, 2},
-    {2024, 2026, Kind::Icon, Mat::Bronze, "", Sym::Swords, 2},
-    {2027, 2029, Kind::Icon, Mat::Bronze, "", Sym::Heart, 2},
-    {2031, 2033, Kind::Icon, Mat::Bronze, "", Sym::Question, 2},
+    {2000, 2001, Kind::Panel, Mat::Marble, "", Sym::None, ""},
+    {2002, 2002, Kind::Scroll, Mat::Parchment, "", Sym::None, ""},
+    {2030, 2030, Kind::Title, Mat::Marble, "PAPERDOLL", Sym::None, ""},
+    {2006, 2008, Kind::Icon, Mat::Bronze, "", Sym::Gear, "NPH"},
+    {2009, 2011, Kind::Icon, Mat::Bronze, "", Sym::Door, "NPH"},
+    {2012, 2014, Kind::Icon, Mat::Bronze, "", Sym::Book, "NPH"},
+    {2015, 2017, Kind::Icon, Mat::Bronze, "", Sym::Star, "NPH"},
+    {2018, 2020, Kind::Icon, Mat::Bronze, "", Sym::Bubble, "NPH"},
+    {2021, 2023, Kind::Icon, Mat::Bronze, "", Sym::Dove, "NPH"},
+    {2024, 2026, Kind::Icon, Mat::Bronze, "", Sym::Swords, "NPH"},
+    {2027, 2029, Kind::Icon, Mat::Bronze, "", Sym::Heart, "NPH"},
+    {2031, 2033, Kind::Icon, Mat::Bronze, "", Sym::Question, "NPH"},
     // The status bars.
-    {2050, 2052, Kind::Panel, Mat::Marble, "", Sym::None, 0},
-    {2055, 2055, Kind::Panel, Mat::Marble, "", Sym::None, 0},
-    {2053, 2053, Kind::Track, Mat::DarkStone, "", Sym::None, 0},
-    {40, 40, Kind::Track, Mat::DarkStone, "", Sym::None, 0},
-    {41, 41, Kind::Bar, Mat::Steel, "", Sym::None, 0},
-    {2054, 2054, Kind::Bar, Mat::Steel, "", Sym::None, 0},
-    {2056, 2056, Kind::Bar, Mat::Cloth, "", Sym::None, 0},
-    {2057, 2057, Kind::Bar, Mat::Bronze, "", Sym::None, 0},
+    {2050, 2052, Kind::Panel, Mat::Marble, "", Sym::None, ""},
+    {2055, 2055, Kind::Panel, Mat::Marble, "", Sym::None, ""},
+    {2053, 2053, Kind::Track, Mat::DarkStone, "", Sym::None, ""},
+    {40, 40, Kind::Track, Mat::DarkStone, "", Sym::None, ""},
+    {41, 41, Kind::Bar, Mat::Steel, "", Sym::None, ""},
+    {2054, 2054, Kind::Bar, Mat::Steel, "", Sym::None, ""},
+    {2056, 2056, Kind::Bar, Mat::Cloth, "", Sym::None, ""},
+    {2057, 2057, Kind::Bar, Mat::Bronze, "", Sym::None, ""},
     // Containers, the trade box and the shop.
-    {9, 9, Kind::Panel, Mat::Leather, "", Sym::None, 0},
-    {60, 66, Kind::Panel, Mat::Wood, "", Sym::None, 0},
-    {2330, 2330, Kind::Panel, Mat::Wood, "", Sym::None, 0},
-    {2350, 2350, Kind::Panel, Mat::Steel, "", Sym::None, 0},
-    {80, 80, Kind::Bag, Mat::Leather, "", Sym::None, 0},
-    {69, 69, Kind::Gem, Mat::Stone, "", Sym::None, 0},
-    {70, 70, Kind::Gem, Mat::Cloth, "", Sym::None, 0},
-    {2331, 2331, Kind::Check, Mat::DarkStone, "", Sym::Tick, 0},
-    {2160, 2163, Kind::Scroll, Mat::Parchment, "", Sym::None, 0},
-    {2150, 2150, Kind::Panel, Mat::Wood, "", Sym::None, 0},
-    {82, 82, Kind::Field, Mat::DarkStone, "", Sym::None, 0},
-    {55, 55, Kind::Arrow, Mat::Bronze, "", Sym::Plus, 0},
-    {56, 56, Kind::Arrow, Mat::Bronze, "", Sym::Minus, 0},
+    {9, 9, Kind::Panel, Mat::Leather, "", Sym::None, ""},
+    {60, 66, Kind::Panel, Mat::Wood, "", Sym::None, ""},
+    {2330, 2330, Kind::Panel, Mat::Wood, "", Sym::None, ""},
+    {2350, 2350, Kind::Panel, Mat::Steel, "", Sym::None, ""},
+    {80, 80, Kind::Bag, Mat::Leather, "", Sym::None, ""},
+    {69, 69, Kind::Gem, Mat::Stone, "", Sym::None, ""},
+    {70, 70, Kind::Gem, Mat::Cloth, "", Sym::None, ""},
+    {2331, 2331, Kind::Check, Mat::DarkStone, "", Sym::Tick, ""},
+    {2160, 2163, Kind::Scroll, Mat::Parchment, "", Sym::None, ""},
+    {2150, 2150, Kind::Panel, Mat::Wood, "", Sym::None, ""},
+    {82, 82, Kind::Field, Mat::DarkStone, "", Sym::None, ""},
+    {55, 55, Kind::Arrow, Mat::Bronze, "", Sym::Plus, ""},
+    {56, 56, Kind::Arrow, Mat::Bronze, "", Sym::Minus, ""},
     // The controls.
-    {250, 250, Kind::Arrow, Mat::Bronze, "", Sym::Up, 0},
-    {251, 251, Kind::Arrow, Mat::Bronze, "", Sym::Up, 0},
-    {252, 252, Kind::Arrow, Mat::Bronze, "", Sym::Down, 0},
-    {253, 253, Kind::Arrow, Mat::Bronze, "", Sym::Down, 0},
-    {254, 254, Kind::Thumb, Mat::Bronze, "", Sym::None, 0},
-    {255, 257, Kind::Track, Mat::DarkStone, "", Sym::None, 0},
-    {2435, 2435, Kind::Arrow, Mat::Bronze, "", Sym::Up, 0},
-    {2436, 2436, Kind::Arrow, Mat::Bronze, "", Sym::Down, 0},
-    {2437, 2438, Kind::Arrow, Mat::Bronze, "", Sym::Down, 0},
-    {5009, 5009, Kind::Arrow, Mat::Bronze, "", Sym::Down, 0},
-    {2151, 2151, Kind::Check, Mat::DarkStone, "", Sym::None, 0},
-    {2152, 2152, Kind::Check, Mat::Slate, "", Sym::None, 0},
-    {2153, 2153, Kind::Check, Mat::DarkStone, "", Sym::Tick, 0},
-    {2154, 2154, Kind::Check, Mat::Slate, "", Sym::Tick, 0},
-    {210, 210, Kind::Check, Mat::DarkStone, "", Sym::None, 0},
-    {211, 211, Kind::Check, Mat::DarkStone, "", Sym::Tick, 0},
-    {208, 208, Kind::Radio, Mat::DarkStone, "", Sym::None, 0},
-    {209, 209, Kind::Radio, Mat::DarkStone, "", Sym::Tick, 0},
-    {2360, 2362, Kind::Gem, Mat::Bronze, "", Sym::None, 0},
-    {2363, 2365, Kind::Button, Mat::Slate, "ZONE", Sym::None, 2},
-    {2366, 2368, Kind::Button, Mat::Slate, "FULL", Sym::None, 2},
-    {2369, 2371, Kind::Button, Mat::Slate, "PING", Sym::None, 2},
-    {2440, 2446, Kind::Field, Mat::DarkStone, "", Sym::None, 0},
-    {213, 215, Kind::Track, Mat::DarkStone, "", Sym::None, 0},
-    {216, 216, Kind::Thumb, Mat::Bronze, "", Sym::None, 0},
-    {217, 237, Kind::Tab, Mat::Parchment, "", Sym::None, 0},
-    {238, 240, Kind::Button, Mat::Bronze, "APPLY", Sym::None, 0},
-    {241, 243, Kind::Button, Mat::Bronze, "CLOSE", Sym::None, 0},
-    {244, 249, Kind::Button, Mat::Bronze, "", Sym::None, 0},
-    {202, 203, Kind::Panel, Mat::Wood, "", Sym::None, 0},
-    {2117, 2118, Kind::Thumb, Mat::Bronze, "", Sym::None, 0},
-    {2141, 2142, Kind::Button, Mat::Bronze, "OK", Sym::None, 2},
-    {2140, 2140, Kind::Panel, Mat::Marble, "", Sym::None, 0},
-    {2110, 2110, Kind::Panel, Mat::Marble, "", Sym::None, 0},
-    {2111, 2116, Kind::Check, Mat::DarkStone, "", Sym::None, 0},
-    {4200, 4200, Kind::Track, Mat::DarkStone, "", Sym::None, 0},
-    {4201, 4201, Kind::Bar, Mat::Leather, "", Sym::None, 0},
-    {4500, 4507, Kind::Pointer, Mat::Bronze, "", Sym::None, 0},
+    {250, 250, Kind::Arrow, Mat::Bronze, "", Sym::Up, ""},
+    {251, 251, Kind::Arrow, Mat::Bronze, "", Sym::Up, ""},
+    {252, 252, Kind::Arrow, Mat::Bronze, "", Sym::Down, ""},
+    {253, 253, Kind::Arrow, Mat::Bronze, "", Sym::Down, ""},
+    {254, 254, Kind::Thumb, Mat::Bronze, "", Sym::None, ""},
+    {255, 257, Kind::Track, Mat::DarkStone, "", Sym::None, ""},
+    {2435, 2435, Kind::Arrow, Mat::Bronze, "", Sym::Up, ""},
+    {2436, 2436, Kind::Arrow, Mat::Bronze, "", Sym::Down, ""},
+    {2437, 2438, Kind::Arrow, Mat::Bronze, "", Sym::Down, ""},
+    {5009, 5009, Kind::Arrow, Mat::Bronze, "", Sym::Down, ""},
+    {2151, 2151, Kind::Check, Mat::DarkStone, "", Sym::None, ""},
+    {2152, 2152, Kind::Check, Mat::Slate, "", Sym::None, ""},
+    {2153, 2153, Kind::Check, Mat::DarkStone, "", Sym::Tick, ""},
+    {2154, 2154, Kind::Check, Mat::Slate, "", Sym::Tick, ""},
+    {210, 210, Kind::Check, Mat::DarkStone, "", Sym::None, ""},
+    {211, 211, Kind::Check, Mat::DarkStone, "", Sym::Tick, ""},
+    {208, 208, Kind::Radio, Mat::DarkStone, "", Sym::None, ""},
+    {209, 209, Kind::Radio, Mat::DarkStone, "", Sym::Tick, ""},
+    {2360, 2362, Kind::Gem, Mat::Bronze, "", Sym::None, ""},
+    {2363, 2365, Kind::Button, Mat::Slate, "ZONE", Sym::None, "NPH"},
+    {2366, 2368, Kind::Button, Mat::Slate, "FULL", Sym::None, "NPH"},
+    {2369, 2371, Kind::Button, Mat::Slate, "PING", Sym::None, "NPH"},
+    {2440, 2446, Kind::Field, Mat::DarkStone, "", Sym::None, ""},
+    {213, 215, Kind::Track, Mat::DarkStone, "", Sym::None, ""},
+    {216, 216, Kind::Thumb, Mat::Bronze, "", Sym::None, ""},
+    // The options window's tabs: each tab's art in front (N) and behind the others (P).
+    {217, 218, Kind::Tab, Mat::Parchment, "SOUND", Sym::None, "NP"},
+    {219, 220, Kind::Tab, Mat::Parchment, "CHAT", Sym::None, "NP"},
+    {221, 222, Kind::Tab, Mat::Parchment, "DISPLAY", Sym::None, "NP"},
+    {223, 224, Kind::Tab, Mat::Parchment, "WINDOWS", Sym::None, "NP"},
+    {225, 232, Kind::Tab, Mat::Parchment, "MORE", Sym::None, "NP"},
+    {234, 235, Kind::Tab, Mat::Parchment, "FILTERS", Sym::None, "NP"},
+    {236, 237, Kind::Tab, Mat::Parchment, "MACROS", Sym::None, "NP"},
+    {233, 233, Kind::Tab, Mat::Parchment, "", Sym::None, ""},
+    // The options window's command buttons and its pages' buttons.
+    {238, 240, Kind::Button, Mat::Bronze, "APPLY", Sym::None, "HNP"},
+    {241, 243, Kind::Button, Mat::Bronze, "CLOSE", Sym::None, "PHN"},
+    {244, 246, Kind::Button, Mat::Bronze, "DEFAULTS", Sym::None, "PHN"},
+    {247, 249, Kind::Button, Mat::Bronze, "OKAY", Sym::None, "HPN"},
+    {2450, 2452, Kind::Button, Mat::Bronze, "OK", Sym::None, "NPH"},
+    {2453, 2455, Kind::Button, Mat::Bronze, "CANCEL", Sym::None, "HPN"},
+    {2460, 2462, Kind::Button, Mat::Bronze, "NEW", Sym::None, "NPH"},
+    {2463, 2465, Kind::Button, Mat::Bronze, "DELETE", Sym::None, "NPH"},
+    {2466, 2468, Kind::Button, Mat::Bronze, "PREV", Sym::None, "NPH"},
+    {2469, 2471, Kind::Button, Mat::Bronze, "NEXT", Sym::None, "NPH"},
+    {2472, 2474, Kind::Button, Mat::Bronze, "SET", Sym::None, "NPH"},
+    // Arrow buttons that no window of the client uses, for the demo shard's own gumps: on
+    // (normal, pressed) and back.
+    {2456, 2457, Kind::Button, Mat::Bronze, "", Sym::Right, "NP"},
+    {2458, 2459, Kind::Button, Mat::Bronze, "", Sym::Left, "NP"},
+    {202, 203, Kind::Panel, Mat::Wood, "", Sym::None, ""},
+    {2117, 2118, Kind::Thumb, Mat::Bronze, "", Sym::None, ""},
+    {2141, 2142, Kind::Button, Mat::Bronze, "OK", Sym::None, "NPH"},
+    {2140, 2140, Kind::Panel, Mat::Marble, "", Sym::None, ""},
+    {2110, 2110, Kind::Panel, Mat::Marble, "", Sym::None, ""},
+    // The fighting-style window: its two toggles (off, on, lit), buttons and minimised form.
+    {2111, 2111, Kind::Check, Mat::DarkStone, "", Sym::None, ""},
+    {2112, 2112, Kind::Check, Mat::DarkStone, "", Sym::Tick, ""},
+    {2113, 2113, Kind::Check, Mat::Slate, "", Sym::None, ""},
+    {2114, 2114, Kind::Check, Mat::DarkStone, "", Sym::None, ""},
+    {2115, 2115, Kind::Check, Mat::DarkStone, "", Sym::Tick, ""},
+    {2116, 2116, Kind::Check, Mat::Slate, "", Sym::None, ""},
+    {2119, 2121, Kind::Button, Mat::Bronze, "CLOSE", Sym::None, "NPH"},
+    {2122, 2124, Kind::Button, Mat::Bronze, "APPLY", Sym::None, "NPH"},
+    {2125, 2127, Kind::Button, Mat::Bronze, "DEFAULT", Sym::None, "NPH"},
+    {2128, 2130, Kind::Button, Mat::Bronze, "OK", Sym::None, "NPH"},
+    {2131, 2131, Kind::Title, Mat::Slate, "FIGHTING", Sym::None, ""},
+    {4200, 4200, Kind::Track, Mat::DarkStone, "", Sym::None, ""},
+    {4201, 4201, Kind::Bar, Mat::Leather, "", Sym::None, ""},
+    {4500, 4507, Kind::Pointer, Mat::Bronze, "", Sym::None, ""},
+    {4509, 4510, Kind::Pointer, Mat::Bronze, "", Sym::None, "PH"}, // the profession screen's back arrow 4506
+    // The text windows: scroll arrows and thumb, minimise, resize grip, the tips' buttons,
+    // headings and minimised forms.
+    {31, 31, Kind::Thumb, Mat::Bronze, "", Sym::None, ""},
+    {2084, 2084, Kind::Arrow, Mat::Bronze, "", Sym::Up, ""},
+    {2085, 2085, Kind::Arrow, Mat::Bronze, "", Sym::Down, ""},
+    {2088, 2088, Kind::Thumb, Mat::Bronze, "", Sym::None, ""},
+    {2093, 2093, Kind::Arrow, Mat::Bronze, "", Sym::Minus, ""},
+    {2094, 2095, Kind::Arrow, Mat::Bronze, "", Sym::Grip, "NH"},
+    {2506, 2506, Kind::Title, Mat::Parchment, "TIP OF THE DAY", Sym::None, ""},
+    {2514, 2514, Kind::Title, Mat::Parchment, "NOTICE", Sym::None, ""},
+    {2507, 2507, Kind::Title, Mat::Parchment, "TIP", Sym::None, ""},
+    {2515, 2515, Kind::Title, Mat::Parchment, "NOTICE", Sym::None, ""},
+    {2516, 2516, Kind::Title, Mat::Parchment, "PROFILE", Sym::None, ""},
+    {2508, 2508, Kind::Arrow, Mat::Bronze, "", Sym::Left, ""},
+    {2509, 2509, Kind::Arrow, Mat::Bronze, "", Sym::Right, ""},
+    {2510, 2510, Kind::Check, Mat::DarkStone, "", Sym::None, ""},
+    {2511, 2511, Kind::Check, Mat::DarkStone, "", Sym::Tick, ""},
+    // The board's buttons and the heading of a post being written.
+    {2179, 2179, Kind::Title, Mat::Parchment, "NEW POST", Sym::None, ""},
+    {2180, 2180, Kind::Button, Mat::Bronze, "REPLY", Sym::None, ""},
+    {2181, 2181, Kind::Button, Mat::Bronze, "REMOVE", Sym::None, ""},
+    {2182, 2182, Kind::Button, Mat::Bronze, "POST", Sym::None, ""},
+    // The spellbook: its circles' buttons, the page corners and its minimised form.
+    {2225, 2225, Kind::Button, Mat::Bronze, "1", Sym::None, ""},
+    {2226, 2226, Kind::Button, Mat::Bronze, "2", Sym::None, ""},
+    {2227, 2227, Kind::Button, Mat::Bronze, "3", Sym::None, ""},
+    {2228, 2228, Kind::Button, Mat::Bronze, "4", Sym::None, ""},
+    {2229, 2229, Kind::Button, Mat::Bronze, "5", Sym::None, ""},
+    {2230, 2230, Kind::Button, Mat::Bronze, "6", Sym::None, ""},
+    {2231, 2231, Kind::Button, Mat::Bronze, "7", Sym::None, ""},
+    {2232, 2232, Kind::Button, Mat::Bronze, "8", Sym::None, ""},
+    {2235, 2235, Kind::Arrow, Mat::Bronze, "", Sym::Left, ""},
+    {2236, 2236, Kind::Arrow, Mat::Bronze, "", Sym::Right, ""},
+    {2234, 2234, Kind::Icon, Mat::Slate, "", Sym::Book, ""},
+    // The course map's buttons and pin.
+    {5016, 5016, Kind::Button, Mat::Bronze, "PLOT", Sym::None, ""},
+    {5017, 5017, Kind::Button, Mat::Bronze, "PLOT", Sym::None, "P"},
+    {5018, 5018, Kind::Button, Mat::Bronze, "CLEAR", Sym::None, ""},
+    {5020, 5020, Kind::Gem, Mat::Stone, "", Sym::None, ""},
+    // The string menu's choices and buttons, and the hue picker's OK.
+    {5002, 5002, Kind::Radio, Mat::DarkStone, "", Sym::None, ""},
+    {5003, 5003, Kind::Radio, Mat::DarkStone, "", Sym::Tick, ""},
+    {5042, 5043, Kind::Button, Mat::Bronze, "OK", Sym::None, "NP"},
+    {5200, 5201, Kind::Button, Mat::Bronze, "CANCEL", Sym::None, "NP"},
+    {2311, 2313, Kind::Button, Mat::Bronze, "OK", Sym::None, "NPH"},
     // Chat and messenger.
-    {2700, 2701, Kind::Band, Mat::Bronze, "", Sym::None, 0},
-    {2703, 2703, Kind::Thumb, Mat::Bronze, "", Sym::None, 0},
-    {2708, 2709, Kind::Arrow, Mat::Bronze, "", Sym::Cross, 0},
-    {2710, 2711, Kind::Arrow, Mat::Bronze, "", Sym::Minus, 0},
-    {2714, 2715, Kind::Button, Mat::Bronze, "OK", Sym::None, 0},
-    {2642, 2643, Kind::Icon, Mat::Slate, "", Sym::Bubble, 0},
-    {4000, 4001, Kind::Bag, Mat::Parchment, "", Sym::None, 0},
+    {2700, 2701, Kind::Band, Mat::Bronze, "", Sym::None, ""},
+    {2703, 2703, Kind::Thumb, Mat::Bronze, "", Sym::None, ""},
+    {2708, 2709, Kind::Arrow, Mat::Bronze, "", Sym::Cross, ""},
+    {2710, 2711, Kind::Arrow, Mat::Bronze, "", Sym::Minus, ""},
+    {2714, 2715, Kind::Button, Mat::Bronze, "OK", Sym::None, ""},
+    {2642, 2643, Kind::Icon, Mat::Slate, "", Sym::Bubble, ""},
+    {4000, 4001, Kind::Bag, Mat::Parchment, "", Sym::None, ""},
     // The messenger's action buttons: normal, lit and pressed.
-    {4023, 4025, Kind::Button, Mat::Bronze, "OK", Sym::None, 1},
-    {4020, 4022, Kind::Button, Mat::Bronze, "NO", Sym::None, 1},
-    {4014, 4016, Kind::Button, Mat::Bronze, "BACK", Sym::None, 1},
-    {4029, 4031, Kind::Button, Mat::Bronze, "SEND", Sym::None, 1},
-    {4017, 4019, Kind::Button, Mat::Bronze, "DEL", Sym::None, 1},
-    {4002, 4004, Kind::Button, Mat::Bronze, "DEL", Sym::None, 1},
-    {4005, 4007, Kind::Button, Mat::Bronze, "FWD", Sym::None, 1},
-    {4026, 4028, Kind::Button, Mat::Bronze, "EDIT", Sym::None, 1},
-    {4011, 4013, Kind::Button, Mat::Bronze, "NEW", Sym::None, 1},
-    {4008, 4010, Kind::Button, Mat::Bronze, "BOOK", Sym::None, 1},
-    {4002, 4031, Kind::Button, Mat::Bronze, "", Sym::None, 0},
+    {4023, 4025, Kind::Button, Mat::Bronze, "OK", Sym::None, "NHP"},
+    {4020, 4022, Kind::Button, Mat::Bronze, "NO", Sym::None, "NHP"},
+    {4014, 4016, Kind::Button, Mat::Bronze, "BACK", Sym::None, "NHP"},
+    {4029, 4031, Kind::Button, Mat::Bronze, "SEND", Sym::None, "NHP"},
+    {4017, 4019, Kind::Button, Mat::Bronze, "DEL", Sym::None, "NHP"},
+    {4002, 4004, Kind::Button, Mat::Bronze, "DEL", Sym::None, "NHP"},
+    {4005, 4007, Kind::Button, Mat::Bronze, "FWD", Sym::None, "NHP"},
+    {4026, 4028, Kind::Button, Mat::Bronze, "EDIT", Sym::None, "NHP"},
+    {4011, 4013, Kind::Button, Mat::Bronze, "NEW", Sym::None, "NHP"},
+    {4008, 4010, Kind::Button, Mat::Bronze, "BOOK", Sym::None, "NHP"},
+    {4002, 4031, Kind::Button, Mat::Bronze, "", Sym::None, ""},
     // Books, boards and readers.
-    {510, 510, Kind::Book, Mat::Leather, "", Sym::None, 0},
-    {2220, 2220, Kind::Book, Mat::Cloth, "", Sym::None, 0},
-    {2170, 2170, Kind::Panel, Mat::Wood, "", Sym::None, 0},
-    {2080, 2083, Kind::Scroll, Mat::Parchment, "", Sym::None, 0},
-    {2240, 2303, Kind::Icon, Mat::Slate, "", Sym::Star, 0},
-    {2320, 2320, Kind::Panel, Mat::Marble, "", Sym::None, 0},
-    {2425, 2434, Kind::Scroll, Mat::Parchment, "", Sym::None, 0},
+    {510, 510, Kind::Book, Mat::Leather, "", Sym::None, ""},
+    {2220, 2220, Kind::Book, Mat::Cloth, "", Sym::None, ""},
+    {2170, 2170, Kind::Panel, Mat::Wood, "", Sym::None, ""},
+    {2080, 2083, Kind::Scroll, Mat::Parchment, "", Sym::None, ""},
+    {2240, 2303, Kind::Icon, Mat::Slate, "", Sym::Star, ""},
+    {2320, 2320, Kind::Panel, Mat::Marble, "", Sym::None, ""},
+    {2425, 2434, Kind::Scroll, Mat::Parchment, "", Sym::None, ""},
 };
 
 // The frame families of nine pieces: their material and that of the frame's metal.
@@ -405,10 +578,12 @@ Look lookOf(int32_t id, int w, int h) {
         l.word = r.word;
         l.sym = r.sym;
         const int at = id - r.first;
-        if (r.order == 1) l.state = at == 1 ? State::Hover : at == 2 ? State::Pressed : State::Normal;
-        if (r.order == 2) l.state = at == 1 ? State::Pressed : at == 2 ? State::Hover : State::Normal;
-        if (r.order == 0 && r.last > r.first && (r.kind == Kind::Button || r.kind == Kind::Arrow || r.kind == Kind::Thumb))
+        if (*r.faces) {
+            const char face = r.faces[size_t(at) % std::strlen(r.faces)];
+            l.state = face == 'H' ? State::Hover : face == 'P' ? State::Pressed : State::Normal;
+        } else if (r.last > r.first && (r.kind == Kind::Button || r.kind == Kind::Arrow || r.kind == Kind::Thumb)) {
             l.state = at % 2 ? State::Pressed : State::Normal;
+        }
         return l;
     }
     // Anything else by its shape: a panel, a strip, a button or a stud.
@@ -420,7 +595,6 @@ Look lookOf(int32_t id, int w, int h) {
 }
 
 Rgb gold() { return {30, 25, 12}; }
-Rgb ink() { return {3, 3, 4}; }
 
 // A symbol in the box (x0, y0)-(x1, y1).
 void symbol(Canvas& c, Sym s, int x0, int y0, int x1, int y1, Rgb colour) {
@@ -463,7 +637,8 @@ void symbol(Canvas& c, Sym s, int x0, int y0, int x1, int y1, Rgb colour) {
         break;
     case Sym::Question: {
         std::vector<uint16_t>& px = c.px;
-        drawLookText(px, c.w, c.h, int(cx) - 2, int(cy) - 3, "?", pack(colour));
+        const int scale = std::max(1, r / 7);
+        drawLookText(px, c.w, c.h, int(cx) - 5 * scale / 2, int(cy) - 7 * scale / 2, "?", pack(colour), scale);
         break;
     }
     case Sym::Gear:
@@ -511,6 +686,48 @@ void symbol(Canvas& c, Sym s, int x0, int y0, int x1, int y1, Rgb colour) {
         line(cx - r * 0.7, cy - r * 0.4, cx, cy, 0.8);
         line(cx + r * 0.7, cy - r * 0.4, cx, cy, 0.8);
         break;
+    case Sym::Grip: // three ridges across the handle
+        for (int i = 0; i < 3; ++i) {
+            const double y = y0 + h * (0.3 + 0.2 * i);
+            line(x0 + w * 0.2, y, x0 + w * 0.8, y, 0.6);
+        }
+        break;
+    case Sym::Female:
+    case Sym::Male: {
+        const double rr = r * 0.42, ox = s == Sym::Male ? cx - r * 0.15 : cx, oy = s == Sym::Male ? cy + r * 0.15 : cy - r * 0.25;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const double d = std::hypot(x + 0.5 - ox, y + 0.5 - oy);
+                if (d <= rr + 0.8 && d >= rr - 0.8) c.dot(x, y, colour);
+            }
+        if (s == Sym::Female) {
+            line(ox, oy + rr, ox, oy + rr + r * 0.55, 0.6);
+            line(ox - r * 0.25, oy + rr + r * 0.3, ox + r * 0.25, oy + rr + r * 0.3, 0.6);
+        } else {
+            const double ax = ox + rr * 0.7, ay = oy - rr * 0.7, tx = ox + r * 0.8, ty = oy - r * 0.8;
+            line(ax, ay, tx, ty, 0.6);
+            line(tx - r * 0.35, ty, tx, ty, 0.6);
+            line(tx, ty, tx, ty + r * 0.35, 0.6);
+        }
+        break;
+    }
+    case Sym::Hammer:
+        line(x0 + w * 0.3, y0 + h * 0.8, x0 + w * 0.62, y0 + h * 0.38, std::max(0.7, r / 8.0));
+        for (int y = int(y0 + h * 0.15); y < int(y0 + h * 0.4); ++y)
+            for (int x = int(x0 + w * 0.45); x < int(x0 + w * 0.85); ++x) c.dot(x, y, colour);
+        break;
+    case Sym::Scissors:
+        line(x0 + w * 0.25, y0 + h * 0.15, x0 + w * 0.65, y0 + h * 0.65, 0.7);
+        line(x0 + w * 0.75, y0 + h * 0.15, x0 + w * 0.35, y0 + h * 0.65, 0.7);
+        for (int side = 0; side < 2; ++side) {
+            const double ox = x0 + w * (side ? 0.3 : 0.7), oy = y0 + h * 0.78, rr = r * 0.2;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const double d = std::hypot(x + 0.5 - ox, y + 0.5 - oy);
+                    if (d <= rr + 0.7 && d >= rr - 0.7) c.dot(x, y, colour);
+                }
+        }
+        break;
     case Sym::Door:
         for (int y = int(y0 + h * 0.15); y < int(y0 + h * 0.9); ++y)
             for (int x = int(x0 + w * 0.25); x < int(x0 + w * 0.75); ++x) c.dot(x, y, lit(Rgb{14, 8, 3}, (x & 1)));
@@ -519,14 +736,19 @@ void symbol(Canvas& c, Sym s, int x0, int y0, int x1, int y1, Rgb colour) {
     }
 }
 
+// A word centred in the box, in the largest letters that fit: the 5 x 7 ones doubled, plain,
+// or the narrow ones.
 void wordOn(Canvas& c, const char* word, int x0, int y0, int x1, int y1, Rgb colour, int dx = 0) {
     if (!word || !*word) return;
-    const int scale = (x1 - x0) >= lookTextWidth(word, 2) + 6 && (y1 - y0) >= 20 ? 2 : 1;
-    const int tw = lookTextWidth(word, scale), th = 7 * scale;
+    int scale = 1;
+    bool narrow = false;
+    if ((x1 - x0) >= textWidth(word, 2, false) + 6 && (y1 - y0) >= 20) scale = 2;
+    else if (textWidth(word, 1, false) > x1 - x0) narrow = true;
+    const int tw = textWidth(word, scale, narrow), th = 7 * scale;
     if (tw > x1 - x0 || th > y1 - y0 + 2) return;
     const int tx = x0 + (x1 - x0 - tw) / 2 + dx, ty = y0 + (y1 - y0 - th) / 2 + dx;
-    drawLookText(c.px, c.w, c.h, tx + 1, ty + 1, word, pack({2, 2, 2}), scale);
-    drawLookText(c.px, c.w, c.h, tx, ty, word, pack(colour), scale);
+    drawText(c.px, c.w, c.h, tx + 1, ty + 1, word, pack({2, 2, 2}), scale, narrow);
+    drawText(c.px, c.w, c.h, tx, ty, word, pack(colour), scale, narrow);
 }
 
 void button(Canvas& c, const Look& l) {
@@ -625,7 +847,7 @@ void bag(Canvas& c, const Look& l) {
 }
 
 // An arrow of the pointer, pointing to direction `dir` (0 up, clockwise in eighths).
-void pointer(Canvas& c, int dir) {
+void pointer(Canvas& c, int dir, int tone) {
     const double a = dir * 3.14159 / 4.0;
     const double ux = std::sin(a), uy = -std::cos(a);
     const double cx = c.w / 2.0, cy = c.h / 2.0, r = std::min(c.w, c.h) / 2.0;
@@ -635,31 +857,17 @@ void pointer(Canvas& c, int dir) {
             const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
             const double along = (dx * ux + dy * uy) / r, across = (-dx * uy + dy * ux) / r;
             if (along > -0.9 && along < 0.95 && std::fabs(across) < (0.95 - along) * 0.55)
-                c.set(x, y, lit(Rgb{28, 22, 6}, across < 0 ? 2 : -2));
+                c.set(x, y, lit(Rgb{28, 22, 6}, (across < 0 ? 2 : -2) + tone));
         }
 }
 
 } // namespace
 
-int lookTextWidth(const std::string& text, int scale) {
-    return text.empty() ? 0 : (int(text.size()) * 6 - 1) * scale;
-}
+int lookTextWidth(const std::string& text, int scale) { return textWidth(text, scale, false); }
 
 void drawLookText(std::vector<uint16_t>& px, int w, int h, int x, int y, const std::string& text, uint16_t colour,
                   int scale) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const Glyph* g = glyphOf(text[i]);
-        if (!g) continue;
-        for (int gy = 0; gy < 7; ++gy)
-            for (int gx = 0; gx < 5; ++gx) {
-                if (g->rows[gy][gx] != '1') continue;
-                for (int sy = 0; sy < scale; ++sy)
-                    for (int sx = 0; sx < scale; ++sx) {
-                        const int px_ = x + (int(i) * 6 + gx) * scale + sx, py = y + gy * scale + sy;
-                        if (px_ >= 0 && py >= 0 && px_ < w && py < h) px[size_t(py) * size_t(w) + size_t(px_)] = colour;
-                    }
-            }
-    }
+    drawText(px, w, h, x, y, text, colour, scale, false);
 }
 
 std::vector<uint16_t> ninePieceLookPixels(int32_t base, int piece, const int sizes[9][2]) {
@@ -825,9 +1033,13 @@ std::vector<uint16_t> gumpLookPixels(int32_t id, int w, int h) {
     }
     case Kind::Bag: bag(c, l); break;
     case Kind::Tab: {
-        fill(c, l.mat, 0, 0, w, h);
+        // The tab behind the others is darker; its word names the tab's page.
+        const int tone = l.state == State::Pressed ? -4 : 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) c.set(x, y, lit(surface(l.mat, id, x, y, w, h), tone));
         outline(c, 0, 0, w, h, {6, 4, 2});
         bevel(c, 1, 1, w - 1, h - 1, 2, false);
+        wordOn(c, l.word, 3, 3, w - 3, h - 3, l.state == State::Pressed ? Rgb{10, 7, 3} : Rgb{6, 3, 1});
         break;
     }
     case Kind::Band:
@@ -837,7 +1049,9 @@ std::vector<uint16_t> gumpLookPixels(int32_t id, int w, int h) {
                 c.dot(x, y, lit(baseOf(l.mat), size > 1 ? 3 - (6 * across) / (size - 1) : 0));
             }
         break;
-    case Kind::Pointer: pointer(c, id - 4500); break;
+    case Kind::Pointer:
+        pointer(c, id <= 4507 ? id - 4500 : 6, l.state == State::Hover ? 3 : l.state == State::Pressed ? -4 : 0);
+        break;
     }
     return c.px;
 }

@@ -177,6 +177,26 @@ void CStatusGump::drawFill(int32_t by, int32_t value, int32_t maximum, int32_t f
                        ScreenRect{BAR_X, by, BAR_X + fill, by + BAR_H}, BAR_X, by, s, hueEntry);
 }
 
+CStatusGump::Look CStatusGump::currentLook(CMobile* m) const {
+    Look l;
+    for (size_t i = 0; i < 3; ++i) l.frames[i] = frames[i].get();
+    l.player = m->IsPlayer();
+    l.party = inParty();
+    l.editing = nameEdit != nullptr;
+    l.pixel565 = use565 != 0;
+    l.minimized = minimized;
+    l.statusFlags = m->statusFlags;
+    std::memcpy(l.name, name, sizeof name);
+    // Asked only where the drawing asks (it is not a plain read: it ends a criminal warning).
+    if (l.player && !l.party) l.warMode = uiHooks.playerInWarMode();
+    const bool named = name[0] || nameEdit;
+    if (!l.player && (!l.party || (named && minimized))) l.notoriety = m->GetNotoriety();
+    if (named) l.baseline = baseline();
+    l.values = {female, strength, dexterity, intelligence, hits, maxHits, stamina, maxStamina, mana, maxMana, gold,
+                armour, weight};
+    return l;
+}
+
 void CStatusGump::Update() {
     CMobile* m = Mobile();
     if (!m || frames.size() < 3 || !frames[0] || !frames[1] || !frames[2]) return;
@@ -186,17 +206,21 @@ void CStatusGump::Update() {
         playerWindowHooks.targetObject(m);
         playerWindowHooks.clearTargetCursor();
     }
-    const bool player = m->IsPlayer();
-    const bool party = inParty();
+    const Look look = currentLook(m);
+    if (drawn && !needsRedraw && look == drawnLook) return;
+    drawnLook = look;
+    drawn = true;
+    const bool player = look.player;
+    const bool party = look.party;
     // 3. The forms' art.
     clearFrame(frames[0].get());
     DrawGumpArt(CopySpanTransparent, ART, 0, 0, frames[0]->surface());
     clearFrame(frames[1].get());
     if (!party) {
         if (player) {
-            DrawGumpArt(CopySpanTransparent, uiHooks.playerInWarMode() ? 2055 : 2051, 0, 0, frames[1]->surface());
+            DrawGumpArt(CopySpanTransparent, look.warMode ? 2055 : 2051, 0, 0, frames[1]->surface());
         } else {
-            const int32_t code = m->GetNotoriety();
+            const int32_t code = look.notoriety;
             const int32_t hue = (code == 3 || code == 4) ? 0 : GetNotorietyHue(code);
             DrawGumpArt(hue ? HueSpanTransparent : CopySpanTransparent, 2052, 0, 0, frames[1]->surface(),
                         hue ? hue - 1 : 0);
@@ -206,7 +230,7 @@ void CStatusGump::Update() {
     needsRedraw = 0;
     // 4. Nothing more until a name is known.
     if (!name[0] && !nameEdit) return;
-    const int32_t b = baseline();
+    const int32_t b = look.baseline;
     if (minimized) {
         // 5. The bars.
         if (party) {
@@ -227,7 +251,7 @@ void CStatusGump::Update() {
         if (party && player) {
             FontManager::DrawString(small, 16, b + 4, 3, 1153, "[* SELF *]");
         } else if (party) {
-            FontManager::DrawString(small, 16, b + 4, 3, GetNotorietyHue(m->GetNotoriety()), name);
+            FontManager::DrawString(small, 16, b + 4, 3, GetNotorietyHue(look.notoriety), name);
         } else if (!player && !nameEdit) {
             FontManager::DrawString(small, 16, b + 14, 1, TEXT_HUE, name);
         }

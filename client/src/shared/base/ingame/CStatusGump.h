@@ -6,6 +6,7 @@
 // ten of other mobiles are registered; an eleventh other bar replaces the last one.
 #pragma once
 #include <cstdint>
+#include <tuple>
 
 #include "ui/CGump.h"
 
@@ -85,6 +86,24 @@ protected:
     void Close() override;
 
 private:
+    // What the contents are drawn from; the frames are redrawn only when it changes (or a
+    // redraw is asked for), since the bars are refreshed at every frame.
+    struct Look {
+        const FrameBitmap* frames[3] = {};
+        bool player = false, party = false, warMode = false, editing = false, pixel565 = false;
+        int32_t notoriety = 0, minimized = 0, baseline = 0;
+        uint8_t statusFlags = 0;
+        char name[31] = {};
+        // female, strength, dexterity, intelligence, hits, maxHits, stamina, maxStamina, mana,
+        // maxMana, gold, armour, weight
+        std::tuple<uint8_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t,
+                   uint32_t, uint16_t, uint16_t>
+            values;
+        bool operator==(const Look&) const = default;
+    };
+    Look currentLook(CMobile* m) const;
+    Look drawnLook;
+    bool drawn = false;
     void drawFill(int32_t y, int32_t value, int32_t maximum, int32_t fillArt, int32_t hueEntry, bool partyBackground);
     void dock();
     void recomputeExtremes();

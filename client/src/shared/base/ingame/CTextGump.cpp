@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Settings.h"
 #include "ingame/PlayerWindows.h"
 #include "ui/WindowSteps.h"
 #include "platform/Clock.h"
@@ -141,12 +142,8 @@ void CTextGump::PlaceThumb() {
     CThumbGump::SetPositionFromScroll(thumb, above, firstShown >= 0 ? firstShownOffset : 0, total);
 }
 
-void CTextGump::Redraw() {
-    if (frames.empty() || !frames[0]) return;
-    FrameBitmap& frame = *frames[0];
-    std::fill(frame.pixels.begin(), frame.pixels.end(), uint16_t(0));
-    const Surface s = frame.surface();
-    // The background: art 2080 as a vertical three-piece frame over the whole height.
+void CTextGump::drawBackground(const Surface& s) const {
+    // Art 2080 as a vertical three-piece frame over the whole height.
     int32_t artW = 0, artH = 0;
     GetGumpArtSize(ART, &artW, &artH);
     const int32_t h2093 = GumpArtHeight(2093), h2094 = GumpArtHeight(2094);
@@ -162,6 +159,23 @@ void CTextGump::Redraw() {
     DrawGumpArt(CopySpanTransparent, 2090, 111, h2093 + 10, s);
     DrawGumpArt(CopySpanTransparent, 2091, 30, h2093 + 34, s);
     DrawGumpArt(CopySpanTransparent, 2091, 31, height - h2094 - 48, s);
+}
+
+void CTextGump::Redraw() {
+    if (frames.empty() || !frames[0]) return;
+    FrameBitmap& frame = *frames[0];
+    if (!background || background->width != frame.width || background->height != frame.height ||
+        background->pitch != frame.pitch || background->pixels.size() != frame.pixels.size() ||
+        backgroundWidth != width || backgroundHeight != height || background565 != (use565 != 0)) {
+        background = std::make_unique<FrameBitmap>(frame.width, frame.height, frame.pitch);
+        background->pixels.assign(frame.pixels.size(), 0);
+        drawBackground(background->surface());
+        backgroundWidth = width;
+        backgroundHeight = height;
+        background565 = use565 != 0;
+    }
+    std::copy(background->pixels.begin(), background->pixels.end(), frame.pixels.begin());
+    const Surface s = frame.surface();
     // The entries, clipped to the text area.
     const int32_t n = entryCount();
     if (firstShown < 0 || firstShown >= n) return;

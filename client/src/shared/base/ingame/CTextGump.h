@@ -3,6 +3,7 @@
 // toggle that stops the view from following new lines, a minimise button, a resize button
 // (the height only) and a minimised form. One is open at a time (gump kind 7).
 #pragma once
+#include <memory>
 #include <cstdint>
 
 #include "ui/CGump.h"
@@ -68,6 +69,13 @@ protected:
 
 private:
     void setTextArea();
+    void drawBackground(const Surface& s) const;
+    // The frame's background (art and decorations) as last drawn, copied under the entries
+    // at each redraw; drawn again when the window's or the frame's size or the pixel format
+    // changes.
+    std::unique_ptr<FrameBitmap> background;
+    int32_t backgroundWidth = 0, backgroundHeight = 0;
+    bool background565 = false;
     int32_t textWidth() const { return textRight - textLeft + 1; }
 };
 

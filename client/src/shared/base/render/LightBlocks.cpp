@@ -5,7 +5,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "render/LightTables.h"
 
 namespace LightBlocks {
 
@@ -122,27 +121,31 @@ inline bool overlaps(const ScreenRect& a, const ScreenRect& b) {
     return a.right > b.left && a.bottom > b.top && a.left < b.right && a.top < b.bottom;
 }
 
-inline uint16_t shadePixel(uint16_t px, int32_t lr, int32_t lg, int32_t lb, bool use565) {
-    using namespace LightTables;
-    const int32_t r = (px >> 10) & 31, g = (px >> 5) & 31, b = px & 31;
-    return use565 ? uint16_t(red565.v[lr][r] | green565.v[lg][g] | blue.v[lb][b])
-                  : uint16_t(red555.v[lr][r] | green555.v[lg][g] | blue.v[lb][b]);
+// A channel value c (0..31) darkened by level l (0..31): c * (32 - l) / 32, the shade table's
+// entry, worked out in place so that a row of pixels is shaded in vector lanes.
+inline uint16_t shadeChannel(uint16_t c, uint16_t l) { return uint16_t((c * uint16_t(32 - l)) >> 5); }
+
+// A 5-5-5 pixel with each channel darkened by its level, packed 5-5-5 or 5-6-5. The
+// levels are 0..31 and `p` a pixel of the row; written for the vectorizer (16-bit lanes).
+template <bool USE565>
+inline void shadeRow(uint16_t* p, const uint8_t* dr, const uint8_t* dg, const uint8_t* db, int32_t w) {
+    for (int32_t x = 0; x < w; ++x) {
+        const uint16_t px = p[x];
+        const uint16_t r = shadeChannel((px >> 10) & 31, dr[x]), g = shadeChannel((px >> 5) & 31, dg[x]),
+                       b = shadeChannel(px & 31, db[x]);
+        p[x] = USE565 ? uint16_t((r << 11) | (g << 6) | b) : uint16_t((r << 10) | (g << 5) | b);
+    }
 }
 
-// Every 15-bit colour shaded by one level: the pixels of blocks that no light reaches.
-struct UniformTable {
-    int32_t level = -1;
-    bool use565 = false;
-    uint16_t v[32768];
-};
-const uint16_t* uniformTable(int32_t level, bool use565) {
-    static UniformTable table;
-    if (table.level != level || table.use565 != use565) {
-        for (int32_t c = 0; c < 32768; ++c) table.v[c] = shadePixel(uint16_t(c), level, level, level, use565);
-        table.level = level;
-        table.use565 = use565;
+// The same with one level for every pixel and channel.
+template <bool USE565>
+inline void shadeRowUniform(uint16_t* p, uint16_t level, int32_t w) {
+    for (int32_t x = 0; x < w; ++x) {
+        const uint16_t px = p[x];
+        const uint16_t r = shadeChannel((px >> 10) & 31, level), g = shadeChannel((px >> 5) & 31, level),
+                       b = shadeChannel(px & 31, level);
+        p[x] = USE565 ? uint16_t((r << 11) | (g << 6) | b) : uint16_t((r << 10) | (g << 5) | b);
     }
-    return table.v;
 }
 
 // The target's pixels addressed in view pixels: view pixel (x, y) is target pixel (0, 0).
@@ -153,11 +156,11 @@ struct ViewPixels {
 };
 
 void applyUniform(const ViewPixels& t, const ScreenRect& blk, int32_t level, bool use565) {
-    const uint16_t* lut = uniformTable(level, use565);
     const int32_t w = blk.right - blk.left;
     for (int32_t y = blk.top; y < blk.bottom; ++y) {
         uint16_t* p = t.at(blk.left, y);
-        for (int32_t x = 0; x < w; ++x) p[x] = lut[p[x] & 0x7fff];
+        if (use565) shadeRowUniform<true>(p, uint16_t(level), w);
+        else shadeRowUniform<false>(p, uint16_t(level), w);
     }
 }
 
@@ -173,7 +176,8 @@ void applyPlanes(const ViewPixels& t, const ScreenRect& blk, const Darkness& d, 
     const uint8_t* db = coloured ? d.plane[2] : d.plane[0];
     for (int32_t y = blk.top, row = 0; y < blk.bottom; ++y, row += w) {
         uint16_t* p = t.at(blk.left, y);
-        for (int32_t x = 0; x < w; ++x) p[x] = shadePixel(p[x], dr[row + x], dg[row + x], db[row + x], use565);
+        if (use565) shadeRow<true>(p, dr + row, dg + row, db + row, w);
+        else shadeRow<false>(p, dr + row, dg + row, db + row, w);
     }
 }
 
