@@ -13,6 +13,7 @@
 #include "support/testshard/DemoPlay.h"
 #include "support/testshard/GumpMessages.h"
 #include "support/testshard/LoginShard.h"
+#include "support/testshard/ObjectWindowMessages.h"
 #include "support/testshard/PlacementMessages.h"
 #include "support/testshard/WorldMessages.h"
 
@@ -63,7 +64,9 @@ protected:
             if (m.empty()) break;
             seen.push_back(m[0]);
             if (m[0] == 0xC5 && reported.empty()) reported = m;
-            if (m[0] != 0xA7) EXPECT_TRUE(game->sendMessages(kvtest::answerDemoMessage(player, m)));
+            if (m[0] != 0xA7) {
+                EXPECT_TRUE(game->sendMessages(kvtest::answerDemoMessage(player, m)));
+            }
             if (m[0] == id) return m;
         }
         ADD_FAILURE() << "no message " << int(id);
@@ -76,7 +79,9 @@ protected:
             if (m.empty()) return;
             seen.push_back(m[0]);
             if (m[0] == 0xC5 && reported.empty()) reported = m;
-            if (m[0] != 0xA7) EXPECT_TRUE(game->sendMessages(kvtest::answerDemoMessage(player, m)));
+            if (m[0] != 0xA7) {
+                EXPECT_TRUE(game->sendMessages(kvtest::answerDemoMessage(player, m)));
+            }
         }
     }
     // The pointer away, a few frames, the frame's pixels.
@@ -243,7 +248,8 @@ TEST_F(DemoTownEndToEnd, TheGuideStoneLeadsToItsMenusAndQuery) {
 
 // The spellbook: a double click on a spell's name casts it (0x12 type 39 with the spell's
 // number and the book); the target cursor then answers a click on Corwin with his serial
-// (0x6C), and the spell's effect shows around him.
+// (0x6C), and the spell's effect shows around him. The eighteenth, on the third circle's
+// index page (its circle button turns there), drags coins from him to the caster (0x23).
 TEST_F(DemoTownEndToEnd, SpellsCastFromTheBookStrikeTheTarget) {
     ASSERT_FALSE(HasFatalFailure());
     doubleTap(screenX(demo::SPELLBOOK_DX, demo::SPELLBOOK_DY), screenY(demo::SPELLBOOK_DX, demo::SPELLBOOK_DY, -8));
@@ -258,13 +264,20 @@ TEST_F(DemoTownEndToEnd, SpellsCastFromTheBookStrikeTheTarget) {
     const int line = std::max(a.height - a.descent, q.height - q.descent) + std::max(a.descent, q.descent);
     int bx = 0, by = 0;
     ASSERT_TRUE(findArt(2220, bx, by)) << "no spellbook";
-    // The index lists the newest spell first: 5, 2 and 1 on the left page, 9 on the right.
-    // Each cast folds the book away; a double click on it opens it again.
+    // The index lists the newest spell first: 5, 2 and 1 on the left page, 9 on the right,
+    // 18 on the third circle's page. Each cast folds the book away; a double click on it
+    // opens it again.
     struct Cast {
         int x, row;
         uint16_t spell;
+        int circle; // the circle button clicked first (0: none)
         const char* shot;
-    } casts[] = {{80, 0, 5, "spells-5"}, {80, 1, 2, "spells-2"}, {80, 2, 1, "spells-1"}, {240, 0, 9, "spells-9"}};
+    } casts[] = {{80, 0, 5, 0, "spells-5"},
+                 {80, 1, 2, 0, "spells-2"},
+                 {80, 2, 1, 0, "spells-1"},
+                 {240, 0, 9, 0, "spells-9"},
+                 {80, 0, 18, 3, "spells-18"}};
+    constexpr int CIRCLE_X[8] = {58, 93, 130, 164, 227, 260, 297, 332}, CIRCLE_Y = 175;
     const int targetX = screenX(demo::CORWIN_DX, demo::CORWIN_DY), targetY = screenY(demo::CORWIN_DX, demo::CORWIN_DY, 20);
     for (const Cast& c : casts) {
         SCOPED_TRACE(c.spell);
@@ -273,6 +286,18 @@ TEST_F(DemoTownEndToEnd, SpellsCastFromTheBookStrikeTheTarget) {
             ASSERT_TRUE(findArt(2234, mx, my)) << "the book is not folded";
             doubleTap(mx + 8, my + 8);
             ASSERT_TRUE(control.frames(3));
+        }
+        if (c.circle) {
+            // A single click is told from a double click once the double-click time has
+            // passed with the pointer over the book: the frames until the left page shows
+            // the circle's index.
+            const std::vector<uint32_t> index = framePixels(std::string(c.shot) + "-index.bmp");
+            tap(bx + CIRCLE_X[c.circle - 1] + 5, by + CIRCLE_Y + 5);
+            ASSERT_TRUE(control.move(bx + 200, by + 150));
+            ASSERT_TRUE(framesUntil(
+                [&] { return changedIn(index, framePixels(std::string(c.shot) + "-circle.bmp"), bx + 62, by + 10, bx + 182, by + 60) > 20; },
+                {}))
+                << "the circle's page did not open";
         }
         doubleTap(bx + c.x, by + 48 + c.row * line + line / 2);
         const Bytes cast = serveUntil(0x12);
@@ -383,6 +408,84 @@ TEST_F(DemoTownEndToEnd, CorwinJoinsAPartyAndTrades) {
     EXPECT_EQ(kvtest::field32(laid, 10), 0xFFFFFFFFu);
     const std::vector<uint32_t> covered = look("ground-1.bmp");
     EXPECT_GT(changedIn(bare, covered, groundX - 22, groundY - 22, groundX + 22, groundY + 22), 20) << "nothing lies there";
+}
+
+// The coins two cells east: dragged, the amount window opens under the pointer inside the
+// view; the amount typed and Enter pick up that many (0x07), and the rest stays where the
+// stack lay; the part dropped beside the player (0x08) lies there. The journal: a double
+// click opens it at the top left; the title, the author and the first page are written in,
+// and closing it sends them (0x93, then 0x66 for the page); opened again, it shows them.
+TEST_F(DemoTownEndToEnd, AStackSplitsAndTheJournalKeepsWhatIsWritten) {
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(game->sendMessage(script::coins(64, 64)));
+    const int coinX = screenX(script::COINS_DX, script::COINS_DY), coinY = screenY(script::COINS_DX, script::COINS_DY, -8);
+    const std::vector<uint32_t> before = look("stack-0.bmp");
+    constexpr int HOLD_X = 320, HOLD_Y = 140; // where the amount window is carried to
+    drag(coinX, coinY, HOLD_X, HOLD_Y);
+    ASSERT_TRUE(control.frames(3));
+    shot("stack-window.bmp");
+    int ax = 0, ay = 0;
+    ASSERT_TRUE(findArt(2140, ax, ay)) << "no amount window";
+    EXPECT_TRUE(inView(ax, ay, 170, 64));
+    ASSERT_TRUE(control.text("15"));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    const Bytes lifted = serveUntil(0x07);
+    ASSERT_EQ(lifted.size(), 7u);
+    EXPECT_EQ(kvtest::field32(lifted, 1), script::COINS);
+    EXPECT_EQ((lifted[5] << 8) | lifted[6], 15);
+    // The part carried is put down two cells east and one north of the player.
+    const int dropX = screenX(2, -1), dropY = screenY(2, -1, 0);
+    ASSERT_TRUE(control.move(dropX, dropY));
+    ASSERT_TRUE(control.frames(3));
+    tap(dropX, dropY);
+    const Bytes laid = serveUntil(0x08);
+    ASSERT_EQ(laid.size(), 14u);
+    EXPECT_EQ(kvtest::field32(laid, 1), script::COINS);
+    EXPECT_EQ(kvtest::field32(laid, 10), 0xFFFFFFFFu);
+    serveQuiet();
+    const std::vector<uint32_t> split = look("stack-split.bmp");
+    EXPECT_GT(changedIn(before, split, dropX - 22, dropY - 22, dropX + 22, dropY + 22), 20) << "the part does not lie there";
+    EXPECT_LT(changedIn(before, split, coinX - 14, coinY - 14, coinX + 12, coinY + 8), 10) << "the rest is not where it lay";
+
+    // The journal, at the top left.
+    const int journalX = screenX(demo::JOURNAL_DX, demo::JOURNAL_DY), journalY = screenY(demo::JOURNAL_DX, demo::JOURNAL_DY, -8);
+    doubleTap(journalX, journalY);
+    EXPECT_EQ(kvtest::field32(serveUntil(0x06), 1), demo::JOURNAL);
+    serveQuiet();
+    const std::vector<uint32_t> blank = look("journal-0.bmp");
+    int jx = -1, jy = -1;
+    ASSERT_TRUE(findArt(510, jx, jy)) << "no journal";
+    EXPECT_EQ(jx, 0);
+    EXPECT_EQ(jy, 0);
+    tap(38 + 150, 62 + 6); // the end of the title
+    ASSERT_TRUE(control.text(" of Ann"));
+    tap(38 + 10, 156 + 5); // the author
+    ASSERT_TRUE(control.text("Aldric"));
+    tap(224 + 10, 32 + 6); // the first page's first line
+    ASSERT_TRUE(control.text("Day one: rain."));
+    ASSERT_TRUE(control.frames(3));
+    shot("journal-written.bmp");
+    ASSERT_TRUE(control.rightClick(200, 120));
+    const msg::ClientBookMessage header = msg::readBookMessage(serveUntil(0x93));
+    ASSERT_TRUE(header.ok);
+    EXPECT_EQ(header.book, demo::JOURNAL);
+    EXPECT_EQ(header.title, "My journal of Ann");
+    EXPECT_EQ(header.author, "Aldric");
+    const msg::ClientBookMessage page = msg::readBookMessage(serveUntil(0x66));
+    ASSERT_TRUE(page.ok);
+    EXPECT_EQ(page.book, demo::JOURNAL);
+    EXPECT_EQ(page.page, 1);
+    EXPECT_EQ(page.lines, std::vector<std::string>{"Day one: rain."});
+    ASSERT_TRUE(control.frames(3));
+    shot("journal-closed.bmp");
+    EXPECT_FALSE(showsArt(100, 100, 510)) << "the journal stayed open";
+
+    doubleTap(journalX, journalY);
+    EXPECT_EQ(kvtest::field32(serveUntil(0x06), 1), demo::JOURNAL);
+    serveQuiet();
+    const std::vector<uint32_t> again = look("journal-again.bmp");
+    EXPECT_GT(changedIn(blank, again, 38, 62, 195, 62 + 40), 20) << "the title is as it was";
+    EXPECT_GT(changedIn(blank, again, 224, 32, 380, 32 + 20), 20) << "the page is blank";
 }
 
 // The map-block check needs a block that differs from its expected digest: this visit's

@@ -2,7 +2,10 @@
 // program (kvdemoshard, with its messenger server beside it), reached as a person would:
 // - the demo account's mailbag opens the mailbox of the messenger server; a letter is read
 //   and answered, the mailbag dropped on the neighbour gives a greeting card, and the help
-//   button brings the game master's chat, which ends when the player says bye;
+//   button brings the game master's chat, which ends when the player says bye; pressed again
+//   while the call waits, it brings the help mail form to the support desk;
+//   the address book edits an entry and deletes a given card's, a new letter's recipient
+//   comes from the address picker, and letters are forwarded and deleted;
 // - the game master's login (a later run of the client on the same demo shard) brings the
 //   help queue with the demo's call, the web page window of its desktop, and the answered
 //   letter in its mailbox; a resolution from the queue's menu closes the call;
@@ -47,9 +50,11 @@ constexpr int BRENNA_X = 364, BRENNA_Y = 215;
 constexpr int ROW_X = 120 + 10 + 16 + 40, HEADER_Y = 90 + 25 + 16 + 18 + 9;
 // A messenger window's buttons (30 x 16) sit on its bottom frame row (20 pixels) at their
 // placements: 1 at the left, 2 in the middle, 5 at the right, 6 to 9 spread between.
-constexpr int BUTTON_1 = 25 + 15, BUTTON_2 = 185 + 15, BUTTON_5 = 345 + 15, BUTTON_8 = 217 + 15, BUTTON_9 = 281 + 15;
+constexpr int BUTTON_1 = 25 + 15, BUTTON_2 = 185 + 15, BUTTON_5 = 345 + 15, BUTTON_7 = 153 + 15, BUTTON_8 = 217 + 15,
+              BUTTON_9 = 281 + 15;
 constexpr int buttonsY(int windowY, int height) { return windowY + height - 20 + 8; }
-// The mailbox (400 x 400): New message at 1, Forward at 8, Delete at 9, Address book at 5.
+// The mailbox (400 x 400): New message at 1, Delete given card at 7, Forward at 8, Delete at 9,
+// Address book at 5.
 constexpr int MAILBOX_X = 120, MAILBOX_Y = 90, MAILBOX_SIZE = 400;
 // The address book and the picker open a quarter of their opener's size in from the screen's
 // corner (400 x 400 and 400 x 200, their least sizes); their entries are rows of 18 pixels
@@ -203,7 +208,7 @@ protected:
     std::unique_ptr<kvtest::Subprocess> demo;
 };
 
-TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpAndGreetingCard) {
+TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpGreetingCardAndHelpMail) {
     ASSERT_FALSE(HasFatalFailure());
     start();
     playAs("demo", "demo");
@@ -284,14 +289,31 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpAndGreetingCard) {
     ASSERT_TRUE(framesUntilDemoSays("messenger 1: /m 1 Seraphine bye", from)) << demo->stdoutText();
     ASSERT_TRUE(framesUntilDemoSays("messenger 1: /e 1 Seraphine", from)) << "the chat window did not close";
     ASSERT_TRUE(control.frames(5));
-    shot("demo-7-chat-ended.bmp");
+
+    // A second call for help while the first waits brings the help mail form over the
+    // mailbox, addressed to the support desk with its subject given; the body typed is sent,
+    // and the desk's answer arrives.
+    const std::vector<uint32_t> before = framePixels("demo-7-chat-ended.bmp");
+    from = demoEnd();
+    tap(helpX(), HELP_Y);
+    ASSERT_TRUE(framesUntilDemoSays("help mail offered to Aldric", from)) << demo->stdoutText().substr(from);
+    ASSERT_TRUE(control.frames(5));
+    EXPECT_TRUE(opensInView(before, framePixels("demo-8-help-mail.bmp"), 0, 0, EDITOR_W, EDITOR_H));
+    tap(250, 200);
+    ASSERT_TRUE(control.text("My horse ran off."));
+    ASSERT_TRUE(tapUntilDemoSays(BUTTON_1, buttonsY(0, EDITOR_H), "messenger 1: /x"));
+    EXPECT_TRUE(stored([&] { return !mailLine("Re: Help request", 1).empty(); })) << "the desk did not answer";
+    const std::string sent = mailLine("Help request", 1);
+    EXPECT_EQ(sent.rfind("1\t1\t90@kelvarn.demo\tKelvarn Support\t1@kelvarn.demo\tDemo\t", 0), 0u) << sent;
+    EXPECT_NE(sent.find("My horse ran off."), std::string::npos) << sent;
+    shot("demo-9-help-mail-sent.bmp");
 }
 
 // The demo account's mailbox and what it opens: the address book edits an entry's description
 // and deletes a given card's entry (the server's stored book follows); a new letter's
 // recipient is picked from the address picker and the letter lands in that mailbox; a letter
-// is forwarded to a friend picked the same way; a letter deleted leaves the list and the
-// server's store.
+// is forwarded to a friend picked the same way; a letter deleted, and a greeting card deleted
+// as a given card, leave the list and the server's store.
 TEST_F(DemoShardEndToEnd, TheDemoAccountsAddressBookPickerForwardAndDelete) {
     ASSERT_FALSE(HasFatalFailure());
     constexpr int DEMO = 1, GUEST = 2, GM = 3, NEWCOMER = 4;
@@ -402,6 +424,24 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsAddressBookPickerForwardAndDelete) {
     after = framePixels("delete-1-deleted.bmp");
     EXPECT_TRUE(stored([&] { return mailId("Market day", DEMO) == -1; })) << "the server kept the letter";
     EXPECT_GT(mailId("Market day", GUEST), 0) << "another mailbox lost its letter";
+    EXPECT_GT(changedIn(before, after, ROW_X - 40, HEADER_Y - 9, MAILBOX_X + MAILBOX_SIZE - 40, HEADER_Y + 5 * 18), 200)
+        << "the list did not change";
+
+    // Guest's greeting card (now the group's second letter) deleted as a given card: Guest's
+    // entry and the card go on the server, and the list asked for anew comes without it.
+    tap(ROW_X, HEADER_Y);
+    tap(ROW_X, HEADER_Y + 2 * 18);
+    tap(MAILBOX_X + BUTTON_7, buttonsY(MAILBOX_Y, MAILBOX_SIZE));
+    before = framePixels("delete-2-card.bmp");
+    from = demoEnd();
+    tap(MAILBOX_X + CONFIRM_DX + BUTTON_1, buttonsY(MAILBOX_Y + CONFIRM_DY, CONFIRM_H));
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /v <2@kelvarn.demo> \"Guest\" (a friend from the market)", from))
+        << demo->stdoutText().substr(from);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /s", from));
+    EXPECT_TRUE(stored([&] { return mailId("A greeting card", DEMO) == -1; })) << "the server kept the card";
+    EXPECT_EQ(bookLine(DEMO, GUEST), "");
+    ASSERT_TRUE(control.frames(5));
+    after = framePixels("delete-3-card-deleted.bmp");
     EXPECT_GT(changedIn(before, after, ROW_X - 40, HEADER_Y - 9, MAILBOX_X + MAILBOX_SIZE - 40, HEADER_Y + 5 * 18), 200)
         << "the list did not change";
 }

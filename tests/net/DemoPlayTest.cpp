@@ -1,5 +1,6 @@
 // The demo shard's answers in the world, message by message: what comes back for each kind,
 // and nothing (no crash) for short or unknown messages.
+#include "support/datagen/DemoMap.h"
 #include "support/testshard/DemoPlay.h"
 #include "support/testshard/ObjectWindowMessages.h"
 #include "support/testshard/PlacementMessages.h"
@@ -357,6 +358,96 @@ TEST(DemoPlay, TheTownAnswersInTheOrderItIsPlayed) {
     EXPECT_EQ(p.town.tubHue, 0x0040);
     // What Corwin gave is the player's to move.
     EXPECT_TRUE(kvtest::answerDemoMessage(p, pickUp(demo::CORWIN_OFFER)).empty());
+}
+
+// The journal opens whole and editable; the header and the pages the client sends back are
+// kept, cut to what a book holds, and come back at the next opening; a page outside the
+// journal, another book's page and a short header are dropped.
+TEST(DemoPlay, TheJournalKeepsWhatThePlayerWrote) {
+    namespace demo = kvtest::demo;
+    namespace sm = kvtest::shardmsg;
+    kvtest::DemoPlayer p = demoPlayer();
+    auto header = [](uint32_t book, const std::string& title, const std::string& author, size_t size = 99) {
+        Bytes m = withSerial(0x93, book);
+        m.resize(size);
+        std::copy(title.begin(), title.end(), m.begin() + 9);
+        std::copy(author.begin(), author.end(), m.begin() + 69);
+        return m;
+    };
+    auto page = [](uint32_t book, uint16_t number, const std::vector<std::string>& lines) {
+        Bytes m{0x66, 0, 0};
+        const Bytes serial = withSerial(0, book);
+        m.insert(m.end(), serial.begin() + 1, serial.end());
+        m.insert(m.end(), {0, 1, uint8_t(number >> 8), uint8_t(number), uint8_t(lines.size() >> 8), uint8_t(lines.size())});
+        for (const std::string& l : lines) m.insert(m.end(), l.c_str(), l.c_str() + l.size() + 1);
+        m[1] = uint8_t(m.size() >> 8), m[2] = uint8_t(m.size());
+        return m;
+    };
+    const std::vector<std::string> blank;
+    EXPECT_EQ(kvtest::answerDemoMessage(p, withSerial(0x06, demo::JOURNAL)),
+              (std::vector<Bytes>{sm::bookHeader(demo::JOURNAL, true, true, demo::JOURNAL_PAGES, "My journal", ""),
+                                  sm::bookPages(demo::JOURNAL, {{1, blank}, {2, blank}, {3, blank}, {4, blank}})}));
+    std::vector<std::string> many(25, "line");
+    many[0] = std::string(100, 'x');
+    const Bytes sent[] = {header(demo::JOURNAL, "Travels", "Aldric"),
+                          page(demo::JOURNAL, 1, {"Day one:", "rain."}),
+                          page(demo::JOURNAL, 3, many),
+                          page(demo::JOURNAL, 5, {"past the end"}),
+                          page(demo::JOURNAL, 0, {"before the start"}),
+                          page(demo::BOOK, 2, {"not the journal"}),
+                          header(demo::JOURNAL, "Short", "", 60)};
+    for (const Bytes& m : sent) EXPECT_TRUE(kvtest::answerDemoMessage(p, m).empty());
+    std::vector<std::string> kept(20, "line");
+    kept[0] = std::string(79, 'x');
+    EXPECT_EQ(kvtest::answerDemoMessage(p, withSerial(0x06, demo::JOURNAL)),
+              (std::vector<Bytes>{sm::bookHeader(demo::JOURNAL, true, true, demo::JOURNAL_PAGES, "Travels", "Aldric"),
+                                  sm::bookPages(demo::JOURNAL, {{1, {"Day one:", "rain."}}, {2, blank}, {3, kept}, {4, blank}})}));
+}
+
+// Part of a stack picked up leaves the rest where the stack lay, as a stack of its own that
+// the player may pick up in turn; the part dropped lies where it went.
+TEST(DemoPlay, PartOfAStackLeavesTheRest) {
+    namespace sm = kvtest::shardmsg;
+    kvtest::DemoPlayer p = demoPlayer();
+    p.town.placeAt(64, 64);
+    auto pickUp = [](uint32_t item, uint16_t amount) {
+        Bytes m = withSerial(0x07, item);
+        m.insert(m.end(), {uint8_t(amount >> 8), uint8_t(amount)});
+        return m;
+    };
+    auto groundDrop = [](uint32_t item, uint16_t x, uint16_t y) {
+        Bytes m = withSerial(0x08, item);
+        m.insert(m.end(), {uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y), 0, 0xFF, 0xFF, 0xFF, 0xFF});
+        return m;
+    };
+    auto stack = [](uint32_t serial, uint16_t amount, uint16_t x, uint16_t y) {
+        sm::WorldItem w;
+        w.serial = serial;
+        w.graphic = uint16_t(kvtest::DemoGraphic::ITEM_COINS);
+        w.hasAmount = true;
+        w.amount = amount;
+        w.x = x, w.y = y;
+        w.hasStatus = true;
+        w.status = 0x20;
+        return sm::worldItem(w);
+    };
+    const uint32_t rest = p.town.nextSerial;
+    EXPECT_EQ(kvtest::answerDemoMessage(p, pickUp(script::COINS, 15)), (std::vector<Bytes>{stack(rest, 235, 66, 64)}));
+    EXPECT_EQ(p.town.held.amount, 15);
+    EXPECT_EQ(kvtest::answerDemoMessage(p, groundDrop(script::COINS, 65, 65)),
+              (std::vector<Bytes>{sm::dropAccepted(), stack(script::COINS, 15, 65, 65)}));
+    // The rest, picked up whole: nothing splits off. Part of the chest's coins leaves the
+    // rest in the chest, where they lay.
+    EXPECT_TRUE(kvtest::answerDemoMessage(p, pickUp(rest, 235)).empty());
+    EXPECT_EQ(p.town.held.amount, 235);
+    sm::ContainerItem inChest;
+    inChest.serial = p.town.nextSerial;
+    inChest.graphic = uint16_t(kvtest::DemoGraphic::ITEM_COINS);
+    inChest.amount = 6;
+    inChest.x = 20, inChest.y = 30;
+    inChest.container = script::CHEST;
+    EXPECT_EQ(kvtest::answerDemoMessage(p, pickUp(0x40000021, 4)), (std::vector<Bytes>{sm::containerItem(inChest)}));
+    EXPECT_EQ(p.town.held.amount, 4);
 }
 
 // The weather comes and goes: rain, clear, snow, clear, a storm, clear, and again.

@@ -18,15 +18,17 @@ namespace {
 
 using Lines = std::vector<std::u16string>;
 
-// The mailbox of the support desk: a letter to it is answered at once.
-constexpr int32_t SUPPORT = 90;
+constexpr int32_t SUPPORT = DEMO_SUPPORT_NUMBER;
+constexpr const char16_t* SUPPORT_NAME = DEMO_SUPPORT_NAME;
+// The subject every greeting card's starts with.
+constexpr const char16_t* CARD_SUBJECT = u"A greeting card";
 // The address of the sender of a new-address notice.
 constexpr const char16_t* NULL_SENDER = u"0@0";
 
 std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 std::u16string decimal(int64_t value) { return widen(std::to_string(value)); }
 
-std::u16string addressOf(int32_t number) { return decimal(number) + u"@" + widen(DEMO_MAIL_DOMAIN); }
+std::u16string addressOf(int32_t number) { return widen(demoMailAddress(number)); }
 
 // The number in front of the at sign of an address; -1 when there is none.
 int32_t numberOf(const std::u16string& address) {
@@ -141,6 +143,8 @@ const char16_t* page(const std::u16string& name) {
 
 } // namespace
 
+std::string demoMailAddress(int32_t number) { return std::to_string(number) + "@" + DEMO_MAIL_DOMAIN; }
+
 const std::vector<MessengerUser>& demoMessengerUsers() {
     static const std::vector<MessengerUser> users = {
         {1, "demo", u"Demo"}, {2, "guest", u"Guest"}, {3, "gm", DEMO_GM_NAME}, {4, "new", u"Newcomer"}};
@@ -187,7 +191,7 @@ void DemoPostOffice::seed() {
             if (other.number != u.number)
                 m_book.push_back({u.number, addressOf(other.number), other.name,
                                   other.number == 3 ? u"game master" : u"a friend"});
-        m_book.push_back({u.number, addressOf(SUPPORT), u"Kelvarn Support", std::u16string(1, u'\x01')});
+        m_book.push_back({u.number, addressOf(SUPPORT), SUPPORT_NAME, std::u16string(1, u'\x01')});
 
         const int32_t friendNumber = u.number == 1 ? 2 : 1;
         const MessengerUser* friendUser = userOf(friendNumber);
@@ -196,14 +200,14 @@ void DemoPostOffice::seed() {
         welcome.owner = u.number;
         welcome.toAddress = addressOf(u.number), welcome.toName = u.name;
         welcome.fromAddress = addressOf(gm ? SUPPORT : 3);
-        welcome.fromName = gm ? u"Kelvarn Support" : DEMO_GM_NAME;
+        welcome.fromName = gm ? SUPPORT_NAME : DEMO_GM_NAME;
         welcome.date = mailDate(3 * 3600);
         welcome.subject = u"Welcome to Kelvarn Messenger";
         welcome.body = u"Dear " + std::u16string(u.name) +
                        u",<BR><BR>this mailbox lives beside the demo shard and keeps its letters between "
                        u"runs. Reply to this letter, write to the other demo accounts from the address book, "
                        u"or send a greeting card.<BR><BR><I>" +
-                       std::u16string(gm ? u"Kelvarn Support" : DEMO_GM_NAME) + u"</I>";
+                       std::u16string(gm ? SUPPORT_NAME : DEMO_GM_NAME) + u"</I>";
         addMail(welcome);
 
         Mail card;
@@ -211,7 +215,7 @@ void DemoPostOffice::seed() {
         card.toAddress = addressOf(u.number), card.toName = u.name;
         card.fromAddress = addressOf(friendNumber), card.fromName = friendUser->name;
         card.date = mailDate(2 * 3600);
-        card.subject = u"A greeting card";
+        card.subject = CARD_SUBJECT;
         card.body = u"<CENTER><B>Season's greetings!</B><BR><BR>May your lanterns burn bright<BR>and your "
                     u"roads be short.<BR><BR><I>" +
                     std::u16string(friendUser->name) + u"</I></CENTER>";
@@ -333,7 +337,7 @@ Lines DemoPostOffice::deliver(const std::u16string& text) {
 
     Mail sent;
     sent.toAddress = addressOf(number);
-    sent.toName = recipient ? recipient->name : u"Kelvarn Support";
+    sent.toName = recipient ? recipient->name : SUPPORT_NAME;
     sent.fromAddress = addressOf(sender->number);
     sent.fromName = sender->name;
     sent.date = mailDate(0);
@@ -361,7 +365,7 @@ Lines DemoPostOffice::deliver(const std::u16string& text) {
         Mail reply;
         reply.owner = sender->number;
         reply.toAddress = sent.fromAddress, reply.toName = sender->name;
-        reply.fromAddress = addressOf(SUPPORT), reply.fromName = u"Kelvarn Support";
+        reply.fromAddress = addressOf(SUPPORT), reply.fromName = SUPPORT_NAME;
         reply.date = mailDate(0);
         reply.subject = u"Re: " + subject;
         reply.body = u"Thank you for writing. A game master reads every letter.";
@@ -383,7 +387,7 @@ Lines DemoPostOffice::giveCard(const std::string& account) {
     card.toAddress = addressOf(taker->number), card.toName = taker->name;
     card.fromAddress = addressOf(giver->number), card.fromName = giver->name;
     card.date = mailDate(0);
-    card.subject = u"A greeting card from " + std::u16string(giver->name);
+    card.subject = std::u16string(CARD_SUBJECT) + u" from " + giver->name;
     card.body = u"<CENTER><B>A greeting card</B><BR><BR>" + std::u16string(giver->name) +
                 u" gave you this card in the demo town.</CENTER>";
     addMail(card);
@@ -439,16 +443,26 @@ Lines DemoPostOffice::answer(const std::u16string& line) {
     case u'v':
     case u'd': {
         // "/a <own address> <address line>" changes an entry's description; "/v" and "/d"
-        // with an address line drop the entry of a given or received greeting card.
+        // with an address line drop the entry of a given or received greeting card, and "/v"
+        // the cards of that address in the mailbox too (the client asks for the list next).
         const size_t from = command[1] == u'a' ? command.find(u'>') + 1 : 0;
         const int32_t number = numberOf(between(command, u'<', u'>', from));
+        bool changed = false;
         for (auto e = m_book.begin(); e != m_book.end(); ++e) {
             if (e->owner != m_user || numberOf(e->address) != number) continue;
             if (command[1] == u'a') e->description = between(command, u'(', u')', command.find(u'"', from));
             else m_book.erase(e);
-            save();
+            changed = true;
             break;
         }
+        if (command[1] == u'v') {
+            const size_t before = m_mail.size();
+            std::erase_if(m_mail, [&](const Mail& m) {
+                return m.owner == m_user && numberOf(m.fromAddress) == number && startsWith(m.subject, CARD_SUBJECT);
+            });
+            changed = changed || m_mail.size() != before;
+        }
+        if (changed) save();
         return {};
     }
     case u'g': {

@@ -26,6 +26,11 @@ int32_t demoMessengerNumber(const std::string& account);
 constexpr const char* DEMO_MAIL_DOMAIN = "kelvarn.demo";
 // The name the demo game master uses in chats and letters.
 constexpr const char16_t* DEMO_GM_NAME = u"Seraphine";
+// The support desk's mailbox (every book holds it, marked): a letter to it is answered at once.
+constexpr int32_t DEMO_SUPPORT_NUMBER = 90;
+constexpr const char16_t* DEMO_SUPPORT_NAME = u"Kelvarn Support";
+// "<number>@<domain>".
+std::string demoMailAddress(int32_t number);
 
 class DemoPostOffice {
 public:

@@ -24,14 +24,14 @@ constexpr uint16_t BOOK_PAGES = 3;
 constexpr uint32_t SPELLBOOK = 0x40000090, FIRST_SPELL = 0x40000091;
 constexpr uint16_t SPELLS[] = {1, 2, 5, 9, 18};
 // Offsets of the three from the player's cell.
-constexpr int BOARD_DX = -3, BOARD_DY = 0, BOOK_DX = 0, BOOK_DY = 2, SPELLBOOK_DX = -1, SPELLBOOK_DY = 2;
+constexpr int BOARD_DX = -3, BOARD_DY = 0, BOOK_DX = 0, BOOK_DY = 1, SPELLBOOK_DX = -1, SPELLBOOK_DY = 2;
 // The items on the ground and the board's messages.
 std::vector<Bytes> readingCorner(uint16_t px, uint16_t py);
 // The readers: a map item beside the player (its course map: 0x90 for a double click, edit
 // mode granted and taken back for each 0x56 action 6), profiles for 0xB8 requests, help
 // texts for 0xB6 and the next or previous tip for 0xA7.
 constexpr uint32_t MAP = 0x400000A0;
-constexpr int MAP_DX = 2, MAP_DY = 0;
+constexpr int MAP_DX = 2, MAP_DY = 1;
 constexpr uint16_t MAP_VALUES[6] = {0, 0, 640, 512, 200, 160};
 std::vector<Bytes> readers(uint16_t px, uint16_t py);
 } // namespace demo

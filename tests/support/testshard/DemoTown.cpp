@@ -28,8 +28,9 @@ struct TownObject {
 const TownObject kTown[] = {
     {TRAINER, "Master Orsin, the trainer"}, {HEALER, "Sister Maren, the healer"}, {CORWIN, "Corwin"},
     {SPIRIT, "a restless spirit"},          {GUIDE, "the town guide stone"},      {TOOLS, "a tinker's tools"},
-    {TUB, "a dye tub"},                     {BANNER, "the town's banner"},
+    {TUB, "a dye tub"},                     {BANNER, "the town's banner"},        {JOURNAL, "a journal"},
 };
+constexpr uint16_t JOURNAL_HUE = 0x0059;
 
 constexpr uint16_t GHOST_HUE = 0x3B2;
 constexpr uint16_t TRAINER_HUE = 0x0059, HEALER_HUE = 0x0021;
@@ -74,20 +75,21 @@ Bytes groundItem(uint32_t serial, int graphic, int x, int y, uint16_t hue = 0) {
 }
 
 // The guide stone's gump: page 0 holds its frame, title and close button; page 1 a welcome
-// in an HTML box; page 2 the things to ask for, a check box and a name field.
+// in an HTML box; page 2 the things to ask for, a check box and a name field. Its buttons
+// are the demo art's arrow buttons (2456 on, 2458 back), each with its word beside it.
 Bytes guideGump() {
     const std::string layout =
-        "{page 0}{resizepic 0 0 2600 320 300}{text 24 16 0 0}{button 24 256 1150 1151 1 0 99}{text 70 258 0 1}"
-        "{page 1}{htmlgump 24 48 272 170 2 0 1}{button 256 256 1150 1151 0 2 0}{text 206 258 0 3}"
+        "{page 0}{resizepic 0 0 2600 320 300}{text 24 16 0 0}{button 24 256 2456 2457 1 0 99}{text 70 258 0 1}"
+        "{page 1}{htmlgump 24 48 272 170 2 0 1}{button 256 256 2456 2457 0 2 0}{text 206 258 0 3}"
         "{page 2}{text 24 44 0 4}"
-        "{button 24 66 1150 1151 1 0 1}{text 70 68 0 5}"
-        "{button 24 90 1150 1151 1 0 2}{text 70 92 0 6}"
-        "{button 24 114 1150 1151 1 0 3}{text 70 116 0 7}"
-        "{button 24 138 1150 1151 1 0 4}{text 70 140 0 12}"
-        "{button 24 162 1150 1151 1 0 5}{text 70 164 0 13}"
+        "{button 24 66 2456 2457 1 0 1}{text 70 68 0 5}"
+        "{button 24 90 2456 2457 1 0 2}{text 70 92 0 6}"
+        "{button 24 114 2456 2457 1 0 3}{text 70 116 0 7}"
+        "{button 24 138 2456 2457 1 0 4}{text 70 140 0 12}"
+        "{button 24 162 2456 2457 1 0 5}{text 70 164 0 13}"
         "{checkbox 24 190 2151 2154 0 10}{text 50 192 0 8}"
         "{text 24 218 0 9}{textentry 110 218 180 20 0 20 10}"
-        "{button 256 256 1150 1151 0 1 0}{text 206 258 0 11}";
+        "{button 256 256 2458 2459 0 1 0}{text 206 258 0 11}";
     const std::vector<std::u16string> texts = {
         u"The demo town guide",
         u"Close",
@@ -248,7 +250,7 @@ std::vector<Bytes> tradeAnswer(DemoPlayer& p, const Bytes& m) {
         back.serial = CORWIN_OFFER;
         back.graphic = uint16_t(DemoGraphic::ITEM_SHIRT);
         back.hue = 0x0059;
-        t.gained.push_back({CORWIN_OFFER, back.graphic, back.amount});
+        t.gained.push_back({CORWIN_OFFER, back.graphic, back.amount, back.container, back.x, back.y});
         out.push_back(sm::secureTrade(1, OWN_TRADE, 0, 0));
         out.push_back(sm::containerItem(back));
         out.push_back(says(CORWIN, "A fair trade!"));
@@ -370,6 +372,13 @@ std::vector<Bytes> useTownObject(DemoPlayer& p, uint32_t serial) {
         return {sm::dyeRequest(TUB, DYE_VALUE, uint16_t(DemoGraphic::ITEM_CRATE))};
     case BANNER:
         return {sm::sign(BANNER, BANNER_SIGN_ART, "The demo town", "Founded where the roads meet, by the well.")};
+    case JOURNAL: {
+        // A whole book: its header, then every page at once (the client asks for none).
+        std::vector<sm::BookPageText> pages;
+        for (uint16_t n = 1; n <= JOURNAL_PAGES; ++n) pages.push_back({n, t.journal[n - 1]});
+        return {sm::bookHeader(JOURNAL, true, true, JOURNAL_PAGES, t.journalTitle, t.journalAuthor),
+                sm::bookPages(JOURNAL, pages)};
+    }
     default:
         return {};
     }
@@ -415,7 +424,7 @@ std::vector<Bytes> menuChoice(DemoPlayer& p, const Bytes& m) {
     item.graphic = made.graphic;
     item.x = uint16_t(20 + 10 * entry), item.y = 50;
     item.container = sm::script::BACKPACK;
-    p.town.gained.push_back({item.serial, item.graphic, 1});
+    p.town.gained.push_back({item.serial, item.graphic, 1, item.container, item.x, item.y});
     const int tx = p.town.homeX + TOOLS_DX, ty = p.town.homeY + TOOLS_DY;
     return {sm::playSound(1, SOUND_TOOLS, int16_t(tx), int16_t(ty), 0),
             sm::dragAnimation(made.graphic, 0, TOOLS, uint16_t(tx), uint16_t(ty), 0, p.status.serial, uint16_t(p.town.x),
@@ -448,55 +457,92 @@ std::vector<Bytes> queryAnswer(const Bytes& m) {
 
 // The item of `serial` the player may move, or null.
 const DemoTown::Movable* movable(const DemoTown& t, uint32_t serial) {
-    for (const DemoTown::Movable& m : movables())
-        if (m.serial == serial) return &m;
     for (const DemoTown::Movable& m : t.gained)
+        if (m.serial == serial) return &m;
+    for (const DemoTown::Movable& m : movables())
         if (m.serial == serial) return &m;
     return nullptr;
 }
 
-// A pick-up (0x07): the demo's movable items are held, anything else is refused. A drop
-// (0x08) puts the held item where it went: on the ground, into a container (or onto the
-// player, into the backpack), or onto Corwin, which starts a trade. An equip (0x13) wears it.
+// The item as it now lies, in the town's own list.
+void putDown(DemoTown& t, const DemoTown::Movable& item) {
+    for (DemoTown::Movable& m : t.gained)
+        if (m.serial == item.serial) {
+            m = item;
+            return;
+        }
+    t.gained.push_back(item);
+}
+
+// The item as the client is told of it where it lies: on the ground or in its container.
+Bytes itemWhere(const DemoTown::Movable& item) {
+    if (item.in == DemoTown::GROUND) {
+        sm::WorldItem w;
+        w.serial = item.serial;
+        w.graphic = item.graphic;
+        w.hasAmount = item.amount > 1;
+        w.amount = item.amount;
+        w.x = item.x, w.y = item.y;
+        w.z = item.z;
+        w.hasStatus = true;
+        w.status = 0x20; // the player may pick it up again
+        return sm::worldItem(w);
+    }
+    sm::ContainerItem c;
+    c.serial = item.serial;
+    c.graphic = item.graphic;
+    c.amount = item.amount;
+    c.x = item.x, c.y = item.y;
+    c.container = item.in;
+    return sm::containerItem(c);
+}
+
+// A pick-up (0x07): the demo's movable items are held, anything else is refused. Part of a
+// stack is held and the rest stays where the stack lay, as a stack of its own. A drop (0x08)
+// puts the held item where it went: on the ground, into a container (or onto the player,
+// into the backpack), or onto Corwin, which starts a trade. An equip (0x13) wears it.
 std::vector<Bytes> pickUp(DemoTown& t, const Bytes& m) {
-    const DemoTown::Movable* item = movable(t, field32(m, 1));
-    if (!item) return {sm::pickUpRefused(0)};
-    t.held = *item;
-    if (const uint16_t amount = u16(m, 5); amount > 0 && amount < item->amount) t.held.amount = amount;
-    return {};
+    const DemoTown::Movable* found = movable(t, field32(m, 1));
+    if (!found) return {sm::pickUpRefused(0)};
+    const DemoTown::Movable item = *found;
+    t.held = item;
+    const uint16_t amount = u16(m, 5);
+    if (amount == 0 || amount >= item.amount) return {};
+    t.held.amount = amount;
+    if (!item.in) return {};
+    DemoTown::Movable rest = item;
+    rest.serial = t.nextSerial++;
+    rest.amount = uint16_t(item.amount - amount);
+    putDown(t, rest);
+    return {itemWhere(rest)};
 }
 
 std::vector<Bytes> drop(DemoPlayer& p, const Bytes& m) {
     DemoTown& t = p.town;
-    const DemoTown::Movable item = t.held;
+    DemoTown::Movable item = t.held;
     if (!item.serial || field32(m, 1) != item.serial) return {sm::dropRefused()};
     t.held = {};
     const uint32_t into = field32(m, 10);
     const uint16_t x = u16(m, 5), y = u16(m, 7);
     if (into == CORWIN) {
         if (t.trading) return {sm::dropRefused(), says(CORWIN, "One trade at a time.")};
+        item.in = 0;
+        putDown(t, item);
         std::vector<Bytes> out = tradeOpen(p, item);
         out.insert(out.begin(), sm::dropAccepted());
         return out;
     }
     if (into == 0xFFFFFFFF) {
-        sm::WorldItem w;
-        w.serial = item.serial;
-        w.graphic = item.graphic;
-        w.hasAmount = item.amount > 1;
-        w.amount = item.amount;
-        w.x = x, w.y = y;
-        w.z = int8_t(m[9]);
-        return {sm::dropAccepted(), sm::worldItem(w)};
+        item.in = DemoTown::GROUND;
+        item.x = x, item.y = y;
+        item.z = int8_t(m[9]);
+    } else {
+        item.in = into == p.status.serial ? sm::script::BACKPACK : into;
+        item.x = x == 0xFFFF ? 40 : x;
+        item.y = y == 0xFFFF ? 40 : y;
     }
-    sm::ContainerItem c;
-    c.serial = item.serial;
-    c.graphic = item.graphic;
-    c.amount = item.amount;
-    c.x = x == 0xFFFF ? 40 : x;
-    c.y = y == 0xFFFF ? 40 : y;
-    c.container = into == p.status.serial ? sm::script::BACKPACK : into;
-    return {sm::dropAccepted(), sm::containerItem(c)};
+    putDown(t, item);
+    return {sm::dropAccepted(), itemWhere(item)};
 }
 
 std::vector<Bytes> equip(DemoTown& t, const Bytes& m) {
@@ -542,6 +588,7 @@ std::vector<Bytes> townsfolk(uint32_t player, uint16_t px, uint16_t py) {
         groundItem(TOOLS, ITEM_CRATE, px + TOOLS_DX, py + TOOLS_DY),
         groundItem(TUB, ITEM_CRATE, px + TUB_DX, py + TUB_DY, TUB_HUE),
         groundItem(BANNER, DemoGraphic::BANNER, px + BANNER_DX, py + BANNER_DY),
+        groundItem(JOURNAL, ITEM_BOOK, px + JOURNAL_DX, py + JOURNAL_DY, JOURNAL_HUE),
     };
     // The server checks the map blocks the client holds, and the town's song plays.
     out.push_back(sm::mapBlockCheck());
@@ -553,12 +600,19 @@ std::vector<Bytes> townsfolk(uint32_t player, uint16_t px, uint16_t py) {
 const std::vector<DemoTown::Movable>& movables() {
     namespace script = sm::script;
     using namespace DemoGraphic;
+    // (The stacks with their places in the scripts: the coins on the ground are placed with
+    // the player.)
     static const std::vector<DemoTown::Movable> items = {
-        {0x40000001, uint16_t(ITEM_COINS), 250}, {0x40000002, uint16_t(ITEM_CRATE), 1},
-        {0x40000021, uint16_t(ITEM_COINS), 10},  {0x40000022, uint16_t(ITEM_COINS), 20},
-        {0x40000023, uint16_t(ITEM_COINS), 30},  {0x40000031, uint16_t(ITEM_SHIRT), 1},
-        {0x40000050, uint16_t(ITEM_SHIRT), 1},   {script::BAG, uint16_t(ITEM_BAG), 1},
-        {script::BAG_COINS, uint16_t(ITEM_COINS), 40}, {script::NEIGHBOUR_ITEM, uint16_t(ITEM_CRATE), 1},
+        {script::COINS, uint16_t(ITEM_COINS), 250},
+        {0x40000002, uint16_t(ITEM_CRATE), 1},
+        {0x40000021, uint16_t(ITEM_COINS), 10, script::CHEST, 20, 30},
+        {0x40000022, uint16_t(ITEM_COINS), 20, script::CHEST, 35, 30},
+        {0x40000023, uint16_t(ITEM_COINS), 30, script::CHEST, 50, 30},
+        {0x40000031, uint16_t(ITEM_SHIRT), 1},
+        {0x40000050, uint16_t(ITEM_SHIRT), 1},
+        {script::BAG, uint16_t(ITEM_BAG), 1},
+        {script::BAG_COINS, uint16_t(ITEM_COINS), 40, script::BAG, 70, 90},
+        {script::NEIGHBOUR_ITEM, uint16_t(ITEM_CRATE), 1},
     };
     return items;
 }
@@ -588,9 +642,13 @@ Bytes weatherStep(unsigned n) {
 
 } // namespace demo
 
-DemoTown::DemoTown() { skills[TAUGHT_SKILL] = TAUGHT_START; }
+DemoTown::DemoTown() : journal(JOURNAL_PAGES) { skills[TAUGHT_SKILL] = TAUGHT_START; }
 
-void DemoTown::placeAt(int px, int py) { homeX = x = px, homeY = y = py; }
+void DemoTown::placeAt(int px, int py) {
+    homeX = x = px, homeY = y = py;
+    putDown(*this, {sm::script::COINS, uint16_t(DemoGraphic::ITEM_COINS), 250, GROUND,
+                    uint16_t(px + sm::script::COINS_DX), uint16_t(py + sm::script::COINS_DY)});
+}
 
 bool answerTown(DemoPlayer& p, const Bytes& m, std::vector<Bytes>& out) {
     if (m.empty()) return false;
@@ -711,6 +769,21 @@ bool answerTown(DemoPlayer& p, const Bytes& m, std::vector<Bytes>& out) {
     case 0xC5:
         // A map block reported for the check: the demo's blocks are all as they should be.
         return true;
+    case 0x66:
+    case 0x93: {
+        // The journal's pages and header as the player wrote them: kept for the next opening.
+        const sm::ClientBookMessage b = sm::readBookMessage(m);
+        if (!b.ok || b.book != JOURNAL) return false;
+        if (b.id == 0x93) {
+            t.journalTitle = b.title.substr(0, 59);
+            t.journalAuthor = b.author.substr(0, 29);
+        } else if (b.page >= 1 && b.page <= JOURNAL_PAGES && !b.request) {
+            std::vector<std::string>& page = t.journal[b.page - 1];
+            page.clear();
+            for (size_t i = 0; i < b.lines.size() && i < 20; ++i) page.push_back(b.lines[i].substr(0, 79));
+        }
+        return true;
+    }
     default:
         return false;
     }

@@ -3,9 +3,10 @@
 // has someone to raise), Corwin (a second player who trades and joins parties), a guide
 // stone (a server-described gump with pages, an HTML box, a check box, a text field and
 // buttons that lead to a string menu for the weather, a text query, the tinker's item menu,
-// a prompt for a secret word and the pointer toward the healer), the tinker's tools, a dye
-// tub (the hue picker), the town's banner (a sign), the spells of the spellbook (a target, then their effects and
-// sounds), the region east of the town with its own music, the weather that comes and goes
+// a prompt for a secret word and the pointer toward the healer), a journal the player writes
+// in (its title, author and pages kept as sent), the tinker's tools, a dye tub (the hue
+// picker), the town's banner (a sign), the spells of the spellbook (a target, then their
+// effects and sounds), the region east of the town with its own music, the weather that comes and goes
 // and the map-block check.
 #pragma once
 
@@ -22,13 +23,16 @@ namespace demo {
 constexpr uint32_t TRAINER = 0x00000110, HEALER = 0x00000111, CORWIN = 0x00000112, SPIRIT = 0x00000113;
 // Items on the ground.
 constexpr uint32_t GUIDE = 0x400000B0, TOOLS = 0x400000B1, TUB = 0x400000B2, BANNER = 0x400000B3;
+// A journal the player may write in (a whole, editable book of blank pages).
+constexpr uint32_t JOURNAL = 0x400000B4;
+constexpr uint16_t JOURNAL_PAGES = 4;
 // The trade containers (worn out of sight on layer 28) and what Corwin offers.
 constexpr uint32_t OWN_TRADE = 0x400000C0, CORWIN_TRADE = 0x400000C1, CORWIN_OFFER = 0x400000C2;
 constexpr uint8_t TRADE_LAYER = 28;
 // Where they stand, as offsets from the player's first cell.
 constexpr int TRAINER_DX = 2, TRAINER_DY = -3, HEALER_DX = -3, HEALER_DY = -3, CORWIN_DX = 3, CORWIN_DY = -1;
 constexpr int SPIRIT_DX = -1, SPIRIT_DY = -4, GUIDE_DX = -4, GUIDE_DY = 2, TOOLS_DX = -2, TOOLS_DY = 3;
-constexpr int TUB_DX = -3, TUB_DY = 1, BANNER_DX = 0, BANNER_DY = -3;
+constexpr int TUB_DX = -3, TUB_DY = 1, BANNER_DX = 0, BANNER_DY = -3, JOURNAL_DX = -2, JOURNAL_DY = 1;
 // The art of the banner's sign.
 constexpr uint16_t BANNER_SIGN_ART = 2070;
 // The guide's gump, the menus and queries it leads to, and the target cursors the shard asks for.
@@ -63,13 +67,23 @@ struct DemoTown {
     uint32_t offered = 0; // the item the player put into the trade
     uint16_t offeredGraphic = 0;
     uint16_t tubHue = demo::TUB_HUE;
-    // An item the player may move: picked up (held), made by the tools or traded.
+    // An item the player may move, and where it lies: in a container (at x, y), on the
+    // ground (GROUND, the cell x, y at z) or somewhere the town does not follow (0).
+    static constexpr uint32_t GROUND = 0xFFFFFFFF;
     struct Movable {
         uint32_t serial = 0;
         uint16_t graphic = 0, amount = 1;
+        uint32_t in = 0;
+        uint16_t x = 0, y = 0;
+        int8_t z = 0;
     };
     Movable held;
+    // What the town knows better than its table: items made by the tools, traded, split off
+    // a stack or put down somewhere; looked up first.
     std::vector<Movable> gained;
+    // The journal's title, author and pages, as the player last sent them.
+    std::string journalTitle = "My journal", journalAuthor;
+    std::vector<std::vector<std::string>> journal;
     // The player's posts on the board.
     struct Post {
         uint32_t serial = 0, parent = 0;

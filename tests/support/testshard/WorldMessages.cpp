@@ -197,18 +197,23 @@ Bytes mapDisplay(uint32_t map, uint16_t art, const uint16_t values[6]) {
 
 namespace script {
 
+Bytes coins(uint16_t px, uint16_t py) {
+    WorldItem stack;
+    stack.serial = COINS;
+    stack.graphic = uint16_t(DemoGraphic::ITEM_COINS);
+    stack.hasAmount = true;
+    stack.amount = 250;
+    stack.x = uint16_t(px + COINS_DX);
+    stack.y = uint16_t(py + COINS_DY);
+    stack.hasStatus = true;
+    stack.status = 0x20; // movable
+    return worldItem(stack);
+}
+
 std::vector<Bytes> populate(uint32_t player, uint16_t px, uint16_t py) {
     using namespace DemoGraphic;
-    std::vector<Bytes> out;
     // Items on the ground around the player: a stack of coins, a hued crate, a chest.
-    WorldItem coins;
-    coins.serial = 0x40000001;
-    coins.graphic = uint16_t(ITEM_COINS);
-    coins.hasAmount = true;
-    coins.amount = 250;
-    coins.x = uint16_t(px + 2);
-    coins.y = py;
-    out.push_back(worldItem(coins));
+    std::vector<Bytes> out{coins(px, py)};
     WorldItem crate;
     crate.serial = 0x40000002;
     crate.graphic = uint16_t(ITEM_CRATE);

@@ -112,6 +112,8 @@ constexpr uint32_t BACKPACK = 0x40000010;
 constexpr uint32_t BAG = 0x40000011;      // inside the backpack
 constexpr uint32_t BAG_COINS = 0x40000012; // inside the bag
 constexpr uint32_t CHEST = 0x40000020;
+constexpr uint32_t COINS = 0x40000001; // 250 gold coins on the ground, two cells east
+constexpr int COINS_DX = 2, COINS_DY = 0;
 constexpr uint32_t CORPSE = 0x40000030;
 constexpr uint32_t WALKER = 0x00000101;
 constexpr uint32_t RUNNER = 0x00000102;
@@ -135,8 +137,10 @@ constexpr uint32_t VENDOR_RESALE = 0x400000A1;
 constexpr uint32_t VENDOR_SHIRTS = 0x400000A2; // 5 shirts at 12 gold
 constexpr uint32_t VENDOR_CRATES = 0x400000A3; // 2 crates at 30 gold
 constexpr int VENDOR_DX = -2, VENDOR_DY = 0;
-// Items of the demo world around the player, a chest with contents, a corpse with its
-// equipment, and mobiles with equipment.
+// The stack of coins on the ground (0x1A with its amount).
+Bytes coins(uint16_t px, uint16_t py);
+// Items of the demo world around the player (the coins first), a chest with contents, a
+// corpse with its equipment, and mobiles with equipment.
 // Ends with neighbours().
 std::vector<Bytes> populate(uint32_t player, uint16_t px, uint16_t py);
 // Beside the player: a second mobile (an innocent, the one that answers the player's

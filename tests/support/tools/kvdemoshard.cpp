@@ -26,12 +26,15 @@
 // pointer, the tinker's tools, the dye tub, the spells, posts on the board, the fields' song;
 // weather changing every 90 seconds). A player's help request waits in the help queue, which
 // the game master's login brings; the messenger knows who plays and offers each a game
-// master's chat after a help request (the game master gets one from the caller at login); the
+// master's chat after a help request (the game master gets one from the caller at login); a
+// second request while the first waits brings the help mail form to the support desk; the
 // mailbag dropped on another mobile gives the other demo account a greeting card. Clients are
 // served one after another.
 //
 // Where things are, from the player's first cell: the vendor two cells west, the board three
-// west, the book two south, the spellbook one west and two south, the map two east; Master
+// west, the book one south, the spellbook one west and two south, the journal (a book to
+// write in) two west and one south, a stack of 250 coins two east, the map two east and one
+// south; Master
 // Orsin (the trainer) two east and three north, Sister Maren (the healer) three west and three
 // north, the restless spirit (its touch kills) one west and four north, Corwin three east and
 // one north (drop an item on him to trade; type /add and target him for a party), the guide
@@ -153,6 +156,17 @@ int main() {
                 return {demo::systemLine("Your greeting card is on its way.")};
             }
             if (m[0] != 0x9B) return {};
+            // A second call while the player's first still waits brings the help mail form,
+            // addressed to the support desk.
+            for (const demo::HelpQueue::Request& waiting : help.waiting()) {
+                if (waiting.name != played.status.name) continue;
+                const std::u16string desk = kvtest::DEMO_SUPPORT_NAME;
+                std::printf("help mail offered to %s\n", waiting.name.c_str());
+                std::fflush(stdout);
+                return {demo::systemLine("Your call is in the queue already. Meanwhile, write to the support desk."),
+                        kvtest::shardmsg::helpMail(kvtest::demoMailAddress(kvtest::DEMO_SUPPORT_NUMBER),
+                                                   std::string(desk.begin(), desk.end()), "Help request", "")};
+            }
             // A help request: queued for the game master, who offers a chat.
             demo::HelpQueue::Request r;
             r.serial = 0xFFFFFFFF; // not in the game master's world

@@ -149,8 +149,7 @@ bool AnswerTargetWith(uint32_t serial) {
 }
 
 void HandleTargetCursor(const uint8_t* message, int32_t length) {
-    ByteReader r(message, PacketManager::MessageSize(length));
-    r.skip(1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint8_t type = r.u8();
     const uint32_t cursorId = r.u32be();
     const uint8_t flag = r.u8();
@@ -162,8 +161,7 @@ void HandleTargetCursor(const uint8_t* message, int32_t length) {
 }
 
 void HandlePlayMusic(const uint8_t* message, int32_t length) {
-    ByteReader r(message, PacketManager::MessageSize(length));
-    r.skip(1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint16_t song = r.u16be();
     if (!r.ok()) {
         PacketManager::DropShortMessage("WorldStateMessages", "HandlePlayMusic", length);
@@ -177,8 +175,7 @@ void HandlePlayMusic(const uint8_t* message, int32_t length) {
 }
 
 void HandleForcedStep(const uint8_t* message, int32_t length) {
-    ByteReader r(message, PacketManager::MessageSize(length));
-    r.skip(1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint8_t direction = r.u8();
     if (!r.ok()) {
         PacketManager::DropShortMessage("WorldStateMessages", "HandleForcedStep", length);
@@ -188,8 +185,7 @@ void HandleForcedStep(const uint8_t* message, int32_t length) {
 }
 
 void HandleSeason(const uint8_t* message, int32_t length) {
-    ByteReader r(message, PacketManager::MessageSize(length));
-    r.skip(1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint8_t raw = r.u8();
     const uint8_t sound = r.u8();
     if (!r.ok()) {
@@ -217,8 +213,7 @@ void HandleSeason(const uint8_t* message, int32_t length) {
 void HandleMapBlockCheck(const uint8_t*, int32_t) { MapManager::EnableBlockDigestCheck(); }
 
 void HandleWeather(const uint8_t* message, int32_t length) {
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
-    r.skip(1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint8_t type = r.u8();
     const uint8_t count = r.u8();
     const int8_t temperature = r.s8();
@@ -230,8 +225,7 @@ void HandleWeather(const uint8_t* message, int32_t length) {
 }
 
 void HandleMultiPlacement(const uint8_t* message, int32_t length) {
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
-    r.skip(1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint8_t type = r.u8();
     const uint32_t cursorId = r.u32be();
     const uint8_t flag = r.u8();
@@ -248,8 +242,7 @@ void HandleMultiPlacement(const uint8_t* message, int32_t length) {
 }
 
 void HandleObjListTarget(const uint8_t* message, int32_t length) {
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
-    r.skip(3);
+    ByteReader r = PacketManager::MessageFields(message, length, 3);
     const uint8_t type = r.u8();
     const uint32_t cursorId = r.u32be();
     const int16_t x = r.s16be(), y = r.s16be(), z = r.s16be();
@@ -274,8 +267,7 @@ void HandleObjListTarget(const uint8_t* message, int32_t length) {
 }
 
 void HandleWarMode(const uint8_t* message, int32_t length) {
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
-    r.skip(1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint8_t war = r.u8();
     uint8_t style[3];
     for (uint8_t& b : style) b = r.u8();

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/ByteReader.h"
 #include "core/KVReport.h"
 #include "core/Settings.h"
 #include "ingame/CDragGump.h"
 #include "ingame/OpenGump.h"
 #include "ingame/PlayerWindows.h"
+#include "net/PacketManager.h"
 #include "platform/Clock.h"
 #include "platform/Pointer.h"
 #include "render/BackBuffer.h"
@@ -461,20 +461,18 @@ void PlaceRestoredPaperdoll(CGump* doll) {
 }
 
 void HandleOpenPaperdoll(const uint8_t* message, int32_t length) {
-    if (!message || length < 66) {
-        KVReport::error("PacketManager::HandlePaperdoll: %d bytes are too short for the paperdoll message; dropped.\n",
-                        int(length));
-        return;
-    }
-    ByteReader r(message, size_t(length));
-    r.skip(1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     const uint32_t serial = r.u32be();
     char text[CPaperdollGump::TITLE_BYTES];
     r.fixedString(text, sizeof text, CPaperdollGump::TITLE_BYTES);
     const uint8_t flags = r.u8();
+    if (!r.ok()) {
+        PacketManager::DropShortMessage("PacketManager", "HandleOpenPaperdoll", length);
+        return;
+    }
     CDynamicObj* obj = CObjectManager::FindObject(serial);
     if (!obj || !obj->IsMobile()) {
-        KVReport::warning("PacketManager::HandlePaperdoll: no mobile 0x%08x; dropped.\n", unsigned(serial));
+        KVReport::warning("PacketManager::HandleOpenPaperdoll: no mobile 0x%08x; dropped.\n", unsigned(serial));
         return;
     }
     ShowPaperdoll(static_cast<CMobile*>(obj), text, flags);

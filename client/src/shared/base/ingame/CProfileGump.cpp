@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "core/ByteReader.h"
-#include "core/KVReport.h"
 #include "core/Settings.h"
 #include "ingame/CTextGump.h"
 #include "ingame/PlayerWindows.h"
@@ -261,11 +260,10 @@ void CProfileGump::Close() {
 }
 
 void OpenProfileGump(const uint8_t* message, int32_t length) {
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
-    r.skip(3);
+    ByteReader r = PacketManager::MessageFields(message, length, 3);
     const uint32_t serial = r.u32be();
     if (!r.ok()) {
-        KVReport::error("PacketManager::HandleProfile: message of %d bytes too short, dropped\n", length);
+        PacketManager::DropShortMessage("PacketManager", "OpenProfileGump", length);
         return;
     }
     // Each text ends at its zero or at the message's end.

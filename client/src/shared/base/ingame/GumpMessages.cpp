@@ -119,8 +119,7 @@ void HandleOpenWebPage(const uint8_t* message, int32_t length) {
 }
 
 void HandleTipWindow(const uint8_t* message, int32_t length) {
-    ByteReader r(message, MessageSize(length));
-    r.skip(3);
+    ByteReader r = MessageFields(message, length, 3);
     const uint8_t kind = r.u8();
     const int32_t number = r.s32be();
     const uint16_t n = r.u16be();
@@ -163,8 +162,7 @@ void HandleAttackTarget(const uint8_t* message, int32_t length) {
 }
 
 void HandleTextEntryGump(const uint8_t* message, int32_t length) {
-    ByteReader r(message, MessageSize(length));
-    r.skip(3);
+    ByteReader r = MessageFields(message, length, 3);
     const uint32_t serial = r.u32be();
     const uint16_t parentId = r.u16be();
     const uint16_t titleLength = r.u16be();
@@ -196,8 +194,7 @@ void HandleDeathAnimation(const uint8_t* message, int32_t length) {
 }
 
 void HandleGenericGump(const uint8_t* message, int32_t length) {
-    ByteReader r(message, MessageSize(length));
-    r.skip(3);
+    ByteReader r = MessageFields(message, length, 3);
     const uint32_t serial = r.u32be();
     const uint32_t gumpId = r.u32be();
     const int32_t x = r.s32be();

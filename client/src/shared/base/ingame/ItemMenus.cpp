@@ -5,6 +5,7 @@
 #include "ingame/WireText.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
+#include "net/PacketManager.h"
 #include "net/SendOnCurrent.h"
 #include "render/BackBuffer.h"
 #include "render/FontManager.h"
@@ -447,8 +448,7 @@ void StringQueryCancelCallback(CGump* owner) {
 namespace PacketManager {
 
 void HandleItemMenu(const uint8_t* message, int32_t length) {
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
-    r.skip(3);
+    ByteReader r = MessageFields(message, length, 3);
     const uint32_t serial = r.u32be();
     const uint16_t id = r.u16be();
     const uint8_t questionLength = r.u8();

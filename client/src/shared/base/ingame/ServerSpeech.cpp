@@ -8,6 +8,7 @@
 #include "ingame/ObscenityFilter.h"
 #include "ingame/TextManager.h"
 #include "net/LanguageTranslationServer.h"
+#include "net/PacketManager.h"
 #include "ingame/ServerWindows.h"
 #include "ingame/WireText.h"
 #include "render/GraphicManager.h"
@@ -24,8 +25,6 @@ namespace PacketManager {
 namespace {
 
 constexpr uint32_t NO_SPEAKER = 0xFFFFFFFFu;
-constexpr size_t SPEECH_HEADER = 44;    // 0x1C: the fields before the text
-constexpr size_t LOCALIZED_HEADER = 48; // 0xC1: the fields before the arguments
 constexpr size_t NAME_FIELD = 30;
 
 // The speech fields both messages share, from offset 3.
@@ -39,7 +38,6 @@ struct Speaker {
 
 Speaker readSpeaker(ByteReader& r) {
     Speaker s;
-    r.seek(3);
     s.serial = r.u32be();
     s.graphic = r.u16be();
     s.type = r.u8();
@@ -53,17 +51,16 @@ void systemLine(uint16_t hue, uint16_t font, const char* text) { serverWindows.s
 } // namespace
 
 void HandleAsciiSpeech(const uint8_t* message, int32_t length) {
-    if (!message || length < static_cast<int32_t>(SPEECH_HEADER)) {
-        KVReport::error("PacketManager::HandleAsciiSpeech: message of %d bytes is shorter than its fields, dropped\n",
-                        length);
-        return;
-    }
-    ByteReader r(message, static_cast<size_t>(length));
+    ByteReader r = MessageFields(message, length, 3);
     const Speaker s = readSpeaker(r);
     char name[NAME_FIELD + 1];
     r.fixedString(name, sizeof name, NAME_FIELD);
+    if (!r.ok()) {
+        DropShortMessage("PacketManager", "HandleAsciiSpeech", length);
+        return;
+    }
     // The text runs to its terminator or to the end of the message.
-    const std::string text = WireText::Narrow(message + SPEECH_HEADER, static_cast<size_t>(length) - SPEECH_HEADER);
+    const std::string text = WireText::Narrow(r.current(), r.remaining());
     DisplayAsciiSpeech(s.serial, s.graphic, s.type, s.hue, s.font, name, text.c_str());
 }
 
@@ -112,18 +109,16 @@ void DisplayAsciiSpeech(uint32_t serial, uint16_t, uint8_t type, uint16_t hue, u
 }
 
 void HandleLocalizedMessage(const uint8_t* message, int32_t length) {
-    if (!message || length < static_cast<int32_t>(LOCALIZED_HEADER)) {
-        KVReport::error("PacketManager::HandleLocalizedMessage: message of %d bytes is shorter than its fields, "
-                        "dropped\n", length);
-        return;
-    }
-    ByteReader r(message, static_cast<size_t>(length));
+    ByteReader r = MessageFields(message, length, 3);
     const Speaker s = readSpeaker(r);
     const uint32_t number = r.u32be();
     char name[NAME_FIELD + 1];
     r.fixedString(name, sizeof name, NAME_FIELD);
-    const std::u16string arguments =
-        WireText::WideBigEndian(message + LOCALIZED_HEADER, static_cast<size_t>(length) - LOCALIZED_HEADER);
+    if (!r.ok()) {
+        DropShortMessage("PacketManager", "HandleLocalizedMessage", length);
+        return;
+    }
+    const std::u16string arguments = WireText::WideBigEndian(r.current(), r.remaining());
 
     CUnicodeString found = ingameHooks.numberedMessage(static_cast<int32_t>(number),
                                                        arguments.empty() ? nullptr : arguments.c_str());
@@ -143,20 +138,19 @@ void HandleLocalizedMessage(const uint8_t* message, int32_t length) {
 namespace PacketManager {
 
 void HandleUnicodeSpeech(const uint8_t* message, int32_t length) {
-    if (!message || length < static_cast<int32_t>(UNICODE_SPEECH_HEADER)) {
-        KVReport::error("PacketManager::HandleUnicodeSpeech: message of %d bytes is shorter than its fields, dropped\n",
-                        length);
-        return;
-    }
-    ByteReader r(message, static_cast<size_t>(length));
+    ByteReader r = MessageFields(message, length, 3);
     const Speaker s = readSpeaker(r);
     char language[4];
     r.fixedString(language, sizeof language, 4);
     char name[NAME_FIELD];
     r.fixedString(name, sizeof name, NAME_FIELD);
-    const size_t textBytes =
-        std::min(static_cast<size_t>(length) - UNICODE_SPEECH_HEADER, UNICODE_SPEECH_TEXT_BYTES);
-    std::u16string text = WireText::WideBigEndian(message + UNICODE_SPEECH_HEADER, textBytes);
+    if (!r.ok()) {
+        // A wording of its own, which the speech tests read.
+        KVReport::error("PacketManager::HandleUnicodeSpeech: message of %d bytes is shorter than its fields, dropped\n",
+                        length);
+        return;
+    }
+    std::u16string text = WireText::WideBigEndian(r.current(), std::min(r.remaining(), UNICODE_SPEECH_TEXT_BYTES));
     DisplayUnicodeSpeech(s.serial, s.graphic, s.type, s.hue, s.font, language, name, text.data());
 }
 

@@ -22,7 +22,6 @@ void HandleLocalizedMessage(const uint8_t* message, int32_t length);
 // 2048 bytes, an odd last byte dropped); name and language may fill their fields (cut to
 // 29 and 3 characters); a message shorter than its 48-byte header is dropped.
 void HandleUnicodeSpeech(const uint8_t* message, int32_t length);
-constexpr size_t UNICODE_SPEECH_HEADER = 48;
 constexpr size_t UNICODE_SPEECH_TEXT_BYTES = 2048;
 
 // The longest system line of speech type 1 with its terminator, and the longest numbered

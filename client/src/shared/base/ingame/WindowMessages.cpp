@@ -57,8 +57,7 @@ char* copyText(const std::string& text) {
 namespace PacketManager {
 
 void HandleMapPinEdit(const uint8_t* message, int32_t length) {
-    ByteReader r(message, MessageSize(length));
-    r.skip(1);
+    ByteReader r = MessageFields(message, length, 1);
     const uint32_t serial = r.u32be();
     const uint8_t action = r.u8();
     const uint8_t pin = r.u8();
@@ -87,8 +86,7 @@ void HandleMapPinEdit(const uint8_t* message, int32_t length) {
 }
 
 void HandleSecureTrade(const uint8_t* message, int32_t length) {
-    ByteReader r(message, MessageSize(length));
-    r.skip(3);
+    ByteReader r = MessageFields(message, length, 3);
     const uint8_t action = r.u8();
     const uint32_t serial = r.u32be();
     const uint32_t first = r.u32be();
@@ -120,8 +118,7 @@ void HandleSecureTrade(const uint8_t* message, int32_t length) {
 }
 
 void HandleBuyList(const uint8_t* message, int32_t length) {
-    ByteReader r(message, MessageSize(length));
-    r.skip(3);
+    ByteReader r = MessageFields(message, length, 3);
     const uint32_t serial = r.u32be();
     const uint8_t count = r.u8();
     struct Entry {
@@ -160,8 +157,7 @@ void HandleBuyList(const uint8_t* message, int32_t length) {
 }
 
 void HandleSignGump(const uint8_t* message, int32_t length) {
-    ByteReader r(message, MessageSize(length));
-    r.skip(3);
+    ByteReader r = MessageFields(message, length, 3);
     const uint32_t serial = r.u32be();
     const uint16_t art = r.u16be();
     std::string first, second;
@@ -176,8 +172,7 @@ void HandleSignGump(const uint8_t* message, int32_t length) {
 }
 
 void HandleDyeRequest(const uint8_t* message, int32_t length) {
-    ByteReader r(message, MessageSize(length));
-    r.skip(1);
+    ByteReader r = MessageFields(message, length, 1);
     const uint32_t serial = r.u32be();
     const uint16_t value = r.u16be();
     const uint16_t graphic = r.u16be();
@@ -191,8 +186,7 @@ void HandleDyeRequest(const uint8_t* message, int32_t length) {
 }
 
 void HandleSellList(const uint8_t* message, int32_t length) {
-    ByteReader r(message, MessageSize(length));
-    r.skip(3);
+    ByteReader r = MessageFields(message, length, 3);
     const uint32_t vendor = r.u32be();
     const uint16_t count = r.u16be();
     if (!r.ok()) return shortMessage("HandleSellList", length);

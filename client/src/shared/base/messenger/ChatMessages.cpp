@@ -13,6 +13,7 @@
 #include "messenger/ChatMenu.h"
 #include "net/CClientSock.h"
 #include "net/LanguageTranslationServer.h"
+#include "net/PacketManager.h"
 #include "ui/ChatTextBox.h"
 #include "ui/UiHooks.h"
 
@@ -225,14 +226,14 @@ void SendOpenChat(const char16_t* name, bool needOpenSocket) {
 // ---- server messages ---------------------------------------------------------------------
 
 void HandleChatMessage(const uint8_t* message, int32_t length) {
-    if (!message || length < 3 + 2 + 4) {
-        KVReport::error("HandleChatMessage: message of %d bytes is shorter than its 9, dropped\n", length);
-        return;
-    }
-    ByteReader in(message + 3, size_t(length - 3));
+    ByteReader in = PacketManager::MessageFields(message, length, 3);
     const int32_t event = in.u16be();
     char language[4] = {};
     readLanguage(in, language);
+    if (!in.ok()) {
+        PacketManager::DropShortMessage("ChatMessages", "HandleChatMessage", length);
+        return;
+    }
     const std::u16string a1 = readWide(in);
     const std::u16string a2 = readWide(in);
 
@@ -291,20 +292,16 @@ void HandleChatMessage(const uint8_t* message, int32_t length) {
 }
 
 void HandleChatText(const uint8_t* message, int32_t length) {
-    if (!message || length < 3 + 4) {
-        KVReport::error("HandleChatText: message of %d bytes is shorter than its 7, dropped\n", length);
-        return;
-    }
-    ChatGump* w = ChatGump::Current();
-    if (!w) return;
-    ByteReader in(message + 3, size_t(length - 3));
+    ByteReader in = PacketManager::MessageFields(message, length, 3);
     char language[4] = {};
     readLanguage(in, language);
     const int32_t type = in.u16be();
     if (!in.ok()) {
-        KVReport::error("HandleChatText: message of %d bytes has no line type, dropped\n", length);
+        PacketManager::DropShortMessage("ChatMessages", "HandleChatText", length);
         return;
     }
+    ChatGump* w = ChatGump::Current();
+    if (!w) return;
     const std::u16string text = readWide(in);
     w->AddText(text.c_str(), type, -1, -1, nullptr);
 }

@@ -332,10 +332,12 @@ bool SameSystemInfo(const HardwareProfile& a, const HardwareProfile& b) {
 // --- the login server's answers --------------------------------------------------------
 
 void HandleLoginRefused(const uint8_t* message, int32_t length) {
-    ByteReader r(message, static_cast<size_t>(length));
-    r.skip(1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     uint8_t reason = r.u8();
-    if (!r.ok()) return;
+    if (!r.ok()) {
+        PacketManager::DropShortMessage("LoginHandshake", "HandleLoginRefused", length);
+        return;
+    }
     if (reason == 254) {
         hooks().setShardChoiceVisible(false);
         return;
@@ -362,8 +364,7 @@ PingServers::ServerList& PingList() {
 }
 
 void HandleServerList(const uint8_t* message, int32_t length) {
-    ByteReader r(message, static_cast<size_t>(length));
-    r.skip(3);
+    ByteReader r = PacketManager::MessageFields(message, length, 3);
     uint8_t key = r.u8();
     r.skip(1);
     int8_t count = r.s8(); // only the low byte of the count counts, signed
@@ -434,12 +435,14 @@ void ChooseShard(uint16_t serverIndex, const char* shardName) {
 }
 
 void HandleRelay(const uint8_t* message, int32_t length) {
-    ByteReader r(message, static_cast<size_t>(length));
-    r.skip(1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     uint32_t address = r.u32be();
     uint16_t port = r.u16be();
     uint32_t key = r.u32be();
-    if (!r.ok()) return;
+    if (!r.ok()) {
+        PacketManager::DropShortMessage("LoginHandshake", "HandleRelay", length);
+        return;
+    }
     ShardConnection* rec = record();
     CClientSock* socket = askingSocket();
 
@@ -519,11 +522,13 @@ void HandleRelay(const uint8_t* message, int32_t length) {
 // --- the game server's answers ---------------------------------------------------------
 
 void HandleCharacterList(const uint8_t* message, int32_t length) {
-    ByteReader r(message, static_cast<size_t>(length));
-    r.skip(3);
+    ByteReader r = PacketManager::MessageFields(message, length, 3);
     setAccountTitle();
     uint8_t count = r.u8();
-    if (!r.ok()) return;
+    if (!r.ok()) {
+        PacketManager::DropShortMessage("LoginHandshake", "HandleCharacterList", length);
+        return;
+    }
     LoginState::characterCount = count;
     for (auto& slot : LoginState::characters) slot = LoginState::CharacterSlot{};
     if (!readCharacterSlots(r)) {
@@ -598,12 +603,14 @@ void splitTimeZone(LoginState::Server& s) {
 } // namespace
 
 void HandleCombinedLoginList(const uint8_t* message, int32_t length) {
-    ByteReader r(message, static_cast<size_t>(length));
-    r.skip(3);
+    ByteReader r = PacketManager::MessageFields(message, length, 3);
     setAccountTitle();
     uint8_t count = r.u8();
     uint8_t key = r.u8();
-    if (!r.ok()) return;
+    if (!r.ok()) {
+        PacketManager::DropShortMessage("LoginHandshake", "HandleCombinedLoginList", length);
+        return;
+    }
     LoginState::characterCount = count;
     for (auto& slot : LoginState::characters) slot = LoginState::CharacterSlot{};
     if (!readCharacterSlots(r)) {
@@ -626,7 +633,10 @@ void HandleCombinedLoginList(const uint8_t* message, int32_t length) {
     sendSystemInfoWhenNeeded(socket);
     storeNextLoginKey(key);
     int servers = r.u8();
-    if (!r.ok()) return;
+    if (!r.ok()) {
+        PacketManager::DropShortMessage("LoginHandshake", "HandleCombinedLoginList", length);
+        return;
+    }
     if (servers == 0) {
         serversDown(socket);
         return;
@@ -658,18 +668,19 @@ void HandleCombinedLoginList(const uint8_t* message, int32_t length) {
 
 void HandleCharacterRefused(const uint8_t* message, int32_t length) {
     if (!hooks().characterListExists()) return;
-    ByteReader r(message, static_cast<size_t>(length));
-    r.skip(1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     uint8_t reason = r.u8();
-    if (!r.ok()) return;
+    if (!r.ok()) {
+        PacketManager::DropShortMessage("LoginHandshake", "HandleCharacterRefused", length);
+        return;
+    }
     hooks().closeWaitingGump();
     hooks().openWaitingGump(LoginScreen::CharacterList, characterRefusalText(reason));
 }
 
 void HandleCharacterListUpdate(const uint8_t* message, int32_t length) {
     if (!hooks().characterListExists()) return;
-    ByteReader r(message, static_cast<size_t>(length));
-    r.skip(3);
+    ByteReader r = PacketManager::MessageFields(message, length, 3);
     uint8_t count = r.u8();
     LoginState::CharacterSlot slots[LoginState::CHARACTER_SLOTS];
     for (auto& s : slots) {
@@ -689,8 +700,7 @@ void HandleCharacterListUpdate(const uint8_t* message, int32_t length) {
 }
 
 void HandleLoginConfirm(const uint8_t* message, int32_t length) {
-    ByteReader r(message, static_cast<size_t>(length));
-    r.skip(1);
+    ByteReader r = PacketManager::MessageFields(message, length, 1);
     uint32_t serial = r.u32be();
     r.skip(4);
     uint16_t body = r.u16be();
@@ -699,7 +709,10 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
     uint8_t area = r.u8();
     r.skip(4);
     uint16_t areaX = r.u16be(), areaY = r.u16be(), areaWidth = r.u16be(), areaHeight = r.u16be();
-    if (!r.ok()) return;
+    if (!r.ok()) {
+        PacketManager::DropShortMessage("LoginHandshake", "HandleLoginConfirm", length);
+        return;
+    }
 
     DropOldConnection();
     char title[256];
@@ -772,10 +785,12 @@ void HandleVersionRequest(const uint8_t*, int32_t) {
 }
 
 void HandleValueRequest(const uint8_t* message, int32_t length) {
-    ByteReader r(message, static_cast<size_t>(length));
-    r.skip(3);
+    ByteReader r = PacketManager::MessageFields(message, length, 3);
     uint32_t value = r.u32be();
-    if (!r.ok()) return;
+    if (!r.ok()) {
+        PacketManager::DropShortMessage("LoginHandshake", "HandleValueRequest", length);
+        return;
+    }
     uint8_t buffer[16];
     MessageWriter m(buffer);
     BuildValueReplyPacket(m, value);

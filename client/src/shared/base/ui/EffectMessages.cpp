@@ -1,7 +1,6 @@
 #include "ui/EffectMessages.h"
 
 #include "core/ByteReader.h"
-#include "core/KVReport.h"
 #include "net/ObjectMessageHooks.h"
 #include "net/PacketManager.h"
 #include "ui/CMissileGump.h"
@@ -20,7 +19,6 @@ CMobile* mobileOf(uint32_t serial) {
 
 // The fields shared by 0x70 and 0xC0 (offsets 1 to 27).
 bool readEffect(ByteReader& r, EffectArgs& a) {
-    r.skip(1);
     a.type = r.u8();
     a.source = mobileOf(r.u32be());
     a.target = mobileOf(r.u32be());
@@ -65,8 +63,7 @@ void dragEffect(int32_t graphic, CDynamicObj* source, int32_t sx, int32_t sy, in
 namespace PacketManager {
 
 void HandleMobileAnimation(const uint8_t* message, int32_t length) {
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
-    r.skip(1);
+    ByteReader r = MessageFields(message, length, 1);
     const uint32_t serial = r.u32be();
     const int32_t action = r.u16be();
     const int32_t frames = r.u16be();
@@ -75,41 +72,40 @@ void HandleMobileAnimation(const uint8_t* message, int32_t length) {
     const bool pingPong = r.u8() != 0;
     const int32_t delay = r.u8();
     if (!r.ok()) {
-        KVReport::error("PacketManager::HandleMobileAnimation: short message of %d bytes dropped.\n", length);
+        DropShortMessage("PacketManager", "HandleMobileAnimation", length);
         return;
     }
     if (CMobile* m = mobileOf(serial)) m->StartAnimation(action, frames, delay, repeat, backward, pingPong);
 }
 
 void HandleGraphicEffect(const uint8_t* message, int32_t length) {
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
+    ByteReader r = MessageFields(message, length, 1);
     EffectArgs a;
     if (!readEffect(r, a)) {
-        KVReport::error("PacketManager::HandleGraphicEffect: short message of %d bytes dropped.\n", length);
+        DropShortMessage("PacketManager", "HandleGraphicEffect", length);
         return;
     }
     CreateEffect(a);
 }
 
 void HandleHuedEffect(const uint8_t* message, int32_t length) {
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
+    ByteReader r = MessageFields(message, length, 1);
     EffectArgs a;
     const bool ok = readEffect(r, a);
     a.hue = r.s32be();
     a.renderMode = r.s32be();
     if (!ok || !r.ok()) {
-        KVReport::error("PacketManager::HandleHuedEffect: short message of %d bytes dropped.\n", length);
+        DropShortMessage("PacketManager", "HandleHuedEffect", length);
         return;
     }
     CreateHuedEffect(a);
 }
 
 void HandleSequence(const uint8_t* message, int32_t length) {
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
-    r.skip(1);
+    ByteReader r = MessageFields(message, length, 1);
     const uint8_t count = r.u8();
     if (!r.ok()) {
-        KVReport::error("PacketManager::HandleSequence: short message of %d bytes dropped.\n", length);
+        DropShortMessage("PacketManager", "HandleSequence", length);
         return;
     }
     CSequence::HandleCount(count);
@@ -118,14 +114,13 @@ void HandleSequence(const uint8_t* message, int32_t length) {
 void HandlePlaySound(const uint8_t* message, int32_t length) {
     // Sounds above this id do not exist.
     constexpr int32_t LAST_SOUND = 654;
-    ByteReader r(message, length > 0 ? size_t(length) : 0);
-    r.skip(1);
+    ByteReader r = MessageFields(message, length, 1);
     const uint8_t mode = r.u8();
     const int32_t sound = r.u16be();
     r.skip(2);
     const int32_t x = r.u16be(), y = r.u16be(), z = r.s16be();
     if (!r.ok()) {
-        KVReport::error("PacketManager::HandlePlaySound: short message of %d bytes dropped.\n", length);
+        DropShortMessage("PacketManager", "HandlePlaySound", length);
         return;
     }
     if (mode == 0) {

@@ -319,7 +319,7 @@ void CDynamicObj::RemoveFromWorld() {
     notInWorld = 1;
     if (oldParent) {
         ScreenRect r{x, y, x + 44, y + 44};
-        if (graphic >= 13700 && graphic <= 13729) {
+        if (IsGumpArtItem(graphic)) {
             // Shown as gump art: the windows' side reads its size.
         } else if (ArtImage art = GetArt()) {
             r.right = x + art.width();
