@@ -26,31 +26,47 @@
 #include <vector>
 
 namespace {
-std::string g_files; // the data files: the hard-disk install, or the CD's "client/" folder
-std::string g_hd;    // the hard-disk install when the files are read from the CD
-std::string g_cd;
-int g_mode = -1;     // 0: maximum install, 1: through the cache
+// One install for every input: the hard disk holds the data files no input changes, the
+// patch file and the region table; the files an input writes lie beside them for a maximum
+// install, or on the CD (and so go through the cache) otherwise.
+std::string g_hd;
+std::string g_cd;     // the CD's root
+std::string g_onCd;   // its "client/" folder
+int g_mode = -1;      // 0: maximum install, 1: through the cache
 
-void useMode(int mode) {
-    if (mode == g_mode) return;
-    if (mode == 0) kvtest::useInstallFolder(g_files);
-    else kvtest::useInstallFolder(g_hd, g_cd);
-    g_mode = mode;
-}
+// The files made from an input's index and data bytes.
+const char* const kInputFiles[] = {"artidx.mul", "art.mul", "map0.mul", "multi.idx", "multi.mul"};
 
 kvtest::Bytes part(const uint8_t* data, size_t size) {
     // A file of no bytes cannot be mapped; the readers see one zero byte instead.
     return size ? kvtest::Bytes(data, data + size) : kvtest::Bytes(1, 0);
 }
 
+// What this run last wrote at each path.
+std::map<std::string, kvtest::Bytes>& written() {
+    static std::map<std::string, kvtest::Bytes> files;
+    return files;
+}
+
 // Writes a file only when its bytes differ from what this run last wrote there: most
 // inputs change one part, and the rest need no new writing.
 void writeChanged(const std::string& path, const kvtest::Bytes& bytes) {
-    static std::map<std::string, kvtest::Bytes> written;
-    kvtest::Bytes& last = written[path];
+    kvtest::Bytes& last = written()[path];
     if (last == bytes && !bytes.empty()) return;
     kvtest::writeBytes(path, bytes);
     last = bytes;
+}
+
+// The folder the input's files go to: going through the cache they must not be on the hard
+// disk, where they would be read in place.
+const std::string& useMode(int mode) {
+    if (mode != g_mode && mode == 1)
+        for (const char* name : kInputFiles) {
+            std::filesystem::remove(g_hd + name);
+            written().erase(g_hd + name);
+        }
+    g_mode = mode;
+    return mode == 0 ? g_hd : g_onCd;
 }
 
 // Touches every byte handed out, so that a pointer past a mapping is caught.
@@ -61,16 +77,21 @@ uint32_t sum(const uint8_t* p, int32_t n) {
 }
 } // namespace
 
-// The files are written anew for every input: in memory when the machine has a folder there.
+// The files an input changes are written anew: in memory when the machine has a folder
+// there. The data files stay open from one input to the next (CDHDCache::restart), and only
+// those an input changed are mapped again.
 void kvtest::fuzzSetUp(const std::string& runFolder) {
     const std::string memory = kvtest::memoryFolder();
     const std::string& base = memory.empty() ? runFolder : memory;
     g_cd = base + "/cd/";
-    g_files = g_cd + "client/";
+    g_onCd = g_cd + "client/";
     g_hd = base + "/hd/";
-    std::filesystem::create_directories(g_files);
+    std::filesystem::create_directories(g_onCd);
     std::filesystem::create_directories(g_hd);
-    kvtest::writeMissingDataFiles(g_files);
+    kvtest::writeMissingDataFiles(g_hd);
+    g_mode = 0;
+    kvtest::useInstallFolder(g_hd, g_cd);
+    CDHDCache::startup();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -94,12 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t stage = flags >> 6;
     uint32_t s = 0;
     if (stage == 0) {
-        writeChanged(g_files + "artidx.mul", part(index, indexLength));
-        writeChanged(g_files + "art.mul", part(items, dataLength));
-        writeChanged(g_files + "map0.mul", part(items, dataLength));
-        writeChanged(g_files + "verdata.mul", part(verdata, verdataLength));
-        writeChanged(g_files + "multi.idx", part(index, indexLength));
-        writeChanged(g_files + "multi.mul", part(items, dataLength));
+        const std::string& files = useMode(flags & 1);
+        writeChanged(files + "artidx.mul", part(index, indexLength));
+        writeChanged(files + "art.mul", part(items, dataLength));
+        writeChanged(files + "map0.mul", part(items, dataLength));
+        writeChanged(files + "multi.idx", part(index, indexLength));
+        writeChanged(files + "multi.mul", part(items, dataLength));
+        writeChanged(g_hd + "verdata.mul", part(verdata, verdataLength));
         ResetSettingsToStartValues();
         UseVerData = (flags & 2) ? 0 : 1;
         if (flags & 1) {
@@ -107,8 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             HdUsage = 0;
             CacheSize = 1;
         }
-        useMode(flags & 1);
-        CDHDCache::startup();
+        CDHDCache::restart();
         CDHDCache::Init();
         LoadVersionFile();
         {
@@ -138,15 +159,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int32_t f : {31, 33})
                 ForEachVersionPatch(f, [&](int32_t, const uint8_t* p, int32_t n) { s += sum(p, n); });
         }
-        CDHDCache::shutdown();
     } else if (stage == 1) {
         // The animation data: the data bytes as animdata.mul, then the verdata bytes as the
         // patch of a group.
         animCrap::LoadFromBytes(items, dataLength);
         animCrap::ApplyGroup(int32_t(flags & 0x3F) * 37, verdata, verdataLength);
     } else if (stage == 2) {
-        writeChanged(g_files + "regions.mul", part(items, dataLength));
-        useMode(0);
+        writeChanged(g_hd + "regions.mul", part(items, dataLength));
         RegionManager::startup();
         for (int32_t n = 0; n < RegionManager::MAX_REGIONS; ++n)
             if (const RegionRecord* region = RegionManager::GetRegion(n))

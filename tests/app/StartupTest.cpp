@@ -74,6 +74,8 @@ TEST_F(Startup, RunsFramesAndShutsDownInReverseOrder) {
                          "WeatherManager::startup: begin.\n", "animCrap::Load: begin.\n", "CDHDCache::Init(): begin.\n", "LoadVersionFile(): mapping file '",
                          "WinMain: just before main program loop.\n"});
     expectInOrder(text, shutdownOrder());
+    // No data record is asked for before the data files are open.
+    EXPECT_EQ(text.find("code would have crashed"), std::string::npos);
     // Every file read at start-up went back through the file manager: none is still open at
     // the end. A stream closed past it leaves a record that answers for the next file
     // handed the same address.

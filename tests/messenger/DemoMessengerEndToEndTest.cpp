@@ -50,9 +50,11 @@ constexpr int BRENNA_X = 364, BRENNA_Y = 215;
 constexpr int ROW_X = 120 + 10 + 16 + 40, HEADER_Y = 90 + 25 + 16 + 18 + 9;
 // A messenger window's buttons (30 x 16) sit on its bottom frame row (20 pixels) at their
 // placements: 1 at the left, 2 in the middle, 5 at the right, 6 to 9 spread between.
-constexpr int BUTTON_1 = 25 + 15, BUTTON_2 = 185 + 15, BUTTON_5 = 345 + 15, BUTTON_8 = 217 + 15, BUTTON_9 = 281 + 15;
+constexpr int BUTTON_1 = 25 + 15, BUTTON_2 = 185 + 15, BUTTON_5 = 345 + 15, BUTTON_7 = 153 + 15, BUTTON_8 = 217 + 15,
+              BUTTON_9 = 281 + 15;
 constexpr int buttonsY(int windowY, int height) { return windowY + height - 20 + 8; }
-// The mailbox (400 x 400): New message at 1, Forward at 8, Delete at 9, Address book at 5.
+// The mailbox (400 x 400): New message at 1, Delete given card at 7, Forward at 8, Delete at 9,
+// Address book at 5.
 constexpr int MAILBOX_X = 120, MAILBOX_Y = 90, MAILBOX_SIZE = 400;
 // The address book and the picker open a quarter of their opener's size in from the screen's
 // corner (400 x 400 and 400 x 200, their least sizes); their entries are rows of 18 pixels
@@ -310,8 +312,8 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsMailboxHelpGreetingCardAndHelpMail) {
 // The demo account's mailbox and what it opens: the address book edits an entry's description
 // and deletes a given card's entry (the server's stored book follows); a new letter's
 // recipient is picked from the address picker and the letter lands in that mailbox; a letter
-// is forwarded to a friend picked the same way; a letter deleted leaves the list and the
-// server's store.
+// is forwarded to a friend picked the same way; a letter deleted, and a greeting card deleted
+// as a given card, leave the list and the server's store.
 TEST_F(DemoShardEndToEnd, TheDemoAccountsAddressBookPickerForwardAndDelete) {
     ASSERT_FALSE(HasFatalFailure());
     constexpr int DEMO = 1, GUEST = 2, GM = 3, NEWCOMER = 4;
@@ -422,6 +424,24 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsAddressBookPickerForwardAndDelete) {
     after = framePixels("delete-1-deleted.bmp");
     EXPECT_TRUE(stored([&] { return mailId("Market day", DEMO) == -1; })) << "the server kept the letter";
     EXPECT_GT(mailId("Market day", GUEST), 0) << "another mailbox lost its letter";
+    EXPECT_GT(changedIn(before, after, ROW_X - 40, HEADER_Y - 9, MAILBOX_X + MAILBOX_SIZE - 40, HEADER_Y + 5 * 18), 200)
+        << "the list did not change";
+
+    // Guest's greeting card (now the group's second letter) deleted as a given card: Guest's
+    // entry and the card go on the server, and the list asked for anew comes without it.
+    tap(ROW_X, HEADER_Y);
+    tap(ROW_X, HEADER_Y + 2 * 18);
+    tap(MAILBOX_X + BUTTON_7, buttonsY(MAILBOX_Y, MAILBOX_SIZE));
+    before = framePixels("delete-2-card.bmp");
+    from = demoEnd();
+    tap(MAILBOX_X + CONFIRM_DX + BUTTON_1, buttonsY(MAILBOX_Y + CONFIRM_DY, CONFIRM_H));
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /v <2@kelvarn.demo> \"Guest\" (a friend from the market)", from))
+        << demo->stdoutText().substr(from);
+    ASSERT_TRUE(framesUntilDemoSays("messenger 1: /s", from));
+    EXPECT_TRUE(stored([&] { return mailId("A greeting card", DEMO) == -1; })) << "the server kept the card";
+    EXPECT_EQ(bookLine(DEMO, GUEST), "");
+    ASSERT_TRUE(control.frames(5));
+    after = framePixels("delete-3-card-deleted.bmp");
     EXPECT_GT(changedIn(before, after, ROW_X - 40, HEADER_Y - 9, MAILBOX_X + MAILBOX_SIZE - 40, HEADER_Y + 5 * 18), 200)
         << "the list did not change";
 }

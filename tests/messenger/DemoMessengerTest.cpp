@@ -92,6 +92,10 @@ TEST_F(DemoPostOfficeTest, ALetterFromAnAddressNotInTheBookBringsTheNewAddressNo
     const std::vector<std::u16string> book = office.answer(u"/b \r\n");
     ASSERT_EQ(book.size(), 1u);
     EXPECT_EQ(book[0].find(u"<1@kelvarn.demo>"), std::u16string::npos);
+    // The card went from the mailbox with it; Demo's other letter stays.
+    readList(office);
+    EXPECT_LT(storedIndex(u"A greeting card"), 0);
+    EXPECT_GE(storedIndex(u"Market day"), 0);
     office.setUser("demo");
     office.answer(mailTo(u"2@kelvarn.demo", u"Guest", u"Again"));
     office.setUser("guest");

@@ -20,6 +20,8 @@ using Lines = std::vector<std::u16string>;
 
 constexpr int32_t SUPPORT = DEMO_SUPPORT_NUMBER;
 constexpr const char16_t* SUPPORT_NAME = DEMO_SUPPORT_NAME;
+// The subject every greeting card's starts with.
+constexpr const char16_t* CARD_SUBJECT = u"A greeting card";
 // The address of the sender of a new-address notice.
 constexpr const char16_t* NULL_SENDER = u"0@0";
 
@@ -213,7 +215,7 @@ void DemoPostOffice::seed() {
         card.toAddress = addressOf(u.number), card.toName = u.name;
         card.fromAddress = addressOf(friendNumber), card.fromName = friendUser->name;
         card.date = mailDate(2 * 3600);
-        card.subject = u"A greeting card";
+        card.subject = CARD_SUBJECT;
         card.body = u"<CENTER><B>Season's greetings!</B><BR><BR>May your lanterns burn bright<BR>and your "
                     u"roads be short.<BR><BR><I>" +
                     std::u16string(friendUser->name) + u"</I></CENTER>";
@@ -385,7 +387,7 @@ Lines DemoPostOffice::giveCard(const std::string& account) {
     card.toAddress = addressOf(taker->number), card.toName = taker->name;
     card.fromAddress = addressOf(giver->number), card.fromName = giver->name;
     card.date = mailDate(0);
-    card.subject = u"A greeting card from " + std::u16string(giver->name);
+    card.subject = std::u16string(CARD_SUBJECT) + u" from " + giver->name;
     card.body = u"<CENTER><B>A greeting card</B><BR><BR>" + std::u16string(giver->name) +
                 u" gave you this card in the demo town.</CENTER>";
     addMail(card);
@@ -441,16 +443,26 @@ Lines DemoPostOffice::answer(const std::u16string& line) {
     case u'v':
     case u'd': {
         // "/a <own address> <address line>" changes an entry's description; "/v" and "/d"
-        // with an address line drop the entry of a given or received greeting card.
+        // with an address line drop the entry of a given or received greeting card, and "/v"
+        // the cards of that address in the mailbox too (the client asks for the list next).
         const size_t from = command[1] == u'a' ? command.find(u'>') + 1 : 0;
         const int32_t number = numberOf(between(command, u'<', u'>', from));
+        bool changed = false;
         for (auto e = m_book.begin(); e != m_book.end(); ++e) {
             if (e->owner != m_user || numberOf(e->address) != number) continue;
             if (command[1] == u'a') e->description = between(command, u'(', u')', command.find(u'"', from));
             else m_book.erase(e);
-            save();
+            changed = true;
             break;
         }
+        if (command[1] == u'v') {
+            const size_t before = m_mail.size();
+            std::erase_if(m_mail, [&](const Mail& m) {
+                return m.owner == m_user && numberOf(m.fromAddress) == number && startsWith(m.subject, CARD_SUBJECT);
+            });
+            changed = changed || m_mail.size() != before;
+        }
+        if (changed) save();
         return {};
     }
     case u'g': {

@@ -9,6 +9,7 @@
 #include "support/DataCache.h"
 #include "support/ReportLog.h"
 #include "support/TempDir.h"
+#include "support/datagen/DataFiles.h"
 #include "support/datagen/MulWriter.h"
 #include "world/CDHDCache.h"
 
@@ -404,6 +405,79 @@ TEST_F(Cache, RandomReadsKeepTheListsConsistent) {
         ASSERT_EQ(p[0], filled(1, uint8_t(i))[0]);
         ASSERT_EQ(p[length - 1], filled(sizes[size_t(i)], uint8_t(i))[sizes[size_t(i)] - 1]);
         if (step % 500 == 499) expectConsistent(cache());
+    }
+}
+
+// A restart keeps the mappings of unchanged files and the cache file for the next Init: what
+// changed reads anew, what did not is the same mapping, and the cache starts empty again.
+TEST_F(Cache, RestartKeepsWhatDidNotChangeAndReadsWhatDid) {
+    kvtest::MulWriter gumps(2);
+    gumps.add(1, filled(30, 3), 7);
+    gumps.write(m_hd.file("gumpidx.mul"), m_hd.file("gumpart.mul"));
+    kvtest::MulWriter art(2);
+    art.add(0, filled(500, 1));
+    art.write(cdFile("artidx.mul"), cdFile("art.mul"));
+    open();
+    int32_t length = 0;
+    ASSERT_NE(item(0), nullptr);
+    const uint8_t* gump = CDHDCache::GetCacheItem(11, 12, 1, &length, nullptr);
+    ASSERT_NE(gump, nullptr);
+    EXPECT_FALSE(cache().lru().empty());
+
+    // The art changes size and bytes; the gump art on the hard disk stays.
+    kvtest::MulWriter newArt(3);
+    newArt.add(0, filled(900, 2));
+    newArt.add(2, filled(40, 4));
+    newArt.write(cdFile("artidx.mul"), cdFile("art.mul"));
+    CDHDCache::restart();
+    EXPECT_FALSE(CDHDCache::isInitialised());
+    EXPECT_EQ(CDHDCache::ArtRecord(0, nullptr), nullptr);
+    CDHDCache::Init();
+    ASSERT_TRUE(CDHDCache::hasCache());
+    CacheFile fresh = cache();
+    EXPECT_EQ(fresh.lruHead(), -1);
+    EXPECT_EQ(fresh.freeList(), (std::vector<int32_t>{0}));
+    EXPECT_EQ(fresh.block(0).size, kDataArea);
+    EXPECT_EQ(fresh.spareHead(), 1);
+    for (int32_t r : {0, 2}) {
+        const uint8_t* p = item(r, &length);
+        ASSERT_NE(p, nullptr) << r;
+        EXPECT_EQ(Bytes(p, p + length), r == 0 ? filled(900, 2) : filled(40, 4));
+    }
+    EXPECT_EQ(CDHDCache::GetCacheItem(11, 12, 1, &length, nullptr), gump);
+    expectConsistent(cache());
+
+    kvtest::closeDataFolder();
+    EXPECT_FALSE(std::filesystem::exists(m_hd.file("cache0.kv")));
+}
+
+// The kept cache file serves only an Init that asks for a cache of its size; any other
+// drops it, except a maximum install, which makes none and leaves it for a later Init.
+TEST_F(Cache, AKeptCacheIsReusedOnlyAtItsSize) {
+    struct Case {
+        int32_t hdUsage, cacheSize;
+        int64_t fileBytes; // -1: no cache file
+        bool inUse;
+    };
+    for (const Case& k : {Case{0, 1, 1000000, true}, Case{0, 2, 2000000, true}, Case{0, 0, -1, false},
+                          Case{MaxHD, 1, 1000000, false}}) {
+        SCOPED_TRACE(k.cacheSize);
+        HdUsage = 0;
+        CacheSize = 1;
+        open();
+        ASSERT_NE(CDHDCache::GetRecord(0, 0), nullptr);
+        CDHDCache::restart();
+        HdUsage = k.hdUsage;
+        CacheSize = k.cacheSize;
+        if (k.hdUsage == MaxHD) kvtest::writeMissingDataFiles(m_hd.path());
+        CDHDCache::Init();
+        EXPECT_EQ(CDHDCache::hasCache(), k.inUse);
+        std::error_code ec;
+        EXPECT_EQ(int64_t(std::filesystem::file_size(m_hd.file("cache0.kv"), ec)), k.fileBytes);
+        if (k.inUse) EXPECT_EQ(cache().lruHead(), -1);
+        kvtest::closeDataFolder();
+        EXPECT_FALSE(std::filesystem::exists(m_hd.file("cache0.kv")));
+        for (const auto& e : CDHDCache::dataFiles) std::filesystem::remove(m_hd.file(e.name));
     }
 }
 

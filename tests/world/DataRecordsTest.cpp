@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,12 @@ Bytes pattern(size_t n, uint8_t seed) {
     Bytes b(n);
     for (size_t i = 0; i < n; ++i) b[i] = uint8_t(seed + i * 7);
     return b;
+}
+
+// How many reports had exactly this text.
+long said(const kvtest::ReportLog& log, const std::string& text) {
+    const std::vector<std::string> all = log.texts();
+    return std::count(all.begin(), all.end(), text);
 }
 
 std::string str(const uint8_t* p, int32_t n) { return p ? std::string(reinterpret_cast<const char*>(p), size_t(n)) : ""; }
@@ -138,6 +146,34 @@ TEST_F(MappedRecords, NothingIsReadOnceTheShutdownSequenceHasStarted) {
     EXPECT_EQ(length, 0);
     EXPECT_TRUE(log.saw(kvtest::kError, "CDHDCache::GetCacheItem: 'shutdownSequenceStarted'. program would probably "
                                         "crash if we did not set '*size = 0' and 'return NULL'!"));
+}
+
+// An index file without a view (empty, or the files not open yet) is asked for at every
+// record a caller wants: it is reported once, until the files are opened again.
+TEST_F(MappedRecords, AnUnmappedIndexFileIsReportedOnce) {
+    const std::string unmapped = "CDHDCache::GetCacheItem(1): code would have crashed. returning 0 instead.\n";
+    auto readAll = [](int32_t indexFile, int32_t dataFile) {
+        for (int32_t record = 0; record < 5; ++record) {
+            int32_t length = 3;
+            EXPECT_EQ(CDHDCache::GetCacheItem(indexFile, dataFile, record, &length, nullptr), nullptr) << record;
+            EXPECT_EQ(length, 0) << record;
+        }
+    };
+    kvtest::writeBytes(m_hd.file("skills.idx"), Bytes{});
+    for (int pass = 0; pass < 2; ++pass) {
+        kvtest::ReportLog log;
+        open();
+        readAll(15, 16);
+        readAll(15, 16);
+        EXPECT_EQ(said(log, unmapped), 1);
+        EXPECT_TRUE(log.saw(kvtest::kWarning, unmapped));
+        EXPECT_TRUE(log.sawPart("'skills.idx' is not mapped; its records are absent"));
+        kvtest::closeDataFolder();
+    }
+    kvtest::ReportLog log;
+    readAll(11, 12);
+    EXPECT_TRUE(log.sawPart("'gumpidx.mul' is not mapped (the data files are not open yet)"));
+    EXPECT_EQ(said(log, unmapped), 1);
 }
 
 TEST_F(MappedRecords, AMaximumInstallNeedsEveryFileOnTheHardDisk) {

@@ -177,6 +177,10 @@ std::string tempPathFor(const char* target) {
     return toNativePath(target) + ".tmp" + std::to_string(static_cast<long>(::getpid()));
 }
 
+static int64_t modifiedNs(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(st.st_mtim.tv_nsec);
+}
+
 MapError mapReadOnly(const char* path, Mapping& out, int& sysError) {
     out = Mapping{};
     sysError = 0;
@@ -217,7 +221,17 @@ MapError mapReadOnly(const char* path, Mapping& out, int& sysError) {
     out.fd = fd;
     out.view = v;
     out.size = st.st_size;
+    out.device = static_cast<uint64_t>(st.st_dev);
+    out.inode = static_cast<uint64_t>(st.st_ino);
+    out.modifiedNs = modifiedNs(st);
     return MapError::None;
+}
+
+bool isUnchanged(const Mapping& m, const char* path) {
+    struct stat st;
+    if (!m.view || !statResolved(path, st)) return false;
+    return static_cast<uint64_t>(st.st_dev) == m.device && static_cast<uint64_t>(st.st_ino) == m.inode &&
+           st.st_size == m.size && modifiedNs(st) == m.modifiedNs;
 }
 
 MapError mapReadWrite(const char* path, int64_t size, Mapping& out, int& sysError) {

@@ -48,11 +48,14 @@ bool flushToDisk(FILE* stream);
 // replacement that is then renamed over the target.
 std::string tempPathFor(const char* target);
 
-// A whole-file memory mapping.
+// A whole-file memory mapping. A read-only one also notes which file it maps and when that
+// file was last changed, for isUnchanged.
 struct Mapping {
     int fd = -1;
     void* view = nullptr;
     int64_t size = 0;
+    uint64_t device = 0, inode = 0;
+    int64_t modifiedNs = 0;
 };
 enum class MapError { None, Open, Map, NoMemory };
 // Read-only mapping of an existing file. A zero-length file cannot be mapped (MapError::Map,
@@ -64,6 +67,9 @@ MapError mapReadOnly(const char* path, Mapping& out, int& sysError);
 // write). The file is held exclusively while mapped: a second mapping of it, from this or
 // another process, fails to open with EWOULDBLOCK.
 MapError mapReadWrite(const char* path, int64_t size, Mapping& out, int& sysError);
+// True when a read-only mapping is open and `path` (resolved as mapReadOnly does) still names
+// the file it maps, with the size and modification time that file had when it was mapped.
+bool isUnchanged(const Mapping& m, const char* path);
 void flushMapping(Mapping& m);
 void unmap(Mapping& m);
 

@@ -24,6 +24,7 @@ void placeholderSkills() {
         ++i;
     }
     Skills::SetCount(i);
+    Skills::placeholders = true;
 }
 } // namespace
 

@@ -24,6 +24,9 @@ public:
     int32_t size() const { return m_size; }
     bool isOpen() const { return m_map.view != nullptr; }
     const char* name() const { return m_name; }
+    // True when the file is mapped and its path still names that file, unchanged in size and
+    // modification time since it was mapped.
+    bool isUnchanged() const { return m_name && plat::isUnchanged(m_map, m_name); }
     // True when [offset, offset + length) lies inside the mapped file.
     bool contains(int64_t offset, int64_t length) const {
         return m_map.view && offset >= 0 && length >= 0 && offset <= m_size && length <= m_size - offset;

@@ -114,9 +114,9 @@ void objectLeftParent(CDynamicObj* obj, CDynamicObj* oldParent, const ScreenRect
     if (!oldParent) return;
     if (oldParent->IsContainer()) {
         ScreenRect r = rect;
-        if (obj && obj->graphic >= 13700 && obj->graphic <= 13729) {
+        if (obj && IsGumpArtItem(obj->graphic)) {
             int32_t w = 0, h = 0;
-            GetGumpArtSize(obj->graphic - 11369, &w, &h);
+            GetGumpArtSize(GumpArtOfItem(obj->graphic), &w, &h);
             r.right = r.left + w;
             r.bottom = r.top + h;
         }

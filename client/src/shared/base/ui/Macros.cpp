@@ -329,7 +329,9 @@ int32_t MacroCount() {
 }
 
 void LoadMacros() {
-    if (Skills::count > 0) LoadSkillNames();
+    // Stand-in names are no loaded names: the data files may not be open yet (the macros are
+    // read at start-up before them).
+    if (Skills::count > 0 && !Skills::placeholders) LoadSkillNames();
     LoadKeyNames();
     std::string text;
     Macro* list = macroHooks.readMacroFile(text) && HaveKeyNames() ? ParseMacroText(text) : nullptr;

@@ -11,6 +11,7 @@ char names[SKILL_COUNT][SKILL_NAME_SIZE];
 uint8_t flags[SKILL_COUNT];
 uint8_t order[SKILL_COUNT];
 int32_t count = 0;
+bool placeholders = false;
 uint16_t values[SKILL_COUNT];
 uint16_t baseValues[SKILL_COUNT];
 uint8_t lockStates[SKILL_COUNT];
@@ -33,6 +34,7 @@ bool SetName(int32_t index, uint8_t flag, const uint8_t* name, size_t length) {
 
 void SetCount(int32_t filled) {
     count = std::clamp(filled, 0, SKILL_COUNT);
+    placeholders = false;
     std::memset(order, 0, sizeof order);
     for (int32_t i = 0; i < count; ++i) order[i] = uint8_t(i);
     // Byte-wise unsigned comparison; the sort is stable, so equal names keep their numbers' order.

@@ -22,6 +22,9 @@ extern uint8_t flags[SKILL_COUNT];
 extern uint8_t order[SKILL_COUNT];
 // Slots filled (0..SKILL_COUNT).
 extern int32_t count;
+// True while the table holds the skill groups' stand-in names, before any are loaded from
+// the data files or received; SetCount clears it.
+extern bool placeholders;
 extern uint16_t values[SKILL_COUNT];
 extern uint16_t baseValues[SKILL_COUNT];
 extern uint8_t lockStates[SKILL_COUNT];

@@ -58,11 +58,19 @@ int32_t g_cacheBytes = 0;
 int32_t g_numBlockHeaders = 0;
 int32_t g_dataAreaBytes = 0;
 
+// What restart keeps for the next Init.
+std::unique_ptr<CMMF> g_keptFiles[NUM_FILES];
+std::unique_ptr<CMMF_Wr> g_keptCache;
+std::string g_keptCacheName;
+int32_t g_keptCacheBytes = 0;
+
 std::vector<CacheNode> g_nodes;
 int32_t g_freeNode = -1;
 std::vector<int32_t> g_buckets(size_t(NUM_FILES) * BUCKETS_PER_FILE, -1);
 
 int32_t g_itemErrors = 0;
+// Index files found without a view, each reported once until shutdown.
+bool g_unmappedReported[NUM_FILES];
 
 // --- cache file fields ---
 
@@ -190,6 +198,30 @@ void closeFiles() {
     for (bool& hd : g_onHardDisk) hd = false;
 }
 
+void dropKeptCache() {
+    if (!g_keptCache) return;
+    g_keptCache.reset();
+    plat::removeFile(g_keptCacheName.c_str());
+    g_keptCacheName.clear();
+    g_keptCacheBytes = 0;
+}
+
+void dropKept() {
+    for (auto& f : g_keptFiles) f.reset();
+    dropKeptCache();
+}
+
+// A data file's mapping: the one restart kept when it still maps this path unchanged, else
+// a new one.
+std::unique_ptr<CMMF> mapDataFile(int32_t file, const std::string& path) {
+    std::unique_ptr<CMMF> kept = std::move(g_keptFiles[file]);
+    if (kept && path == kept->name() && kept->isUnchanged()) return kept;
+    kept.reset();
+    auto f = std::make_unique<CMMF>(path.c_str());
+    f->Open();
+    return f;
+}
+
 void dropCache() {
     g_cache.reset();
     g_cv = nullptr;
@@ -211,24 +243,9 @@ void rebuildLookup() {
     for (int32_t b = hdr(H_LRU_HEAD); b != -1; b = bget(b, B_NEXT)) addNode(bget(b, B_FILE), bget(b, B_KEY), b);
 }
 
-// Creates the cache file, maps it and writes its empty state. Leaves no cache (reads then
-// go straight to the mapped files) when CacheSize is below 1 or the file cannot be made.
-void makeCache() {
-    int32_t units = CacheSize;
-    if (units < 1) {
-        KVReport::warning("CDHDCache::Init(): CacheSize is %d, so no cache is made; the data files are read in place.\n",
-                          units);
-        return;
-    }
-    if (units > MAX_CACHE_UNITS) {
-        KVReport::warning("CDHDCache::Init(): CacheSize %d is larger than a cache can be; using %d.\n", units,
-                          MAX_CACHE_UNITS);
-        units = MAX_CACHE_UNITS;
-    }
-    const int64_t total = int64_t(units) * CACHE_UNIT_BYTES;
-    const int32_t headers = units * BLOCK_HEADERS_PER_UNIT;
-    g_nodes.assign(size_t(headers), CacheNode{-1, -1, -1, -1, -1});
-    KVReport::message("CDHDCache::Init(): making a cache of size %d bytes.\n", int32_t(total));
+// Creates the cache file of `total` bytes and maps it; false (no cache) when that fails.
+bool createCache(int64_t total) {
+    dropKeptCache();
     KVReport::message("CDHDCache::Init(): creating cache...\n");
     FILE* f = plat::openFile(g_cacheName.c_str(), "wb");
     bool written = f != nullptr;
@@ -246,7 +263,7 @@ void makeCache() {
                         g_cacheName.c_str());
         plat::removeFile(g_cacheName.c_str());
         dropCache();
-        return;
+        return false;
     }
     KVReport::message("CDHDCache::Init(): opening cache...\n");
     g_cache = std::make_unique<CMMF_Wr>(g_cacheName.c_str(), int32_t(total));
@@ -256,11 +273,17 @@ void makeCache() {
                         g_cacheName.c_str());
         dropCache();
         plat::removeFile(g_cacheName.c_str());
-        return;
+        return false;
     }
-    g_cacheBytes = int32_t(total);
+    return true;
+}
+
+// Writes the empty state into the mapped cache: the whole data area one free block, every
+// other header spare.
+void writeEmptyCache(int32_t headers, int32_t total) {
+    g_cacheBytes = total;
     g_numBlockHeaders = headers;
-    g_dataAreaBytes = int32_t(total - int64_t(headers) * BLOCK_HEADER_BYTES - CACHE_HEADER_BYTES);
+    g_dataAreaBytes = int32_t(int64_t(total) - int64_t(headers) * BLOCK_HEADER_BYTES - CACHE_HEADER_BYTES);
     KVReport::message("CDHDCache::Init(): re-interpreting cache memory...\n");
     KVReport::message("CDHDCache::Init(): copying data into cache memory...\n");
     setHdr(H_LRU_HEAD, -1);
@@ -289,6 +312,38 @@ void makeCache() {
     rebuildLookup();
 }
 
+// Creates the cache file (or takes the one restart kept), maps it and writes its empty
+// state. Leaves no cache (reads then go straight to the mapped files) when CacheSize is
+// below 1 or the file cannot be made.
+void makeCache() {
+    int32_t units = CacheSize;
+    if (units < 1) {
+        KVReport::warning("CDHDCache::Init(): CacheSize is %d, so no cache is made; the data files are read in place.\n",
+                          units);
+        dropKeptCache();
+        return;
+    }
+    if (units > MAX_CACHE_UNITS) {
+        KVReport::warning("CDHDCache::Init(): CacheSize %d is larger than a cache can be; using %d.\n", units,
+                          MAX_CACHE_UNITS);
+        units = MAX_CACHE_UNITS;
+    }
+    const int64_t total = int64_t(units) * CACHE_UNIT_BYTES;
+    const int32_t headers = units * BLOCK_HEADERS_PER_UNIT;
+    g_nodes.assign(size_t(headers), CacheNode{-1, -1, -1, -1, -1});
+    KVReport::message("CDHDCache::Init(): making a cache of size %d bytes.\n", int32_t(total));
+    if (g_keptCache && g_keptCacheName == g_cacheName && g_keptCacheBytes == int32_t(total)) {
+        // Kept by restart: what its data area holds is never read before it is written.
+        g_cache = std::move(g_keptCache);
+        g_keptCacheName.clear();
+        g_keptCacheBytes = 0;
+        g_cv = g_cache->view();
+    } else if (!createCache(total)) {
+        return;
+    }
+    writeEmptyCache(headers, int32_t(total));
+}
+
 void reportBadItem(int32_t indexFile, int32_t record, int32_t offset, int32_t length, int32_t fileSize) {
     // A damaged index is asked for again and again while it is on screen: report the first few.
     if (++g_itemErrors > 32) return;
@@ -297,19 +352,38 @@ void reportBadItem(int32_t indexFile, int32_t record, int32_t offset, int32_t le
                     record, dataFiles[indexFile].name, offset, length, dataFiles[indexFile + 1].name, fileSize);
 }
 
-} // namespace
+// An index file without a view (an empty file, or the files not open yet) is asked for at
+// every record a caller wants: it is reported the first time only.
+void reportUnmappedIndex(int32_t indexFile) {
+    if (g_unmappedReported[indexFile]) return;
+    g_unmappedReported[indexFile] = true;
+    KVReport::warning("CDHDCache::GetCacheItem(1): code would have crashed. returning 0 instead.\n");
+    KVReport::warning("CDHDCache::GetCacheItem: '%s' is not mapped%s; its records are absent (reported once).\n",
+                      dataFiles[indexFile].name, g_initialised ? "" : " (the data files are not open yet)");
+}
 
-void startup() {
-    KVReport::message("CDHDCache::startup(): begin.\n");
-    clearLookup();
-    closeFiles();
-    if (UseVerData) FreeVersionPatches();
+void resetReports() {
+    g_itemErrors = 0;
+    for (bool& told : g_unmappedReported) told = false;
+}
+
+void nameCacheFile() {
     const int instance = KVReport::getInstanceCount();
     const char* name = nullptr;
     if (instance == 0) name = "cache0.kv";
     else if (instance == 1) name = "cache1.kv";
     else KVReport::fatal("CDHDCache::startup: currently no support for running >2 god clients.\n");
     g_cacheName = std::string(FileManager::getHDPath()) + name;
+}
+} // namespace
+
+void startup() {
+    KVReport::message("CDHDCache::startup(): begin.\n");
+    clearLookup();
+    closeFiles();
+    dropKept();
+    if (UseVerData) FreeVersionPatches();
+    nameCacheFile();
 }
 
 void Init() {
@@ -332,8 +406,7 @@ void Init() {
             std::fclose(f);
         }
         for (const DataFileEntry& e : dataFiles) {
-            g_files[e.file] = std::make_unique<CMMF>(hardDiskPath(e.name).c_str());
-            g_files[e.file]->Open();
+            g_files[e.file] = mapDataFile(e.file, hardDiskPath(e.name));
             g_onHardDisk[e.file] = true;
         }
     } else {
@@ -346,14 +419,14 @@ void Init() {
                 path = cdPath(e.name);
                 if (path.empty() || !plat::fileExists(path.c_str()) || plat::isFolder(path.c_str())) {
                     closeFiles();
+                    dropKept();
                     FileManager::fatalNotFound("CDHDCache::Init(): cannot open file '%s' from either HD or CD. Please insert the "
                                     "Kelvran Online CD and try again. If the problems persist, try a re-installation "
                                     "of the game. For further information, write to support@tollworks.example.",
                                     e.name);
                 }
             }
-            g_files[e.file] = std::make_unique<CMMF>(path.c_str());
-            g_files[e.file]->Open();
+            g_files[e.file] = mapDataFile(e.file, path);
             g_onHardDisk[e.file] = onHardDisk;
         }
     }
@@ -367,14 +440,35 @@ void shutdown() {
     dropCache();
     clearLookup();
     closeFiles();
+    dropKept();
     FreeVersionPatches();
     if (!g_cacheName.empty() && plat::fileExists(g_cacheName.c_str())) {
         KVReport::message("CDHDCache::shutdown: removing cache file '%s'\n", g_cacheName.c_str());
         plat::removeFile(g_cacheName.c_str());
     }
     g_initialised = false;
-    g_itemErrors = 0;
+    resetReports();
     KVReport::message("CDHDCache::shutdown: shut down\n");
+}
+
+void restart() {
+    KVReport::message("CDHDCache::restart: begin.\n");
+    g_artRecordsReady = false;
+    if (g_cache) {
+        dropKeptCache();
+        g_keptCacheName = g_cacheName;
+        g_keptCacheBytes = g_cacheBytes;
+        g_keptCache = std::move(g_cache);
+    }
+    dropCache();
+    clearLookup();
+    for (int32_t f = 0; f < NUM_FILES; ++f)
+        if (g_files[f]) g_keptFiles[f] = std::move(g_files[f]);
+    closeFiles();
+    FreeVersionPatches();
+    g_initialised = false;
+    resetReports();
+    nameCacheFile();
 }
 
 bool isInitialised() { return g_initialised; }
@@ -440,7 +534,7 @@ const uint8_t* GetCacheItem(int32_t indexFile, int32_t dataFile, int32_t record,
         if (direct(indexFile) && direct(dataFile) && !FindRecordPatch(indexFile, record)) {
             const CMMF* f = g_files[indexFile].get();
             if (!f || !f->isOpen()) {
-                KVReport::warning("CDHDCache::GetCacheItem(1): code would have crashed. returning 0 instead.\n");
+                reportUnmappedIndex(indexFile);
                 return nullptr;
             }
             if (record < 0) return nullptr;

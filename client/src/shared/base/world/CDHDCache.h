@@ -45,6 +45,13 @@ void startup();
 void Init();
 // Exit handler: unmaps everything and deletes the cache file.
 void shutdown();
+// For a tool that opens the data files again and again (a fuzz target): shutdown followed by
+// startup, except that the cache file and the data files' mappings are kept for the next
+// Init. That Init reuses the mapping of each file whose path names it still, unchanged
+// (see CMMF::isUnchanged), and the cache file when it has the size and name asked for,
+// made empty again; whatever it does not reuse it closes (a cache file it does not reuse
+// is deleted; a maximum install leaves it kept). shutdown closes everything.
+void restart();
 
 const uint8_t* GetRecord(int32_t file, int32_t record);
 const uint8_t* GetCacheItem(int32_t indexFile, int32_t dataFile, int32_t record, int32_t* length, int32_t* extra);
