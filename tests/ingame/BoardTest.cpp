@@ -251,6 +251,37 @@ TEST_F(Boards, AReplyToAReplyIsPostedUnderTheThreadStart) {
     EXPECT_FALSE(kvtest::isTopLevel(editor));
 }
 
+TEST_F(Boards, TheEditorWrapsBetweenWordsDeletesAndKeepsToEightyLines) {
+    BBNewPostCallback(openBoard());
+    CBBMsgGump* editor = topReader();
+    ASSERT_NE(editor, nullptr);
+    input.click(editor->x + 40, editor->y + CBBMsgGump::BODY_TOP + 2);
+    ASSERT_EQ(CGumpManager::focusGump, editor);
+    // 35 characters fit the body's width: a line breaks after its last blank that fits.
+    input.text("one two three four five six seven eight nine");
+    EXPECT_EQ(editor->body, (std::vector<std::string>{"one two three four five six seven ", "eight nine"}));
+    // A rest carried in front of the next line keeps a blank between the words.
+    editor->body = {"one two three four five six seven", "eight"};
+    editor->cursorLine = editor->cursorColumn = 0;
+    input.text("zzz");
+    EXPECT_EQ(editor->body, (std::vector<std::string>{"zzzone two three four five six ", "seven eight"}));
+    // Delete takes the character after the cursor; at the body's end it takes nothing.
+    input.key(0x28); // Down
+    input.key(0x24); // Home
+    input.key(0x2E); // Delete
+    EXPECT_EQ(editor->body[1], "even eight");
+    input.key(0x23); // End
+    input.key(0x2E);
+    EXPECT_EQ(editor->body.size(), 2u);
+    // Eighty lines at the most: Enter adds none past them, typing past the last is dropped.
+    for (int i = 0; i < 90; ++i) input.text("\r");
+    EXPECT_EQ(editor->body.size(), CBBMsgGump::MAX_LINES);
+    EXPECT_EQ(editor->cursorLine, int32_t(CBBMsgGump::MAX_LINES) - 1);
+    input.text(std::string(40, 'w').c_str());
+    EXPECT_EQ(editor->body.back(), std::string(35, 'w'));
+    EXPECT_EQ(editor->body.size(), CBBMsgGump::MAX_LINES);
+}
+
 TEST_F(Boards, TheReaderTakesANewHeightAndTheLowerPartsFollowTheBottom) {
     openBoard();
     kvtest::deliverToHandler(sm::boardSummary(BOARD, MSG, 0, "Mira", "Mine", "t"));

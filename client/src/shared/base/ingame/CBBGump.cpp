@@ -3,6 +3,7 @@
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
 #include "core/Settings.h"
+#include "ingame/LineEditSteps.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/PacketManager.h"
@@ -35,9 +36,6 @@ uint32_t g_pendingSince = 0;
 
 constexpr int32_t LINE_FONT = 9, NAME_FONT = 2, LABEL_FONT = 6;
 constexpr int32_t TEXT_HUE = 902, LABEL_HUE = 0, CURSOR_HUE = 8;
-constexpr int32_t KEY_BACKSPACE = 8, KEY_ENTER = 13;
-constexpr int32_t KEY_PAGE_UP = 0xE021, KEY_PAGE_DOWN = 0xE022, KEY_END = 0xE023, KEY_HOME = 0xE024;
-constexpr int32_t KEY_LEFT = 0xE025, KEY_UP = 0xE026, KEY_RIGHT = 0xE027, KEY_DOWN = 0xE028;
 constexpr size_t MAX_POST = 12 + 256 + 1 + CBBMsgGump::MAX_LINES * 82;
 
 
@@ -556,94 +554,39 @@ void CBBMsgGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 
 void CBBMsgGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelease(*this); }
 
-void CBBMsgGump::WrapBodyLine(int32_t line) {
-    const int32_t limit = BODY_RIGHT - BODY_LEFT - 2;
-    for (; line < int32_t(body.size()); ++line) {
-        std::string& text = body[size_t(line)];
-        if (FontManager::CalcInfo(LINE_FONT, text.c_str()).width <= limit && text.size() <= LINE_CHARS) return;
-        size_t keep = 0;
-        while (keep < text.size() && keep < LINE_CHARS &&
-               FontManager::CalcInfo(LINE_FONT, text.substr(0, keep + 1).c_str()).width <= limit)
-            ++keep;
-        const size_t blank = keep ? text.rfind(' ', keep - 1) : std::string::npos;
-        const size_t at = blank != std::string::npos && blank > 0 ? blank + 1 : std::max<size_t>(keep, 1);
-        std::string rest = text.substr(at);
-        text.resize(at);
-        const bool cursorHere = cursorLine == line && size_t(cursorColumn) > text.size();
-        if (size_t(line + 1) >= body.size()) {
-            // With the last line in use the rest is dropped.
-            if (body.size() >= MAX_LINES) {
-                if (cursorHere) cursorColumn = int32_t(text.size());
-                return;
-            }
-            body.emplace_back();
-        }
-        if (cursorHere) {
-            cursorColumn -= int32_t(text.size());
-            ++cursorLine;
-        }
-        body[size_t(line + 1)].insert(0, rest);
+// The body as the shared editing steps see them: one page of at most MAX_LINES lines.
+struct CBBMsgGump::TextBody {
+    CBBMsgGump& editor;
+
+    std::vector<std::string>* Lines(uint16_t page, bool) { return page == 0 ? &editor.body : nullptr; }
+    int32_t PageLimit() const { return int32_t(MAX_LINES); }
+    bool Fits(const std::string& line) const {
+        return line.size() <= LINE_CHARS &&
+               FontManager::CalcInfo(LINE_FONT, line.c_str()).width <= BODY_RIGHT - BODY_LEFT - 2;
     }
+    bool PageShown(uint16_t page) const { return page == 0; }
+    void ShowPage(uint16_t) {}
+    void Edited(uint16_t) {}
+    bool MayAddLine() const { return editor.body.size() < MAX_LINES; }
+    void PageKeyAgain(bool) {}
+    uint16_t CursorPage() const { return 0; }
+    void PutCursor(uint16_t, int32_t line, int32_t column) {
+        editor.cursorLine = line;
+        editor.cursorColumn = column;
+    }
+    int32_t& Line() { return editor.cursorLine; }
+    int32_t& Column() { return editor.cursorColumn; }
+};
+
+void CBBMsgGump::WrapBodyLine(int32_t line) {
+    TextBody text{*this};
+    LineEditSteps::Reflow(text, 0, line);
 }
 
 int32_t CBBMsgGump::OnKey(int32_t key) {
     if (!editable || CGumpManager::focusGump != this) return 0;
-    if (size_t(cursorLine) >= body.size() && key != KEY_UP && key != KEY_PAGE_UP) {
-        if (body.size() >= MAX_LINES) cursorLine = int32_t(body.size()) - 1;
-        else body.resize(size_t(cursorLine + 1));
-    }
-    auto length = [&](int32_t l) { return size_t(l) < body.size() ? int32_t(body[size_t(l)].size()) : 0; };
-    switch (key) {
-    case KEY_ENTER:
-        if (body.size() >= MAX_LINES) break;
-        body.insert(body.begin() + cursorLine + 1, body[size_t(cursorLine)].substr(size_t(cursorColumn)));
-        body[size_t(cursorLine)].resize(size_t(cursorColumn));
-        ++cursorLine;
-        cursorColumn = 0;
-        break;
-    case KEY_BACKSPACE:
-        if (cursorColumn > 0) {
-            body[size_t(cursorLine)].erase(size_t(cursorColumn - 1), 1);
-            --cursorColumn;
-        } else if (cursorLine > 0) {
-            cursorColumn = length(cursorLine - 1);
-            body[size_t(cursorLine - 1)] += body[size_t(cursorLine)];
-            body.erase(body.begin() + cursorLine);
-            --cursorLine;
-            WrapBodyLine(cursorLine);
-        }
-        break;
-    case KEY_LEFT:
-        if (cursorColumn > 0) --cursorColumn;
-        else if (cursorLine > 0) cursorColumn = length(--cursorLine);
-        break;
-    case KEY_RIGHT:
-        if (cursorColumn < length(cursorLine)) ++cursorColumn;
-        else if (cursorLine + 1 < int32_t(body.size())) cursorLine++, cursorColumn = 0;
-        break;
-    case KEY_UP:
-        if (cursorLine > 0) --cursorLine;
-        cursorColumn = std::min(cursorColumn, length(cursorLine));
-        break;
-    case KEY_DOWN:
-        if (cursorLine + 1 < int32_t(body.size())) ++cursorLine;
-        cursorColumn = std::min(cursorColumn, length(cursorLine));
-        break;
-    case KEY_HOME: cursorColumn = 0; break;
-    case KEY_END: cursorColumn = length(cursorLine); break;
-    case KEY_PAGE_UP: cursorLine = cursorColumn = 0; break;
-    case KEY_PAGE_DOWN:
-        cursorLine = std::max(int32_t(body.size()) - 1, 0);
-        cursorColumn = 0;
-        break;
-    default:
-        if (key < 32 || key > 255 || !FontManager::HasGlyph(LINE_FONT, uint8_t(key))) return 0;
-        cursorColumn = std::min(cursorColumn, length(cursorLine));
-        body[size_t(cursorLine)].insert(size_t(cursorColumn), 1, char(key));
-        ++cursorColumn;
-        WrapBodyLine(cursorLine);
-        break;
-    }
+    TextBody text{*this};
+    if (!LineEditSteps::OnKey(text, key, LINE_FONT)) return 0;
     // The first shown line follows the cursor.
     const int32_t rows = std::max((bodyBottom - BODY_TOP) / lineHeight, 1);
     if (cursorLine < firstLine) firstLine = cursorLine;

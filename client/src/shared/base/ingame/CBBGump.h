@@ -154,6 +154,10 @@ protected:
 private:
     // Frames 0 and 1 at the window's height; frame 1 gets the background and the labels.
     void drawBackground();
+    // The body and cursor as the editing steps (ingame/LineEditSteps.h) see them.
+    struct TextBody;
+    // A line too wide hands its rest to the next line, and so on; past the last line the
+    // rest is dropped.
     void WrapBodyLine(int32_t line);
 };
 

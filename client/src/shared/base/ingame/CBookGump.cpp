@@ -3,6 +3,7 @@
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
 #include "ingame/IngameHooks.h"
+#include "ingame/LineEditSteps.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/PacketManager.h"
@@ -24,9 +25,6 @@
 namespace {
 
 constexpr int32_t LABEL_HUE = 902, TEXT_HUE = 18, CURSOR_HUE = 8, NUMBER_FONT = 9;
-constexpr int32_t KEY_BACKSPACE = 8, KEY_ENTER = 13;
-constexpr int32_t KEY_PAGE_UP = 0xE021, KEY_PAGE_DOWN = 0xE022, KEY_END = 0xE023, KEY_HOME = 0xE024;
-constexpr int32_t KEY_LEFT = 0xE025, KEY_UP = 0xE026, KEY_RIGHT = 0xE027, KEY_DOWN = 0xE028, KEY_DELETE = 0xE02E;
 constexpr size_t MAX_PAGE_MESSAGE = 13 + CBookGump::MAX_LINES * (CBookGump::MAX_CHARS + 1);
 
 std::string cut(const char* text, size_t limit) {
@@ -352,274 +350,60 @@ void CBookGump::Close() {
 
 // --- editing ---
 
-bool CBookGump::fits(const std::string& line) const { return line.size() <= MAX_CHARS && textWidth(line) <= LINE_WIDTH; }
+// The book's pages as the shared editing steps see them: the pages of a whole book, the
+// cursor on the left or the right page of the shown pair.
+struct CBookGump::TextBody {
+    CBookGump& book;
 
-bool CBookGump::nextLine(uint16_t& n, int32_t& line) {
-    BookPage* page = StoredPage(n, true);
-    if (!page) return false;
-    if (line + 1 < int32_t(page->lines.size())) {
-        ++line;
-        return true;
+    std::vector<std::string>* Lines(uint16_t page, bool make) {
+        BookPage* p = book.StoredPage(page, make);
+        return p ? &p->lines : nullptr;
     }
-    if (line + 1 < PageLineLimit()) {
-        page->lines.resize(size_t(line + 2));
-        page->dirty = 1;
-        ++line;
-        return true;
+    int32_t PageLimit() const { return book.PageLineLimit(); }
+    bool Fits(const std::string& line) const { return line.size() <= MAX_CHARS && textWidth(line) <= LINE_WIDTH; }
+    bool PageShown(uint16_t page) const { return book.pageShown(page); }
+    void ShowPage(uint16_t) { book.PrevPages(); }
+    void Edited(uint16_t page) {
+        if (BookPage* p = book.StoredPage(page)) p->dirty = 1;
     }
-    BookPage* following = StoredPage(uint16_t(n + 1), true);
-    if (!following) return false;
-    if (following->lines.empty()) following->lines.emplace_back();
-    ++n;
-    line = 0;
-    return true;
-}
+    bool MayAddLine() const { return true; }
+    // PageUp on a first line: from the right page to the left one, or from the left page
+    // back one pair to its right page; PageDown on a last line the other way.
+    void PageKeyAgain(bool down) {
+        if (!down) {
+            if (!book.cursorOnLeft && book.StoredPage(book.currentPage)) {
+                book.cursorOnLeft = 1;
+            } else if (book.cursorOnLeft && book.currentPage > 2) {
+                book.PrevPages();
+                book.cursorOnLeft = 0;
+            }
+        } else if (book.cursorOnLeft && book.StoredPage(uint16_t(book.currentPage + 1))) {
+            book.cursorOnLeft = 0;
+            book.cursorLine = 0;
+        } else if (!book.cursorOnLeft && book.currentPage + 2 <= book.pageCount) {
+            book.NextPages();
+            book.cursorOnLeft = 1;
+        }
+    }
+    uint16_t CursorPage() const { return book.cursorPage(); }
+    void PutCursor(uint16_t page, int32_t line, int32_t column) {
+        book.cursorOnLeft = page == book.currentPage;
+        book.cursorLine = line;
+        book.cursorColumn = column;
+    }
+    int32_t& Line() { return book.cursorLine; }
+    int32_t& Column() { return book.cursorColumn; }
+};
 
 void CBookGump::ReflowLine(uint16_t n, int32_t line) {
-    for (int32_t guard = 0; guard < 100000; ++guard) {
-        BookPage* page = StoredPage(n, true);
-        if (!page || size_t(line) >= page->lines.size()) return;
-        std::string& text = page->lines[size_t(line)];
-        if (fits(text)) return;
-        page->dirty = 1;
-        // The longest start that fits, then back to its last blank when there is one.
-        size_t keep = 0;
-        while (keep < text.size() && fits(text.substr(0, keep + 1))) ++keep;
-        const size_t blank = text.rfind(' ', keep ? keep - 1 : 0);
-        std::string rest;
-        if (blank != std::string::npos && blank > 0) {
-            rest = text.substr(blank + 1);
-            text.resize(blank + 1);
-        } else {
-            rest = text.substr(keep);
-            text.resize(keep);
-        }
-        const bool cursorHere = cursorPage() == n && cursorLine == line && size_t(cursorColumn) > text.size();
-        const int32_t carried = cursorColumn - int32_t(text.size());
-        uint16_t nn = n;
-        int32_t nl = line;
-        if (!nextLine(nn, nl)) {
-            // Past the book's last line: the rest is dropped.
-            if (cursorHere) cursorColumn = int32_t(text.size());
-            return;
-        }
-        BookPage* next = StoredPage(nn, true);
-        std::string& target = next->lines[size_t(nl)];
-        target = target.empty() || rest.empty() || rest.back() == ' ' ? rest + target : rest + " " + target;
-        next->dirty = 1;
-        if (cursorHere) {
-            if (nn != n) {
-                if (!pageShown(nn)) {
-                    cursorColumn = int32_t(text.size());
-                } else {
-                    cursorOnLeft = nn == currentPage;
-                    cursorLine = nl;
-                    cursorColumn = carried;
-                }
-            } else {
-                cursorLine = nl;
-                cursorColumn = carried;
-            }
-        }
-        n = nn;
-        line = nl;
-    }
-}
-
-void CBookGump::insertChar(char c) {
-    BookPage* page = StoredPage(cursorPage(), true);
-    if (!page) return;
-    if (size_t(cursorLine) >= page->lines.size()) {
-        // After the last line: the page grows by one line, within its limit.
-        if (cursorLine >= PageLineLimit()) return;
-        page->lines.resize(size_t(cursorLine + 1));
-    }
-    std::string& line = page->lines[size_t(cursorLine)];
-    cursorColumn = std::clamp(cursorColumn, 0, int32_t(line.size()));
-    line.insert(size_t(cursorColumn), 1, c);
-    ++cursorColumn;
-    page->dirty = 1;
-    ReflowLine(cursorPage(), cursorLine);
-}
-
-void CBookGump::splitLine() {
-    const uint16_t n = cursorPage();
-    BookPage* page = StoredPage(n, true);
-    if (!page) return;
-    const int32_t limit = PageLineLimit();
-    if (size_t(cursorLine) >= page->lines.size()) page->lines.resize(size_t(cursorLine + 1));
-    std::string& line = page->lines[size_t(cursorLine)];
-    const size_t at = std::min(size_t(cursorColumn), line.size());
-    std::string rest = line.substr(at);
-    line.resize(at);
-    page->lines.insert(page->lines.begin() + cursorLine + 1, rest);
-    page->dirty = 1;
-    // Lines pushed past the page's height move to the top of the next page, and so on; off
-    // the book's end they are dropped.
-    for (uint16_t p = n; StoredPage(p) && int32_t(StoredPage(p)->lines.size()) > limit; ++p) {
-        BookPage* full = StoredPage(p);
-        std::string over = full->lines.back();
-        full->lines.pop_back();
-        BookPage* next = StoredPage(uint16_t(p + 1), true);
-        if (!next) break;
-        next->lines.insert(next->lines.begin(), over);
-        next->dirty = 1;
-    }
-    cursorColumn = 0;
-    if (cursorLine + 1 < limit) {
-        ++cursorLine;
-    } else if (pageShown(uint16_t(n + 1)) && cursorOnLeft) {
-        cursorOnLeft = 0;
-        cursorLine = 0;
-    } else if (StoredPage(uint16_t(n + 1))) {
-        // The next page is not shown: the cursor stays at the start of the last line.
-    }
-}
-
-void CBookGump::backspace() {
-    const uint16_t n = cursorPage();
-    BookPage* page = StoredPage(n, true);
-    if (!page) return;
-    if (cursorColumn > 0 && size_t(cursorLine) < page->lines.size()) {
-        std::string& line = page->lines[size_t(cursorLine)];
-        const size_t at = std::min(size_t(cursorColumn), line.size());
-        if (at > 0) line.erase(at - 1, 1);
-        cursorColumn = int32_t(at) - 1;
-        page->dirty = 1;
-        return;
-    }
-    // At a line's start: it joins the line before (at a page's top, the previous page's
-    // last line).
-    uint16_t pn = n;
-    int32_t pl = cursorLine - 1;
-    if (cursorLine == 0) {
-        // The left page's top joins the right page of the pair before, which is then shown.
-        if (!cursorOnLeft) pn = currentPage;
-        else if (currentPage > 1) pn = uint16_t(currentPage - 1);
-        else return;
-        BookPage* before = StoredPage(pn);
-        if (!before || before->lines.empty() || pn == n) return;
-        pl = int32_t(before->lines.size()) - 1;
-    }
-    BookPage* target = StoredPage(pn, true);
-    if (!target || pl < 0 || size_t(pl) >= target->lines.size()) return;
-    std::string moved = size_t(cursorLine) < page->lines.size() ? page->lines[size_t(cursorLine)] : "";
-    if (size_t(cursorLine) < page->lines.size()) page->lines.erase(page->lines.begin() + cursorLine);
-    page->dirty = 1;
-    std::string& joined = target->lines[size_t(pl)];
-    const int32_t column = int32_t(joined.size());
-    joined += moved;
-    target->dirty = 1;
-    if (!pageShown(pn)) PrevPages();
-    cursorOnLeft = pn == currentPage;
-    cursorLine = pl;
-    cursorColumn = column;
-    ReflowLine(pn, pl);
-}
-
-bool CBookGump::moveRight() {
-    BookPage* page = StoredPage(cursorPage());
-    if (!page) return false;
-    const int32_t length = size_t(cursorLine) < page->lines.size() ? int32_t(page->lines[size_t(cursorLine)].size()) : 0;
-    if (cursorColumn < length) {
-        ++cursorColumn;
-        return true;
-    }
-    if (cursorLine + 1 < int32_t(page->lines.size())) {
-        ++cursorLine;
-        cursorColumn = 0;
-        return true;
-    }
-    return false;
-}
-
-void CBookGump::moveLeft() {
-    BookPage* page = StoredPage(cursorPage());
-    if (!page) return;
-    if (cursorColumn > 0) {
-        --cursorColumn;
-    } else if (cursorLine > 0) {
-        --cursorLine;
-        cursorColumn = size_t(cursorLine) < page->lines.size() ? int32_t(page->lines[size_t(cursorLine)].size()) : 0;
-    }
-}
-
-void CBookGump::moveVertical(int32_t step) {
-    BookPage* page = StoredPage(cursorPage());
-    if (!page) return;
-    const int32_t last = std::max(int32_t(page->lines.size()) - 1, 0);
-    int32_t line = cursorLine + step;
-    if (line < 0) {
-        BookPage* left = cursorOnLeft ? nullptr : StoredPage(currentPage);
-        if (!left) return;
-        cursorOnLeft = 1;
-        line = std::max(int32_t(left->lines.size()) - 1, 0);
-        page = left;
-    } else if (line > last) {
-        BookPage* right = cursorOnLeft ? StoredPage(uint16_t(currentPage + 1)) : nullptr;
-        if (!right) return;
-        cursorOnLeft = 0;
-        line = 0;
-        page = right;
-    }
-    cursorLine = line;
-    const int32_t length = size_t(line) < page->lines.size() ? int32_t(page->lines[size_t(line)].size()) : 0;
-    cursorColumn = std::min(cursorColumn, length);
-}
-
-void CBookGump::pageKey(bool down) {
-    BookPage* page = StoredPage(cursorPage());
-    const int32_t last = page ? std::max(int32_t(page->lines.size()) - 1, 0) : 0;
-    if (!down) {
-        if (cursorLine > 0) {
-            cursorLine = 0;
-        } else if (!cursorOnLeft && StoredPage(currentPage)) {
-            cursorOnLeft = 1;
-        } else if (cursorOnLeft && currentPage > 2) {
-            PrevPages();
-            cursorOnLeft = 0;
-        }
-        cursorColumn = 0;
-        return;
-    }
-    if (cursorLine < last) {
-        cursorLine = last;
-    } else if (cursorOnLeft && StoredPage(uint16_t(currentPage + 1))) {
-        cursorOnLeft = 0;
-        cursorLine = 0;
-    } else if (!cursorOnLeft && currentPage + 2 <= pageCount) {
-        NextPages();
-        cursorOnLeft = 1;
-    }
-    cursorColumn = 0;
+    TextBody body{*this};
+    LineEditSteps::Reflow(body, n, line);
 }
 
 int32_t CBookGump::OnKey(int32_t key) {
     if (!wholeBook || !editable || CGumpManager::focusGump != this) return 0;
-    switch (key) {
-    case KEY_ENTER: splitLine(); break;
-    case KEY_BACKSPACE: backspace(); break;
-    case KEY_DELETE:
-        if (moveRight()) backspace();
-        break;
-    case KEY_LEFT: moveLeft(); break;
-    case KEY_RIGHT: moveRight(); break;
-    case KEY_UP: moveVertical(-1); break;
-    case KEY_DOWN: moveVertical(1); break;
-    case KEY_HOME: cursorColumn = 0; break;
-    case KEY_END: {
-        BookPage* page = StoredPage(cursorPage());
-        cursorColumn =
-            page && size_t(cursorLine) < page->lines.size() ? int32_t(page->lines[size_t(cursorLine)].size()) : 0;
-        break;
-    }
-    case KEY_PAGE_UP: pageKey(false); break;
-    case KEY_PAGE_DOWN: pageKey(true); break;
-    default:
-        if (key < 32 || key > 255 || !FontManager::HasGlyph(FONT, uint8_t(key))) return 0;
-        insertChar(char(key));
-        break;
-    }
+    TextBody body{*this};
+    if (!LineEditSteps::OnKey(body, key, FONT)) return 0;
     DrawPages();
     return 1;
 }

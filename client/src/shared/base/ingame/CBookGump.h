@@ -103,21 +103,11 @@ private:
     uint16_t cursorPage() const { return uint16_t(cursorOnLeft ? currentPage : currentPage + 1); }
     bool pageShown(uint16_t n) const { return n > 0 && n <= pageCount && (n == currentPage || n == currentPage + 1); }
     void placeCursor(int32_t x, int32_t y);
-    // Editing steps (whole, editable books).
-    void insertChar(char c);
-    void splitLine();
-    void backspace();
-    bool moveRight();
-    void moveLeft();
-    void moveVertical(int32_t step);
-    void pageKey(bool down);
+    // The pages and cursor as the editing steps (ingame/LineEditSteps.h) see them.
+    struct TextBody;
     // Re-flows from a line on: too wide or long lines hand their rest to the next line,
     // page after page; what falls off the last page is dropped.
     void ReflowLine(uint16_t page, int32_t line);
-    // The position after (page, line), creating the line when the page has room; false past
-    // the book's end.
-    bool nextLine(uint16_t& page, int32_t& line);
-    bool fits(const std::string& line) const;
 };
 
 namespace PacketManager {

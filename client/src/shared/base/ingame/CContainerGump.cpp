@@ -22,6 +22,7 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/TileData.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -32,7 +33,6 @@ constexpr int32_t BANK_LAYER = 29;
 constexpr int32_t HAIR_LAYER = 11, BEARD_LAYER = 16;
 
 bool drawsAsGumpArt(int32_t art) { return art == 2330 || art == 2350; }
-int32_t gumpArtOfItem(const CObj* item) { return item->graphic - 11369; }
 
 // Walking the contents is walking outside data too: a cycle would never end.
 constexpr int32_t MAX_CONTENTS_WALK = 100000;
@@ -118,7 +118,7 @@ ItemPicture CContainerGump::pictureOf(CDynamicObj* item, bool hovered) const {
 ScreenRect CContainerGump::itemRect(CDynamicObj* item) const {
     int32_t w = 0, h = 0;
     if (drawsAsGumpArt(art)) {
-        GetGumpArtSize(gumpArtOfItem(item), &w, &h);
+        GetGumpArtSize(GumpArtOfItem(item->graphic), &w, &h);
     } else {
         const ItemPicture p = pictureOf(item, false);
         w = p.width();
@@ -155,7 +155,7 @@ void CContainerGump::DrawContents(const ScreenRect& rect) {
         CDynamicObj* item = *it;
         if (HiddenInContainer(item)) continue;
         if (drawsAsGumpArt(art)) {
-            DrawGumpArt(CopySpanTransparent, gumpArtOfItem(item), item->x, item->y, target);
+            DrawGumpArt(CopySpanTransparent, GumpArtOfItem(item->graphic), item->x, item->y, target);
             continue;
         }
         DrawPicture(pictureOf(item, item == hoverItem), itemTarget, item->x, item->y);
@@ -178,7 +178,7 @@ CDynamicObj* CContainerGump::GetItemAt(int32_t px, int32_t py) {
         const ScreenRect r = itemRect(c);
         if (px < r.left || py < r.top || px >= r.right || py >= r.bottom) continue;
         if (drawsAsGumpArt(art)) {
-            if (GetGumpArtPixel(gumpArtOfItem(c), px - c->x, py - c->y)) return c;
+            if (GetGumpArtPixel(GumpArtOfItem(c->graphic), px - c->x, py - c->y)) return c;
         } else if (PicturePixel(pictureOf(c, false), px - c->x, py - c->y)) {
             return c;
         }

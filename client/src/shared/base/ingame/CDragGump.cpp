@@ -84,8 +84,8 @@ CDragGump::CDragGump() : CGump(0, 0, nullptr, nullptr, 1, 1, 1) {
     label = "drag gump";
     const CObjectManager::PickupMemory& h = CObjectManager::pickup;
     const int32_t graphic = h.graphic + h.increment;
-    if (graphic >= 13700 && graphic <= 13729) {
-        const int32_t art = graphic - 11369;
+    if (IsGumpArtItem(graphic)) {
+        const int32_t art = GumpArtOfItem(graphic);
         GetGumpArtSize(art, &width, &height);
         width = std::max(width, 1);
         height = std::max(height, 1);

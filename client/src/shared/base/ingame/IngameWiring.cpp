@@ -114,9 +114,9 @@ void objectLeftParent(CDynamicObj* obj, CDynamicObj* oldParent, const ScreenRect
     if (!oldParent) return;
     if (oldParent->IsContainer()) {
         ScreenRect r = rect;
-        if (obj && obj->graphic >= 13700 && obj->graphic <= 13729) {
+        if (obj && IsGumpArtItem(obj->graphic)) {
             int32_t w = 0, h = 0;
-            GetGumpArtSize(obj->graphic - 11369, &w, &h);
+            GetGumpArtSize(GumpArtOfItem(obj->graphic), &w, &h);
             r.right = r.left + w;
             r.bottom = r.top + h;
         }
@@ -278,7 +278,7 @@ void installPlayerWindows() {
 // --- the amount window, the target bars, the pointer -----------------------------------------
 
 void installSmallWindows() {
-    worldHooks.openStackGump = [](CDynamicObj* stack) { return OpenStackGump(stack) != nullptr; };
+    worldHooks.openStackGump = [](CDynamicObj* stack) { return CarryStackGump(stack) != nullptr; };
     // Gump kind 49 asked of the window opener: the amount window at the place it is given.
     playerWindowHooks.makeStackGump = [](CObj* stack, int32_t x, int32_t y) -> CGump* {
         if (!stack || !stack->IsDynamic()) return nullptr;

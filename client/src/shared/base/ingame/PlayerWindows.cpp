@@ -95,8 +95,8 @@ void HeldPictureSize(int32_t* width, int32_t* height) {
     const CObjectManager::PickupMemory& h = CObjectManager::pickup;
     if (h.serial == 0) return;
     const int32_t graphic = h.graphic + h.increment;
-    if (graphic >= 13700 && graphic <= 13729) {
-        GetGumpArtSize(graphic - 11369, width, height);
+    if (IsGumpArtItem(graphic)) {
+        GetGumpArtSize(GumpArtOfItem(graphic), width, height);
         return;
     }
     const ItemPicture p = PictureOf(graphic, h.amount, h.hue, true);

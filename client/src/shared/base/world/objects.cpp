@@ -237,10 +237,12 @@ CDynamicObj::CDynamicObj() {
 
 void CDynamicObj::LinkRegistry() {
     pushHead(CObjectManager::registry, this, &CDynamicObj::registryNext, &CDynamicObj::registryPrev);
+    CObjectManager::RegistryChanged();
 }
 
 void CDynamicObj::UnlinkRegistry() {
     unlink(CObjectManager::registry, this, &CDynamicObj::registryNext, &CDynamicObj::registryPrev);
+    CObjectManager::RegistryChanged();
 }
 
 void CDynamicObj::ClearDynamicFields() {
@@ -317,7 +319,7 @@ void CDynamicObj::RemoveFromWorld() {
     notInWorld = 1;
     if (oldParent) {
         ScreenRect r{x, y, x + 44, y + 44};
-        if (graphic >= 13700 && graphic <= 13729) {
+        if (IsGumpArtItem(graphic)) {
             // Shown as gump art: the windows' side reads its size.
         } else if (ArtImage art = GetArt()) {
             r.right = x + art.width();

@@ -25,6 +25,11 @@ bool ValidateObject(const CDrawItem* p, const char* text);
 // Item tile-data flags of a graphic, 0 outside the table.
 uint32_t ItemTileFlags(int32_t graphic);
 
+// Items drawn as gump art take the gump art of number graphic - 11369: graphics 13700 to
+// 13729 always, every item in a container whose window draws its contents so.
+constexpr int32_t GumpArtOfItem(int32_t graphic) { return graphic - 11369; }
+constexpr bool IsGumpArtItem(int32_t graphic) { return graphic >= 13700 && graphic <= 13729; }
+
 // The item's name from the tile data in one buffer that the next call overwrites: in the
 // singular after its article ("a ", "an ", "the " by flag bits 0xC000), each %plural/singular%
 // form replaced by one of its parts. "" for a graphic outside the table.
