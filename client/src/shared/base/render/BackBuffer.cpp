@@ -144,7 +144,11 @@ void DirtyRect(const ScreenRect* rect) {
     BackBufferRing().splitAtWrap(r, [](const ScreenRect& piece) { DirtyRect_Internal(piece); });
 }
 
-void DirtyRect_Internal(const ScreenRect& rect) {
+namespace {
+// Lists the part of `rect` that no listed rectangle covers. The listed rectangles before
+// `first` are known not to overlap it: a rectangle is cut around the first one it overlaps,
+// and its pieces overlap neither that one nor any before it, nor each other.
+void listUncovered(const ScreenRect& rect, int32_t first) {
     if (g_fullRedrawPending) return;
     const int32_t vw = viewWidth(), vh = viewHeight();
     if (rect.left >= vw || rect.right <= 0 || rect.top >= vh || rect.bottom <= 0 || rect.empty()) return;
@@ -163,19 +167,22 @@ void DirtyRect_Internal(const ScreenRect& rect) {
         return;
     }
 
-    for (int32_t i = 0; i < DirtyRectList.count; ++i) {
+    for (int32_t i = first; i < DirtyRectList.count; ++i) {
         const ScreenRect e = DirtyRectList.rects[i];
         if (rect.right > e.left && rect.left < e.right && rect.bottom > e.top && rect.top < e.bottom) {
             const int32_t top = std::max(rect.top, e.top), bottom = std::min(rect.bottom, e.bottom);
-            if (e.left > rect.left) DirtyRect_Internal({rect.left, top, e.left, bottom});
-            if (e.right < rect.right) DirtyRect_Internal({e.right, top, rect.right, bottom});
-            if (e.top > rect.top) DirtyRect_Internal({rect.left, rect.top, rect.right, e.top});
-            if (e.bottom < rect.bottom) DirtyRect_Internal({rect.left, e.bottom, rect.right, rect.bottom});
+            if (e.left > rect.left) listUncovered({rect.left, top, e.left, bottom}, i + 1);
+            if (e.right < rect.right) listUncovered({e.right, top, rect.right, bottom}, i + 1);
+            if (e.top > rect.top) listUncovered({rect.left, rect.top, rect.right, e.top}, i + 1);
+            if (e.bottom < rect.bottom) listUncovered({rect.left, e.bottom, rect.right, rect.bottom}, i + 1);
             return;
         }
     }
     DirtyRectList.rects[DirtyRectList.count++] = rect;
 }
+} // namespace
+
+void DirtyRect_Internal(const ScreenRect& rect) { listUncovered(rect, 0); }
 
 void RedrawAll() {
     if (g_fullRedrawPending || deathFadeRuns()) return;
