@@ -442,8 +442,17 @@ void runFrames(benchmark::State& state, bool fullRedraw) {
 void BM_CrowdedFrameWalking(benchmark::State& state) { runFrames(state, false); }
 void BM_CrowdedFrameFullRedraw(benchmark::State& state) { runFrames(state, true); }
 
+// KV_FRAME_COUNT=n times exactly n frames a benchmark (for counting instructions under a
+// simulator, where a second of processor time takes hours).
+void timedFrames(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond);
+    const char* count = std::getenv("KV_FRAME_COUNT");
+    if (count && std::atoi(count) > 0) b->Iterations(std::atoi(count));
+    else b->MinTime(1.0);
+}
+
 } // namespace
 
 BENCHMARK(BM_FrameMemcpy);
-BENCHMARK(BM_CrowdedFrameWalking)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_CrowdedFrameFullRedraw)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CrowdedFrameWalking)->Apply(timedFrames);
+BENCHMARK(BM_CrowdedFrameFullRedraw)->Apply(timedFrames);

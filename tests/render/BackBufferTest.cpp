@@ -108,6 +108,38 @@ TEST_F(DirtyRects, OverlapAddsOnlyTheOutsideParts) {
     coverage();
 }
 
+// Many overlapping rectangles give the list the plain rule gives: each one cut around the
+// first listed rectangle it overlaps, from the start of the list, its pieces listed in turn.
+TEST_F(DirtyRects, OverlapsListThePiecesInTheOrderOfThePlainRule) {
+    std::vector<ScreenRect> want;
+    auto reference = [&want](auto& self, const ScreenRect& r) -> void {
+        for (size_t i = 0; i < want.size(); ++i) {
+            const ScreenRect e = want[i]; // the pieces below add to the list
+            if (r.right > e.left && r.left < e.right && r.bottom > e.top && r.top < e.bottom) {
+                const int32_t top = std::max(r.top, e.top), bottom = std::min(r.bottom, e.bottom);
+                if (e.left > r.left) self(self, {r.left, top, e.left, bottom});
+                if (e.right < r.right) self(self, {e.right, top, r.right, bottom});
+                if (e.top > r.top) self(self, {r.left, r.top, r.right, e.top});
+                if (e.bottom < r.bottom) self(self, {r.left, e.bottom, r.right, r.bottom});
+                return;
+            }
+        }
+        want.push_back(r);
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed](int32_t n) { return int32_t((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+    for (int i = 0; i < 40; ++i) {
+        const int32_t x = next(W - 40), y = next(H - 40);
+        const ScreenRect r{x, y, x + 10 + next(150), y + 10 + next(120)};
+        const ScreenRect inView{r.left, r.top, std::min(r.right, W), std::min(r.bottom, H)};
+        DirtyRect(r);
+        reference(reference, inView);
+        ASSERT_LT(int32_t(want.size()), DIRTY_LIST_LIMIT);
+    }
+    EXPECT_EQ(list(), want);
+    coverage();
+}
+
 TEST_F(DirtyRects, ClippedToTheViewAndNullReported) {
     kvtest::ReportLog c;
     DirtyRect(ScreenRect{-50, -50, 10, 10});

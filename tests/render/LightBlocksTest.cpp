@@ -183,6 +183,29 @@ TEST(LightRect, EveryColourIsShadedAsTheShadeTableSays) {
         }
 }
 
+// A source given its shape's takes lights exactly as one looked up byte by byte, for shape
+// bytes of every value (negative ones too) and every tinting class.
+TEST(LightRect, ShapeTakesLightAsTheLookUpDoes) {
+    constexpr int32_t SW = 32, SH = 16;
+    std::vector<int8_t> shape(size_t(SW) * SH);
+    for (size_t i = 0; i < shape.size(); ++i) shape[i] = int8_t(i * 7 + 3);
+    for (LightClass cls : {LIGHT_WHITE, LIGHT_1, LIGHT_2, LIGHT_6, LIGHT_30, LIGHT_31, LIGHT_40, LIGHT_60, LIGHT_61, LIGHT_62}) {
+        SCOPED_TRACE(int(cls));
+        LightSourceBox s;
+        s.rect = {50, 40, 50 + SW, 40 + SH}; // across the block edge at x 64
+        s.shape = {SW, SH, shape.data()};
+        s.cls = cls;
+        Pixels looked(128, 96, 0x7fff);
+        LightRect(looked.surface({0, 0, 128, 96}), 0, 0, 31, &s, 1, true, false);
+        std::vector<uint8_t> takes[3];
+        ShapeTakes(s.shape, cls, takes);
+        for (int ch = 0; ch < 3; ++ch) s.take[ch] = takes[ch].data();
+        Pixels taken(128, 96, 0x7fff);
+        LightRect(taken.surface({0, 0, 128, 96}), 0, 0, 31, &s, 1, true, false);
+        EXPECT_EQ(taken.px, looked.px);
+    }
+}
+
 TEST(LightRect, Use565RepacksEvenWithoutDarkness) {
     Pixels p(70, 50, uint16_t((31 << 10) | (16 << 5) | 7));
     LightRect(p.surface({0, 0, 70, 50}), 0, 0, 0, nullptr, 0, true, true);

@@ -247,6 +247,31 @@ TEST(RemoveAllButPlayer, KeepsOnlyThePlayerAndItsUpperLayers) {
     EXPECT_EQ(player->mobileNext, nullptr);
 }
 
+// Asked again after each change of the registry: the answer follows the newest object of
+// the serial, whichever way objects come and go, and the player's serial.
+TEST(FindObject, AnswersTheNewestRegisteredObjectAfterEveryChange) {
+    ObjectWorld w;
+    CPlayerMobile* player = w.makePlayer(100, 100, 0);
+    constexpr uint32_t S = 0x40001a00, M = 0x1a01;
+    EXPECT_EQ(CObjectManager::FindObject(S), nullptr);
+    CDynamicObj* older = CObjectManager::MakeObject(S, G::LOAF, 0);
+    EXPECT_EQ(CObjectManager::FindObject(S), older);
+    CDynamicObj* newer = CObjectManager::MakeObject(S, G::BAG, 0);
+    EXPECT_EQ(CObjectManager::FindObject(S), newer);
+    newer->Release();
+    EXPECT_EQ(CObjectManager::FindObject(S), older);
+    older->Release();
+    EXPECT_EQ(CObjectManager::FindObject(S), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(M), nullptr);
+    CMobile* mobile = w.mobile(M);
+    EXPECT_EQ(CObjectManager::FindObject(M), mobile);
+    const uint32_t first = player->serial;
+    EXPECT_EQ(CObjectManager::FindObject(first), player);
+    CObjectManager::SetPlayerSerial(0x1a02);
+    EXPECT_EQ(CObjectManager::FindObject(0x1a02), player);
+    EXPECT_EQ(CObjectManager::FindObject(first), nullptr);
+}
+
 TEST(RangeAndReach, UseTheNewestMoveAndTheTopHolder) {
     ObjectWorld w;
     w.makePlayer(100, 100, 0);

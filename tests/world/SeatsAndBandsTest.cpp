@@ -9,6 +9,9 @@
 
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
+#include "render/RenderHooks.h"
+#include "support/HookScope.h"
+#include "world/DrawPass.h"
 #include "support/datagen/AnimWriter.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/WorldArt.h"
@@ -288,6 +291,58 @@ TEST(Seats, TheComposerKeepsPicturesOnlyForTheSameFrames) {
     const std::vector<uint16_t> blue = picture({b, c}, false);
     EXPECT_EQ(count(blue, BODY_COLOUR), 0);
     EXPECT_EQ(count(blue, 0x001F), count(first, BODY_COLOUR));
+}
+
+// Seated mobiles drawn into many dirty rectangles of one run of the world passes show in
+// each rectangle their part of the picture a drawing of the whole view shows; a later run
+// shows what changed in between (here a cloak put on each).
+TEST(Seats, EveryRectangleOfARunShowsItsPartOfTheSeatedPicture) {
+    SeatWorld w;
+    w.tiles.item(6000) = {TileFlag::WEARABLE, 1, 5, 0, 600, 0, 0, 1, "cloak"};
+    w.reload();
+    for (int32_t f : {0, 2, 4, 6}) {
+        w.anims.addRecord(Seats::PoseRecordIndex(400, f), SeatWorld::block(16, 50, 0));
+        w.anims.addRecord(Seats::PoseRecordIndex(600, f), SeatWorld::block(10, 30, 0, 21));
+    }
+    w.art.addItem(2895, makeArtImage(20, 30, std::vector<uint16_t>(20 * 30, 0x0010)));
+    w.open();
+    HookScope<RenderHooks> scope{renderHooks};
+    renderHooks.drawWorld = DrawManager::DrawRect;
+    renderHooks.lightPass = [](const Surface&, int32_t, int32_t, bool) {};
+    renderHooks.beforeWorldPasses = renderHooks.afterWorldPasses = [] {};
+    SetFullRedrawPending(false);
+    std::vector<CMobile*> sitters;
+    for (uint32_t i = 0; i < 3; ++i) {
+        w.item(0x40000300u + i, 2895, int32_t(99 + i), int32_t(100 + i));
+        sitters.push_back(w.at(0x300 + i, 400, int32_t(99 + i), int32_t(100 + i)));
+        ASSERT_TRUE(Seats::FindSeatUnderMobile(sitters.back()));
+    }
+    auto whole = [&] {
+        w.fill(0);
+        w.drawAll();
+        return w.pixels();
+    };
+    // Two runs, one over each colour of a chequer of 32-pixel squares: no two squares of a
+    // run touch, so each is a rectangle of its own.
+    auto inSquares = [&] {
+        w.fill(0);
+        for (int32_t colour = 0; colour < 2; ++colour) {
+            DirtyRectList.count = 0;
+            for (int32_t y = 0; y < w.height(); y += 32)
+                for (int32_t x = 0; x < w.width(); x += 32)
+                    if ((x / 32 + y / 32) % 2 == colour) DirtyRect(ScreenRect{x, y, x + 32, y + 32});
+            RenderDirtyAreas();
+        }
+        return w.pixels();
+    };
+    const std::vector<uint16_t> before = whole();
+    EXPECT_GT(std::count(before.begin(), before.end(), BODY_COLOUR), 3 * 16 * 30);
+    EXPECT_EQ(inSquares(), before);
+    uint32_t serial = 0x40000400u;
+    for (CMobile* m : sitters) CMobile::Equip(CObjectManager::MakeObject(serial++, 6000, 0), m, 5);
+    const std::vector<uint16_t> after = whole();
+    EXPECT_GT(std::count(after.begin(), after.end(), uint16_t(0x03E0)), 0);
+    EXPECT_EQ(inSquares(), after);
 }
 
 } // namespace

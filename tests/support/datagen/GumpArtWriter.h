@@ -154,13 +154,14 @@ void addPlayerWindowFrameArts(GumpArtWriter& writer);
 
 // The options window's arts, every one readable: the side pieces 202 and 203 (40 x 480,
 // 45 x 480, so the window is 640 wide and its right-hand tabs stand clear of the scroll
-// bar, over the frame's edge as the left-hand ones do), choice markers 208/209 (16 x 16), check box 210/211 (16 x 16), the swatch 212
-// (20 x 20, its middle transparent for the colour), the slider track 213-215 (10, 20, 10 x
-// 12) and knob 216 (8 x 12), the tabs 217-237 (47 x 60, the top-left 6 x 6 corner
-// transparent), the command buttons 238-249 (60 x 22), the scroll bar 250-257 (as
-// addControlArts), check boxes 2151-2154, the lists' arts 2430-2436 and 2485, the fields
-// 2440-2446 (120 x 24), the page buttons 2450-2474 (40 x 20), the frame 2600-2608 and the
-// window arts 5000 and 5001.
+// bar, over the frame's edge as the left-hand ones do), choice markers 208/209 (16 x 16),
+// check box 210/211 (16 x 16), the swatch 212 (20 x 20, its middle transparent for the
+// colour), the slider track 213-215 (10, 20, 10 x 12) and knob 216 (8 x 12), the tabs
+// 217-237 (47 x 60, the top-left 6 x 6 corner transparent), the command buttons 238-249
+// (60 x 22), the scroll bar 250-257 (as addControlArts), check boxes 2151-2154, the lists'
+// arts 2430-2436 and 2485, the fields 2440-2446 (120 x 24), the page buttons 2450-2471
+// (40 x 20) and 2472-2474 (30 x 20, clear of the label beside it), the frame 2600-2608 and
+// the window arts 5000 and 5001.
 void addOptionsArts(GumpArtWriter& writer);
 
 // The demo install folder's gump art: the nine-piece families and single arts that the

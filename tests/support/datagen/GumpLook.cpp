@@ -218,6 +218,16 @@ const Glyph GLYPHS[] = {
     {'X', {"10001", "10001", "01010", "00100", "01010", "10001", "10001"}},
     {'Y', {"10001", "10001", "01010", "00100", "00100", "00100", "00100"}},
     {'Z', {"11111", "00001", "00010", "00100", "01000", "10000", "11111"}},
+    {'0', {"01110", "10001", "10011", "10101", "11001", "10001", "01110"}},
+    {'1', {"00100", "01100", "00100", "00100", "00100", "00100", "01110"}},
+    {'2', {"01110", "10001", "00001", "00010", "00100", "01000", "11111"}},
+    {'3', {"11110", "00001", "00001", "01110", "00001", "00001", "11110"}},
+    {'4', {"00010", "00110", "01010", "10010", "11111", "00010", "00010"}},
+    {'5', {"11111", "10000", "11110", "00001", "00001", "10001", "01110"}},
+    {'6', {"00110", "01000", "10000", "11110", "10001", "10001", "01110"}},
+    {'7', {"11111", "00001", "00010", "00100", "01000", "01000", "01000"}},
+    {'8', {"01110", "10001", "10001", "01110", "10001", "10001", "01110"}},
+    {'9', {"01110", "10001", "10001", "01111", "00001", "00010", "01100"}},
     {'?', {"01110", "10001", "00001", "00010", "00100", "00000", "00100"}},
     {'!', {"00100", "00100", "00100", "00100", "00100", "00000", "00100"}},
     {'-', {"00000", "00000", "00000", "11111", "00000", "00000", "00000"}},
@@ -252,6 +262,16 @@ const Glyph NARROW[] = {
     {'X', {"1001", "1001", "0110", "0110", "0110", "1001", "1001"}},
     {'Y', {"1010", "1010", "1010", "0100", "0100", "0100", "0100"}},
     {'Z', {"1111", "0001", "0010", "0110", "0100", "1000", "1111"}},
+    {'0', {"0110", "1001", "1011", "1101", "1001", "1001", "0110"}},
+    {'1', {"0100", "1100", "0100", "0100", "0100", "0100", "1110"}},
+    {'2', {"0110", "1001", "0001", "0010", "0100", "1000", "1111"}},
+    {'3', {"1110", "0001", "0001", "0110", "0001", "0001", "1110"}},
+    {'4', {"0010", "0110", "1010", "1010", "1111", "0010", "0010"}},
+    {'5', {"1111", "1000", "1110", "0001", "0001", "1001", "0110"}},
+    {'6', {"0110", "1000", "1000", "1110", "1001", "1001", "0110"}},
+    {'7', {"1111", "0001", "0010", "0010", "0100", "0100", "0100"}},
+    {'8', {"0110", "1001", "1001", "0110", "1001", "1001", "0110"}},
+    {'9', {"0110", "1001", "1001", "0111", "0001", "0001", "0110"}},
     {'?', {"0110", "1001", "0001", "0010", "0100", "0000", "0100"}},
     {'!', {"0100", "0100", "0100", "0100", "0100", "0000", "0100"}},
     {'-', {"0000", "0000", "0000", "1111", "0000", "0000", "0000"}},
@@ -289,9 +309,10 @@ void drawText(std::vector<uint16_t>& px, int w, int h, int x, int y, const std::
 }
 
 // The look of one art: what it is, its material, its word or symbol.
-enum class Kind { Default, Book, Panel, Texture, Button, Arrow, Check, Radio, Field, Track, Thumb, Bar, Gem, Icon, Picture, Title, Scroll, Bag, Tab, Band, Pointer };
+enum class Kind { Default, Book, Panel, Texture, Button, Arrow, Check, Radio, Field, Track, Thumb, Bar, Gem, Icon, Picture, Title, Scroll, Bag, Tab, Band, Pointer, Map };
 enum class State { Normal, Hover, Pressed };
-enum class Sym { None, Right, Left, Up, Down, Tick, Cross, Minus, Plus, Question, Gear, Book, Star, Bubble, Heart, Swords, Dove, Door };
+enum class Sym { None, Right, Left, Up, Down, Tick, Cross, Minus, Plus, Question, Gear, Book, Star, Bubble, Heart, Swords, Dove, Door,
+                 Grip, Female, Male, Hammer, Scissors, Compass };
 
 struct Look {
     Kind kind = Kind::Default;
@@ -317,6 +338,7 @@ const LookRange LOOKS[] = {
     // The screens before the world.
     {3604, 3604, Kind::Texture, Mat::DarkStone, "", Sym::None, ""},
     {5500, 5500, Kind::Picture, Mat::Stone, "", Sym::None, ""},
+    {5528, 5528, Kind::Map, Mat::Parchment, "", Sym::None, ""},
     {5536, 5536, Kind::Title, Mat::Stone, "KELVARN ONLINE", Sym::None, ""},
     {1418, 1418, Kind::Title, Mat::Slate, "ACCOUNT", Sym::None, ""},
     {1417, 1417, Kind::Picture, Mat::Stone, "", Sym::None, ""},
@@ -338,8 +360,21 @@ const LookRange LOOKS[] = {
     {1153, 1155, Kind::Button, Mat::Bronze, "OK", Sym::None, "NHP"},
     {2071, 2073, Kind::Button, Mat::Bronze, "NO", Sym::None, "NPH"},
     {2074, 2076, Kind::Button, Mat::Bronze, "YES", Sym::None, "NPH"},
-    {1805, 1807, Kind::Button, Mat::Slate, "FEMALE", Sym::None, "NHP"},
-    {1808, 1810, Kind::Button, Mat::Slate, "MALE", Sym::None, "NHP"},
+    {1805, 1807, Kind::Icon, Mat::Slate, "", Sym::Female, "NHP"},
+    {1808, 1810, Kind::Icon, Mat::Slate, "", Sym::Male, "NHP"},
+    {1801, 1801, Kind::Band, Mat::Bronze, "", Sym::None, ""},
+    // The professions' pictures (each with its lit face) and the default one.
+    {5571, 5572, Kind::Icon, Mat::Slate, "", Sym::Swords, "NH"},
+    {5573, 5574, Kind::Icon, Mat::Slate, "", Sym::Star, "NH"},
+    {5575, 5576, Kind::Icon, Mat::Slate, "", Sym::Gear, "NH"},
+    {5577, 5578, Kind::Icon, Mat::Slate, "", Sym::Hammer, "NH"},
+    {5579, 5580, Kind::Icon, Mat::Slate, "", Sym::Scissors, "NH"},
+    {5504, 5504, Kind::Icon, Mat::Slate, "", Sym::Question, ""},
+    {5506, 5506, Kind::Icon, Mat::Slate, "", Sym::Question, ""},
+    {5545, 5545, Kind::Icon, Mat::Slate, "", Sym::Question, ""},
+    // The city map's markers.
+    {1209, 1209, Kind::Gem, Mat::Bronze, "", Sym::None, ""},
+    {1210, 1210, Kind::Gem, Mat::Stone, "", Sym::None, ""},
     {1141, 1143, Kind::Field, Mat::DarkStone, "", Sym::None, ""},
     {1140, 1140, Kind::Panel, Mat::Marble, "", Sym::None, ""},
     {2070, 2070, Kind::Panel, Mat::Marble, "", Sym::None, ""},
@@ -405,7 +440,15 @@ const LookRange LOOKS[] = {
     {2440, 2446, Kind::Field, Mat::DarkStone, "", Sym::None, ""},
     {213, 215, Kind::Track, Mat::DarkStone, "", Sym::None, ""},
     {216, 216, Kind::Thumb, Mat::Bronze, "", Sym::None, ""},
-    {217, 237, Kind::Tab, Mat::Parchment, "", Sym::None, ""},
+    // The options window's tabs: each tab's art in front (N) and behind the others (P).
+    {217, 218, Kind::Tab, Mat::Parchment, "SOUND", Sym::None, "NP"},
+    {219, 220, Kind::Tab, Mat::Parchment, "CHAT", Sym::None, "NP"},
+    {221, 222, Kind::Tab, Mat::Parchment, "DISPLAY", Sym::None, "NP"},
+    {223, 224, Kind::Tab, Mat::Parchment, "WINDOWS", Sym::None, "NP"},
+    {225, 232, Kind::Tab, Mat::Parchment, "MORE", Sym::None, "NP"},
+    {234, 235, Kind::Tab, Mat::Parchment, "FILTERS", Sym::None, "NP"},
+    {236, 237, Kind::Tab, Mat::Parchment, "MACROS", Sym::None, "NP"},
+    {233, 233, Kind::Tab, Mat::Parchment, "", Sym::None, ""},
     // The options window's command buttons and its pages' buttons.
     {238, 240, Kind::Button, Mat::Bronze, "APPLY", Sym::None, "HNP"},
     {241, 243, Kind::Button, Mat::Bronze, "CLOSE", Sym::None, "PHN"},
@@ -418,6 +461,10 @@ const LookRange LOOKS[] = {
     {2466, 2468, Kind::Button, Mat::Bronze, "PREV", Sym::None, "NPH"},
     {2469, 2471, Kind::Button, Mat::Bronze, "NEXT", Sym::None, "NPH"},
     {2472, 2474, Kind::Button, Mat::Bronze, "SET", Sym::None, "NPH"},
+    // Arrow buttons that no window of the client uses, for the demo shard's own gumps: on
+    // (normal, pressed) and back.
+    {2456, 2457, Kind::Button, Mat::Bronze, "", Sym::Right, "NP"},
+    {2458, 2459, Kind::Button, Mat::Bronze, "", Sym::Left, "NP"},
     {202, 203, Kind::Panel, Mat::Wood, "", Sym::None, ""},
     {2117, 2118, Kind::Thumb, Mat::Bronze, "", Sym::None, ""},
     {2141, 2142, Kind::Button, Mat::Bronze, "OK", Sym::None, "NPH"},
@@ -438,6 +485,53 @@ const LookRange LOOKS[] = {
     {4200, 4200, Kind::Track, Mat::DarkStone, "", Sym::None, ""},
     {4201, 4201, Kind::Bar, Mat::Leather, "", Sym::None, ""},
     {4500, 4507, Kind::Pointer, Mat::Bronze, "", Sym::None, ""},
+    {4509, 4510, Kind::Pointer, Mat::Bronze, "", Sym::None, "PH"}, // the profession screen's back arrow 4506
+    // The text windows: scroll arrows and thumb, minimise, resize grip, the tips' buttons,
+    // headings and minimised forms.
+    {31, 31, Kind::Thumb, Mat::Bronze, "", Sym::None, ""},
+    {2084, 2084, Kind::Arrow, Mat::Bronze, "", Sym::Up, ""},
+    {2085, 2085, Kind::Arrow, Mat::Bronze, "", Sym::Down, ""},
+    {2088, 2088, Kind::Thumb, Mat::Bronze, "", Sym::None, ""},
+    {2093, 2093, Kind::Arrow, Mat::Bronze, "", Sym::Minus, ""},
+    {2094, 2095, Kind::Arrow, Mat::Bronze, "", Sym::Grip, "NH"},
+    {2506, 2506, Kind::Title, Mat::Parchment, "TIP OF THE DAY", Sym::None, ""},
+    {2514, 2514, Kind::Title, Mat::Parchment, "NOTICE", Sym::None, ""},
+    {2507, 2507, Kind::Title, Mat::Parchment, "TIP", Sym::None, ""},
+    {2515, 2515, Kind::Title, Mat::Parchment, "NOTICE", Sym::None, ""},
+    {2516, 2516, Kind::Title, Mat::Parchment, "PROFILE", Sym::None, ""},
+    {2508, 2508, Kind::Arrow, Mat::Bronze, "", Sym::Left, ""},
+    {2509, 2509, Kind::Arrow, Mat::Bronze, "", Sym::Right, ""},
+    {2510, 2510, Kind::Check, Mat::DarkStone, "", Sym::None, ""},
+    {2511, 2511, Kind::Check, Mat::DarkStone, "", Sym::Tick, ""},
+    // The board's buttons and the heading of a post being written.
+    {2179, 2179, Kind::Title, Mat::Parchment, "NEW POST", Sym::None, ""},
+    {2180, 2180, Kind::Button, Mat::Bronze, "REPLY", Sym::None, ""},
+    {2181, 2181, Kind::Button, Mat::Bronze, "REMOVE", Sym::None, ""},
+    {2182, 2182, Kind::Button, Mat::Bronze, "POST", Sym::None, ""},
+    // The spellbook: its circles' buttons, the page corners and its minimised form.
+    {2225, 2225, Kind::Button, Mat::Bronze, "1", Sym::None, ""},
+    {2226, 2226, Kind::Button, Mat::Bronze, "2", Sym::None, ""},
+    {2227, 2227, Kind::Button, Mat::Bronze, "3", Sym::None, ""},
+    {2228, 2228, Kind::Button, Mat::Bronze, "4", Sym::None, ""},
+    {2229, 2229, Kind::Button, Mat::Bronze, "5", Sym::None, ""},
+    {2230, 2230, Kind::Button, Mat::Bronze, "6", Sym::None, ""},
+    {2231, 2231, Kind::Button, Mat::Bronze, "7", Sym::None, ""},
+    {2232, 2232, Kind::Button, Mat::Bronze, "8", Sym::None, ""},
+    {2235, 2235, Kind::Arrow, Mat::Bronze, "", Sym::Left, ""},
+    {2236, 2236, Kind::Arrow, Mat::Bronze, "", Sym::Right, ""},
+    {2234, 2234, Kind::Icon, Mat::Slate, "", Sym::Book, ""},
+    // The course map's buttons and pin.
+    {5016, 5016, Kind::Button, Mat::Bronze, "PLOT", Sym::None, ""},
+    {5017, 5017, Kind::Button, Mat::Bronze, "PLOT", Sym::None, "P"},
+    {5018, 5018, Kind::Button, Mat::Bronze, "CLEAR", Sym::None, ""},
+    {5020, 5020, Kind::Gem, Mat::Stone, "", Sym::None, ""},
+    {5021, 5021, Kind::Icon, Mat::Wood, "", Sym::Compass, ""},
+    // The string menu's choices and buttons, and the hue picker's OK.
+    {5002, 5002, Kind::Radio, Mat::DarkStone, "", Sym::None, ""},
+    {5003, 5003, Kind::Radio, Mat::DarkStone, "", Sym::Tick, ""},
+    {5042, 5043, Kind::Button, Mat::Bronze, "OK", Sym::None, "NP"},
+    {5200, 5201, Kind::Button, Mat::Bronze, "CANCEL", Sym::None, "NP"},
+    {2311, 2313, Kind::Button, Mat::Bronze, "OK", Sym::None, "NPH"},
     // Chat and messenger.
     {2700, 2701, Kind::Band, Mat::Bronze, "", Sym::None, ""},
     {2703, 2703, Kind::Thumb, Mat::Bronze, "", Sym::None, ""},
@@ -487,7 +581,7 @@ Look lookOf(int32_t id, int w, int h) {
         l.sym = r.sym;
         const int at = id - r.first;
         if (*r.faces) {
-            const char face = r.faces[at % 3];
+            const char face = r.faces[size_t(at) % std::strlen(r.faces)];
             l.state = face == 'H' ? State::Hover : face == 'P' ? State::Pressed : State::Normal;
         } else if (r.last > r.first && (r.kind == Kind::Button || r.kind == Kind::Arrow || r.kind == Kind::Thumb)) {
             l.state = at % 2 ? State::Pressed : State::Normal;
@@ -545,7 +639,8 @@ void symbol(Canvas& c, Sym s, int x0, int y0, int x1, int y1, Rgb colour) {
         break;
     case Sym::Question: {
         std::vector<uint16_t>& px = c.px;
-        drawLookText(px, c.w, c.h, int(cx) - 2, int(cy) - 3, "?", pack(colour));
+        const int scale = std::max(1, r / 7);
+        drawLookText(px, c.w, c.h, int(cx) - 5 * scale / 2, int(cy) - 7 * scale / 2, "?", pack(colour), scale);
         break;
     }
     case Sym::Gear:
@@ -592,6 +687,61 @@ void symbol(Canvas& c, Sym s, int x0, int y0, int x1, int y1, Rgb colour) {
         disc(c, cx, cy + r * 0.1, r * 0.45, {29, 29, 29});
         line(cx - r * 0.7, cy - r * 0.4, cx, cy, 0.8);
         line(cx + r * 0.7, cy - r * 0.4, cx, cy, 0.8);
+        break;
+    case Sym::Grip: // three ridges across the handle
+        for (int i = 0; i < 3; ++i) {
+            const double y = y0 + h * (0.3 + 0.2 * i);
+            line(x0 + w * 0.2, y, x0 + w * 0.8, y, 0.6);
+        }
+        break;
+    case Sym::Female:
+    case Sym::Male: {
+        const double rr = r * 0.42, ox = s == Sym::Male ? cx - r * 0.15 : cx, oy = s == Sym::Male ? cy + r * 0.15 : cy - r * 0.25;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const double d = std::hypot(x + 0.5 - ox, y + 0.5 - oy);
+                if (d <= rr + 0.8 && d >= rr - 0.8) c.dot(x, y, colour);
+            }
+        if (s == Sym::Female) {
+            line(ox, oy + rr, ox, oy + rr + r * 0.55, 0.6);
+            line(ox - r * 0.25, oy + rr + r * 0.3, ox + r * 0.25, oy + rr + r * 0.3, 0.6);
+        } else {
+            const double ax = ox + rr * 0.7, ay = oy - rr * 0.7, tx = ox + r * 0.8, ty = oy - r * 0.8;
+            line(ax, ay, tx, ty, 0.6);
+            line(tx - r * 0.35, ty, tx, ty, 0.6);
+            line(tx, ty, tx, ty + r * 0.35, 0.6);
+        }
+        break;
+    }
+    case Sym::Hammer:
+        line(x0 + w * 0.3, y0 + h * 0.8, x0 + w * 0.62, y0 + h * 0.38, std::max(0.7, r / 8.0));
+        for (int y = int(y0 + h * 0.15); y < int(y0 + h * 0.4); ++y)
+            for (int x = int(x0 + w * 0.45); x < int(x0 + w * 0.85); ++x) c.dot(x, y, colour);
+        break;
+    case Sym::Scissors:
+        line(x0 + w * 0.25, y0 + h * 0.15, x0 + w * 0.65, y0 + h * 0.65, 0.7);
+        line(x0 + w * 0.75, y0 + h * 0.15, x0 + w * 0.35, y0 + h * 0.65, 0.7);
+        for (int side = 0; side < 2; ++side) {
+            const double ox = x0 + w * (side ? 0.3 : 0.7), oy = y0 + h * 0.78, rr = r * 0.2;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const double d = std::hypot(x + 0.5 - ox, y + 0.5 - oy);
+                    if (d <= rr + 0.7 && d >= rr - 0.7) c.dot(x, y, colour);
+                }
+        }
+        break;
+    case Sym::Compass: // a rose of four points, the north one dark
+        for (int k = 1; k <= 4; ++k) { // the north point last, over the others
+            const int i = k % 4;
+            const double a = i * 3.14159 / 2, ux = std::sin(a), uy = -std::cos(a);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                    const double along = dx * ux + dy * uy, across = std::fabs(-dx * uy + dy * ux);
+                    if (along >= 0 && along <= r && across <= (r - along) * 0.3 + 0.5)
+                        c.dot(x, y, i == 0 ? Rgb{20, 3, 3} : lit(colour, -dx * uy + dy * ux < 0 ? 2 : -3));
+                }
+        }
         break;
     case Sym::Door:
         for (int y = int(y0 + h * 0.15); y < int(y0 + h * 0.9); ++y)
@@ -687,6 +837,59 @@ void landscape(Canvas& c) {
     disc(c, c.w * 0.2, c.h * 0.15, c.h * 0.05, {29, 29, 24}, false);
 }
 
+// A map of the land on parchment: a coast with the sea around it, woods, hills and a river.
+void landMap(Canvas& c) {
+    const double W = std::max(c.w, 1), H = std::max(c.h, 1);
+    auto wave = [](double u, double v, double a, double b, double k) { return std::sin(u * a + v * b + k); };
+    // Above 0 is land; the sea lies along the edges, its coast wandering.
+    auto heightAt = [&](double x, double y) {
+        const double u = x / W, v = y / H;
+        const double edge = std::min(std::min(u, 1 - u), std::min(v, 1 - v));
+        const double n = 0.5 * wave(u, v, 7.1, 2.3, 1.3) * std::cos(v * 5.3 + 0.4) + 0.3 * wave(u, v, 13.7, 9.1, 0) +
+                         0.2 * wave(u, v, 23.0, -19.0, 2.0);
+        return edge * 5.0 - 0.3 + n * 0.2;
+    };
+    auto woods = [&](double x, double y) {
+        const double u = x / W, v = y / H;
+        return wave(u, v, 9.0, 4.0, 0.5) * wave(u, v, -3.0, 11.0, 1.0) > 0.45;
+    };
+    auto hills = [&](double x, double y) {
+        const double u = x / W, v = y / H;
+        return wave(u, v, 5.0, -8.0, 2.5) * wave(u, v, 12.0, 3.0, 0.2) > 0.55;
+    };
+    const Rgb ink{9, 6, 3}, sea{15, 20, 21}, wood{8, 13, 5};
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            const double e = heightAt(x, y);
+            Rgb col = surface(Mat::Parchment, c.id, x, y, c.w, c.h);
+            if (e < 0) col = ((x + 2 * y) % 7 == 0 && e < -0.05) ? lit(sea, -3) : lit(sea, grain(c.id, x, y) / 2);
+            else if (e < 0.02) col = ink; // the coast
+            c.set(x, y, col);
+        }
+    // Woods as small trees, hills as small peaks.
+    for (int y = 4; y < c.h - 4; y += 6)
+        for (int x = 4 + (y / 6 % 2) * 3; x < c.w - 4; x += 6) {
+            const uint32_t j = hash(c.id, x, y);
+            const int tx = x + int(j % 3) - 1, ty = y + int((j >> 4) % 3) - 1;
+            if (!woods(tx, ty) || heightAt(tx, ty) < 0.06) continue;
+            disc(c, tx + 0.5, ty + 0.5, 1.7, wood, false);
+            c.dot(tx, ty + 2, ink);
+        }
+    for (int y = 6; y < c.h - 6; y += 9)
+        for (int x = 6 + (y / 9 % 2) * 5; x < c.w - 6; x += 11) {
+            if (!hills(x, y) || heightAt(x, y) < 0.08) continue;
+            for (int i = -3; i <= 3; ++i) c.dot(x + i, y - (3 - std::abs(i)), ink);
+        }
+    // A river from the hills down to the sea.
+    double rx = W * 0.55;
+    for (int y = int(H * 0.2); y < c.h; ++y) {
+        rx += std::sin(y * 0.07) * 0.9;
+        if (heightAt(rx, y) < 0) break;
+        c.dot(int(rx), y, {8, 12, 18});
+        c.dot(int(rx) + 1, y, {10, 14, 20});
+    }
+}
+
 void bag(Canvas& c, const Look& l) {
     const double cx = c.w / 2.0;
     plate(c, Mat::Slate);
@@ -712,7 +915,7 @@ void bag(Canvas& c, const Look& l) {
 }
 
 // An arrow of the pointer, pointing to direction `dir` (0 up, clockwise in eighths).
-void pointer(Canvas& c, int dir) {
+void pointer(Canvas& c, int dir, int tone) {
     const double a = dir * 3.14159 / 4.0;
     const double ux = std::sin(a), uy = -std::cos(a);
     const double cx = c.w / 2.0, cy = c.h / 2.0, r = std::min(c.w, c.h) / 2.0;
@@ -722,7 +925,7 @@ void pointer(Canvas& c, int dir) {
             const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
             const double along = (dx * ux + dy * uy) / r, across = (-dx * uy + dy * ux) / r;
             if (along > -0.9 && along < 0.95 && std::fabs(across) < (0.95 - along) * 0.55)
-                c.set(x, y, lit(Rgb{28, 22, 6}, across < 0 ? 2 : -2));
+                c.set(x, y, lit(Rgb{28, 22, 6}, (across < 0 ? 2 : -2) + tone));
         }
 }
 
@@ -768,12 +971,18 @@ std::vector<uint16_t> ninePieceLookPixels(int32_t base, int piece, const int siz
 }
 
 std::vector<uint16_t> ornamentLookPixels(int32_t id, int w, int h) {
+    // A clasp of the frame's own material (ornaments are base + 11 to base + 18), a shade
+    // darker, with a bright rivet.
+    Mat mat = Mat::Bronze;
+    for (const FrameLook& f : FRAMES)
+        if (id >= f.base + 11 && id <= f.base + 18) mat = f.mat;
+    const Rgb body = lit(baseOf(mat), -3);
     Canvas c(id, w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) c.dot(x, y, {11, 9, 6});
-    outline(c, 0, 0, w, h, {3, 2, 2});
+        for (int x = 0; x < w; ++x) c.dot(x, y, body);
+    outline(c, 0, 0, w, h, lit(body, -8));
     bevel(c, 1, 1, w - 1, h - 1, 1, false, 3);
-    disc(c, w / 2.0, h / 2.0, 1.3, {18, 14, 7}, false);
+    disc(c, w / 2.0, h / 2.0, 1.3, lit(baseOf(mat), 6), false);
     return c.px;
 }
 
@@ -898,9 +1107,13 @@ std::vector<uint16_t> gumpLookPixels(int32_t id, int w, int h) {
     }
     case Kind::Bag: bag(c, l); break;
     case Kind::Tab: {
-        fill(c, l.mat, 0, 0, w, h);
+        // The tab behind the others is darker; its word names the tab's page.
+        const int tone = l.state == State::Pressed ? -4 : 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) c.set(x, y, lit(surface(l.mat, id, x, y, w, h), tone));
         outline(c, 0, 0, w, h, {6, 4, 2});
         bevel(c, 1, 1, w - 1, h - 1, 2, false);
+        wordOn(c, l.word, 3, 3, w - 3, h - 3, l.state == State::Pressed ? Rgb{10, 7, 3} : Rgb{6, 3, 1});
         break;
     }
     case Kind::Band:
@@ -910,7 +1123,13 @@ std::vector<uint16_t> gumpLookPixels(int32_t id, int w, int h) {
                 c.dot(x, y, lit(baseOf(l.mat), size > 1 ? 3 - (6 * across) / (size - 1) : 0));
             }
         break;
-    case Kind::Pointer: pointer(c, id - 4500); break;
+    case Kind::Map:
+        landMap(c);
+        panelFrame(c, 0, 0, w, h, 6, baseOf(Mat::Bronze));
+        break;
+    case Kind::Pointer:
+        pointer(c, id <= 4507 ? id - 4500 : 6, l.state == State::Hover ? 3 : l.state == State::Pressed ? -4 : 0);
+        break;
     }
     return c.px;
 }

@@ -87,6 +87,8 @@ private:
 
 bool writeBytes(const std::string& path, const Bytes& bytes);
 
+// The demo's hues (those of its hues.mul).
+HuesFile demoHues();
 // The demo install folder's hues.mul, palette.mul and animinfo.mul.
 bool writeRenderDemoFiles(const std::string& folder);
 

@@ -75,20 +75,21 @@ Bytes groundItem(uint32_t serial, int graphic, int x, int y, uint16_t hue = 0) {
 }
 
 // The guide stone's gump: page 0 holds its frame, title and close button; page 1 a welcome
-// in an HTML box; page 2 the things to ask for, a check box and a name field.
+// in an HTML box; page 2 the things to ask for, a check box and a name field. Its buttons
+// are the demo art's arrow buttons (2456 on, 2458 back), each with its word beside it.
 Bytes guideGump() {
     const std::string layout =
-        "{page 0}{resizepic 0 0 2600 320 300}{text 24 16 0 0}{button 24 256 1150 1151 1 0 99}{text 70 258 0 1}"
-        "{page 1}{htmlgump 24 48 272 170 2 0 1}{button 256 256 1150 1151 0 2 0}{text 206 258 0 3}"
+        "{page 0}{resizepic 0 0 2600 320 300}{text 24 16 0 0}{button 24 256 2456 2457 1 0 99}{text 70 258 0 1}"
+        "{page 1}{htmlgump 24 48 272 170 2 0 1}{button 256 256 2456 2457 0 2 0}{text 206 258 0 3}"
         "{page 2}{text 24 44 0 4}"
-        "{button 24 66 1150 1151 1 0 1}{text 70 68 0 5}"
-        "{button 24 90 1150 1151 1 0 2}{text 70 92 0 6}"
-        "{button 24 114 1150 1151 1 0 3}{text 70 116 0 7}"
-        "{button 24 138 1150 1151 1 0 4}{text 70 140 0 12}"
-        "{button 24 162 1150 1151 1 0 5}{text 70 164 0 13}"
+        "{button 24 66 2456 2457 1 0 1}{text 70 68 0 5}"
+        "{button 24 90 2456 2457 1 0 2}{text 70 92 0 6}"
+        "{button 24 114 2456 2457 1 0 3}{text 70 116 0 7}"
+        "{button 24 138 2456 2457 1 0 4}{text 70 140 0 12}"
+        "{button 24 162 2456 2457 1 0 5}{text 70 164 0 13}"
         "{checkbox 24 190 2151 2154 0 10}{text 50 192 0 8}"
         "{text 24 218 0 9}{textentry 110 218 180 20 0 20 10}"
-        "{button 256 256 1150 1151 0 1 0}{text 206 258 0 11}";
+        "{button 256 256 2458 2459 0 1 0}{text 206 258 0 11}";
     const std::vector<std::u16string> texts = {
         u"The demo town guide",
         u"Close",

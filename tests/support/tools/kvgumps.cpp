@@ -102,6 +102,7 @@
 #include "ui/ContainerArt.h"
 #include "render/UnicodeFont.h"
 #include "support/datagen/FontFiles.h"
+#include "support/datagen/RenderData.h"
 #include "core/CUnicodeString.h"
 #include "messenger/ChatGump.h"
 #include "messenger/MessageListBox.h"
@@ -170,6 +171,16 @@ void startWindowScene(plat::MemoryPresentTarget& memory) {
 }
 
 // Draws the whole frame and writes it as a BMP.
+// The demo's 8-bit fonts and hues in place of the test data's blocks and ramps, so that a
+// scene's texts read as the player sees them.
+void useDemoTexts() {
+    const kvtest::Bytes fonts = kvtest::demoFontsFile().bytes();
+    FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+    FontManager::SetColorModes();
+    const kvtest::Bytes hues = kvtest::demoHues().bytes();
+    HueManager::LoadFromBytes(hues.data(), hues.size());
+}
+
 bool drawAndSave(const std::string& out, plat::MemoryPresentTarget& memory) {
     DirtyRect(ScreenRect{0, 0, 1, 1});
     GraphicManager::drawFrame();
@@ -184,6 +195,7 @@ int playerScene(const std::string& out) {
     bool ok = false;
     {
         kvtest::ControlData data{kvtest::addPlayerWindowArts, kvtest::addPlayerWindowItems};
+        useDemoTexts();
         kvtest::TileDataWriter tiles;
         kvtest::addPlayerWindowTiles(tiles);
         const kvtest::Bytes b = tiles.bytes();
@@ -344,6 +356,7 @@ int bookScene(const std::string& out) {
     bool ok = false;
     {
         kvtest::ControlData data{kvtest::addBookWindowArts, kvtest::addMenuItems};
+        useDemoTexts();
         kvtest::TileDataWriter tiles;
         for (int32_t g : {0x0FF0, 0x0EFA, 0x1E5E}) tiles.item(g).flags = TileFlag::CONTAINER;
         const kvtest::Bytes b = tiles.bytes();
@@ -406,6 +419,7 @@ int partyScene(const std::string& out, bool leader) {
     bool ok = false;
     {
         kvtest::ControlData data{kvtest::addPartyArts};
+        useDemoTexts();
         kvtest::Bytes fonts[3];
         useDemoUnifonts(fonts);
         CObjectManager::SetPlayerSerial(1);
@@ -447,6 +461,7 @@ int creationScene(const std::string& out) {
     bool ok = false;
     {
         kvtest::ControlData data{creationArts};
+        useDemoTexts();
         auto* screen = new CCharCreationGump();
         CGump::Link(screen, nullptr);
         GenderToggleCallback(screen);
@@ -480,6 +495,7 @@ int optionsScene(const std::string& out, const std::string& which) {
             kvtest::addListArts(w);
             kvtest::addOptionsArts(w);
         }};
+        useDemoTexts();
         g_optionEntries = kvtest::optionsTexts();
         uiHooks.languageSectionCount = [](const char* name) {
             return std::strcmp(name, "options") == 0 ? int32_t(g_optionEntries.size()) : -1;

@@ -155,6 +155,16 @@ CStackGump* OpenStackGump(CDynamicObj* stack) {
     return g;
 }
 
+CStackGump* CarryStackGump(CDynamicObj* stack) {
+    CStackGump* g = OpenStackGump(stack);
+    if (!g) return nullptr;
+    g->held = 1;
+    g->dragX = g->width / 2;
+    g->dragY = g->height / 2;
+    MouseManager::SetCapture(g);
+    return g;
+}
+
 void ForgetStackOf(CDynamicObj* stack) {
     if (stack && stack->stackGump && ValidGump(stack->stackGump, __LINE__)) stack->stackGump->Destroy(1);
 }

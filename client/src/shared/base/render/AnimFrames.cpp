@@ -24,84 +24,22 @@ void reportBadRecord(const uint8_t* record, size_t where, const char* what) {
     KVReport::error("AnimFrames: %s at byte %zu of an animation record; dropped.\n", what, where);
 }
 
-inline int32_t signed10(uint32_t v) { return int32_t(v & 0x3FF) - ((v & 0x200) ? 0x400 : 0); }
 
-// The colour each palette index is written as, or, in the shadow modes, the shade row it
-// darkens with (kDarken + row) or kAsIs (the colour itself).
+// In the shadow modes, the colour each palette index is written as, or kDarken + the shade
+// row it darkens the pixel under it with.
 constexpr uint32_t kDarken = 0x10000;
 
-struct PixelTable {
+struct ShadowTable {
     uint32_t v[256];
-    bool darkens = false;
 };
 
-
-void buildTable(const Frame& f, uint32_t hue, PixelTable& t) {
-    const uint32_t e = hue & HUE_NUMBER_MASK;
-    if ((hue & HUE_SHADOW) && e != 0) {
-        t.darkens = true;
-        const bool greyOnly = (hue & HUE_PARTIAL) != 0;
-        for (int i = 0; i < 256; ++i) {
-            const uint16_t c = PaletteColour(f, uint8_t(i));
-            if (greyOnly && !IsGreyPixel(c)) t.v[i] = c;
-            else t.v[i] = kDarken + uint32_t(std::max(0, 23 - int32_t((c >> 10) & 31)));
-        }
-        return;
+void buildShadowTable(const Frame& f, uint32_t hue, ShadowTable& t) {
+    const bool greyOnly = (hue & HUE_PARTIAL) != 0;
+    for (int i = 0; i < 256; ++i) {
+        const uint16_t c = PaletteColour(f, uint8_t(i));
+        if (greyOnly && !IsGreyPixel(c)) t.v[i] = c;
+        else t.v[i] = kDarken + uint32_t(std::max(0, 23 - int32_t((c >> 10) & 31)));
     }
-    // HueColour of every entry, the hue's ramp looked up once.
-    if (e == 0) {
-        for (int i = 0; i < 256; ++i) t.v[i] = PaletteColour(f, uint8_t(i));
-        return;
-    }
-    const uint16_t* ramp = HueManager::GetHueEntry(int32_t(e) - 1).colors;
-    if (hue & HUE_PARTIAL) {
-        for (int i = 0; i < 256; ++i) {
-            const uint16_t c = PaletteColour(f, uint8_t(i));
-            t.v[i] = IsGreyPixel(c) ? ramp[(c >> 10) & 31] : c;
-        }
-        return;
-    }
-    const int32_t shift = GraphicManager::redShift;
-    for (int i = 0; i < 256; ++i) t.v[i] = ramp[(PaletteColour(f, uint8_t(i)) >> shift) & 31];
-}
-
-// Tables of hued frames, kept for the next draw of the same palette in the same hue: a
-// mobile is drawn layer by layer into each dirty rectangle it touches, and a hued table takes
-// 256 ramp lookups to build. An entry is matched by the contents of the palette and of the
-// hue's ramp, not by where they lie (records move in the cache; hues can be patched).
-struct HuedTable {
-    bool used = false;
-    uint32_t hue = 0;
-    int32_t shift = 0;
-    uint8_t palette[512];
-    uint16_t ramp[32];
-    PixelTable table;
-};
-constexpr size_t HUED_TABLES = 32;
-HuedTable g_hued[HUED_TABLES];
-
-// The table of a frame in a hue: a kept one where it matches, else `scratch` built anew
-// (and kept, for a plain hue).
-const PixelTable& tableFor(const Frame& f, uint32_t hue, PixelTable& scratch) {
-    const uint32_t e = hue & HUE_NUMBER_MASK;
-    if (e == 0 || (hue & HUE_SHADOW)) {
-        buildTable(f, hue, scratch);
-        return scratch;
-    }
-    const uint16_t* ramp = HueManager::GetHueEntry(int32_t(e) - 1).colors;
-    const int32_t shift = GraphicManager::redShift;
-    const size_t slot = (size_t(reinterpret_cast<uintptr_t>(f.palette) >> 4) ^ size_t(hue) * 0x9E37u) % HUED_TABLES;
-    HuedTable& h = g_hued[slot];
-    if (h.used && h.hue == hue && h.shift == shift && std::memcmp(h.ramp, ramp, sizeof h.ramp) == 0 &&
-        std::memcmp(h.palette, f.palette, sizeof h.palette) == 0)
-        return h.table;
-    buildTable(f, hue, h.table);
-    h.used = true;
-    h.hue = hue;
-    h.shift = shift;
-    std::memcpy(h.ramp, ramp, sizeof h.ramp);
-    std::memcpy(h.palette, f.palette, sizeof h.palette);
-    return h.table;
 }
 
 inline uint16_t darken(uint16_t p, uint32_t row) {
@@ -169,41 +107,25 @@ int32_t DirectionGroup(int32_t facing) {
 
 bool IsMirrored(int32_t facing) { return (facing & 7) <= 2; }
 
-bool RunReader::Next(Run& run) {
-    if (!m_p || m_left < 4) {
-        // A frame must end with its marker; running out of bytes first is a fault.
-        if (m_p && m_left != 0) reportBadRecord(m_p, m_left, "a run header cut short by the record's end");
-        else if (m_p) reportBadRecord(m_p, 0, "a frame without its end marker");
-        m_p = nullptr;
-        return false;
-    }
-    const uint32_t h = bytes::get32le(m_p);
-    if (h == END_OF_FRAME) {
-        m_p = nullptr;
-        return false;
-    }
-    const size_t count = h & 0xFFF;
-    if (count > m_left - 4) {
+bool RunReader::Stop() {
+    // A frame must end with its marker; running out of bytes first is a fault.
+    if (!m_p) return false;
+    if (m_left < 4) {
+        reportBadRecord(m_p, m_left, m_left != 0 ? "a run header cut short by the record's end" : "a frame without its end marker");
+    } else if (bytes::get32le(m_p) != END_OF_FRAME) {
         reportBadRecord(m_p, m_left, "a run leaving the record");
-        m_p = nullptr;
-        return false;
     }
-    run.count = int32_t(count);
-    run.yOffset = signed10(h >> 12);
-    run.xOffset = signed10(h >> 22);
-    run.bytes = m_p + 4;
-    m_p += 4 + count;
-    m_left -= 4 + count;
-    return true;
+    m_p = nullptr;
+    return false;
 }
 
-void DrawAnimFrame(const Surface& target, int32_t originX, int32_t originY, bool mirror, uint32_t hue, int32_t ax,
-               int32_t ay, const Frame& frame) {
-    if (!target.pixels || target.clip.empty() || !frame.runs) return;
+namespace {
+
+// The runs of a frame inside the clip, each pixel written as `colour` gives it for the
+// run's byte (and the pixel under it).
+template <class Colour>
+void drawRuns(const Surface& target, const Frame& frame, bool mirror, int32_t bx, int32_t by, Colour colour) {
     const ScreenRect& clip = target.clip;
-    const int32_t bx = ax - originX, by = ay - originY;
-    PixelTable scratch;
-    const PixelTable& table = tableFor(frame, hue, scratch);
     RunReader reader(frame);
     Run run;
     while (reader.Next(run)) {
@@ -217,21 +139,50 @@ void DrawAnimFrame(const Surface& target, int32_t originX, int32_t originY, bool
         if (from >= to) continue;
         uint16_t* dst = target.row(row);
         const uint8_t* src = run.bytes;
-        if (!table.darkens) {
-            if (!mirror) {
-                for (int32_t c = from; c < to; ++c) dst[c] = uint16_t(table.v[src[c - start]]);
-            } else {
-                const int32_t last = start + run.count - 1;
-                for (int32_t c = from; c < to; ++c) dst[c] = uint16_t(table.v[src[last - c]]);
-            }
+        if (!mirror) {
+            for (int32_t c = from; c < to; ++c) dst[c] = colour(src[c - start], dst[c]);
         } else {
             const int32_t last = start + run.count - 1;
-            for (int32_t c = from; c < to; ++c) {
-                const uint32_t v = table.v[src[mirror ? last - c : c - start]];
-                dst[c] = v >= kDarken ? darken(dst[c], v - kDarken) : uint16_t(v);
-            }
+            for (int32_t c = from; c < to; ++c) dst[c] = colour(src[last - c], dst[c]);
         }
     }
+}
+
+} // namespace
+
+void DrawAnimFrame(const Surface& target, int32_t originX, int32_t originY, bool mirror, uint32_t hue, int32_t ax,
+               int32_t ay, const Frame& frame) {
+    if (!target.pixels || target.clip.empty() || !frame.runs) return;
+    const int32_t bx = ax - originX, by = ay - originY;
+    const uint8_t* palette = frame.palette;
+    auto colourOf = [palette](uint8_t i) { return uint16_t(palette[size_t(i) * 2] | (palette[size_t(i) * 2 + 1] << 8)); };
+    const uint32_t e = hue & HUE_NUMBER_MASK;
+    if (e == 0) {
+        drawRuns(target, frame, mirror, bx, by, [colourOf](uint8_t i, uint16_t) { return colourOf(i); });
+        return;
+    }
+    if (hue & HUE_SHADOW) {
+        ShadowTable table;
+        buildShadowTable(frame, hue, table);
+        drawRuns(target, frame, mirror, bx, by, [&table](uint8_t i, uint16_t under) {
+            const uint32_t v = table.v[i];
+            return v >= kDarken ? darken(under, v - kDarken) : uint16_t(v);
+        });
+        return;
+    }
+    // A hued pixel is the hue's shade for its colour's red channel (a partial hue only on
+    // greys), looked up as it is drawn: a frame drawn into a dirty rectangle writes fewer
+    // pixels than a palette has entries.
+    const uint16_t* ramp = HueManager::GetHueEntry(int32_t(e) - 1).colors;
+    if (hue & HUE_PARTIAL) {
+        drawRuns(target, frame, mirror, bx, by, [colourOf, ramp](uint8_t i, uint16_t) {
+            const uint16_t c = colourOf(i);
+            return IsGreyPixel(c) ? ramp[(c >> 10) & 31] : c;
+        });
+        return;
+    }
+    const int32_t shift = GraphicManager::redShift;
+    drawRuns(target, frame, mirror, bx, by, [colourOf, ramp, shift](uint8_t i, uint16_t) { return ramp[(colourOf(i) >> shift) & 31]; });
 }
 
 void DrawAnimShadow(const Surface& target, int32_t originX, int32_t originY, bool mirror, int32_t ax, int32_t ay,

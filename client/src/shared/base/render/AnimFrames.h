@@ -89,9 +89,28 @@ struct Run {
 class RunReader {
 public:
     explicit RunReader(const Frame& frame) : m_p(frame.runs), m_left(frame.runs ? frame.runBytes : 0) {}
-    bool Next(Run& run);
+    bool Next(Run& run) {
+        if (m_p && m_left >= 4) {
+            const uint32_t h = uint32_t(m_p[0]) | (uint32_t(m_p[1]) << 8) | (uint32_t(m_p[2]) << 16) | (uint32_t(m_p[3]) << 24);
+            const size_t count = h & 0xFFF;
+            if (h != END_OF_FRAME && count <= m_left - 4) {
+                run.count = int32_t(count);
+                run.yOffset = signed10(h >> 12);
+                run.xOffset = signed10(h >> 22);
+                run.bytes = m_p + 4;
+                m_p += 4 + count;
+                m_left -= 4 + count;
+                return true;
+            }
+        }
+        return Stop();
+    }
 
 private:
+    static int32_t signed10(uint32_t v) { return int32_t(v & 0x3FF) - ((v & 0x200) ? 0x400 : 0); }
+    // The end of the runs: at the end marker, or at a fault (reported).
+    bool Stop();
+
     const uint8_t* m_p;
     size_t m_left;
 };

@@ -183,6 +183,16 @@ void applyPlanes(const ViewPixels& t, const ScreenRect& blk, const Darkness& d, 
 
 } // namespace
 
+void ShapeTakes(const LightShape& shape, LightClass cls, std::vector<uint8_t> out[3]) {
+    const ClassTables& ct = classTables();
+    const int c = cls < 63 ? cls : 0;
+    const size_t n = shape.data && shape.width > 0 && shape.height > 0 ? size_t(shape.width) * size_t(shape.height) : 0;
+    for (int ch = 0; ch < 3; ++ch) {
+        out[ch].resize(n);
+        for (size_t i = 0; i < n; ++i) out[ch][i] = ct.t[c][ch][uint8_t(shape.data[i])];
+    }
+}
+
 void LightRect(const Surface& surface, int32_t x, int32_t y, int32_t ambient, const LightSourceBox* sources,
                int32_t count, bool coloured, bool use565) {
     const ScreenRect& clip = surface.clip;
@@ -237,8 +247,13 @@ void LightRect(const Surface& surface, int32_t x, int32_t y, int32_t ambient, co
                     }
                     for (int32_t ch = 0; ch < 3; ++ch) {
                         if (!ct.uses[cls][ch]) continue;
-                        const uint8_t* tab = ct.t[cls][ch];
                         uint8_t* d = dark.plane[ch] + at;
+                        if (s.take[ch]) {
+                            const uint8_t* take = s.take[ch] + (src - s.shape.data);
+                            for (int32_t x = 0; x < n; ++x) d[x] = d[x] > take[x] ? uint8_t(d[x] - take[x]) : 0;
+                            continue;
+                        }
+                        const uint8_t* tab = ct.t[cls][ch];
                         for (int32_t x = 0; x < n; ++x) {
                             const uint8_t take = tab[uint8_t(src[x])];
                             d[x] = d[x] > take ? uint8_t(d[x] - take) : 0;

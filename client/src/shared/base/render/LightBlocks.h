@@ -3,6 +3,7 @@
 // block, then applied to the block's pixels through the shade table.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "render/ScreenRect.h"
 #include "render/Surface.h"
@@ -55,7 +56,14 @@ struct LightSourceBox {
     ScreenRect rect;
     LightShape shape;
     LightClass cls = LIGHT_WHITE;
+    // The coloured pass's darkness taken per channel at each shape byte (ShapeTakes of the
+    // shape and class), or null to look each byte up as it is met.
+    const uint8_t* take[3] = {nullptr, nullptr, nullptr};
 };
+
+// What a source of the class takes from the red, green and blue darkness at each byte of
+// the shape (width x height bytes a channel), for LightSourceBox::take.
+void ShapeTakes(const LightShape& shape, LightClass cls, std::vector<uint8_t> out[3]);
 
 // The shape rectangle of a shape centred on (cx, cy).
 ScreenRect ShapeRect(int32_t cx, int32_t cy, int32_t width, int32_t height);

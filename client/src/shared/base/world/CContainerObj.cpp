@@ -52,6 +52,7 @@ CContainerObj::CContainerObj() { ValidateObject(this, kContainerInvalid); }
 
 CContainerObj::CContainerObj(uint32_t s, int32_t g, int32_t increment, bool registered) {
     serial = s;
+    CObjectManager::RegistryChanged();
     graphic = uint16_t(g & 0x3fff);
     graphicIncrement = int8_t(increment);
     if (!registered) UnlinkRegistry();
@@ -187,6 +188,7 @@ uint32_t CCorpse::Equipment(int32_t l) const {
 
 CMapItem::CMapItem(uint32_t s, int32_t g, int32_t increment, bool registered) {
     serial = s;
+    CObjectManager::RegistryChanged();
     graphic = uint16_t(g & 0x3fff);
     graphicIncrement = int8_t(increment);
     if (!registered) UnlinkRegistry();

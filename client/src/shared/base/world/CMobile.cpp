@@ -59,6 +59,7 @@ CMobile::CMobile() { Construct(); }
 CMobile::CMobile(uint32_t s, int32_t g, int32_t increment) {
     Construct();
     serial = s;
+    CObjectManager::RegistryChanged();
     graphic = uint16_t(g & 0x3fff);
     graphicIncrement = int8_t(increment);
 }
@@ -269,6 +270,7 @@ void CMobile::AnimateStep() {
 CPlayerMobile::CPlayerMobile(uint32_t s, int32_t g, int32_t increment) {
     warMode = 0;
     serial = s;
+    CObjectManager::RegistryChanged();
     graphic = uint16_t(g & 0x3fff);
     graphicIncrement = int8_t(increment);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <unordered_map>
 
 #include "core/KVReport.h"
 #include "platform/Clock.h"
@@ -150,16 +151,34 @@ uint32_t PlayerSerial() { return g_playerSerial; }
 void SetPlayerSerial(uint32_t serial) {
     g_playerSerial = serial;
     if (g_player) g_player->serial = serial;
+    RegistryChanged();
 }
 
 bool PlayerIsGhost() { return g_player && (g_player->graphic == 402 || g_player->graphic == 403); }
 bool PlayerInWorld() { return g_player && !g_player->notInWorld; }
 
+namespace {
+// The answers of look-ups since the registry last changed (null for a serial not found):
+// the registry is walked again only for a serial not asked about since.
+std::unordered_map<uint32_t, CDynamicObj*> g_found;
+constexpr size_t FOUND_LIMIT = 4096; // a flood of unknown serials does not grow it further
+} // namespace
+
+void RegistryChanged() { g_found.clear(); }
+
 CDynamicObj* FindObject(uint32_t serial) {
     if (g_player && serial == g_playerSerial) return g_player;
+    if (auto it = g_found.find(serial); it != g_found.end() && (!it->second || it->second->serial == serial))
+        return it->second;
+    CDynamicObj* found = nullptr;
     for (CDynamicObj* o = registry.head; o; o = o->registryNext)
-        if (o->serial == serial) return o;
-    return nullptr;
+        if (o->serial == serial) {
+            found = o;
+            break;
+        }
+    if (g_found.size() >= FOUND_LIMIT) g_found.clear();
+    g_found[serial] = found;
+    return found;
 }
 
 CDynamicObj* MakeObject(uint32_t serial, int32_t graphic, int32_t increment) {
@@ -426,6 +445,7 @@ void GetObject(CObj* obj, int32_t amount) {
 void ClearLists() {
     worldList = {};
     registry = {};
+    RegistryChanged();
     lightList = {};
     animatedList = {};
     seasonList = {};

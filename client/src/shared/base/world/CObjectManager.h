@@ -48,6 +48,9 @@ bool PlayerInWorld();
 
 // The player for its serial, else the newest registered object with the serial, or null.
 CDynamicObj* FindObject(uint32_t serial);
+// Told whenever an object joins or leaves the registry or a registered object's serial is
+// set: what FindObject remembers of earlier look-ups is forgotten.
+void RegistryChanged();
 
 // Creates or updates an object in the world from an object or move message (never the
 // player). A mobile's move is queued (at most four; a fifth makes it jump). An object that

@@ -49,15 +49,11 @@ static_assert(std::size(kSeats) == 72, "71 seats and the end row");
 int32_t g_row = -1;
 
 // The composer's state.
-uint16_t g_picture[SitComposer::WIDTH * SitComposer::HEIGHT];
 std::vector<int32_t> g_fold; // four tables of WIDTH x HEIGHT source indexes
 // For each table and row: the one picture row the row's pixels come from, their source
 // columns never decreasing along the row; -1 for a row that is not so (none is: Present then
 // takes it whole).
 int32_t g_foldRow[4][SitComposer::HEIGHT];
-// The columns of each picture row that the frames of the composition wrote (first > last:
-// none); every other pixel of the picture is 0.
-int32_t g_writtenFirst[SitComposer::HEIGHT], g_writtenLast[SitComposer::HEIGHT];
 int32_t g_facing = 4;
 bool g_mirror = false;
 // The frames given since Begin, composed when the picture is first wanted (see finish).
@@ -66,8 +62,17 @@ struct Part {
     Frame frame;
 };
 std::vector<Part> g_parts;
-bool g_composed = true;
+bool g_composed = false;
 int32_t g_viewX = 0, g_viewY = 0;
+
+// A composed picture, and the columns of each of its rows that the frames of the
+// composition wrote (first > last: none); every other pixel of the picture is 0.
+struct SeatPicture {
+    uint16_t pixels[SitComposer::WIDTH * SitComposer::HEIGHT];
+    int32_t writtenFirst[SitComposer::HEIGHT], writtenLast[SitComposer::HEIGHT];
+};
+// The picture of the composition since Begin, once finished: a kept one.
+SeatPicture* g_shown = nullptr;
 
 constexpr int32_t kFacingBits[8] = {1, 0, 2, 0, 4, 0, 8, 0};
 
@@ -140,9 +145,13 @@ bool fetchPose(int32_t animation, int32_t facing, Frame& f, uint32_t* count, Loo
     return got == Lookup::Found;
 }
 
+bool recallSeat(CMobile* m, int32_t ox, int32_t oy);
+void keepSeat(CMobile* m, const Anchor& a);
+
 // Composes the seated picture of a mobile with its target origin; false when the body has
 // no pose frame.
 bool compose(CMobile* m, int32_t ox, int32_t oy) {
+    if (recallSeat(m, ox, oy)) return true;
     int32_t forced;
     bool ghostsDiffer;
     if (!seatedHue(m, forced, ghostsDiffer)) return false;
@@ -180,6 +189,7 @@ bool compose(CMobile* m, int32_t ox, int32_t oy) {
             h |= AnimFrames::HUE_PARTIAL;
         SitComposer::AddFrame(h, lf);
     }
+    keepSeat(m, a);
     return true;
 }
 
@@ -292,12 +302,28 @@ struct Composition {
     std::vector<uint64_t> key;
     uint64_t digest = 0;
     uint32_t lastUse = 0;
-    uint16_t picture[SitComposer::WIDTH * SitComposer::HEIGHT];
-    int32_t writtenFirst[SitComposer::HEIGHT], writtenLast[SitComposer::HEIGHT];
+    uint32_t generation = 0; // counts the compositions this slot has held
+    SeatPicture picture;
 };
 constexpr size_t KEPT_COMPOSITIONS = 128;
 std::vector<std::unique_ptr<Composition>> g_kept;
 uint32_t g_useClock = 0;
+Composition* g_shownSlot = nullptr;
+
+// The seated mobiles composed in the current run of the world passes: a mobile is drawn
+// into every dirty rectangle it touches, and nothing it is composed from changes while the
+// passes run, so its picture is found once a run.
+struct PassSeat {
+    CMobile* mobile;
+    Composition* slot;
+    uint32_t generation;
+    int32_t facing;
+    bool mirror;
+    int32_t anchorX, anchorY;
+};
+std::vector<PassSeat> g_passSeats;
+uint32_t g_passSeatsSerial = 0;
+constexpr size_t PASS_SEATS = 256;
 
 uint64_t mix(uint64_t h, uint64_t v) {
     h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
@@ -325,7 +351,7 @@ const uint16_t* rampOf(uint32_t hue) {
 
 // One frame into the picture, with its hue: as it is without one; with one, the hue's shade
 // for the pixel's red channel (a partial hue only on greys, the rest kept).
-void addNow(uint32_t hue, const Frame& frame) {
+void addNow(uint32_t hue, const Frame& frame, SeatPicture& out) {
     const bool partial = (hue & 0x8000) != 0;
     const uint16_t* ramp = rampOf(hue);
     const int32_t shift = partial ? 10 : GraphicManager::redShift;
@@ -339,14 +365,14 @@ void addNow(uint32_t hue, const Frame& frame) {
     while (reader.Next(run)) {
         if (run.yOffset > 47) break;
         if (run.yOffset < -ANCHOR_Y) continue;
-        uint16_t* row = g_picture + size_t(run.yOffset + ANCHOR_Y) * WIDTH;
+        uint16_t* row = out.pixels + size_t(run.yOffset + ANCHOR_Y) * WIDTH;
         const int32_t start = g_mirror ? ANCHOR_X - run.xOffset - run.count : ANCHOR_X + run.xOffset;
         // The run's columns inside the picture.
         const int32_t first = std::max(0, -start), end = std::min(run.count, WIDTH - start);
         if (first >= end) continue;
         const int32_t r = run.yOffset + ANCHOR_Y;
-        g_writtenFirst[r] = std::min(g_writtenFirst[r], start + first);
-        g_writtenLast[r] = std::max(g_writtenLast[r], start + end - 1);
+        out.writtenFirst[r] = std::min(out.writtenFirst[r], start + first);
+        out.writtenLast[r] = std::max(out.writtenLast[r], start + end - 1);
         uint16_t* out = row + start;
         if (!ramp && !g_mirror) {
             for (int32_t i = first; i < end; ++i) out[i] = paletteColour(frame, run.bytes[i]);
@@ -385,15 +411,10 @@ void finish() {
     for (const auto& k : g_kept)
         if (k->digest == digest && k->key == key) {
             k->lastUse = g_useClock;
-            std::memcpy(g_picture, k->picture, sizeof g_picture);
-            std::memcpy(g_writtenFirst, k->writtenFirst, sizeof g_writtenFirst);
-            std::memcpy(g_writtenLast, k->writtenLast, sizeof g_writtenLast);
+            g_shownSlot = k.get();
+            g_shown = &k->picture;
             return;
         }
-    std::memset(g_picture, 0, sizeof g_picture);
-    std::fill(std::begin(g_writtenFirst), std::end(g_writtenFirst), SitComposer::WIDTH);
-    std::fill(std::begin(g_writtenLast), std::end(g_writtenLast), -1);
-    for (const Part& p : g_parts) addNow(p.hue, p.frame);
     Composition* slot = nullptr;
     if (g_kept.size() < KEPT_COMPOSITIONS) {
         slot = g_kept.emplace_back(std::make_unique<Composition>()).get();
@@ -405,9 +426,52 @@ void finish() {
     slot->key = key;
     slot->digest = digest;
     slot->lastUse = g_useClock;
-    std::memcpy(slot->picture, g_picture, sizeof g_picture);
-    std::memcpy(slot->writtenFirst, g_writtenFirst, sizeof g_writtenFirst);
-    std::memcpy(slot->writtenLast, g_writtenLast, sizeof g_writtenLast);
+    ++slot->generation;
+    SeatPicture& out = slot->picture;
+    std::memset(out.pixels, 0, sizeof out.pixels);
+    std::fill(std::begin(out.writtenFirst), std::end(out.writtenFirst), SitComposer::WIDTH);
+    std::fill(std::begin(out.writtenLast), std::end(out.writtenLast), -1);
+    for (const Part& p : g_parts) addNow(p.hue, p.frame, out);
+    g_shownSlot = slot;
+    g_shown = &out;
+}
+
+// The composition of a mobile already composed in this run of the world passes, made
+// current for a target origin; false when there is none.
+bool recallSeat(CMobile* m, int32_t ox, int32_t oy) {
+    const uint32_t pass = WorldPassSerial();
+    if (!pass) return false;
+    if (pass != g_passSeatsSerial) {
+        g_passSeats.clear();
+        g_passSeatsSerial = pass;
+        return false;
+    }
+    for (const PassSeat& e : g_passSeats) {
+        if (e.mobile != m) continue;
+        if (e.slot->generation != e.generation) return false;
+        g_facing = e.facing;
+        g_mirror = e.mirror;
+        g_viewX = e.anchorX - ox - SitComposer::ANCHOR_X;
+        g_viewY = e.anchorY - oy - SitComposer::ANCHOR_Y;
+        g_parts.clear();
+        g_composed = true;
+        g_shownSlot = e.slot;
+        g_shown = &e.slot->picture;
+        return true;
+    }
+    return false;
+}
+
+// Keeps the composition just made for the rest of the run.
+void keepSeat(CMobile* m, const Anchor& a) {
+    if (!WorldPassSerial() || g_passSeats.size() >= PASS_SEATS) return;
+    finish();
+    for (PassSeat& e : g_passSeats)
+        if (e.mobile == m) {
+            e = PassSeat{m, g_shownSlot, g_shownSlot->generation, g_facing, g_mirror, a.x, a.y};
+            return;
+        }
+    g_passSeats.push_back({m, g_shownSlot, g_shownSlot->generation, g_facing, g_mirror, a.x, a.y});
 }
 
 } // namespace
@@ -432,6 +496,7 @@ void AddFrame(uint32_t hue, const Frame& frame) {
 void Present(const Surface& target) {
     if (!target.pixels || target.clip.empty()) return;
     finish();
+    const SeatPicture& shown = *g_shown;
     const int32_t* fold = g_fold.data() + size_t(g_facing / 2) * WIDTH * HEIGHT;
     const int32_t vy = g_viewY + seatYOffset(g_row, g_facing);
     const ScreenRect& clip = target.clip;
@@ -443,13 +508,13 @@ void Present(const Surface& target) {
         int32_t from = c0, to = c1;
         if (const int32_t source = g_foldRow[g_facing / 2][r]; source >= 0) {
             // Only the columns whose source pixels were written can show anything.
-            if (g_writtenFirst[source] > g_writtenLast[source]) continue;
-            const int32_t lo = source * WIDTH + g_writtenFirst[source], hi = source * WIDTH + g_writtenLast[source];
+            if (shown.writtenFirst[source] > shown.writtenLast[source]) continue;
+            const int32_t lo = source * WIDTH + shown.writtenFirst[source], hi = source * WIDTH + shown.writtenLast[source];
             from = std::max(from, int32_t(std::lower_bound(src, src + WIDTH, lo) - src));
             to = std::min(to, int32_t(std::upper_bound(src, src + WIDTH, hi) - src));
         }
         for (int32_t c = from; c < to; ++c)
-            if (const uint16_t p = g_picture[src[c]]) dst[c] = p;
+            if (const uint16_t p = shown.pixels[src[c]]) dst[c] = p;
     }
 }
 
@@ -458,12 +523,12 @@ uint16_t PixelAt(int32_t x, int32_t y) {
     finish();
     const int32_t vx = x - g_viewX, vy = y - g_viewY - seatYOffset(g_row, g_facing);
     if (vx < 0 || vx >= WIDTH || vy < 0 || vy >= HEIGHT) return 0;
-    return g_picture[g_fold[size_t(g_facing / 2) * WIDTH * HEIGHT + size_t(vy) * WIDTH + vx]];
+    return g_shown->pixels[g_fold[size_t(g_facing / 2) * WIDTH * HEIGHT + size_t(vy) * WIDTH + vx]];
 }
 
 const uint16_t* Picture() {
     finish();
-    return g_picture;
+    return g_shown->pixels;
 }
 
 int32_t FoldSource(int32_t facing, int32_t row, int32_t column) {

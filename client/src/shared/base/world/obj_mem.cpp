@@ -5,6 +5,7 @@
 
 #include "core/KVReport.h"
 #include "core/MemoryManager.h"
+#include "world/CObjectManager.h"
 #include "world/LandTile.h"
 #include "world/TileData.h"
 #include "world/objects.h"
@@ -155,6 +156,7 @@ CDynamicObj* NewDynamicObj(uint32_t serial, int32_t graphic, int32_t increment) 
     o->LinkRegistry();
     o->ClearDynamicFields();
     o->serial = serial;
+    CObjectManager::RegistryChanged();
     o->graphic = uint16_t(graphic & 0x3fff);
     o->graphicIncrement = int8_t(increment);
     return o;

@@ -237,10 +237,12 @@ CDynamicObj::CDynamicObj() {
 
 void CDynamicObj::LinkRegistry() {
     pushHead(CObjectManager::registry, this, &CDynamicObj::registryNext, &CDynamicObj::registryPrev);
+    CObjectManager::RegistryChanged();
 }
 
 void CDynamicObj::UnlinkRegistry() {
     unlink(CObjectManager::registry, this, &CDynamicObj::registryNext, &CDynamicObj::registryPrev);
+    CObjectManager::RegistryChanged();
 }
 
 void CDynamicObj::ClearDynamicFields() {

@@ -82,15 +82,45 @@ bool occluded(CObj* holder) {
 uint32_t g_sourcesPass = 0;
 bool g_sourcesColoured = false;
 
+// The coloured pass's per-channel darkness taken by a shape of the shapes' file in a class,
+// worked out once; forgotten when the file is mapped again.
+struct ShapeTake {
+    const int8_t* data;
+    int32_t width, height;
+    LightBlocks::LightClass cls;
+    std::vector<uint8_t> planes[3];
+};
+std::vector<std::unique_ptr<ShapeTake>> g_takes;
+constexpr size_t TAKES_LIMIT = 256;
+
+void useShapeTakes(LightBlocks::LightSourceBox& box) {
+    if (box.cls == LightBlocks::LIGHT_WHITE || !box.shape.data) return;
+    ShapeTake* found = nullptr;
+    for (const auto& t : g_takes)
+        if (t->data == box.shape.data && t->width == box.shape.width && t->height == box.shape.height && t->cls == box.cls) {
+            found = t.get();
+            break;
+        }
+    if (!found) {
+        g_takes.push_back(std::make_unique<ShapeTake>(ShapeTake{box.shape.data, box.shape.width, box.shape.height, box.cls, {}}));
+        found = g_takes.back().get();
+        LightBlocks::ShapeTakes(box.shape, box.cls, found->planes);
+    }
+    for (int ch = 0; ch < 3; ++ch) box.take[ch] = found->planes[ch].data();
+}
+
 void pass(const Surface& target, int32_t x, int32_t y, bool coloured) {
     // Within one run of the world passes nothing moves between its rectangles: the sources
     // found for the first serve them all.
     const uint32_t run = WorldPassSerial();
     if (run == 0 || run != g_sourcesPass || coloured != g_sourcesColoured) {
         g_sources.clear();
+        if (g_takes.size() > TAKES_LIMIT) g_takes.clear();
         for (CObj* o = CObjectManager::lightList.head; o; o = o->lightNext) {
             LightBlocks::LightSourceBox box;
-            if (ResolveSource(o, coloured, box)) g_sources.push_back(box);
+            if (!ResolveSource(o, coloured, box)) continue;
+            if (coloured) useShapeTakes(box);
+            g_sources.push_back(box);
         }
         g_sourcesPass = run;
         g_sourcesColoured = coloured;
@@ -103,12 +133,18 @@ void pass(const Surface& target, int32_t x, int32_t y, bool coloured) {
 
 void startup() {
     KVReport::verbose("thelightthingie::startup:\n");
+    g_sources.clear();
+    g_sourcesPass = 0;
+    g_takes.clear();
     g_index = mapDataFile("lightidx.mul");
     g_shapes = mapDataFile("light.mul");
 }
 
 void shutdown() {
     KVReport::verbose("thelightthingie::shutdown:\n");
+    g_sources.clear();
+    g_sourcesPass = 0;
+    g_takes.clear();
     g_index.reset();
     g_shapes.reset();
 }
