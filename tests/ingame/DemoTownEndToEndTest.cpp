@@ -410,8 +410,8 @@ TEST_F(DemoTownEndToEnd, CorwinJoinsAPartyAndTrades) {
     EXPECT_GT(changedIn(bare, covered, groundX - 22, groundY - 22, groundX + 22, groundY + 22), 20) << "nothing lies there";
 }
 
-// The coins two cells east: dragged, the amount window opens under the pointer inside the
-// view; the amount typed and Enter pick up that many (0x07), and the rest stays where the
+// The coins two cells east: dragged, the amount window opens and is carried under the
+// pointer; the amount typed and Enter pick up that many (0x07), and the rest stays where the
 // stack lay; the part dropped beside the player (0x08) lies there. The journal: a double
 // click opens it at the top left; the title, the author and the first page are written in,
 // and closing it sends them (0x93, then 0x66 for the page); opened again, it shows them.
@@ -427,6 +427,8 @@ TEST_F(DemoTownEndToEnd, AStackSplitsAndTheJournalKeepsWhatIsWritten) {
     int ax = 0, ay = 0;
     ASSERT_TRUE(findArt(2140, ax, ay)) << "no amount window";
     EXPECT_TRUE(inView(ax, ay, 170, 64));
+    EXPECT_EQ(ax, HOLD_X - 176 / 2) << "the window was not carried"; // 176: its art's width made a multiple of 8
+    EXPECT_EQ(ay, HOLD_Y - 64 / 2);
     ASSERT_TRUE(control.text("15"));
     ASSERT_TRUE(control.key(VK_RETURN));
     const Bytes lifted = serveUntil(0x07);

@@ -27,6 +27,7 @@
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CThumbGump.h"
+#include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
@@ -104,6 +105,18 @@ TEST_F(Windows, AmountTakesDigitsUpToTheStack) {
     EXPECT_EQ(g->y, 163);
     EXPECT_STREQ(g->amountText, "250");
     EXPECT_EQ(CGumpManager::focusGump, g);
+    // It holds the mouse and is carried with its middle under the pointer until the button
+    // is let go (the press was the pick-up's own).
+    EXPECT_EQ(MouseManager::GetCapture(), g);
+    input.move(300, 260);
+    input.run(40);
+    EXPECT_EQ(g->x, 300 - g->width / 2);
+    EXPECT_EQ(g->y, 260 - g->height / 2);
+    input.release(300, 260);
+    EXPECT_NE(MouseManager::GetCapture(), g);
+    input.move(400, 300);
+    input.run(40);
+    EXPECT_EQ(g->x, 300 - g->width / 2);
     // A second pick-up of the stack finds the open window.
     EXPECT_EQ(OpenStackGump(stack), g);
     const struct {

@@ -39,6 +39,7 @@ constexpr int DOLL_WIDTH = 262, DOLL_Y = 0;
 constexpr int GM_CHAT_CLOSE_X = 629, GM_CHAT_CLOSE_Y = 11;
 // The game master's web page window stands at (150, 30), 340 x 260; the start page's "Town news"
 // link is its seventh line (after the heading and the wrapped welcome text).
+constexpr int PAGE_X = 150, PAGE_Y = 30, PAGE_W = 340, PAGE_H = 260;
 constexpr int NEWS_LINK_X = 200, NEWS_LINK_Y = 229;
 // The shard list (screen pixels): its item area, its rows and the ping button of its sort row.
 constexpr int LIST_X = 150, LIST_Y = 90, ITEMS_LEFT = LIST_X + 74, ITEMS_TOP = LIST_Y + 10, ROW_HEIGHT = 20;
@@ -49,9 +50,11 @@ constexpr int BRENNA_X = 364, BRENNA_Y = 215;
 // frame), the rows below the box's 16-pixel frame and the headings' row.
 constexpr int ROW_X = 120 + 10 + 16 + 40, HEADER_Y = 90 + 25 + 16 + 18 + 9;
 // A messenger window's buttons (30 x 16) sit on its bottom frame row (20 pixels) at their
-// placements: 1 at the left, 2 in the middle, 5 at the right, 6 to 9 spread between.
-constexpr int BUTTON_1 = 25 + 15, BUTTON_2 = 185 + 15, BUTTON_5 = 345 + 15, BUTTON_7 = 153 + 15, BUTTON_8 = 217 + 15,
-              BUTTON_9 = 281 + 15;
+// placements: 1 at the left, 5 at the right; in a window 400 wide 2 in the middle and 6 to 9
+// spread between.
+constexpr int rightButtonX(int width) { return width - 20 - 30 - 5 + 15; }
+constexpr int BUTTON_1 = 25 + 15, BUTTON_2 = 185 + 15, BUTTON_5 = rightButtonX(400), BUTTON_7 = 153 + 15,
+              BUTTON_8 = 217 + 15, BUTTON_9 = 281 + 15;
 constexpr int buttonsY(int windowY, int height) { return windowY + height - 20 + 8; }
 // The mailbox (400 x 400): New message at 1, Delete given card at 7, Forward at 8, Delete at 9,
 // Address book at 5.
@@ -471,11 +474,17 @@ TEST_F(DemoShardEndToEnd, TheGameMastersChatWebPageAndHelpQueue) {
     ASSERT_TRUE(control.frames(5));
     shot("gm-2-page.bmp");
 
-    // A link of the start page asks for its page.
+    // A link of the start page asks for its page; Back asks for the start page again, and the
+    // close button tells the server the player left the pages.
     tap(NEWS_LINK_X, NEWS_LINK_Y);
     ASSERT_TRUE(framesUntilDemoSays("messenger 3: /g news.htm", from)) << demo->stdoutText();
     ASSERT_TRUE(control.frames(5));
     shot("gm-3-news.bmp");
+    ASSERT_TRUE(tapUntilDemoSays(PAGE_X + rightButtonX(PAGE_W), buttonsY(PAGE_Y, PAGE_H),
+                                 "messenger 3: /g http://127.0.0.1/default.htm"));
+    ASSERT_TRUE(control.frames(5));
+    shot("gm-3-back.bmp");
+    ASSERT_TRUE(tapUntilDemoSays(PAGE_X + PAGE_W - 20 - 7, PAGE_Y + 12 + 8, "messenger 3: ECHO: leaving"));
 
     resolveHelpCall("gm-4-queue-menu.bmp");
     ASSERT_TRUE(framesUntilDemoSays("help call closed, 0 waiting", from)) << demo->stdoutText();

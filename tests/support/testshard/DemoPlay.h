@@ -30,7 +30,7 @@ std::vector<Bytes> readingCorner(uint16_t px, uint16_t py);
 // The readers: a map item beside the player (its course map: 0x90 for a double click, edit
 // mode granted and taken back for each 0x56 action 6), profiles for 0xB8 requests, help
 // texts for 0xB6 and the next or previous tip for 0xA7.
-constexpr uint32_t MAP = 0x400000A0;
+constexpr uint32_t MAP = 0x400000A8;
 constexpr int MAP_DX = 2, MAP_DY = 1;
 constexpr uint16_t MAP_VALUES[6] = {0, 0, 640, 512, 200, 160};
 std::vector<Bytes> readers(uint16_t px, uint16_t py);

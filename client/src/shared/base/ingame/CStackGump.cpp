@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int32_t TEXT_FONT = 1, TEXT_HUE = 902;
-constexpr int32_t KEY_BACKSPACE = 8, KEY_ENTER = 13;
 
 } // namespace
 
@@ -153,6 +152,16 @@ CStackGump* OpenStackGump(CDynamicObj* stack) {
     MouseManager::GetHotSpotPosition(px, py);
     auto* g = new CStackGump(px - 50, py - 37, stack);
     CGump::Link(g, nullptr);
+    return g;
+}
+
+CStackGump* CarryStackGump(CDynamicObj* stack) {
+    CStackGump* g = OpenStackGump(stack);
+    if (!g) return nullptr;
+    g->held = 1;
+    g->dragX = g->width / 2;
+    g->dragY = g->height / 2;
+    MouseManager::SetCapture(g);
     return g;
 }
 

@@ -51,5 +51,8 @@ void StackOkCallback(CGump* gump);
 // Opens the amount window of a stack at the pointer - (50, 37), or raises its open one.
 // Null when none can be made.
 CStackGump* OpenStackGump(CDynamicObj* stack);
+// The pick-up of a whole stack: its amount window (opened or raised as above) holds the
+// mouse with its middle under the pointer, so that it is carried until the button is let go.
+CStackGump* CarryStackGump(CDynamicObj* stack);
 // The stack goes: its window closes.
 void ForgetStackOf(CDynamicObj* stack);

@@ -278,7 +278,7 @@ void installPlayerWindows() {
 // --- the amount window, the target bars, the pointer -----------------------------------------
 
 void installSmallWindows() {
-    worldHooks.openStackGump = [](CDynamicObj* stack) { return OpenStackGump(stack) != nullptr; };
+    worldHooks.openStackGump = [](CDynamicObj* stack) { return CarryStackGump(stack) != nullptr; };
     // Gump kind 49 asked of the window opener: the amount window at the place it is given.
     playerWindowHooks.makeStackGump = [](CObj* stack, int32_t x, int32_t y) -> CGump* {
         if (!stack || !stack->IsDynamic()) return nullptr;
