@@ -32,7 +32,9 @@ std::vector<Bytes> readingCorner(uint16_t px, uint16_t py);
 // texts for 0xB6 and the next or previous tip for 0xA7.
 constexpr uint32_t MAP = 0x400000A8;
 constexpr int MAP_DX = 2, MAP_DY = 1;
-constexpr uint16_t MAP_VALUES[6] = {0, 0, 640, 512, 200, 160};
+// The course map covers the demo's land (128 columns) and a strip of the sea east of it, a
+// pixel a cell, so every cell of the world-map image lands on its own pixel.
+constexpr uint16_t MAP_VALUES[6] = {0, 0, 160, 128, 160, 128};
 std::vector<Bytes> readers(uint16_t px, uint16_t py);
 } // namespace demo
 

@@ -331,7 +331,7 @@ void addReaderScene(const std::string& name, const std::string& dataFolder) {
         auto* map = new CMapItem(0x40000400, 5355, 0, true);
         const int32_t pins[][2] = {{60, 60}, {120, 90}, {160, 150}, {90, 170}};
         for (const auto& pin : pins) map->EditPins(1, 0, pin[0], pin[1]);
-        const int32_t values[6] = {0, 0, 640, 512, 200, 160};
+        const int32_t values[6] = {0, 0, 160, 128, 160, 128}; // the demo shard's map item
         if (CCourseGump* course = CCourseGump::Open(map, 5021, values)) {
             course->x = 40;
             course->y = 40;
