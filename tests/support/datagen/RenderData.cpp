@@ -3,6 +3,7 @@
 
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -170,9 +171,53 @@ Bytes AnimDataFile::bytes(int groups, size_t limit) const {
 
 bool AnimDataFile::write(const std::string& path, int groups) const { return writeBytes(path, bytes(groups)); }
 
+namespace {
+
+// The hues the client's windows, names and messages draw their words in, each with the colour
+// a reader expects of it: light greys, whites and golds for text, red for warnings and
+// murderers, blue for innocents and the selected row, and so on.
+struct TextHue {
+    int number, r, g, b;
+};
+constexpr TextHue TEXT_HUES[] = {
+    {8, 10, 14, 30},    // the caret in a book, a marked mobile
+    {18, 7, 5, 3},      // a book's ink on its parchment
+    {33, 31, 8, 6},     {34, 31, 8, 6},  // warnings, murderers, the hovered choice
+    {35, 31, 31, 12},   // the blinking pointer
+    {53, 31, 28, 6},    {55, 31, 30, 16}, {153, 31, 28, 6}, // highlights and notices
+    {63, 8, 28, 8},     {64, 6, 26, 6},  // friends, poisoned
+    {88, 12, 20, 31},   {89, 12, 20, 31}, {90, 8, 12, 30}, // the selected row, innocents
+    {101, 18, 31, 18},  // a total
+    {144, 31, 18, 4},   // enemies, the party's lines
+    {543, 30, 26, 18},  // a shop's wares
+    {549, 31, 22, 10},  // emotes
+    {648, 30, 26, 14},  // names and skills
+    {690, 20, 25, 31},  // speech
+    {847, 31, 27, 16},  // the front end's labels
+    {902, 31, 27, 12},  // the windows' text and fields
+    {946, 22, 22, 22},  // system lines, the grey notoriety
+    {960, 17, 17, 17},  {995, 20, 20, 20}, // disabled, staff and ghosts
+    {1153, 31, 31, 31}, // white
+};
+
+// A ramp from a quarter of the colour up to the colour (never 0, which would draw as
+// transparent).
+void setTextRamp(HuesFile& hues, int index, int r, int g, int b) {
+    constexpr int floor = 8;
+    HueSpec& e = hues.entry(index);
+    for (int k = 0; k < 32; ++k) {
+        const int f = floor + (32 - floor) * k / 31;
+        e.colors[k] = uint16_t((std::max(1, r * f / 32) << 10) | (std::max(1, g * f / 32) << 5) | std::max(1, b * f / 32));
+    }
+    e.tableStart = e.colors[0];
+    e.tableEnd = e.colors[31];
+}
+
+} // namespace
+
 HuesFile demoHues() {
-    // A spread of readable ramps, each entry lit towards a different colour from a dark
-    // shade of it (never 0, which would draw as transparent).
+    // A spread of ramps, each entry lit towards a different colour from a dark shade of it;
+    // the hues of the client's texts get chosen colours.
     HuesFile hues;
     for (int i = 0; i < 3000; ++i) {
         const int r = 8 + (i * 7) % 24, g = 8 + (i * 13) % 24, b = 8 + (i * 5) % 24;
@@ -183,6 +228,9 @@ HuesFile demoHues() {
         e.tableStart = e.colors[0];
         e.tableEnd = e.colors[31];
     }
+    // Some readers take hue number n from entry n - 1, others from entry n: both carry it.
+    for (const TextHue& t : TEXT_HUES)
+        for (int index : {t.number - 1, t.number}) setTextRamp(hues, index, t.r, t.g, t.b);
     return hues;
 }
 
