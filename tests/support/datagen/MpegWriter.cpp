@@ -207,11 +207,7 @@ bool writeMovie(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 bool writeMpegQuadrants(const std::string& path, const MpegSpec& spec) { return writeMovie(path, mpegQuadrants(spec)); }
 
-namespace {
-
-// The demo intro's picture: a night over hills and a castle, the moon climbing, fading in
-// from black and out again.
-QuadrantColour introPicture(int x, int y, int frame, int w, int h, int frames) {
+QuadrantColour demoIntroPicture(int x, int y, int frame, int w, int h, int frames) {
     const double fade = std::clamp(std::min(frame / 12.0, (frames - 1 - frame) / 12.0), 0.0, 1.0);
     const double u = double(x) / w, v = double(y) / h;
     double r, g, b;
@@ -239,15 +235,13 @@ QuadrantColour introPicture(int x, int y, int frame, int w, int h, int frames) {
     return {level(r), level(g), level(b)};
 }
 
-} // namespace
-
 bool writeDemoIntroMpeg(const std::string& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder + "music", ec);
     MpegSpec spec;
     spec.frames = 75;
     const MpegPicture picture = [w = spec.width, h = spec.height, n = spec.frames](int x, int y, int frame) {
-        return introPicture(x, y, frame, w, h, n);
+        return demoIntroPicture(x, y, frame, w, h, n);
     };
     return !ec && writeMovie(folder + "music/intro.mpg", mpegMovie(spec, picture));
 }

@@ -30,6 +30,9 @@ std::vector<uint8_t> mpegQuadrants(const MpegSpec& spec);
 // The same with a picture of the caller's.
 std::vector<uint8_t> mpegMovie(const MpegSpec& spec, const MpegPicture& picture);
 bool writeMpegQuadrants(const std::string& path, const MpegSpec& spec);
+// The demo intro's picture at (x, y) of frame `frame` of `frames` of w x h: a night over hills
+// and a castle, the moon climbing, fading in from black and out again.
+QuadrantColour demoIntroPicture(int x, int y, int frame, int w, int h, int frames);
 // The demo's intro.mpg: 3 s of 320x240 with sound, as folder + "music/intro.mpg".
 bool writeDemoIntroMpeg(const std::string& folder);
 

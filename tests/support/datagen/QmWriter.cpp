@@ -1,11 +1,14 @@
 #include "support/datagen/QmWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "support/datagen/ByteAppend.h"
+#include "support/datagen/MpegWriter.h"
 
 namespace kvtest {
 
@@ -58,33 +61,69 @@ std::vector<QmHeaderField> qmImaHeader(int32_t rate) {
     return {{0x82, 2, 1}, {0x83, 10, 1}, {0x84, rate, 4}};
 }
 
+namespace {
+
+// One picture of the demo intro as a key frame: its own palette of the colours it holds
+// (their low bits dropped until they fit in 256) and the packed picture.
+QmBytes introKeyFrame(int w, int h, int frame, int frames) {
+    std::vector<QmRgb> pixels;
+    pixels.reserve(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QuadrantColour c = demoIntroPicture(x, y, frame, w, h, frames);
+            pixels.push_back({c.r, c.g, c.b});
+        }
+    for (int drop = 0; drop < 8; ++drop) {
+        std::map<uint32_t, uint8_t> slot;
+        std::vector<QmRgb> palette;
+        QmBytes indexed;
+        indexed.reserve(pixels.size());
+        const auto key = [drop](const QmRgb& c) { return uint32_t(c.r >> drop) << 16 | uint32_t(c.g >> drop) << 8 | (c.b >> drop); };
+        for (const QmRgb& c : pixels) {
+            auto [it, added] = slot.try_emplace(key(c), uint8_t(palette.size()));
+            if (added) {
+                if (palette.size() == 256) break;
+                palette.push_back(c);
+            }
+            indexed.push_back(it->second);
+        }
+        if (indexed.size() < pixels.size()) continue;
+        palette.resize(256);
+        return qmKeyFrame(w, h, palette, qmLzPack(indexed));
+    }
+    return {};
+}
+
+} // namespace
+
 QmBytes qmDemoIntro(int seconds) {
-    const QmSampleFrames frames = qmSampleFrames(320, 240);
-    const QmBytes* cycle[] = {&frames.key, &frames.delta, &frames.delta, &frames.dct, &frames.mpeg,
-                              &frames.mpegFullColour, &frames.key, &frames.delta};
-    QmWriter w;
-    w.audioHeader(qmImaHeader());
-    const int rate = 22050, fps = 15, total = seconds * fps;
+    // The night over the hills of intro.mpg, a new picture every third frame (the frames
+    // between repeat it: a delta frame whose every block is copied in place).
+    const int w = 320, h = 240, fps = 15, total = seconds * fps;
+    QmDeltaSpec still;
+    still.vectors = {{0, 0}};
+    const QmBytes repeat = qmDeltaFrame(still);
+    QmWriter qm;
+    qm.audioHeader(qmImaHeader());
+    const int rate = 22050;
     const int perFrame = rate / fps;
-    // One IMA stream cut into chunks (the decoder's state carries over from chunk to chunk).
+    // One IMA stream cut into chunks (the decoder's state carries over from chunk to chunk):
+    // a soft low chord.
     std::vector<int16_t> samples;
-    double phase = 0;
     for (int s = 0; s < total * perFrame; ++s) {
-        const double hz = 220.0 + 440.0 * double(s) / double(total * perFrame);
-        phase += 2 * 3.14159265358979 * hz / rate;
-        const int16_t v = int16_t(std::lround(6000.0 * std::sin(phase)));
-        samples.push_back(v);
-        samples.push_back(v);
+        const double t = double(s) / rate, fade = std::min(1.0, std::min(t, double(seconds) - t));
+        const double v = std::sin(2 * 3.14159265358979 * 110.0 * t) + 0.5 * std::sin(2 * 3.14159265358979 * 165.0 * t);
+        samples.push_back(int16_t(std::lround(3000.0 * fade * v)));
+        samples.push_back(samples.back());
     }
     const QmBytes ima = qmImaStereoPayload(samples);
     for (int i = 0; i < total; ++i) {
-        w.audio(QmBytes(ima.begin() + i * perFrame, ima.begin() + (i + 1) * perFrame));
-        const QmBytes& f = *cycle[i % 8];
-        const int type = &f == &frames.key ? 1 : &f == &frames.delta ? 2 : &f == &frames.dct ? 3 : 4;
-        w.video(type, f);
+        qm.audio(QmBytes(ima.begin() + i * perFrame, ima.begin() + (i + 1) * perFrame));
+        if (i % 3 == 0) qm.video(1, introKeyFrame(w, h, i, total));
+        else qm.video(2, repeat);
     }
-    w.end();
-    return w.bytes();
+    qm.end();
+    return qm.bytes();
 }
 
 bool writeDemoIntro(const std::string& folder) {

@@ -44,8 +44,9 @@ private:
 // The header fields of a stereo IMA audio track at `rate`.
 std::vector<QmHeaderField> qmImaHeader(int32_t rate = 22050);
 
-// The demo's intro: `seconds` at 15 frames a second of 320x240 frames of every type (key,
-// delta, type 3, type 4), interleaved with stereo IMA audio (a tone that rises) at 22,050 Hz.
+// The demo's intro: `seconds` at 15 frames a second of 320x240, the night over the hills of
+// intro.mpg in key frames (delta frames repeat each twice), interleaved with stereo IMA audio
+// (a soft low chord) at 22,050 Hz.
 QmBytes qmDemoIntro(int seconds = 5);
 // Writes it as folder + "music/intro.wve" (folder ends in '/').
 bool writeDemoIntro(const std::string& folder);
