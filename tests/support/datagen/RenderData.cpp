@@ -231,6 +231,12 @@ HuesFile demoHues() {
     // Some readers take hue number n from entry n - 1, others from entry n: both carry it.
     for (const TextHue& t : TEXT_HUES)
         for (int index : {t.number - 1, t.number}) setTextRamp(hues, index, t.r, t.g, t.b);
+    // The course map shades land by how much of it a pixel covers, its densest land in shade
+    // 0: a green land fading to pale where the land thins out.
+    HueSpec& land = hues.entry(348);
+    for (int k = 0; k < 32; ++k) land.colors[k] = uint16_t(((12 + 12 * k / 31) << 10) | ((18 + 8 * k / 31) << 5) | (8 + 10 * k / 31));
+    land.tableStart = land.colors[0];
+    land.tableEnd = land.colors[31];
     return hues;
 }
 
