@@ -24,6 +24,9 @@ class CObj;
 // A rectangle test shared by every draw slot: true when a and b share a pixel (touching
 // edges do not overlap).
 bool RectsOverlap(const ScreenRect& a, const ScreenRect& b);
+// A gump's rectangle on the screen (its position and full size), as its drawing clips to it.
+class CGump;
+ScreenRect GumpScreenRect(CGump* gump);
 // The part of a that lies in b (for rectangles that overlap).
 void ClipRect(const ScreenRect& a, const ScreenRect& b, ScreenRect* out);
 
