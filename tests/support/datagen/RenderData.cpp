@@ -193,12 +193,10 @@ constexpr TextHue TEXT_HUES[] = {
     {549, 31, 22, 10},  // emotes
     {648, 30, 26, 14},  // names and skills
     {690, 20, 25, 31},  // speech
-    {847, 31, 27, 16},  // the front end's labels
-    {902, 31, 27, 12},  // the windows' text and fields
     {946, 22, 22, 22},  // system lines, the grey notoriety
     {960, 17, 17, 17},  {995, 20, 20, 20}, // disabled, staff and ghosts
-    {1153, 31, 31, 31}, // white
 };
+// (847, 902 and 1153, the labels' and windows' text, follow below.)
 
 // A ramp from a quarter of the colour up to the colour (never 0, which would draw as
 // transparent).
@@ -237,6 +235,23 @@ HuesFile demoHues() {
     for (int k = 0; k < 32; ++k) land.colors[k] = uint16_t(((12 + 12 * k / 31) << 10) | ((18 + 8 * k / 31) << 5) | (8 + 10 * k / 31));
     land.tableStart = land.colors[0];
     land.tableEnd = land.colors[31];
+    // The hues the screens write their words in read on the panels behind them: the front
+    // end's labels (847) gold, the shard list's (1153) white, the names and values of the
+    // character slots and the status window (902) cream. Their ramps reach the full colour
+    // at the grey of the fonts' ink (24 and up).
+    const struct {
+        int hue, r, g, b;
+    } texts[] = {{847, 31, 25, 8}, {1153, 31, 31, 31}, {902, 31, 29, 21}};
+    for (const auto& t : texts)
+        for (int index : {t.hue - 1, t.hue}) {
+            HueSpec& e = hues.entry(index);
+            for (int k = 0; k < 32; ++k) {
+                const int f = std::min(k, 24);
+                e.colors[k] = rgb555(1 + (t.r - 1) * f / 24, 1 + (t.g - 1) * f / 24, 1 + (t.b - 1) * f / 24);
+            }
+            e.tableStart = e.colors[0];
+            e.tableEnd = e.colors[31];
+        }
     return hues;
 }
 
