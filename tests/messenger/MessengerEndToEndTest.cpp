@@ -140,9 +140,9 @@ TEST_F(MailboxEndToEnd, TheMailboxAsksForTheListOpensAMessageAndTellsItsClose) {
     ASSERT_TRUE(control.frames(5));
     shot("mailbox.bmp");
 
-    // The mailbox stands at (120, 90); its list box 10 pixels in and 25 down (the 20-pixel
-    // frame), the rows below the box's 16-pixel frame and the headings' row.
-    constexpr int ROW_X = 120 + 10 + 16 + 40, HEADER_Y = 90 + 25 + 16 + 18 + 9;
+    // The mailbox stands at (120, 90); its list box 10 pixels in and 41 down (the frame's
+    // 36-pixel title row), the rows below the box's 16-pixel frame and the headings' row.
+    constexpr int ROW_X = 120 + 10 + 16 + 40, HEADER_Y = 90 + 41 + 16 + 18 + 9;
     tap(ROW_X, HEADER_Y);
     shot("mailbox-expanded.bmp");
     tap(ROW_X, HEADER_Y + 18);
