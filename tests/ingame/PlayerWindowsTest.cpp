@@ -964,10 +964,14 @@ TEST_F(PlayerWindows, ABarShowsWhatChangedSinceItsLastRefresh) {
         {"poisoned", true, [](CMobile* m) { m->statusFlags |= 0x04; }},
         {"war mode", true, [](CMobile*) { war = true; }},
         {"joins the party", false, [](CMobile* m) { PartyList::members[1].serial = m->serial; }},
+        // The options window changes the hue an innocent is shown in.
+        {"innocents' hue", false, [](CMobile*) { HighlightColorInnocent = HighlightColorMurderer; }},
     };
+    const int32_t innocentHue = HighlightColorInnocent;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         war = false;
+        HighlightColorInnocent = innocentHue;
         CMobile* m = c.ofPlayer ? player : mobile();
         m->SetNotoriety(1);
         auto* bar = new CStatusGump(m, true);
@@ -994,6 +998,7 @@ TEST_F(PlayerWindows, ABarShowsWhatChangedSinceItsLastRefresh) {
         if (c.ofPlayer) m->statusFlags = 0;
         else m->Release();
     }
+    HighlightColorInnocent = innocentHue;
 }
 
 TEST_F(PlayerWindows, SmallBarsSnapDockMoveAndCloseTogether) {

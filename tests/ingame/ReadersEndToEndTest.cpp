@@ -2,8 +2,9 @@
 // screens: the server's 0x24 5010 with serial 1 opens the radar at the top left, its frame
 // art around the turned land, with the player's dot blinking in the middle; a course map
 // in edit mode sends a clicked pin (0x56); the player's own profile, edited and closed,
-// goes back as an update (0xB8); a tip's next button asks for the next tip (0xA7). The
-// frames are kept as BMP files.
+// goes back as an update (0xB8); a tip's next button asks for the next tip (0xA7); a post
+// typed in a board's editor goes out wrapped between words (0x71 5). The frames are kept as
+// BMP files.
 #include "support/ClientRun.h"
 #include "support/testshard/GumpMessages.h"
 #include "support/testshard/ObjectWindowMessages.h"
@@ -135,6 +136,45 @@ TEST_F(ReadersEndToEnd, ATipsNextButtonAsksForTheNextTip) {
     EXPECT_EQ(request[3], 1); // next, not previous
     ASSERT_TRUE(control.frames(3));
     shot("tip-closed.bmp");
+}
+
+TEST_F(ReadersEndToEnd, APostTypedInTheBoardsEditorGoesOutWrappedBetweenWords) {
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr uint32_t BOARD = 0x400000B0;
+    msg::WorldItem board;
+    board.serial = BOARD;
+    board.graphic = 1044; // the demo's board item
+    board.x = 62;
+    board.y = 64;
+    ASSERT_TRUE(game->sendMessages({msg::worldItem(board), msg::boardOpen(BOARD, "Notices")}));
+    ASSERT_TRUE(control.frames(5));
+    shot("board.bmp");
+    int bx = 0, by = 0;
+    ASSERT_TRUE(findArt(2170, bx, by));
+    // The post area (21, 171 to 92, 250) opens an editor at (100, 100), its subject focused.
+    tap(bx + 50, by + 200);
+    ASSERT_TRUE(control.text("Lanterns"));
+    tap(100 + 40, 100 + 122); // the body's first line
+    const std::string typed = "the lanterns at the well were lit again tonight by the new warden of the town";
+    ASSERT_TRUE(control.text(typed));
+    ASSERT_TRUE(control.frames(3));
+    shot("board-post.bmp");
+    int px = 0, py = 0;
+    ASSERT_TRUE(findArt(2182, px, py));
+    tap(px + 8, py + 8);
+    const msg::ClientBoardMessage post = msg::readBoardMessage(nextOf(*this, 0x71));
+    ASSERT_TRUE(post.ok);
+    EXPECT_EQ(post.sub, 5);
+    EXPECT_EQ(post.board, BOARD);
+    EXPECT_EQ(post.subject, "Lanterns");
+    // Wider than the body: the lines break after blanks and together are the typed text.
+    ASSERT_GE(post.lines.size(), 2u);
+    std::string joined;
+    for (size_t i = 0; i < post.lines.size(); ++i) {
+        if (i + 1 < post.lines.size()) EXPECT_EQ(post.lines[i].back(), ' ') << post.lines[i];
+        joined += post.lines[i];
+    }
+    EXPECT_EQ(joined, typed);
 }
 
 } // namespace

@@ -131,6 +131,18 @@ TEST(LightRect, ColouredClassTintsChannels) {
     LightRect(p.surface({0, 0, 16, 16}), 0, 0, 31, &s, 1, true, false);
     EXPECT_EQ(p.at(3, 3), 0x7c00);
     EXPECT_EQ(p.at(12, 12), 0);
+    // A white source under it in the same block: the channels part only where the tinted
+    // one reaches; beside it the white light alone.
+    std::vector<int8_t> white(16 * 16, 5);
+    LightSourceBox both[2];
+    both[0].rect = {0, 0, 16, 16};
+    both[0].shape = {16, 16, white.data()};
+    both[1] = s;
+    Pixels q(16, 16, 0x7fff);
+    LightRect(q.surface({0, 0, 16, 16}), 0, 0, 31, both, 2, true, false);
+    const uint16_t grey = uint16_t(LightTables::shade[26][31] * 0x421);
+    EXPECT_EQ(q.at(3, 3), uint16_t(0x7c00 | (grey & 0x3ff)));
+    EXPECT_EQ(q.at(12, 12), grey);
 }
 
 // Every colour through every level, on both paths (blocks no light reaches, and lit blocks

@@ -358,6 +358,34 @@ TEST_F(Cache, HardDiskFilesBypassTheCache) {
     EXPECT_EQ(cache().lruHead(), -1);
 }
 
+// An item read in place is found again at the same place, and read anew once the files were
+// mapped again: after a restart with the file changed, and after a shutdown and a new start.
+TEST_F(Cache, AnItemReadInPlaceIsReadAnewOnceTheFilesAreMappedAgain) {
+    auto writeArt = [&](size_t size, uint8_t seed) {
+        kvtest::MulWriter art(4);
+        art.add(2, filled(size, seed));
+        art.write(m_hd.file("artidx.mul"), m_hd.file("art.mul"));
+    };
+    writeArt(20, 2);
+    open();
+    int32_t length = 0;
+    const uint8_t* first = item(2, &length);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(item(2), first);
+    writeArt(60, 9);
+    CDHDCache::restart();
+    CDHDCache::Init();
+    const uint8_t* p = item(2, &length);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Bytes(p, p + length), filled(60, 9));
+    kvtest::closeDataFolder();
+    writeArt(30, 5);
+    open();
+    p = item(2, &length);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Bytes(p, p + length), filled(30, 5));
+}
+
 // More items than headers: once every header holds data or free space, a split first
 // evicts until a join frees a header.
 TEST_F(Cache, RunningOutOfHeadersEvictsUntilOneIsFree) {

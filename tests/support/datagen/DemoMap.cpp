@@ -51,11 +51,14 @@ std::vector<uint8_t> landArt(uint16_t colour) {
 }
 
 // The texture that a sloped cell of the land stretches: the same grain as its flat diamond,
-// so hills look like the land around them.
+// so hills look like the land around them. A stretched cell is drawn lit by its slope (a
+// gentle one at about five parts in 31 dark), the flat diamond is not: the texture is a fifth
+// lighter, so that the two meet in one shade.
 std::vector<uint16_t> texture(uint16_t colour) {
+    const uint16_t lit = scale(colour, 6, 5);
     std::vector<uint16_t> t(64 * 64);
     for (int v = 0; v < 64; ++v)
-        for (int u = 0; u < 64; ++u) t[size_t(v) * 64 + u] = landGrain(colour, u, v);
+        for (int u = 0; u < 64; ++u) t[size_t(v) * 64 + u] = landGrain(lit, u, v);
     return t;
 }
 

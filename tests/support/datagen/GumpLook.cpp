@@ -309,10 +309,10 @@ void drawText(std::vector<uint16_t>& px, int w, int h, int x, int y, const std::
 }
 
 // The look of one art: what it is, its material, its word or symbol.
-enum class Kind { Default, Book, Panel, Texture, Button, Arrow, Check, Radio, Field, Track, Thumb, Bar, Gem, Icon, Picture, Title, Scroll, Bag, Tab, Band, Pointer };
+enum class Kind { Default, Book, Panel, Texture, Button, Arrow, Check, Radio, Field, Track, Thumb, Bar, Gem, Icon, Picture, Title, Scroll, Bag, Tab, Band, Pointer, Map };
 enum class State { Normal, Hover, Pressed };
 enum class Sym { None, Right, Left, Up, Down, Tick, Cross, Minus, Plus, Question, Gear, Book, Star, Bubble, Heart, Swords, Dove, Door,
-                 Grip, Female, Male, Hammer, Scissors };
+                 Grip, Female, Male, Hammer, Scissors, Compass };
 
 struct Look {
     Kind kind = Kind::Default;
@@ -338,6 +338,7 @@ const LookRange LOOKS[] = {
     // The screens before the world.
     {3604, 3604, Kind::Texture, Mat::DarkStone, "", Sym::None, ""},
     {5500, 5500, Kind::Picture, Mat::Stone, "", Sym::None, ""},
+    {5528, 5528, Kind::Map, Mat::Parchment, "", Sym::None, ""},
     {5536, 5536, Kind::Title, Mat::Stone, "KELVARN ONLINE", Sym::None, ""},
     {1418, 1418, Kind::Title, Mat::Slate, "ACCOUNT", Sym::None, ""},
     {1417, 1417, Kind::Picture, Mat::Stone, "", Sym::None, ""},
@@ -524,6 +525,7 @@ const LookRange LOOKS[] = {
     {5017, 5017, Kind::Button, Mat::Bronze, "PLOT", Sym::None, "P"},
     {5018, 5018, Kind::Button, Mat::Bronze, "CLEAR", Sym::None, ""},
     {5020, 5020, Kind::Gem, Mat::Stone, "", Sym::None, ""},
+    {5021, 5021, Kind::Icon, Mat::Wood, "", Sym::Compass, ""},
     // The string menu's choices and buttons, and the hue picker's OK.
     {5002, 5002, Kind::Radio, Mat::DarkStone, "", Sym::None, ""},
     {5003, 5003, Kind::Radio, Mat::DarkStone, "", Sym::Tick, ""},
@@ -728,6 +730,19 @@ void symbol(Canvas& c, Sym s, int x0, int y0, int x1, int y1, Rgb colour) {
                 }
         }
         break;
+    case Sym::Compass: // a rose of four points, the north one dark
+        for (int k = 1; k <= 4; ++k) { // the north point last, over the others
+            const int i = k % 4;
+            const double a = i * 3.14159 / 2, ux = std::sin(a), uy = -std::cos(a);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                    const double along = dx * ux + dy * uy, across = std::fabs(-dx * uy + dy * ux);
+                    if (along >= 0 && along <= r && across <= (r - along) * 0.3 + 0.5)
+                        c.dot(x, y, i == 0 ? Rgb{20, 3, 3} : lit(colour, -dx * uy + dy * ux < 0 ? 2 : -3));
+                }
+        }
+        break;
     case Sym::Door:
         for (int y = int(y0 + h * 0.15); y < int(y0 + h * 0.9); ++y)
             for (int x = int(x0 + w * 0.25); x < int(x0 + w * 0.75); ++x) c.dot(x, y, lit(Rgb{14, 8, 3}, (x & 1)));
@@ -822,6 +837,59 @@ void landscape(Canvas& c) {
     disc(c, c.w * 0.2, c.h * 0.15, c.h * 0.05, {29, 29, 24}, false);
 }
 
+// A map of the land on parchment: a coast with the sea around it, woods, hills and a river.
+void landMap(Canvas& c) {
+    const double W = std::max(c.w, 1), H = std::max(c.h, 1);
+    auto wave = [](double u, double v, double a, double b, double k) { return std::sin(u * a + v * b + k); };
+    // Above 0 is land; the sea lies along the edges, its coast wandering.
+    auto heightAt = [&](double x, double y) {
+        const double u = x / W, v = y / H;
+        const double edge = std::min(std::min(u, 1 - u), std::min(v, 1 - v));
+        const double n = 0.5 * wave(u, v, 7.1, 2.3, 1.3) * std::cos(v * 5.3 + 0.4) + 0.3 * wave(u, v, 13.7, 9.1, 0) +
+                         0.2 * wave(u, v, 23.0, -19.0, 2.0);
+        return edge * 5.0 - 0.3 + n * 0.2;
+    };
+    auto woods = [&](double x, double y) {
+        const double u = x / W, v = y / H;
+        return wave(u, v, 9.0, 4.0, 0.5) * wave(u, v, -3.0, 11.0, 1.0) > 0.45;
+    };
+    auto hills = [&](double x, double y) {
+        const double u = x / W, v = y / H;
+        return wave(u, v, 5.0, -8.0, 2.5) * wave(u, v, 12.0, 3.0, 0.2) > 0.55;
+    };
+    const Rgb ink{9, 6, 3}, sea{15, 20, 21}, wood{8, 13, 5};
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            const double e = heightAt(x, y);
+            Rgb col = surface(Mat::Parchment, c.id, x, y, c.w, c.h);
+            if (e < 0) col = ((x + 2 * y) % 7 == 0 && e < -0.05) ? lit(sea, -3) : lit(sea, grain(c.id, x, y) / 2);
+            else if (e < 0.02) col = ink; // the coast
+            c.set(x, y, col);
+        }
+    // Woods as small trees, hills as small peaks.
+    for (int y = 4; y < c.h - 4; y += 6)
+        for (int x = 4 + (y / 6 % 2) * 3; x < c.w - 4; x += 6) {
+            const uint32_t j = hash(c.id, x, y);
+            const int tx = x + int(j % 3) - 1, ty = y + int((j >> 4) % 3) - 1;
+            if (!woods(tx, ty) || heightAt(tx, ty) < 0.06) continue;
+            disc(c, tx + 0.5, ty + 0.5, 1.7, wood, false);
+            c.dot(tx, ty + 2, ink);
+        }
+    for (int y = 6; y < c.h - 6; y += 9)
+        for (int x = 6 + (y / 9 % 2) * 5; x < c.w - 6; x += 11) {
+            if (!hills(x, y) || heightAt(x, y) < 0.08) continue;
+            for (int i = -3; i <= 3; ++i) c.dot(x + i, y - (3 - std::abs(i)), ink);
+        }
+    // A river from the hills down to the sea.
+    double rx = W * 0.55;
+    for (int y = int(H * 0.2); y < c.h; ++y) {
+        rx += std::sin(y * 0.07) * 0.9;
+        if (heightAt(rx, y) < 0) break;
+        c.dot(int(rx), y, {8, 12, 18});
+        c.dot(int(rx) + 1, y, {10, 14, 20});
+    }
+}
+
 void bag(Canvas& c, const Look& l) {
     const double cx = c.w / 2.0;
     plate(c, Mat::Slate);
@@ -903,12 +971,18 @@ std::vector<uint16_t> ninePieceLookPixels(int32_t base, int piece, const int siz
 }
 
 std::vector<uint16_t> ornamentLookPixels(int32_t id, int w, int h) {
+    // A clasp of the frame's own material (ornaments are base + 11 to base + 18), a shade
+    // darker, with a bright rivet.
+    Mat mat = Mat::Bronze;
+    for (const FrameLook& f : FRAMES)
+        if (id >= f.base + 11 && id <= f.base + 18) mat = f.mat;
+    const Rgb body = lit(baseOf(mat), -3);
     Canvas c(id, w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) c.dot(x, y, {11, 9, 6});
-    outline(c, 0, 0, w, h, {3, 2, 2});
+        for (int x = 0; x < w; ++x) c.dot(x, y, body);
+    outline(c, 0, 0, w, h, lit(body, -8));
     bevel(c, 1, 1, w - 1, h - 1, 1, false, 3);
-    disc(c, w / 2.0, h / 2.0, 1.3, {18, 14, 7}, false);
+    disc(c, w / 2.0, h / 2.0, 1.3, lit(baseOf(mat), 6), false);
     return c.px;
 }
 
@@ -1048,6 +1122,10 @@ std::vector<uint16_t> gumpLookPixels(int32_t id, int w, int h) {
                 const int across = w > h ? y : x, size = w > h ? h : w;
                 c.dot(x, y, lit(baseOf(l.mat), size > 1 ? 3 - (6 * across) / (size - 1) : 0));
             }
+        break;
+    case Kind::Map:
+        landMap(c);
+        panelFrame(c, 0, 0, w, h, 6, baseOf(Mat::Bronze));
         break;
     case Kind::Pointer:
         pointer(c, id <= 4507 ? id - 4500 : 6, l.state == State::Hover ? 3 : l.state == State::Pressed ? -4 : 0);

@@ -1,5 +1,6 @@
 #include "support/datagen/MpegWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,7 @@ void toYuv(const QuadrantColour& c, uint8_t& y, uint8_t& u, uint8_t& v) {
 }
 
 struct Encoder {
+    MpegPicture picture; // the quadrants when empty
     AVFormatContext* out = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
@@ -116,7 +118,7 @@ struct Encoder {
             for (int x = 0; x < spec.width; ++x) {
                 const int q = (y >= spec.height / 2 ? 2 : 0) + (x >= spec.width / 2 ? 1 : 0);
                 uint8_t yy, u, v;
-                toYuv(MPEG_QUADRANTS[q], yy, u, v);
+                toYuv(picture ? picture(x, y, index) : MPEG_QUADRANTS[q], yy, u, v);
                 frame->data[0][y * frame->linesize[0] + x] = yy;
                 if ((x & 1) == 0 && (y & 1) == 0) {
                     frame->data[1][(y / 2) * frame->linesize[1] + x / 2] = u;
@@ -185,26 +187,69 @@ struct Encoder {
 
 } // namespace
 
-std::vector<uint8_t> mpegQuadrants(const MpegSpec& spec) {
+std::vector<uint8_t> mpegQuadrants(const MpegSpec& spec) { return mpegMovie(spec, {}); }
+
+std::vector<uint8_t> mpegMovie(const MpegSpec& spec, const MpegPicture& picture) {
     Encoder e;
+    e.picture = picture;
     if (!e.run(spec)) return {};
     return std::move(e.bytes);
 }
 
-bool writeMpegQuadrants(const std::string& path, const MpegSpec& spec) {
-    const std::vector<uint8_t> bytes = mpegQuadrants(spec);
+namespace {
+bool writeMovie(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) return false;
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(f);
 }
+} // namespace
+
+bool writeMpegQuadrants(const std::string& path, const MpegSpec& spec) { return writeMovie(path, mpegQuadrants(spec)); }
+
+namespace {
+
+// The demo intro's picture: a night over hills and a castle, the moon climbing, fading in
+// from black and out again.
+QuadrantColour introPicture(int x, int y, int frame, int w, int h, int frames) {
+    const double fade = std::clamp(std::min(frame / 12.0, (frames - 1 - frame) / 12.0), 0.0, 1.0);
+    const double u = double(x) / w, v = double(y) / h;
+    double r, g, b;
+    // The sky, lighter towards the horizon, with stars.
+    r = 10 + 40 * v, g = 14 + 46 * v, b = 50 + 70 * v;
+    const uint32_t k = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u;
+    if ((k >> 7) % 331 == 0 && v < 0.5) r = g = b = 200 + 40 * std::sin(frame * 0.4 + x);
+    // The moon.
+    const double mx = w * (0.15 + 0.4 * frame / frames), my = h * (0.35 - 0.15 * frame / frames);
+    if (std::hypot(x - mx, y - my) < h * 0.07) r = 235, g = 232, b = 200;
+    // The far mountains, the castle on them, the near hills.
+    const double far = 0.62 - 0.14 * std::sin(u * 7.0 + 0.5) - 0.05 * std::sin(u * 19.0);
+    const double near = 0.8 - 0.06 * std::sin(u * 4.0 + 2.0);
+    const double cu = u - 0.62, top = 0.62 - 0.14 * std::sin(0.62 * 7.0 + 0.5) - 0.05 * std::sin(0.62 * 19.0);
+    const double ac = std::fabs(cu);
+    const bool castle = (ac < 0.06 && v > top - 0.06 && v < top + 0.03) ||        // the walls
+                        (std::fabs(ac - 0.06) < 0.012 && v > top - 0.1 && v < top + 0.03) || // two towers
+                        (ac < 0.018 && v > top - 0.13 && v < top + 0.03);          // the keep
+    if (v > far) r = 40, g = 44, b = 70;
+    if (castle) r = 16, g = 17, b = 30;
+    if (castle && std::fabs(cu - 0.03) < 0.005 && std::fabs(v - top + 0.03) < 0.008 && (frame / 10) % 3 != 0)
+        r = 250, g = 210, b = 90; // a lit window
+    if (v > near) r = 20, g = 60 + 30 * (v - near) / (1 - near), b = 24;
+    const auto level = [fade](double c) { return uint8_t(std::clamp(c * fade, 0.0, 255.0)); };
+    return {level(r), level(g), level(b)};
+}
+
+} // namespace
 
 bool writeDemoIntroMpeg(const std::string& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder + "music", ec);
     MpegSpec spec;
     spec.frames = 75;
-    return !ec && writeMpegQuadrants(folder + "music/intro.mpg", spec);
+    const MpegPicture picture = [w = spec.width, h = spec.height, n = spec.frames](int x, int y, int frame) {
+        return introPicture(x, y, frame, w, h, n);
+    };
+    return !ec && writeMovie(folder + "music/intro.mpg", mpegMovie(spec, picture));
 }
 
 } // namespace kvtest

@@ -112,14 +112,12 @@ bool writeReaderDemoFiles(const std::string& folder) {
     colors.setItem(ITEM_CHEST, rgb555(23, 12, 3));
     colors.setItem(ITEM_CRATE, rgb555(26, 20, 9));
     colors.setItem(ITEM_COINS, rgb555(31, 27, 0));
-    // The world-map image: the demo's 128 columns of land (with the lake as water), the
-    // rest of the world sea.
-    WorldImageWriter image(1280, 1024);
-    for (int32_t y = 0; y < 1024; ++y)
-        for (int32_t x = 0; x < 32; ++x) {
-            const double d = std::hypot((x * 4 + 2 - 46.0) / 13.0, (y * 4 + 2 - 79.0) / 10.0);
-            image.setLand(x, y, d >= 1.0);
-        }
+    // The world-map image, a pixel a cell (so that a map of the town has no gaps between
+    // its pixels): the demo's 128 columns of land (with the lake as water), the rest of the
+    // world sea.
+    WorldImageWriter image(5120, 4096);
+    for (int32_t y = 0; y < 4096; ++y)
+        for (int32_t x = 0; x < 128; ++x) image.setLand(x, y, std::hypot((x - 46.0) / 13.0, (y - 79.0) / 10.0) >= 1.0);
     return colors.write(folder + "radarcol.mul") && image.write(folder + "mzododap.rle");
 }
 

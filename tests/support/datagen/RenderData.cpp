@@ -171,11 +171,17 @@ Bytes AnimDataFile::bytes(int groups, size_t limit) const {
 bool AnimDataFile::write(const std::string& path, int groups) const { return writeBytes(path, bytes(groups)); }
 
 HuesFile demoHues() {
-    // A spread of readable ramps, each entry lit towards a different colour.
+    // A spread of readable ramps, each entry lit towards a different colour from a dark
+    // shade of it (never 0, which would draw as transparent).
     HuesFile hues;
     for (int i = 0; i < 3000; ++i) {
         const int r = 8 + (i * 7) % 24, g = 8 + (i * 13) % 24, b = 8 + (i * 5) % 24;
         hues.setRamp(i, uint16_t((r << 10) | (g << 5) | b), "hue " + std::to_string(i + 1));
+        HueSpec& e = hues.entry(i);
+        for (int k = 0; k < 32; ++k)
+            e.colors[k] = uint16_t(((1 + (r - 1) * k / 31) << 10) | ((1 + (g - 1) * k / 31) << 5) | (1 + (b - 1) * k / 31));
+        e.tableStart = e.colors[0];
+        e.tableEnd = e.colors[31];
     }
     return hues;
 }

@@ -771,6 +771,7 @@ int main(int argc, char** argv) {
 
     kvtest::DemoScene scene;
     kvtest::buildDemoScene(scene);
+    useDemoTexts();
     GraphicManager::drawFrame();
     if (scroll) kvtest::scrollDemoView(12);
 
@@ -791,8 +792,6 @@ int main(int argc, char** argv) {
     } else if (sceneName == "chat") {
         addChatScene();
     } else if (sceneName == "tips" || sceneName == "profile" || sceneName == "help" || sceneName == "coursemap") {
-        const kvtest::Bytes fonts = kvtest::demoFontsFile().bytes();
-        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
         addReaderScene(sceneName, data.path());
     } else if (sceneName == "gmchat") {
         addGMChatScene();

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t KEY_ESCAPE = 27;
 ConnectionMenuGump* g_open = nullptr;
 
 } // namespace

@@ -116,7 +116,7 @@ int64_t onKeyDown(uint32_t message, uint64_t wParam, int64_t lParam) {
     }
     if (focus) {
         if ((k >= VK_PRIOR && k <= VK_DOWN) || k == VK_INSERT || k == VK_DELETE) {
-            focus->OnKey(int32_t(0xE000 + k));
+            focus->OnKey(CGump::KEY_NAVIGATION + int32_t(k));
             return 0;
         }
         return defWindowProc(message, wParam, lParam);

@@ -169,8 +169,8 @@ void CLoginGump::OnMouseOver(int32_t, int32_t) {
 }
 
 int32_t CLoginGump::OnKey(int32_t key) {
-    if (key == 13) OnChildEnter(nullptr);
-    else if (key == 27) OnChildEscape(nullptr);
+    if (key == KEY_ENTER) OnChildEnter(nullptr);
+    else if (key == KEY_ESCAPE) OnChildEscape(nullptr);
     return 0;
 }
 

@@ -88,7 +88,7 @@ int32_t CShardChoiceGump::HitTest(int32_t px, int32_t py) {
 void CShardChoiceGump::OnLButtonUp(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
 
 int32_t CShardChoiceGump::OnKey(int32_t key) {
-    if (key == 13) OnChildEnter(nullptr);
+    if (key == KEY_ENTER) OnChildEnter(nullptr);
     return 0;
 }
 

@@ -349,6 +349,8 @@ bool CBarkGump::Expired(uint32_t now) const { return uint32_t(now - createdTick)
 
 void CBarkGump::Draw(const ScreenRect& rect) {
     if (!visible) return;
+    // Nothing of it in this piece of the frame: nothing is drawn, covered or not.
+    if (!RectsOverlap(GumpScreenRect(this), rect)) return;
     // A bark under another one shows through it, half and half.
     DrawFrame(rect, IsCovered(this) ? BlendSpanTransparent : CopySpanTransparent);
 }

@@ -191,23 +191,23 @@ int32_t CProfileGump::OnKey(int32_t key) {
     const int32_t n = int32_t(text.size());
     caret = std::clamp(caret, 0, n);
     switch (key) {
-    case 8:
+    case KEY_BACKSPACE:
         if (caret < 1) return 1;
         --caret;
         text.erase(size_t(caret), 1);
         break;
-    case 9: return 1;
-    case 27:
+    case KEY_TAB: return 1;
+    case KEY_ESCAPE:
         CGumpManager::ReleaseFocusGump();
         EndEdit();
         return 1;
-    case 0xE023:
-    case 0xE028: caret = n; break;
-    case 0xE024:
-    case 0xE026: caret = 0; break;
-    case 0xE025: caret = std::max(caret - 1, 0); break;
-    case 0xE027: caret = std::min(caret + 1, n); break;
-    case 0xE02E:
+    case KEY_END:
+    case KEY_DOWN: caret = n; break;
+    case KEY_HOME:
+    case KEY_UP: caret = 0; break;
+    case KEY_LEFT: caret = std::max(caret - 1, 0); break;
+    case KEY_RIGHT: caret = std::min(caret + 1, n); break;
+    case KEY_DELETE:
         // At the end there is nothing to remove.
         if (caret >= n) return 1;
         text.erase(size_t(caret), 1);
@@ -218,11 +218,11 @@ int32_t CProfileGump::OnKey(int32_t key) {
         // The glyph is looked for in the window's own font.
         const int32_t previousFont = UnicodeGetFont();
         UnicodeSetFont(FONT);
-        const bool drawable = key == 13 || (key >= 32 && key <= 0xFFFF && UnicodeHasGlyph(c));
+        const bool drawable = key == KEY_ENTER || (key >= 32 && key <= 0xFFFF && UnicodeHasGlyph(c));
         UnicodeSetFont(previousFont);
         if (!drawable) return 1;
         if (text.size() >= TYPING_LIMIT) return 1;
-        text.insert(size_t(caret), 1, key == 13 ? u'\r' : c);
+        text.insert(size_t(caret), 1, key == KEY_ENTER ? u'\r' : c);
         ++caret;
         break;
     }

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int32_t TEXT_FONT = 1, TEXT_HUE = 902;
-constexpr int32_t KEY_BACKSPACE = 8, KEY_ENTER = 13;
 
 } // namespace
 

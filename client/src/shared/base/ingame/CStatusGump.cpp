@@ -190,7 +190,10 @@ CStatusGump::Look CStatusGump::currentLook(CMobile* m) const {
     // Asked only where the drawing asks (it is not a plain read: it ends a criminal warning).
     if (l.player && !l.party) l.warMode = uiHooks.playerInWarMode();
     const bool named = name[0] || nameEdit;
-    if (!l.player && (!l.party || (named && minimized))) l.notoriety = m->GetNotoriety();
+    if (!l.player && (!l.party || (named && minimized))) {
+        l.notoriety = m->GetNotoriety();
+        l.notorietyHue = GetNotorietyHue(l.notoriety);
+    }
     if (named) l.baseline = baseline();
     l.values = {female, strength, dexterity, intelligence, hits, maxHits, stamina, maxStamina, mana, maxMana, gold,
                 armour, weight};

@@ -91,7 +91,8 @@ private:
     struct Look {
         const FrameBitmap* frames[3] = {};
         bool player = false, party = false, warMode = false, editing = false, pixel565 = false;
-        int32_t notoriety = 0, minimized = 0, baseline = 0;
+        // The notoriety and the hue it is shown in (a setting the options window changes).
+        int32_t notoriety = 0, notorietyHue = 0, minimized = 0, baseline = 0;
         uint8_t statusFlags = 0;
         char name[31] = {};
         // female, strength, dexterity, intelligence, hits, maxHits, stamina, maxStamina, mana,

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int32_t KEY_NAV = 0xE000;
-constexpr int32_t VK_END = 0x23, VK_DOWN = 0x28, VK_DELETE = 0x2E;
 // The most pixels one redraw composes; elements past it are left out (a hostile layout of
 // thousands of screen-sized frames would otherwise stall the frame).
 constexpr int64_t MAX_DRAW_AREA = int64_t(4) * GENERIC_MAX_BITMAP * GENERIC_MAX_BITMAP;
@@ -234,20 +232,20 @@ void GenericGumpElement::OnClick(GenericGump& gump, int32_t px, int32_t py) {
 }
 
 int32_t GenericGumpElement::OnTextKey(GenericGump& gump, int32_t key) {
-    if (key == 8 || key == KEY_NAV + VK_DELETE) {
+    if (key == CGump::KEY_BACKSPACE || key == CGump::KEY_DELETE) {
         if (!text.empty()) {
             text.pop_back();
             gump.Redraw();
         }
         return 1;
     }
-    if (key == 13 || key == 27) {
+    if (key == CGump::KEY_ENTER || key == CGump::KEY_ESCAPE) {
         CGumpManager::ReleaseFocusGump();
         if (gump.focusedEntry == this) gump.EndTextEntry();
         return 1;
     }
-    if (key == 9 || (key >= KEY_NAV + VK_END && key <= KEY_NAV + VK_DOWN)) return 1;
-    if (key <= 0 || key >= KEY_NAV) return 0;
+    if (key == CGump::KEY_TAB || (key >= CGump::KEY_END && key <= CGump::KEY_DOWN)) return 1;
+    if (key <= 0 || key >= CGump::KEY_NAVIGATION) return 0;
     const char16_t unit = static_cast<char16_t>(key);
     if (UnicodeHasGlyph(unit) && int32_t(text.size()) < GENERIC_MAX_ENTRY_TEXT) {
         text.push_back(unit);

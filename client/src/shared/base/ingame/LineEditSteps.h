@@ -21,13 +21,9 @@
 #include <vector>
 
 #include "render/FontManager.h"
+#include "ui/CGump.h"
 
 namespace LineEditSteps {
-
-// The keys as CGump::OnKey has them (navigation keys with 0xE000 added).
-constexpr int32_t KEY_BACKSPACE = 8, KEY_ENTER = 13;
-constexpr int32_t KEY_PAGE_UP = 0xE021, KEY_PAGE_DOWN = 0xE022, KEY_END = 0xE023, KEY_HOME = 0xE024;
-constexpr int32_t KEY_LEFT = 0xE025, KEY_UP = 0xE026, KEY_RIGHT = 0xE027, KEY_DOWN = 0xE028, KEY_DELETE = 0xE02E;
 
 // Where a line too wide is cut: after the last blank that fits, else after the most
 // characters that fit (at least one).
@@ -266,24 +262,24 @@ void PageKey(B& b, bool down) {
     b.Column() = 0;
 }
 
-// One key for the body (key codes as CGump::OnKey has them); a printable character that
+// One key for the body (CGump::OnKey's codes); a printable character that
 // `font` can draw is typed. 0 when the key is not the body's.
 template <class B>
 int32_t OnKey(B& b, int32_t key, int32_t font) {
     switch (key) {
-    case KEY_ENTER: SplitLine(b); break;
-    case KEY_BACKSPACE: Backspace(b); break;
-    case KEY_DELETE:
+    case CGump::KEY_ENTER: SplitLine(b); break;
+    case CGump::KEY_BACKSPACE: Backspace(b); break;
+    case CGump::KEY_DELETE:
         if (MoveRight(b)) Backspace(b);
         break;
-    case KEY_LEFT: MoveLeft(b); break;
-    case KEY_RIGHT: MoveRight(b); break;
-    case KEY_UP: MoveVertical(b, -1); break;
-    case KEY_DOWN: MoveVertical(b, 1); break;
-    case KEY_HOME: b.Column() = 0; break;
-    case KEY_END: b.Column() = LineLength(b, b.CursorPage(), b.Line()); break;
-    case KEY_PAGE_UP: PageKey(b, false); break;
-    case KEY_PAGE_DOWN: PageKey(b, true); break;
+    case CGump::KEY_LEFT: MoveLeft(b); break;
+    case CGump::KEY_RIGHT: MoveRight(b); break;
+    case CGump::KEY_UP: MoveVertical(b, -1); break;
+    case CGump::KEY_DOWN: MoveVertical(b, 1); break;
+    case CGump::KEY_HOME: b.Column() = 0; break;
+    case CGump::KEY_END: b.Column() = LineLength(b, b.CursorPage(), b.Line()); break;
+    case CGump::KEY_PAGE_UP: PageKey(b, false); break;
+    case CGump::KEY_PAGE_DOWN: PageKey(b, true); break;
     default:
         if (key < 32 || key > 255 || !FontManager::HasGlyph(font, uint8_t(key))) return 0;
         InsertChar(b, char(key));

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t KEY_ESCAPE = 27;
 constexpr int32_t HEADING_STYLE = 36, STATE_STYLE = 4, DATE_STYLE = 2;
 constexpr uint16_t TEXT_COLOUR = 1, GREY = 15855, DARK_RED = 15360;
 

@@ -45,27 +45,26 @@ void clipToView(ScreenRect& r) {
     r.bottom = std::min(r.bottom, viewHeight());
 }
 
-// The dirty list covered by fewer, larger rectangles: every cell of a grid of CELL pixels
-// that a listed rectangle touches, the cells of a row in runs, and a run that continues one
-// of the row above with the same columns joins its rectangle. The cover holds every listed
-// pixel (and the rest of their cells); its rectangles do not overlap. A frame's list holds a
-// hundred and more small pieces (a walking crowd, the texts over it, the scrolled strips),
-// and the world passes pay for every rectangle and, for each, every item that reaches into
-// it: redrawing a few more pixels costs less than that. Drawing a pixel does not depend on
-// the rectangle it is drawn in, so the frame looks the same.
-void coverDirtyList() {
-    constexpr int32_t CELL = 32;
+// The dirty list covered by fewer rectangles: every cell of a grid of `cell` pixels that a
+// listed rectangle touches, the cells of a row in runs, and a run that continues one of the
+// row above with the same columns joins its rectangle. The cover holds every listed pixel
+// (and the rest of their cells); its rectangles do not overlap. A frame's list holds a
+// hundred and more small pieces (a walking crowd, the texts over it, the scrolled strips)
+// that overlap and touch, and the world passes pay for every rectangle and, for each, every
+// item that reaches into it; the cells are small, since the light pass and the drawing pay
+// for every pixel too. Drawing a pixel does not depend on the rectangle it is drawn in, so
+// the frame looks the same. False (the list unchanged) when the cover would not fit the list.
+bool coverWithCells(int32_t cell) {
     const int32_t vw = viewWidth(), vh = viewHeight();
-    if (DirtyRectList.count < 2 || vw <= 0 || vh <= 0) return;
-    const int32_t cols = (vw + CELL - 1) / CELL, rows = (vh + CELL - 1) / CELL;
+    const int32_t cols = (vw + cell - 1) / cell, rows = (vh + cell - 1) / cell;
     static std::vector<uint8_t> cells;
     cells.assign(size_t(cols) * size_t(rows), 0);
     for (int32_t i = 0; i < DirtyRectList.count; ++i) {
         ScreenRect e = DirtyRectList.rects[i];
         clipToView(e);
         if (e.empty()) continue;
-        for (int32_t r = e.top / CELL; r <= (e.bottom - 1) / CELL; ++r)
-            std::memset(&cells[size_t(r) * size_t(cols) + size_t(e.left / CELL)], 1, size_t((e.right - 1) / CELL - e.left / CELL + 1));
+        for (int32_t r = e.top / cell; r <= (e.bottom - 1) / cell; ++r)
+            std::memset(&cells[size_t(r) * size_t(cols) + size_t(e.left / cell)], 1, size_t((e.right - 1) / cell - e.left / cell + 1));
     }
     // Rectangles still open at the row above, in grid cells: columns [c0, c1), rows from r0.
     struct Open {
@@ -73,10 +72,11 @@ void coverDirtyList() {
         bool continued;
     };
     static std::vector<Open> open, next;
+    static std::vector<ScreenRect> cover;
     open.clear();
-    int32_t count = 0;
+    cover.clear();
     auto close = [&](const Open& o, int32_t rowEnd) {
-        DirtyRectList.rects[count++] = ScreenRect{o.c0 * CELL, o.r0 * CELL, std::min(o.c1 * CELL, vw), std::min(rowEnd * CELL, vh)};
+        cover.push_back(ScreenRect{o.c0 * cell, o.r0 * cell, std::min(o.c1 * cell, vw), std::min(rowEnd * cell, vh)});
     };
     for (int32_t r = 0; r <= rows; ++r) {
         next.clear();
@@ -101,7 +101,19 @@ void coverDirtyList() {
             if (!o.continued) close(o, r);
         open.swap(next);
     }
-    DirtyRectList.count = count;
+    if (cover.size() > size_t(DIRTY_LIST_CAPACITY)) return false;
+    std::copy(cover.begin(), cover.end(), DirtyRectList.rects);
+    DirtyRectList.count = int32_t(cover.size());
+    return true;
+}
+
+void coverDirtyList() {
+    if (DirtyRectList.count < 2 || viewWidth() <= 0 || viewHeight() <= 0) return;
+    // Cells twice as large until the cover fits (cells the size of the view always do).
+    // At 800 x 600, 16-pixel cells make at most 38 rows of 25 runs, within the list; cells
+    // twice as large are taken should a cover not fit (cells the size of the view always do).
+    int32_t cell = 16;
+    while (!coverWithCells(cell)) cell *= 2;
 }
 
 } // namespace

@@ -137,6 +137,16 @@ inline void shadeRow(uint16_t* p, const uint8_t* dr, const uint8_t* dg, const ui
     }
 }
 
+// The same with one level a pixel for its three channels.
+template <bool USE565>
+inline void shadeRowGrey(uint16_t* p, const uint8_t* d, int32_t w) {
+    for (int32_t x = 0; x < w; ++x) {
+        const uint16_t px = p[x], l = d[x];
+        const uint16_t r = shadeChannel((px >> 10) & 31, l), g = shadeChannel((px >> 5) & 31, l), b = shadeChannel(px & 31, l);
+        p[x] = USE565 ? uint16_t((r << 11) | (g << 6) | b) : uint16_t((r << 10) | (g << 5) | b);
+    }
+}
+
 // The same with one level for every pixel and channel.
 template <bool USE565>
 inline void shadeRowUniform(uint16_t* p, uint16_t level, int32_t w) {
@@ -164,20 +174,27 @@ void applyUniform(const ViewPixels& t, const ScreenRect& blk, int32_t level, boo
     }
 }
 
-// Darkness of one block, one plane per channel (the plain pass uses the first only).
+// Darkness of one block, one plane per channel (the first only where every channel has the
+// same: the plain pass, and blocks of the coloured pass that no tinted source reaches).
 struct Darkness {
     uint8_t plane[3][BLOCK_WIDTH * BLOCK_HEIGHT];
 };
 
-void applyPlanes(const ViewPixels& t, const ScreenRect& blk, const Darkness& d, bool coloured, bool use565) {
+void applyPlanes(const ViewPixels& t, const ScreenRect& blk, const Darkness& d, bool threePlanes, bool use565) {
     const int32_t w = blk.right - blk.left;
     const uint8_t* dr = d.plane[0];
-    const uint8_t* dg = coloured ? d.plane[1] : d.plane[0];
-    const uint8_t* db = coloured ? d.plane[2] : d.plane[0];
+    const uint8_t* dg = d.plane[1];
+    const uint8_t* db = d.plane[2];
     for (int32_t y = blk.top, row = 0; y < blk.bottom; ++y, row += w) {
         uint16_t* p = t.at(blk.left, y);
-        if (use565) shadeRow<true>(p, dr + row, dg + row, db + row, w);
-        else shadeRow<false>(p, dr + row, dg + row, db + row, w);
+        if (!threePlanes) {
+            if (use565) shadeRowGrey<true>(p, dr + row, w);
+            else shadeRowGrey<false>(p, dr + row, w);
+        } else if (use565) {
+            shadeRow<true>(p, dr + row, dg + row, db + row, w);
+        } else {
+            shadeRow<false>(p, dr + row, dg + row, db + row, w);
+        }
     }
 }
 
@@ -215,7 +232,13 @@ void LightRect(const Surface& surface, int32_t x, int32_t y, int32_t ambient, co
                 applyUniform(target, blk, ambient, use565);
                 continue;
             }
-            const int32_t planes = coloured ? 3 : 1;
+            // A white source takes the same from every channel: where no tinted one reaches, one
+            // plane stands for all three.
+            bool tinted = false;
+            if (coloured)
+                for (int32_t i = 0; i < count && !tinted; ++i)
+                    tinted = sources[i].shape.data && sources[i].cls != LIGHT_WHITE && overlaps(sources[i].rect, blk);
+            const int32_t planes = tinted ? 3 : 1;
             for (int32_t ch = 0; ch < planes; ++ch) std::memset(dark.plane[ch], ambient, size_t(w * h));
             for (int32_t i = 0; i < count; ++i) {
                 const LightSourceBox& s = sources[i];
@@ -235,6 +258,10 @@ void LightRect(const Surface& surface, int32_t x, int32_t y, int32_t ambient, co
                     if (cls == LIGHT_WHITE) {
                         // Every channel loses the shape byte itself: branch-free, so that it vectorizes.
                         uint8_t* d0 = dark.plane[0] + at;
+                        if (!tinted) {
+                            for (int32_t x = 0; x < n; ++x) d0[x] = uint8_t(std::max(d0[x] - std::clamp<int32_t>(src[x], 0, 31), 0));
+                            continue;
+                        }
                         uint8_t* d1 = dark.plane[1] + at;
                         uint8_t* d2 = dark.plane[2] + at;
                         for (int32_t x = 0; x < n; ++x) {
@@ -261,7 +288,7 @@ void LightRect(const Surface& surface, int32_t x, int32_t y, int32_t ambient, co
                     }
                 }
             }
-            applyPlanes(target, blk, dark, coloured, use565);
+            applyPlanes(target, blk, dark, tinted, use565);
         }
     }
 }

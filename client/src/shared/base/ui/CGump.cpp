@@ -59,6 +59,8 @@ ScreenRect screenRect(CGump* g) {
 
 } // namespace
 
+ScreenRect GumpScreenRect(CGump* gump) { return screenRect(gump); }
+
 bool RectsOverlap(const ScreenRect& a, const ScreenRect& b) {
     return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
 }

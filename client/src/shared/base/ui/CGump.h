@@ -24,6 +24,9 @@ class CObj;
 // A rectangle test shared by every draw slot: true when a and b share a pixel (touching
 // edges do not overlap).
 bool RectsOverlap(const ScreenRect& a, const ScreenRect& b);
+// A gump's rectangle on the screen (its position and full size), as its drawing clips to it.
+class CGump;
+ScreenRect GumpScreenRect(CGump* gump);
 // The part of a that lies in b (for rectangles that overlap).
 void ClipRect(const ScreenRect& a, const ScreenRect& b, ScreenRect* out);
 
@@ -60,8 +63,14 @@ public:
     virtual void OnScrollThumbReleased(int32_t position, int32_t trackLength, CGump* thumb);
     virtual void Resize(int32_t width, int32_t height, int32_t flag);
     virtual void RequestHelpAt(int32_t x, int32_t y);
-    // Keys for the keyboard-focus gump; navigation keys arrive with 0xE000 added.
+    // Keys for the keyboard-focus gump: characters as they are, navigation keys with
+    // 0xE000 added (the codes below).
     virtual int32_t OnKey(int32_t key);
+    static constexpr int32_t KEY_NAVIGATION = 0xE000;
+    static constexpr int32_t KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13, KEY_ESCAPE = 27;
+    static constexpr int32_t KEY_PAGE_UP = 0xE021, KEY_PAGE_DOWN = 0xE022, KEY_END = 0xE023, KEY_HOME = 0xE024;
+    static constexpr int32_t KEY_LEFT = 0xE025, KEY_UP = 0xE026, KEY_RIGHT = 0xE027, KEY_DOWN = 0xE028;
+    static constexpr int32_t KEY_INSERT = 0xE02D, KEY_DELETE = 0xE02E;
     virtual void OnReserved();
     virtual void OnChildChanged(CGump* child);
     virtual void OnChildTab(CGump* child);

@@ -17,10 +17,6 @@ class CInputControlGump : public CGump {
 public:
     static constexpr int32_t TEXT_SIZE = 184;
     enum Mode : uint8_t { TEXT = 0, NUMBER = 1, PICK = 2 };
-    // Keys as the keyboard focus receives them.
-    static constexpr int32_t KEY_BACKSPACE = 8, KEY_TAB = 9, KEY_ENTER = 13, KEY_ESCAPE = 27;
-    static constexpr int32_t KEY_END = 0xE023, KEY_HOME = 0xE024, KEY_LEFT = 0xE025, KEY_UP = 0xE026;
-    static constexpr int32_t KEY_RIGHT = 0xE027, KEY_DOWN = 0xE028, KEY_DELETE = 0xE02E;
 
     // Selects the constructor that takes its size from the normal art.
     struct FromArt {};

@@ -135,7 +135,7 @@ void CWaitingGump::OnMouseDrag(int32_t lx, int32_t ly) {
 }
 
 int32_t CWaitingGump::OnKey(int32_t key) {
-    if (key == 13) WaitingGumpButtonCallback(this);
+    if (key == KEY_ENTER) WaitingGumpButtonCallback(this);
     return 0;
 }
 

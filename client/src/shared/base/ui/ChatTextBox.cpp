@@ -15,8 +15,6 @@ bool ChatTextBox::popupHelpTextMode = false;
 
 namespace {
 
-constexpr int32_t KEY_END = 0xE023, KEY_HOME = 0xE024, KEY_LEFT = 0xE025, KEY_UP = 0xE026, KEY_RIGHT = 0xE027,
-                  KEY_DOWN = 0xE028, KEY_DELETE = 0xE02E;
 // Boxes are laid out by their windows; none is larger than this.
 constexpr int32_t MAX_BOX = 4096;
 
@@ -393,11 +391,11 @@ void ChatTextBox::OnLButtonUp(int32_t px, int32_t py) {
 // ---- keys --------------------------------------------------------------------------------
 
 int32_t ChatTextBox::OnKey(int32_t key) {
-    if (key == 27) {
+    if (key == KEY_ESCAPE) {
         CGumpManager::ReleaseFocusGump();
         return 1;
     }
-    if (key == 13) {
+    if (key == KEY_ENTER) {
         if (!newestLine || !parent || !ValidGump(parent, __LINE__)) return 1;
         const std::u16string entered = newestLine->text;
         const int32_t more = parent->OnTextEntered(entered.c_str(), this);
@@ -416,9 +414,9 @@ int32_t ChatTextBox::OnKey(int32_t key) {
     clampCaret();
     const int32_t before = caret;
     switch (key) {
-    case 9:
+    case KEY_TAB:
         return 1;
-    case 8:
+    case KEY_BACKSPACE:
         if (caret < 1) return 1;
         --caret;
         [[fallthrough]];

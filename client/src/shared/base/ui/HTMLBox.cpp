@@ -25,8 +25,6 @@ void Clear() { g_text.clear(); }
 
 namespace {
 
-constexpr int32_t KEY_END = 0xE023, KEY_HOME = 0xE024, KEY_LEFT = 0xE025, KEY_UP = 0xE026, KEY_RIGHT = 0xE027,
-                  KEY_DOWN = 0xE028, KEY_INSERT = 0xE02D, KEY_DELETE = 0xE02E;
 
 // Shift counts only while neither Ctrl nor Alt is held.
 bool shiftHeld() {
@@ -444,7 +442,7 @@ int32_t HTMLBox::OnKey(int32_t key) {
         caretMoved();
         return 1;
     }
-    case 8: // Backspace
+    case KEY_BACKSPACE:
         if (ro) return 1;
         if (caret >= 0 && selectionEnd >= 0 && caret != selectionEnd) {
             DeleteSelection(false);
@@ -467,7 +465,7 @@ int32_t HTMLBox::OnKey(int32_t key) {
         if (!HTMLBoxClipboard::Text().empty()) InsertText(HTMLBoxClipboard::Text().c_str());
         caretMoved();
         return 1;
-    case 9: // Tab
+    case KEY_TAB:
         if (ro) return 1;
         if (tabToParent && parent && ValidGump(parent, __LINE__)) {
             parent->OnChildTab(this);
@@ -477,13 +475,13 @@ int32_t HTMLBox::OnKey(int32_t key) {
         InsertText(u"    ");
         caretMoved();
         return 1;
-    case 13: // Enter
+    case KEY_ENTER:
         if (ro || (flags & HTMLFlags::SINGLE_LINE)) return 1;
         DeleteSelection(false);
         InsertText(u"\n");
         caretMoved();
         return 1;
-    case 27: // Escape
+    case KEY_ESCAPE:
         if (CGumpManager::focusGump == this) CGumpManager::ReleaseFocusGump();
         caret = selectionEnd = -1;
         if (IsAlive()) Render();

@@ -193,7 +193,26 @@ std::string cdPath(const char* name) {
 
 bool direct(int32_t file) { return g_onHardDisk[file] || !g_cv; }
 
+// Items read in place from a data file mapped whole, kept for the next lookup of the same
+// item: the draw pass asks for the same art and animation records for every dirty rectangle
+// an object touches. Their bytes stay where they are while the files stay mapped; closing or
+// mapping the files, or dropping the patches, forgets them all. (A patch is looked for before
+// these, so one added later still comes first.)
+struct FoundItem {
+    int32_t indexFile = -1, dataFile = -1, record = -1;
+    uint32_t generation = 0;
+    const uint8_t* data = nullptr;
+    int32_t length = 0, extra = 0;
+};
+constexpr size_t FOUND_ITEMS = 4096;
+FoundItem g_found[FOUND_ITEMS];
+uint32_t g_foundGeneration = 1;
+FoundItem& foundSlot(int32_t indexFile, int32_t record) {
+    return g_found[(uint32_t(record) * 31u + uint32_t(indexFile)) % FOUND_ITEMS];
+}
+
 void closeFiles() {
+    ForgetFoundItems();
     for (auto& f : g_files) f.reset();
     for (bool& hd : g_onHardDisk) hd = false;
 }
@@ -386,9 +405,14 @@ void startup() {
     nameCacheFile();
 }
 
+void ForgetFoundItems() {
+    if (++g_foundGeneration == 0) ++g_foundGeneration;
+}
+
 void Init() {
     if (g_initialised) return;
     g_initialised = true;
+    ForgetFoundItems();
     KVReport::message("CDHDCache::Init(): begin.\n");
     if (g_cacheName.empty()) startup();
     if (HdUsage == MaxHD) {
@@ -526,6 +550,13 @@ const uint8_t* GetCacheItem(int32_t indexFile, int32_t dataFile, int32_t record,
             return p->data;
         }
     }
+    FoundItem& found = foundSlot(indexFile, record);
+    if (found.generation == g_foundGeneration && found.record == record && found.indexFile == indexFile &&
+        found.dataFile == dataFile) {
+        *length = found.length;
+        *extra = found.extra;
+        return found.data;
+    }
     // The index record is copied out before anything else is read: making cache space for
     // the item may evict the block that holds it.
     int32_t offset = 0, itemLength = 0, itemExtra = 0;
@@ -563,7 +594,8 @@ const uint8_t* GetCacheItem(int32_t indexFile, int32_t dataFile, int32_t record,
     // An item larger than the whole data area can never be cached: read it in place.
     if (direct(dataFile) || itemLength > g_dataAreaBytes) {
         *length = itemLength;
-        return data->view() + offset;
+        found = FoundItem{indexFile, dataFile, record, g_foundGeneration, data->view() + offset, itemLength, itemExtra};
+        return found.data;
     }
     const int32_t n = findNode(dataFile, record);
     int32_t b;

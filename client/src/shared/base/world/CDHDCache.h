@@ -52,6 +52,9 @@ void shutdown();
 // made empty again; whatever it does not reuse it closes (a cache file it does not reuse
 // is deleted; a maximum install leaves it kept). shutdown closes everything.
 void restart();
+// Forgets the items kept for the next lookup (the data files were mapped anew or the patches
+// dropped).
+void ForgetFoundItems();
 
 const uint8_t* GetRecord(int32_t file, int32_t record);
 const uint8_t* GetCacheItem(int32_t indexFile, int32_t dataFile, int32_t record, int32_t* length, int32_t* extra);

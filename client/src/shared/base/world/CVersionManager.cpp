@@ -75,6 +75,7 @@ void addRecordPatch(int32_t entry, int32_t file, int32_t record, int32_t offset,
 } // namespace
 
 void FreeVersionPatches() {
+    CDHDCache::ForgetFoundItems();
     g_nodes.clear();
     g_nodes.shrink_to_fit();
     g_kept.clear();
