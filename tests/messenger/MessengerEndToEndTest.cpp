@@ -88,7 +88,7 @@ TEST_F(MessengerEndToEnd, ListChatAndHelpQueue) {
     ASSERT_TRUE(control.frames(5));
     shot("gm-request.bmp");
     // The confirmation (150 x 100) is centred; its Yes sits at its lower left.
-    tap(245 + 25 + 15, 190 + 100 - 20 + 8);
+    tap(245 + 25 + 15, 190 + 100 - 36 + 8);
     ASSERT_TRUE(until([&] { return messenger.received(u"/i "); }));
     EXPECT_EQ(messenger.commands().back(), u"/i 7 Ann\r\n");
     shot("gm-chat.bmp");
