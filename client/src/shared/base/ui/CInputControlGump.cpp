@@ -53,7 +53,8 @@ void ApplyNameReply(const char* name) {
 CInputControlGump::CInputControlGump(FromArt, int32_t cx, int32_t cy, int32_t normalArt, int32_t roArt,
                                      int32_t controlMode, int32_t maximum, int32_t textFont, int32_t textHue,
                                      int32_t isEditable, int32_t isCentered, int32_t w, const char* initialText)
-    : CGump(cx, cy, nullptr, nullptr, 1, 0, 0), readOnlyArt(roArt) {
+    : CGump(cx, cy, nullptr, nullptr, 1, 0, 0) {
+    readOnlyArt = roArt;
     gumpArt = normalArt;
     int32_t aw = 0, ah = 0;
     GetGumpArtSize(normalArt, &aw, &ah);

@@ -10,12 +10,12 @@
 #include <cstdint>
 
 #include "ui/CGump.h"
+#include "ui/InputControlFields.h"
 
-class CUnicodeInputControlGump : public CGump {
+class CUnicodeInputControlGump : public CGump, public InputControlFields {
 public:
     static constexpr int32_t TEXT_SIZE = 182;
     static constexpr int32_t MAX_LENGTH = TEXT_SIZE - 1;
-    enum Mode : uint8_t { TEXT = 0, NUMBER = 1, PICK = 2 };
 
     // Sized by the arguments, without art (the background cleared), a three-piece bar when
     // fixedWidth is set; the text starts empty.
@@ -41,36 +41,7 @@ public:
     int32_t OnKey(int32_t key) override;
     int32_t IsUnicodeInputControl() override { return 1; }
 
-    int32_t longPress = 0;
-    int32_t mouseDown = 0;
-    uint32_t firstClickTime = 0;
-    int32_t clickState = 0;
-    int32_t editable = 0;
-    int32_t password = 0;
-    int32_t readOnly = 0;
-    int32_t centered = 0;
-    int32_t alphanumericOnly = 0;
-    int32_t barBackground = 0;
-    int32_t plainBackground = 0;
-    int32_t wrapped = 0;
-    int32_t fitToWidth = 0;
-    int32_t hovering = 0;
-    int32_t active = 0;
-    uint16_t emptyArt = 0;
-    uint16_t hoverArt = 0;
-    uint16_t activeArt = 0;
-    uint8_t leftMargin = 3;
-    uint8_t topMargin = 2;
-    uint8_t mode = TEXT;
-    int32_t value = 0;
     char16_t text[TEXT_SIZE] = {};
-    int32_t readOnlyArt = 0;
-    int32_t maxLength = 0;
-    int32_t caret = 0;
-    int32_t firstShown = 0;
-    uint16_t font = 0;
-    uint16_t hue = 0;
-    int32_t userData = 0;
 
 private:
     // The units the face shows and measures: the digits of a number field, else the text.
