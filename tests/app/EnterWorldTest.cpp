@@ -107,6 +107,14 @@ TEST_F(EnterWorldTest, ThePromptTheEdgesAndTheWindowFollowTheDesktop) {
             ASSERT_NE(Desktop::state.restoredRadar.get(), nullptr);
             EXPECT_TRUE(besideTheGameView(Desktop::state.restoredRadar.get()));
             EXPECT_TRUE(besideTheGameView(Desktop::state.restoredStatus.get()));
+            // Side by side, the radar over none of the status bar.
+            const CGump* radar = Desktop::state.restoredRadar.get();
+            const CGump* status = Desktop::state.restoredStatus.get();
+            ASSERT_NE(status, nullptr);
+            EXPECT_TRUE(radar->x >= status->x + status->width || status->x >= radar->x + radar->width ||
+                        radar->y >= status->y + status->height || status->y >= radar->y + radar->height)
+                << "radar " << radar->x << "," << radar->y << " " << radar->width << "x" << radar->height << ", status "
+                << status->x << "," << status->y << " " << status->width << "x" << status->height;
         }
     }
 }

@@ -16,11 +16,13 @@ std::vector<std::string> keyNameLines() {
 bool writeKeyNames(const std::string& folder) { return writeConfigFile(folder + "keynames.txt", keyNameLines()); }
 
 std::string demoDefaultDesktop() {
-    // The serial of a default desktop is taken as the player's, whoever it names.
+    // The serial of a default desktop is taken as the player's, whoever it names. The login
+    // puts the status bar and the radar below the game view, each at its own x: the radar
+    // stands right of the status bar (280 wide), not over it.
     return DesktopBytes(0)
         .window(0, 420, 0, 0)
         .window(1, 0, 380, 0)
-        .radar(0, 0, 0)
+        .radar(290, 380, 0)
         .container(460, 260, 0, 0)
         .bytes();
 }

@@ -72,11 +72,12 @@ struct DemoStyle {
 };
 
 // Slots 0..9. The fonts whose colour mode hues only grey pixels (0 to 3 and 7) have grey ink;
-// the others are coloured, so that the two modes look different under a hue.
+// the others are coloured, so that the two modes look different under a hue. Font 1 stays
+// one row a dot: the status window sets its values 12 pixels apart.
 DemoStyle demoStyle(int slot) {
     static const DemoStyle styles[DEMO_FONT_COUNT] = {
-        {1, 1, rgb555(28, 28, 28), rgb555(12, 6, 2)},  {1, 2, rgb555(31, 31, 31), rgb555(4, 4, 16)},
-        {2, 1, rgb555(24, 24, 24), rgb555(2, 12, 2)},  {1, 1, rgb555(20, 20, 20), rgb555(16, 2, 2)},
+        {1, 1, rgb555(28, 28, 28), rgb555(12, 6, 2)},  {1, 1, rgb555(31, 31, 31), rgb555(4, 4, 16)},
+        {2, 1, rgb555(24, 24, 24), rgb555(3, 2, 1)},  {1, 1, rgb555(20, 20, 20), rgb555(16, 2, 2)},
         {1, 1, rgb555(31, 24, 4), rgb555(10, 6, 0)},   {2, 2, rgb555(20, 28, 31), rgb555(2, 6, 12)},
         {1, 1, rgb555(31, 16, 31), rgb555(8, 2, 8)},   {2, 2, rgb555(30, 30, 30), rgb555(14, 8, 2)},
         {1, 2, rgb555(8, 31, 8), rgb555(2, 8, 2)},     {1, 1, rgb555(26, 26, 26), rgb555(12, 6, 2)},

@@ -19,8 +19,10 @@ const FrontEndArtSize FRONT_END_ARTS[] = {
     {5540, 26, 26}, {5542, 26, 26}, {5541, 26, 26}, {5537, 22, 26}, {5539, 22, 26}, {5538, 22, 26},
     // The save-password check box.
     {210, 16, 16}, {211, 16, 16},
-    // Shard choice: the picture under the list and the auto-choose button.
-    {1417, 120, 76}, {5608, 70, 30}, {5610, 70, 30}, {5609, 70, 30},
+    // Shard choice: the picture under the list (it ends before the default shard's name at
+    // x 240; the profession buttons draw their 60-wide pictures on it at (9, 8)) and the
+    // auto-choose button.
+    {1417, 88, 76}, {5608, 70, 30}, {5610, 70, 30}, {5609, 70, 30},
     // Character list: new character, delete.
     {5533, 120, 24}, {5535, 120, 24}, {5534, 120, 24}, {5530, 60, 24}, {5532, 60, 24}, {5531, 60, 24},
     // The play question, its password field and buttons.

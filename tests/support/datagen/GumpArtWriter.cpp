@@ -173,7 +173,9 @@ void addControlArts(GumpArtWriter& w) {
     for (const auto& r : runs)
         for (int32_t id = r.first; id <= r.last; ++id) w.addReadable(id, r.width, r.height);
     w.addNinePiece(2600, {20, 40}, true);
-    w.addNinePiece(3000, {4, 8}, true);
+    // The fields' background has no ornaments: clasps at random places along a 30-pixel
+    // field read as specks, not as a border.
+    w.addNinePiece(3000, {4, 8});
 }
 
 void addOptionsArts(GumpArtWriter& w) {
@@ -273,10 +275,34 @@ void addPaperdollButtonArts(GumpArtWriter& w) {
     for (int32_t id = 2031; id <= 2033; ++id) w.addReadable(id, 20, 20);
 }
 
+namespace {
+
+// The full status window with the names of the values engraved beside them: each name ends
+// 6 pixels before its value's column (86 and 173) on the value's row (12 pixels apart from
+// row 62, the name's at 43).
+std::vector<uint16_t> statusFormPixels(int w, int h) {
+    std::vector<uint16_t> px = readableGumpPixels(2050, w, h);
+    const struct {
+        const char* label;
+        int column, top;
+    } labels[] = {
+        {"NAME", 86, 43}, {"STR", 86, 62},  {"DEX", 86, 74},  {"INT", 86, 86},   {"SEX", 86, 98},  {"AR", 86, 110},
+        {"HITS", 173, 62}, {"MANA", 173, 74}, {"STAM", 173, 86}, {"GOLD", 173, 98}, {"WT", 173, 110},
+    };
+    for (const auto& l : labels) {
+        const int x = l.column - 6 - lookTextWidth(l.label);
+        drawLookText(px, w, h, x + 1, l.top + 1, l.label, rgb555(2, 2, 4));
+        drawLookText(px, w, h, x, l.top, l.label, rgb555(29, 23, 9));
+    }
+    return px;
+}
+
+} // namespace
+
 void addPlayerWindowFrameArts(GumpArtWriter& w) {
     for (int32_t id : {2000, 2001}) w.addReadable(id, 262, 324);
     addPaperdollButtonArts(w);
-    w.addReadable(2050, 276, 140);
+    w.add(2050, 276, 140, statusFormPixels(276, 140));
     w.addReadable(2051, 160, 60);
     w.addReadable(2055, 160, 60);
     w.addReadable(2052, 160, 50);

@@ -391,9 +391,9 @@ const LookRange LOOKS[] = {
     {2024, 2026, Kind::Icon, Mat::Bronze, "", Sym::Swords, "NPH"},
     {2027, 2029, Kind::Icon, Mat::Bronze, "", Sym::Heart, "NPH"},
     {2031, 2033, Kind::Icon, Mat::Bronze, "", Sym::Question, "NPH"},
-    // The status bars.
-    {2050, 2052, Kind::Panel, Mat::Marble, "", Sym::None, ""},
-    {2055, 2055, Kind::Panel, Mat::Marble, "", Sym::None, ""},
+    // The status window and bars: dark slate, under light words.
+    {2050, 2052, Kind::Panel, Mat::Slate, "", Sym::None, ""},
+    {2055, 2055, Kind::Panel, Mat::Slate, "", Sym::None, ""},
     {2053, 2053, Kind::Track, Mat::DarkStone, "", Sym::None, ""},
     {40, 40, Kind::Track, Mat::DarkStone, "", Sym::None, ""},
     {41, 41, Kind::Bar, Mat::Steel, "", Sym::None, ""},

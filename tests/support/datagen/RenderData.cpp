@@ -3,6 +3,7 @@
 
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -180,6 +181,22 @@ HuesFile demoHues() {
         HueSpec& e = hues.entry(i);
         for (int k = 0; k < 32; ++k)
             e.colors[k] = uint16_t(((1 + (r - 1) * k / 31) << 10) | ((1 + (g - 1) * k / 31) << 5) | (1 + (b - 1) * k / 31));
+        e.tableStart = e.colors[0];
+        e.tableEnd = e.colors[31];
+    }
+    // The hues the screens write their words in read on the panels behind them: the front
+    // end's labels (847) gold, the shard list's (1153) white, the names and values of the
+    // character slots and the status window (902) cream. Their ramps reach the full colour
+    // at the grey of the fonts' ink (24 and up).
+    const struct {
+        int hue, r, g, b;
+    } texts[] = {{847, 31, 25, 8}, {1153, 31, 31, 31}, {902, 31, 29, 21}};
+    for (const auto& t : texts) {
+        HueSpec& e = hues.entry(t.hue - 1);
+        for (int k = 0; k < 32; ++k) {
+            const int f = std::min(k, 24);
+            e.colors[k] = rgb555(1 + (t.r - 1) * f / 24, 1 + (t.g - 1) * f / 24, 1 + (t.b - 1) * f / 24);
+        }
         e.tableStart = e.colors[0];
         e.tableEnd = e.colors[31];
     }
