@@ -72,7 +72,8 @@ TEST_F(LoginRoad, FromTheMainMenuIntoTheWorld) {
     tap(SLOT_X, slotY(2));
     tap(448, 362);
     shot("05-delete-question.bmp");
-    tap(260, 292);
+    // The question (308 x 196, centred) has its yes button 40 above its bottom.
+    tap(260, 308);
     Bytes del = next((*game));
     ASSERT_FALSE(del.empty());
     EXPECT_EQ(del[0], 0x83);

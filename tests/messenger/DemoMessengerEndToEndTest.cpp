@@ -40,22 +40,25 @@ constexpr int GM_CHAT_CLOSE_X = 629, GM_CHAT_CLOSE_Y = 11;
 // The game master's web page window stands at (150, 30), 340 x 260; the start page's "Town news"
 // link is its seventh line (after the heading and the wrapped welcome text).
 constexpr int PAGE_X = 150, PAGE_Y = 30, PAGE_W = 340, PAGE_H = 260;
-constexpr int NEWS_LINK_X = 200, NEWS_LINK_Y = 229;
+constexpr int NEWS_LINK_X = 200, NEWS_LINK_Y = 245;
 // The shard list (screen pixels): its item area, its rows and the ping button of its sort row.
 constexpr int LIST_X = 150, LIST_Y = 90, ITEMS_LEFT = LIST_X + 74, ITEMS_TOP = LIST_Y + 10, ROW_HEIGHT = 20;
 constexpr int PING_X = LIST_X + 296 + 20, PING_Y = LIST_Y + 316 - 40 + 10;
 // Brenna, the neighbour, stands east of the player in the middle of the view.
 constexpr int BRENNA_X = 364, BRENNA_Y = 215;
-// The mailbox stands at (120, 90); its list box 10 pixels in and 25 down (the 20-pixel
-// frame), the rows below the box's 16-pixel frame and the headings' row.
-constexpr int ROW_X = 120 + 10 + 16 + 40, HEADER_Y = 90 + 25 + 16 + 18 + 9;
-// A messenger window's buttons (30 x 16) sit on its bottom frame row (20 pixels) at their
+// A messenger window's frame: its top row (the title's) and bottom row (the buttons') are
+// BAND high, its sides 20 wide; the content starts 5 below the top row.
+constexpr int BAND = 36;
+// The mailbox stands at (120, 90); its list box 10 pixels in and 41 down, the rows below the
+// box's 16-pixel frame and the headings' row.
+constexpr int ROW_X = 120 + 10 + 16 + 40, HEADER_Y = 90 + BAND + 5 + 16 + 18 + 9;
+// A messenger window's buttons (30 x 16) sit on its bottom frame row at their
 // placements: 1 at the left, 5 at the right; in a window 400 wide 2 in the middle and 6 to 9
 // spread between.
 constexpr int rightButtonX(int width) { return width - 20 - 30 - 5 + 15; }
 constexpr int BUTTON_1 = 25 + 15, BUTTON_2 = 185 + 15, BUTTON_5 = rightButtonX(400), BUTTON_7 = 153 + 15,
               BUTTON_8 = 217 + 15, BUTTON_9 = 281 + 15;
-constexpr int buttonsY(int windowY, int height) { return windowY + height - 20 + 8; }
+constexpr int buttonsY(int windowY, int height) { return windowY + height - BAND + 8; }
 // The mailbox (400 x 400): New message at 1, Delete given card at 7, Forward at 8, Delete at 9,
 // Address book at 5.
 constexpr int MAILBOX_X = 120, MAILBOX_Y = 90, MAILBOX_SIZE = 400;
@@ -63,20 +66,20 @@ constexpr int MAILBOX_X = 120, MAILBOX_Y = 90, MAILBOX_SIZE = 400;
 // corner (400 x 400 and 400 x 200, their least sizes); their entries are rows of 18 pixels
 // below the list's 16-pixel frame: the marked support desk first, then by name.
 constexpr int BOOK_X = MAILBOX_SIZE / 4, BOOK_Y = MAILBOX_SIZE / 4, BOOK_SIZE = 400;
-constexpr int entryY(int windowY, int entry) { return windowY + 25 + 16 + 18 * entry + 9; }
+constexpr int entryY(int windowY, int entry) { return windowY + BAND + 5 + 16 + 18 * entry + 9; }
 constexpr int GUEST_ENTRY = 1, NEWCOMER_ENTRY = 2;
 // The book's child dialogs stand in its middle: the description editor (250 x 150, its edit
-// row 56 pixels down) and the confirmation (260 x 190, Yes at 1); the mailbox's the same.
+// row 72 pixels down) and the confirmation (260 x 190, Yes at 1); the mailbox's the same.
 constexpr int DESCRIPTION_X = BOOK_X + 75, DESCRIPTION_Y = BOOK_Y + 125, DESCRIPTION_W = 250, DESCRIPTION_H = 150;
 constexpr int CONFIRM_DX = MAILBOX_SIZE / 2 - 130, CONFIRM_DY = MAILBOX_SIZE / 2 - 95, CONFIRM_H = 190;
-// A message editor (the mailbox's size, at least 450 wide): its recipient field at (120, 25),
-// its subject field at (120, 71), its body below; Send at 1. A new message opens at (5, 5), a
+// A message editor (the mailbox's size, at least 450 wide): its recipient field at (120, 41),
+// its subject field at (120, 87), its body below; Send at 1. A new message opens at (5, 5), a
 // forward (once its body came) at (0, 0); the picker a quarter of the editor in.
 constexpr int EDITOR_W = 450, EDITOR_H = MAILBOX_SIZE, PICKER_X = EDITOR_W / 4, PICKER_Y = EDITOR_H / 4;
 constexpr int PICKER_W = 400, PICKER_H = 200;
 // The reader opens at (0, 0) with the mailbox's size (450 x 400); its buttons sit on the bottom
-// frame row (20 pixels), Reply first.
-constexpr int READER_BUTTONS_Y = 400 - 20 + 7, READER_REPLY_X = 20 + 5 + 8;
+// frame row, Reply first.
+constexpr int READER_BUTTONS_Y = 400 - BAND + 7, READER_REPLY_X = 20 + 5 + 8;
 // The reply editor opens over the reader at (5, 5) with its size; Send sits at placement 4.
 constexpr int EDITOR_BUTTONS_Y = 5 + READER_BUTTONS_Y, EDITOR_SEND_X = 290;
 
@@ -205,7 +208,7 @@ protected:
     int helpX() const { return dollX() + 185 + 8; }
     static constexpr int MAILBAG_Y = DOLL_Y + 4 + 8, HELP_Y = DOLL_Y + 44 + 6;
     // The Yes of a messenger confirmation without owner (150 x 100, centred on the screen).
-    void tapConfirmYes() { tap(control.width() / 2 - 75 + 25 + 15, control.height() / 2 - 50 + 100 - 20 + 8); }
+    void tapConfirmYes() { tap(control.width() / 2 - 75 + 25 + 15, control.height() / 2 - 50 + 100 - BAND + 8); }
 
     kvtest::TempDir folder;
     std::unique_ptr<kvtest::Subprocess> demo;
@@ -341,7 +344,7 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsAddressBookPickerForwardAndDelete) {
     tap(BOOK_X + BUTTON_5, buttonsY(BOOK_Y, BOOK_SIZE));
     after = framePixels("book-4-description.bmp");
     EXPECT_TRUE(opensInView(before, after, DESCRIPTION_X, DESCRIPTION_Y, DESCRIPTION_W, DESCRIPTION_H));
-    tap(DESCRIPTION_X + DESCRIPTION_W - 20, DESCRIPTION_Y + 56 + 13);
+    tap(DESCRIPTION_X + DESCRIPTION_W - 20, DESCRIPTION_Y + BAND + 5 + 31 + 13);
     ASSERT_TRUE(control.key(0x23)); // End
     ASSERT_TRUE(control.text(" from the market"));
     ASSERT_TRUE(tapUntilDemoSays(DESCRIPTION_X + BUTTON_1, buttonsY(DESCRIPTION_Y, DESCRIPTION_H),
@@ -373,12 +376,12 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsAddressBookPickerForwardAndDelete) {
     after = framePixels("pick-1-editor.bmp");
     EXPECT_TRUE(opensInView(before, after, 5, 5, EDITOR_W, EDITOR_H));
     before = after;
-    tap(250, 5 + 25 + 13);
+    tap(250, 5 + BAND + 5 + 13);
     after = framePixels("pick-2-picker.bmp");
     EXPECT_TRUE(opensInView(before, after, PICKER_X, PICKER_Y, PICKER_W, PICKER_H));
     tap(PICKER_X + 66, entryY(PICKER_Y, GUEST_ENTRY));
     tap(PICKER_X + BUTTON_1, buttonsY(PICKER_Y, PICKER_H));
-    tap(250, 5 + 71 + 13);
+    tap(250, 5 + BAND + 51 + 13);
     ASSERT_TRUE(control.text("Lanterns"));
     tap(250, 200);
     ASSERT_TRUE(control.text("The lanterns by the well burn again."));
@@ -400,7 +403,7 @@ TEST_F(DemoShardEndToEnd, TheDemoAccountsAddressBookPickerForwardAndDelete) {
     ASSERT_TRUE(control.frames(5));
     after = framePixels("forward-1-editor.bmp");
     EXPECT_TRUE(opensInView(before, after, 0, 0, EDITOR_W, EDITOR_H));
-    tap(250, 25 + 13);
+    tap(250, BAND + 5 + 13);
     tap(PICKER_X + 66, entryY(PICKER_Y, NEWCOMER_ENTRY)); // Seraphine's, now that Newcomer's is gone
     tap(PICKER_X + BUTTON_1, buttonsY(PICKER_Y, PICKER_H));
     tap(250, 200);
@@ -465,7 +468,7 @@ TEST_F(DemoShardEndToEnd, TheGameMastersChatWebPageAndHelpQueue) {
     shot("gm-0-world.bmp");
 
     // The caller's chat request: Yes opens the chat window, its close button ends the session.
-    tap(245 + 25 + 15, 190 + 100 - 20 + 8);
+    tap(245 + 25 + 15, 190 + 100 - BAND + 8);
     ASSERT_TRUE(framesUntilDemoSays("messenger 3: /i 1 Brenna", from)) << demo->stdoutText();
     ASSERT_TRUE(control.frames(5));
     shot("gm-1-chat.bmp");

@@ -25,9 +25,10 @@
 
 namespace {
 
-// The frame's corner and edge sizes as addControlArts writes them.
-constexpr int32_t C = 20, EDGE = 40;
-constexpr int32_t F = C, G = C;
+// The frame's sizes as addControlArts writes them: corners C wide and G high (the top and
+// bottom rows), edges EDGE long.
+constexpr int32_t C = 20, EDGE = 40, G = 36;
+constexpr int32_t F = C;
 
 // A messenger window with the given buttons (kind, placement), linked as a top-level gump.
 class Window : public HTMLGump {
@@ -62,9 +63,9 @@ protected:
     // place in that piece, the last tile of each run clipped at the far piece.
     uint16_t framePixel(int32_t w, int32_t h, int32_t px, int32_t py) const {
         int32_t row = 1, ay = 0;
-        if (py < C) row = 0, ay = py;
-        else if (py >= h - C) row = 2, ay = py - (h - C);
-        else ay = (py - C) % EDGE;
+        if (py < G) row = 0, ay = py;
+        else if (py >= h - G) row = 2, ay = py - (h - G);
+        else ay = (py - G) % EDGE;
         int32_t column = 1, ax = 0;
         if (px < C) column = 0, ax = px;
         else if (px >= w - C) column = 2, ax = px - (w - C);
@@ -105,9 +106,9 @@ TEST(MessengerWindowArts, MissingArtsEndTheTilingAndLeaveTheCorners) {
     const FrameBitmap& f = *win->frames[0];
     EXPECT_EQ(f.at(1, 1), data.artPixel(2600, 1, 1));
     EXPECT_EQ(f.at(320 - C + 1, 1), data.artPixel(2602, 1, 1));
-    EXPECT_EQ(f.at(1, 160 - C + 1), data.artPixel(2606, 1, 1));
+    EXPECT_EQ(f.at(1, 160 - G + 1), data.artPixel(2606, 1, 1));
     EXPECT_EQ(f.at(50, 1), data.artPixel(2601, 50 - C, 1));
-    EXPECT_EQ(f.at(50, 160 - C + 1), 0); // no bottom edge
+    EXPECT_EQ(f.at(50, 160 - G + 1), 0); // no bottom edge
     EXPECT_EQ(f.at(50, 50), 0); // no middle rows without 2603
     CGumpManager::CloseAllGumps();
     CGumpManager::FreeClosedGumps();

@@ -88,7 +88,7 @@ TEST_F(MessengerEndToEnd, ListChatAndHelpQueue) {
     ASSERT_TRUE(control.frames(5));
     shot("gm-request.bmp");
     // The confirmation (150 x 100) is centred; its Yes sits at its lower left.
-    tap(245 + 25 + 15, 190 + 100 - 20 + 8);
+    tap(245 + 25 + 15, 190 + 100 - 36 + 8);
     ASSERT_TRUE(until([&] { return messenger.received(u"/i "); }));
     EXPECT_EQ(messenger.commands().back(), u"/i 7 Ann\r\n");
     shot("gm-chat.bmp");
@@ -140,9 +140,9 @@ TEST_F(MailboxEndToEnd, TheMailboxAsksForTheListOpensAMessageAndTellsItsClose) {
     ASSERT_TRUE(control.frames(5));
     shot("mailbox.bmp");
 
-    // The mailbox stands at (120, 90); its list box 10 pixels in and 25 down (the 20-pixel
-    // frame), the rows below the box's 16-pixel frame and the headings' row.
-    constexpr int ROW_X = 120 + 10 + 16 + 40, HEADER_Y = 90 + 25 + 16 + 18 + 9;
+    // The mailbox stands at (120, 90); its list box 10 pixels in and 41 down (the frame's
+    // 36-pixel title row), the rows below the box's 16-pixel frame and the headings' row.
+    constexpr int ROW_X = 120 + 10 + 16 + 40, HEADER_Y = 90 + 41 + 16 + 18 + 9;
     tap(ROW_X, HEADER_Y);
     shot("mailbox-expanded.bmp");
     tap(ROW_X, HEADER_Y + 18);

@@ -52,10 +52,11 @@ protected:
 };
 
 TEST_F(MessageBox, SizeAndPlaceFollowTheLayout) {
-    // Corners of art 2600 are 20 x 20 here.
+    // Art 2600 is 20 x 36 here, the button art 1150 40 x 20.
+    constexpr int32_t FW = 20, FH = 36;
     CGump* small = CGumpManager::OpenWaitingGump("Password incorrect!", nullptr, 0, 0);
-    EXPECT_EQ(small->width, 2 * 20 + 115);
-    EXPECT_EQ(small->height, 2 * 20 + 33);
+    EXPECT_EQ(small->width, 2 * FW + 115);
+    EXPECT_EQ(small->height, 2 * FH + 33);
     EXPECT_EQ(small->x, 320 - small->width / 2);
     EXPECT_EQ(small->y, 240 - small->height / 2);
     EXPECT_EQ(CGumpManager::modalGump, small);
@@ -67,8 +68,8 @@ TEST_F(MessageBox, SizeAndPlaceFollowTheLayout) {
     small->Destroy(1);
     EXPECT_EQ(CGumpManager::modalGump, nullptr);
     CGump* large = CGumpManager::OpenWaitingGump(u"Wide text", nullptr, 1, 0);
-    EXPECT_EQ(large->width, 2 * 20 + 268);
-    EXPECT_EQ(large->height, 2 * 20 + 124);
+    EXPECT_EQ(large->width, 2 * FW + 268);
+    EXPECT_EQ(large->height, 2 * FH + 124);
     // The text is printed into frame 0 only.
     const FrameBitmap& face = *large->frames[0];
     const FrameBitmap& back = *large->frames[1];

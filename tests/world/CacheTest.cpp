@@ -502,7 +502,9 @@ TEST_F(Cache, AKeptCacheIsReusedOnlyAtItsSize) {
         EXPECT_EQ(CDHDCache::hasCache(), k.inUse);
         std::error_code ec;
         EXPECT_EQ(int64_t(std::filesystem::file_size(m_hd.file("cache0.kv"), ec)), k.fileBytes);
-        if (k.inUse) EXPECT_EQ(cache().lruHead(), -1);
+        if (k.inUse) {
+            EXPECT_EQ(cache().lruHead(), -1);
+        }
         kvtest::closeDataFolder();
         EXPECT_FALSE(std::filesystem::exists(m_hd.file("cache0.kv")));
         for (const auto& e : CDHDCache::dataFiles) std::filesystem::remove(m_hd.file(e.name));

@@ -46,7 +46,7 @@ TEST(DemoData, LoadsWithItsPatches) {
     // Gump art (file pair 11/12, the size in the extra word) and the cursor arts.
     int32_t length = 0, extra = 0;
     EXPECT_TRUE(CDHDCache::GetCacheItem(11, 12, 2600, &length, &extra));
-    EXPECT_EQ(extra, (20 << 16) | 20);
+    EXPECT_EQ(extra, (20 << 16) | 36);
     for (int32_t art = kvtest::CURSOR_FIRST_ART; art <= kvtest::CURSOR_LAST_ART; ++art)
         EXPECT_EQ(GetArtImage(art).width(), kvtest::cursorArt(art).w) << art;
     // The tooltip box refuses (fatally) pieces of other sizes: the demo's pass.

@@ -20,6 +20,10 @@ namespace {
 
 
 
+// The box background 2600-2608: the top row holds a messenger window's title (drawn from
+// y 16, clipped to the row) and its title buttons, the bottom row its action buttons.
+constexpr NinePieceSize BOX_BACKGROUND{20, 40, 36};
+
 std::vector<GumpRun> rowRuns(const uint16_t* row, int w) {
     std::vector<GumpRun> runs;
     for (int x = 0; x < w;) {
@@ -74,8 +78,8 @@ void GumpArtWriter::add(int32_t id, int w, int h, const std::vector<uint16_t>& p
 void GumpArtWriter::addReadable(int32_t id, int w, int h, bool hole) { add(id, w, h, readableGumpPixels(id, w, h, hole)); }
 
 void GumpArtWriter::addNinePiece(int32_t base, NinePieceSize size, bool ornaments) {
-    const int c = size.corner, e = size.edge;
-    const int sizes[9][2] = {{c, c}, {e, c}, {c, c}, {c, e}, {e, e}, {c, e}, {c, c}, {e, c}, {c, c}};
+    const int c = size.corner, e = size.edge, b = size.band > 0 ? size.band : c;
+    const int sizes[9][2] = {{c, b}, {e, b}, {c, b}, {c, e}, {e, e}, {c, e}, {c, b}, {e, b}, {c, b}};
     addNinePieceOfSizes(base, sizes);
     if (!ornaments) return;
     for (int i = 11; i <= 18; ++i) {
@@ -172,7 +176,7 @@ void addControlArts(GumpArtWriter& w) {
     };
     for (const auto& r : runs)
         for (int32_t id = r.first; id <= r.last; ++id) w.addReadable(id, r.width, r.height);
-    w.addNinePiece(2600, {20, 40}, true);
+    w.addNinePiece(2600, BOX_BACKGROUND, true);
     // The fields' background has no ornaments: clasps at random places along a 30-pixel
     // field read as specks, not as a border.
     w.addNinePiece(3000, {4, 8});
@@ -205,7 +209,7 @@ void addOptionsArts(GumpArtWriter& w) {
             for (int x = 0; x < 6; ++x) px[size_t(y * 47 + x)] = 0;
         w.add(id, 47, 60, px);
     }
-    w.addNinePiece(2600, {20, 40}, true);
+    w.addNinePiece(2600, BOX_BACKGROUND, true);
 }
 
 void addListArts(GumpArtWriter& w) {

@@ -41,10 +41,13 @@ uint16_t gumpIdColor(int32_t id);
 std::vector<uint16_t> readableGumpPixels(int32_t id, int w, int h, bool hole = false);
 
 // Sizes of the pieces of a nine-piece family: corners corner x corner, the top and bottom
-// edges edge x corner, the left and right edges corner x edge, the centre edge x edge.
+// edges edge x corner, the left and right edges corner x edge, the centre edge x edge. A
+// `band` above 0 is the height of the top and bottom rows in place of the corner's (a frame
+// with a title strip and a button row).
 struct NinePieceSize {
     int corner = 16;
     int edge = 32;
+    int band = 0;
 };
 
 class GumpArtWriter {
@@ -105,8 +108,9 @@ std::vector<BadGumpRecord> addBadGumpRecords(GumpArtWriter& writer, int32_t firs
 // 16 x 8), box buttons 1150-1155 (40 x 20), check boxes 2151-2154 (20 x 20), list markers
 // 2360-2362 (12 x 12), sort buttons 2363-2371 (100 x 20), drop-down arrows 2437 and 5009
 // (8 x 8), field arts 2443-2444 (160 x 24), 2445 (120 x 24) and 2446 (140 x 24: the two of a
-// macro editor row fit its 270 pixels), the box background 2600-2608 (corners 20, edges
-// 40, ornaments) and the field background 3000-3018 (corners 4, edges 8, ornaments).
+// macro editor row fit its 270 pixels), the box background 2600-2608 (corners and
+// edges 20 and 40 wide, the top and bottom rows 36 high: the messenger windows' title and
+// buttons sit in them; ornaments) and the field background 3000-3018 (corners 4, edges 8, ornaments).
 void addControlArts(GumpArtWriter& writer);
 
 // The arts of the pop-up lists and edit lists: the list frame 2485 (top 100 x 10, middle
