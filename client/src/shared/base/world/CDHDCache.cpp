@@ -412,7 +412,6 @@ void ForgetFoundItems() {
 void Init() {
     if (g_initialised) return;
     g_initialised = true;
-    ForgetFoundItems();
     KVReport::message("CDHDCache::Init(): begin.\n");
     if (g_cacheName.empty()) startup();
     if (HdUsage == MaxHD) {
