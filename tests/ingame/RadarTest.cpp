@@ -5,6 +5,7 @@
 #include "ingame/CRadarGump.h"
 #include "ingame/OpenGump.h"
 #include "platform/Clock.h"
+#include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
 #include "render/hue.h"
 #include "support/ReportCapture.h"
@@ -302,6 +303,16 @@ TEST_F(Radar, TheDotBlinksEveryFifthStep) {
     // A render forgets the white dot: the picture is laid anew.
     r->Render();
     EXPECT_EQ(r->RotatedFrame()->at(cx, cy), under);
+    // The window is drawn over the world every frame: neither step makes the world under it
+    // dirty.
+    SetFullRedrawPending(false); // (as a render of the dirty areas leaves the list)
+    DirtyRectList.count = 0;
+    for (int i = 0; i < 10; ++i) r->BlinkPlayerDot();
+    r->Render();
+    EXPECT_EQ(DirtyRectList.count, 0);
+    DirtyRect(ScreenRect{r->x, r->y, r->x + r->width, r->y + r->height}); // (the list takes rectangles)
+    EXPECT_EQ(DirtyRectList.count, 1);
+    DirtyRectList.count = 0;
 }
 
 TEST_F(Radar, RendersAtMostEveryHalfSecond) {

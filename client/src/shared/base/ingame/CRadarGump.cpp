@@ -227,7 +227,6 @@ void CRadarGump::Render() {
     lastRenderTime = plat::getTickCount();
     renderPending = false;
     rotate();
-    if (visible && !minimized) DirtyRect(ScreenRect{x, y, x + width, y + height});
 }
 
 void CRadarGump::rotate() {
@@ -276,8 +275,6 @@ void CRadarGump::BlinkPlayerDot() {
         savedCenterPixel = 0;
         dotShown = false;
     }
-    const ScreenRect r{x + cx, y + cy, x + cx + 1, y + cy + 1};
-    if (!minimized) DirtyRect(r);
 }
 
 void CRadarGump::Draw(const ScreenRect& rect) {

@@ -121,19 +121,32 @@ inline bool overlaps(const ScreenRect& a, const ScreenRect& b) {
     return a.right > b.left && a.bottom > b.top && a.left < b.right && a.top < b.bottom;
 }
 
-// A channel value c (0..31) darkened by level l (0..31): c * (32 - l) / 32, the shade table's
-// entry, worked out in place so that a row of pixels is shaded in vector lanes.
-inline uint16_t shadeChannel(uint16_t c, uint16_t l) { return uint16_t((c * uint16_t(32 - l)) >> 5); }
+// A channel value c (0..31) darkened by level l (0..31) is c * (32 - l) / 32, the shade
+// table's entry. It is worked out on the pixel in place: with k = 32 - l, a channel held at
+// bit s is (c << s) * k / 32 = (c * k) << (s - 5) + the lost low bits, and its bits s .. s + 4
+// are then exactly c * k / 32. A 16-bit high product makes the division: ((2x) * (k << 10))
+// >> 16 is x * k / 32 for x below 2^15 and k up to 32. Red and blue (bits 10-14 and 0-4) share
+// one product, as red's part starts at bit 5 and blue's ends below it; green takes another.
+// Written for the vectorizer (16-bit lanes, pmulhuw).
+inline uint16_t scaled(uint16_t x, uint16_t k10) { return uint16_t((uint32_t(uint16_t(x << 1)) * k10) >> 16); }
+inline uint16_t levelFactor(uint16_t l) { return uint16_t((32 - l) << 10); }
+
+// The 5-5-5 result packed 5-5-5 or 5-6-5.
+template <bool USE565>
+inline uint16_t packShaded(uint16_t v) {
+    return USE565 ? uint16_t(((v & 0x7fe0) << 1) | (v & 0x001f)) : v;
+}
 
 // A 5-5-5 pixel with each channel darkened by its level, packed 5-5-5 or 5-6-5. The
-// levels are 0..31 and `p` a pixel of the row; written for the vectorizer (16-bit lanes).
+// levels are 0..31 and `p` a pixel of the row.
 template <bool USE565>
 inline void shadeRow(uint16_t* p, const uint8_t* dr, const uint8_t* dg, const uint8_t* db, int32_t w) {
     for (int32_t x = 0; x < w; ++x) {
         const uint16_t px = p[x];
-        const uint16_t r = shadeChannel((px >> 10) & 31, dr[x]), g = shadeChannel((px >> 5) & 31, dg[x]),
-                       b = shadeChannel(px & 31, db[x]);
-        p[x] = USE565 ? uint16_t((r << 11) | (g << 6) | b) : uint16_t((r << 10) | (g << 5) | b);
+        const uint16_t v = uint16_t((scaled(px & 0x7c00, levelFactor(dr[x])) & 0x7c00) |
+                                    (scaled(px & 0x03e0, levelFactor(dg[x])) & 0x03e0) |
+                                    (scaled(px & 0x001f, levelFactor(db[x])) & 0x001f));
+        p[x] = packShaded<USE565>(v);
     }
 }
 
@@ -141,20 +154,18 @@ inline void shadeRow(uint16_t* p, const uint8_t* dr, const uint8_t* dg, const ui
 template <bool USE565>
 inline void shadeRowGrey(uint16_t* p, const uint8_t* d, int32_t w) {
     for (int32_t x = 0; x < w; ++x) {
-        const uint16_t px = p[x], l = d[x];
-        const uint16_t r = shadeChannel((px >> 10) & 31, l), g = shadeChannel((px >> 5) & 31, l), b = shadeChannel(px & 31, l);
-        p[x] = USE565 ? uint16_t((r << 11) | (g << 6) | b) : uint16_t((r << 10) | (g << 5) | b);
+        const uint16_t px = p[x], k = levelFactor(d[x]);
+        p[x] = packShaded<USE565>(uint16_t((scaled(px & 0x7c1f, k) & 0x7c1f) | (scaled(px & 0x03e0, k) & 0x03e0)));
     }
 }
 
 // The same with one level for every pixel and channel.
 template <bool USE565>
 inline void shadeRowUniform(uint16_t* p, uint16_t level, int32_t w) {
+    const uint16_t k = levelFactor(level);
     for (int32_t x = 0; x < w; ++x) {
         const uint16_t px = p[x];
-        const uint16_t r = shadeChannel((px >> 10) & 31, level), g = shadeChannel((px >> 5) & 31, level),
-                       b = shadeChannel(px & 31, level);
-        p[x] = USE565 ? uint16_t((r << 11) | (g << 6) | b) : uint16_t((r << 10) | (g << 5) | b);
+        p[x] = packShaded<USE565>(uint16_t((scaled(px & 0x7c1f, k) & 0x7c1f) | (scaled(px & 0x03e0, k) & 0x03e0)));
     }
 }
 
