@@ -122,9 +122,11 @@ bool RunReader::Stop() {
 namespace {
 
 // The runs of a frame inside the clip, each pixel written as `colour` gives it for the
-// run's byte (and the pixel under it).
+// run's byte (and the pixel under it); with `marks`, its pixel at the place of each one
+// written becomes 0xFFFF.
 template <class Colour>
-void drawRuns(const Surface& target, const Frame& frame, bool mirror, int32_t bx, int32_t by, Colour colour) {
+void drawRuns(const Surface& target, const Frame& frame, bool mirror, int32_t bx, int32_t by, Colour colour,
+              uint16_t* marks) {
     const ScreenRect& clip = target.clip;
     RunReader reader(frame);
     Run run;
@@ -138,6 +140,7 @@ void drawRuns(const Surface& target, const Frame& frame, bool mirror, int32_t bx
         const int32_t from = std::max(start, clip.left), to = std::min(start + run.count, clip.right);
         if (from >= to) continue;
         uint16_t* dst = target.row(row);
+        if (marks) std::fill(marks + (dst - target.pixels) + from, marks + (dst - target.pixels) + to, uint16_t(0xFFFF));
         const uint8_t* src = run.bytes;
         if (!mirror) {
             for (int32_t c = from; c < to; ++c) dst[c] = colour(src[c - start], dst[c]);
@@ -152,13 +155,17 @@ void drawRuns(const Surface& target, const Frame& frame, bool mirror, int32_t bx
 
 void DrawAnimFrame(const Surface& target, int32_t originX, int32_t originY, bool mirror, uint32_t hue, int32_t ax,
                int32_t ay, const Frame& frame) {
+    DrawAnimFrameMarked(target, nullptr, originX, originY, mirror, hue, ax, ay, frame);
+}
+
+void DrawAnimFrameMarked(const Surface& target, uint16_t* marks, int32_t originX, int32_t originY, bool mirror,
+                         uint32_t hue, int32_t ax, int32_t ay, const Frame& frame) {
     if (!target.pixels || target.clip.empty() || !frame.runs) return;
     const int32_t bx = ax - originX, by = ay - originY;
-    const uint8_t* palette = frame.palette;
-    auto colourOf = [palette](uint8_t i) { return uint16_t(palette[size_t(i) * 2] | (palette[size_t(i) * 2 + 1] << 8)); };
+    auto colourOf = [&frame](uint8_t i) { return PaletteColour(frame, i); };
     const uint32_t e = hue & HUE_NUMBER_MASK;
     if (e == 0) {
-        drawRuns(target, frame, mirror, bx, by, [colourOf](uint8_t i, uint16_t) { return colourOf(i); });
+        drawRuns(target, frame, mirror, bx, by, [colourOf](uint8_t i, uint16_t) { return colourOf(i); }, marks);
         return;
     }
     if (hue & HUE_SHADOW) {
@@ -167,7 +174,7 @@ void DrawAnimFrame(const Surface& target, int32_t originX, int32_t originY, bool
         drawRuns(target, frame, mirror, bx, by, [&table](uint8_t i, uint16_t under) {
             const uint32_t v = table.v[i];
             return v >= kDarken ? darken(under, v - kDarken) : uint16_t(v);
-        });
+        }, marks);
         return;
     }
     // A hued pixel is the hue's shade for its colour's red channel (a partial hue only on
@@ -178,11 +185,11 @@ void DrawAnimFrame(const Surface& target, int32_t originX, int32_t originY, bool
         drawRuns(target, frame, mirror, bx, by, [colourOf, ramp](uint8_t i, uint16_t) {
             const uint16_t c = colourOf(i);
             return IsGreyPixel(c) ? ramp[(c >> 10) & 31] : c;
-        });
+        }, marks);
         return;
     }
     const int32_t shift = GraphicManager::redShift;
-    drawRuns(target, frame, mirror, bx, by, [colourOf, ramp, shift](uint8_t i, uint16_t) { return ramp[(colourOf(i) >> shift) & 31]; });
+    drawRuns(target, frame, mirror, bx, by, [colourOf, ramp, shift](uint8_t i, uint16_t) { return ramp[(colourOf(i) >> shift) & 31]; }, marks);
 }
 
 void DrawAnimShadow(const Surface& target, int32_t originX, int32_t originY, bool mirror, int32_t ax, int32_t ay,

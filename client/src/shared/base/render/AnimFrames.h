@@ -11,8 +11,10 @@
 // the record is reported and dropped (a run leaving the record ends the frame). Frames are
 // drawn straight from the record; nothing is decoded in advance.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "render/Surface.h"
 
@@ -70,6 +72,13 @@ bool IsMirrored(int32_t facing);
 // value as above.
 void DrawAnimFrame(const Surface& target, int32_t originX, int32_t originY, bool mirror, uint32_t hue, int32_t ax,
                int32_t ay, const Frame& frame);
+// As DrawAnimFrame, and for every pixel written the pixel of `marks` at the same place (a
+// plane laid out as the target) becomes 0xFFFF.
+void DrawAnimFrameMarked(const Surface& target, uint16_t* marks, int32_t originX, int32_t originY, bool mirror,
+                         uint32_t hue, int32_t ax, int32_t ay, const Frame& frame);
+// Whether what DrawAnimFrame writes for a hue value depends on the pixels under it (the
+// shadow mode darkens them).
+inline bool HueReadsUnder(uint32_t hue) { return (hue & HUE_NUMBER_MASK) != 0 && (hue & HUE_SHADOW) != 0; }
 // The frame's shadow: every second row, sheared to the right by half its height above the
 // anchor, each covered pixel halved.
 void DrawAnimShadow(const Surface& target, int32_t originX, int32_t originY, bool mirror, int32_t ax, int32_t ay,
@@ -91,7 +100,8 @@ public:
     explicit RunReader(const Frame& frame) : m_p(frame.runs), m_left(frame.runs ? frame.runBytes : 0) {}
     bool Next(Run& run) {
         if (m_p && m_left >= 4) {
-            const uint32_t h = uint32_t(m_p[0]) | (uint32_t(m_p[1]) << 8) | (uint32_t(m_p[2]) << 16) | (uint32_t(m_p[3]) << 24);
+            uint32_t h; // little-endian, as the record is
+            std::memcpy(&h, m_p, 4);
             const size_t count = h & 0xFFF;
             if (h != END_OF_FRAME && count <= m_left - 4) {
                 run.count = int32_t(count);
@@ -115,10 +125,13 @@ private:
     size_t m_left;
 };
 
-// A palette entry of the frame.
+// A palette entry of the frame, read as one little-endian word.
 inline uint16_t PaletteColour(const Frame& f, uint8_t index) {
-    return uint16_t(f.palette[size_t(index) * 2] | (f.palette[size_t(index) * 2 + 1] << 8));
+    uint16_t c;
+    std::memcpy(&c, f.palette + size_t(index) * 2, 2);
+    return c;
 }
+static_assert(std::endian::native == std::endian::little, "run headers and palette entries are read as little-endian words");
 
 // A broken record's fault is reported once, not at every draw; this forgets the last one
 // reported (for tests).

@@ -25,6 +25,7 @@ namespace HueManager {
 namespace {
 
 HueEntry g_hues[HUE_COUNT];
+uint32_t g_generation = 0;
 
 // A hued pixel must never be 0, the transparent colour, so 0 (and anything that is not a
 // 15-bit colour) becomes 1.
@@ -45,6 +46,7 @@ void readEntry(ByteReader& r, HueEntry& e) {
 
 // Reads as many whole entries as the image holds; returns that count.
 int32_t parse(const uint8_t* data, size_t length) {
+    ++g_generation;
     std::memset(g_hues, 0, sizeof g_hues);
     ByteReader r(data, length);
     int32_t e = 0;
@@ -70,6 +72,7 @@ void startup() {
         KVReport::error("File:%s, Function:HueManager::CHueManager(): cannot open file ''. in-game colours may no be "
                         "correct.\n",
                         __FILE__);
+        ++g_generation;
         std::memset(g_hues, 0, sizeof g_hues);
     } else {
         int32_t size = FileManager::getOpenFileSize(f);
@@ -100,6 +103,7 @@ bool ApplyVerdataHueGroup(int32_t group, const uint8_t* data, size_t length) {
                         data ? length : 0, GROUP_BYTES);
         return false;
     }
+    ++g_generation;
     ByteReader r(data, length);
     r.skip(4);
     for (int32_t i = 0; i < ENTRIES_PER_GROUP; ++i) {
@@ -109,6 +113,8 @@ bool ApplyVerdataHueGroup(int32_t group, const uint8_t* data, size_t length) {
     }
     return true;
 }
+
+uint32_t Generation() { return g_generation; }
 
 void LoadFromBytes(const uint8_t* data, size_t length) {
     parse(data, length);

@@ -43,6 +43,10 @@ bool ApplyVerdataHueGroup(int32_t group, const uint8_t* data, size_t length);
 // For tests and tools: replaces the table from a hues.mul image in memory.
 void LoadFromBytes(const uint8_t* data, size_t length);
 
+// Changes whenever any colour of the table may have changed (a load or a patch): what was
+// made from the table's colours is made again once it differs.
+uint32_t Generation();
+
 } // namespace HueManager
 
 // The colour-string parser lives beside the table.

@@ -207,6 +207,8 @@ struct FoundItem {
 constexpr size_t FOUND_ITEMS = 4096;
 FoundItem g_found[FOUND_ITEMS];
 uint32_t g_foundGeneration = 1;
+uint32_t g_contentGeneration = 0;
+void contentChanged() { ++g_contentGeneration; }
 FoundItem& foundSlot(int32_t indexFile, int32_t record) {
     return g_found[(uint32_t(record) * 31u + uint32_t(indexFile)) % FOUND_ITEMS];
 }
@@ -407,7 +409,10 @@ void startup() {
 
 void ForgetFoundItems() {
     if (++g_foundGeneration == 0) ++g_foundGeneration;
+    contentChanged();
 }
+
+uint32_t ContentGeneration() { return g_contentGeneration; }
 
 void Init() {
     if (g_initialised) return;
@@ -603,6 +608,7 @@ const uint8_t* GetCacheItem(int32_t indexFile, int32_t dataFile, int32_t record,
         TouchBlock(b);
     } else {
         b = GetCacheSpace(dataFile, record, itemLength);
+        contentChanged();
         uint8_t* dst = blockData(b);
         if (!dst || data->Read(offset, itemLength, dst) != itemLength) return nullptr;
         addNode(dataFile, record, b);
@@ -626,6 +632,7 @@ const uint8_t* CacheIn(int32_t file, int32_t record) {
     const int32_t key = n >= 2 ? record - record % n : record;
     const int32_t size = n * r;
     const int32_t b = GetCacheSpace(file, key, size);
+    contentChanged();
     uint8_t* dst = blockData(b);
     if (!dst) return nullptr;
     // The last run of an index file is usually partial: copy what the file holds, zero the rest.

@@ -55,6 +55,11 @@ void restart();
 // Forgets the items kept for the next lookup (the data files were mapped anew or the patches
 // dropped).
 void ForgetFoundItems();
+// Changes whenever the bytes at an address GetRecord or GetCacheItem answered may have
+// changed since: the files mapped anew, the patches dropped, a cache block filled again. A
+// drawer that keeps what it made from those bytes, known by their address, keeps it only
+// while this stays the same.
+uint32_t ContentGeneration();
 
 const uint8_t* GetRecord(int32_t file, int32_t record);
 const uint8_t* GetCacheItem(int32_t indexFile, int32_t dataFile, int32_t record, int32_t* length, int32_t* extra);

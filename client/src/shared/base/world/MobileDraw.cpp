@@ -2,7 +2,9 @@
 #include "world/AttachedEffects.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "render/BackBuffer.h"
 #include "render/DrawManager.h"
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
@@ -11,6 +13,7 @@
 #include "world/CDHDCache.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/MobilePictures.h"
 #include "world/SeatedMobiles.h"
 #include "world/TileData.h"
 
@@ -247,60 +250,161 @@ int32_t forcedHue(CMobile* m, bool seated) {
     return forced;
 }
 
-void drawMobile(CMobile* m, const Surface& target, int32_t ox, int32_t oy) {
-    const bool player = m->IsPlayer();
-    const bool ghostPlayer = CObjectManager::PlayerIsGhost();
-    const bool hidden = (m->statusFlags & 0x80) != 0;
-    int32_t forced = player ? (hidden ? HIDDEN_HUE : NO_HUE) : forcedHue(m, false);
-    const Anchor a = AnchorOf(m);
-    m->drawBaseLine = a.base;
-    const Surface clip = (drawingAsComponent || m->graphic >= 400) ? target : clipBottom(target, a.base - oy);
-    const int32_t body = m->HasBody402or403() ? m->graphic - 2 : m->graphic;
-    const bool mirror = AnimFrames::IsMirrored(m->direction);
-    Frame f;
-    uint32_t count = 0;
-    Lookup got = FetchFrame(choiceFor(m, body), f, &count);
-    if (got == Lookup::Found || got == Lookup::Beyond || got == Lookup::Empty) m->anim.frameCount = int32_t(count);
-    if (got == Lookup::Empty) m->screenRect = pointRect(a.x, a.y);
-    if (got != Lookup::Found) return;
-    uint32_t bodyHue = forced != NO_HUE ? uint32_t(forced) : m->hue;
-    if (ghostPlayer && !player) bodyHue = GHOST_HUE;
-    const bool bodyShadow = !HasNoShadow(m->graphic) && (!player || (!hidden && !m->HasBody402or403()));
-    if (bodyShadow) AnimFrames::DrawAnimShadow(clip, ox, oy, mirror, a.x, a.y, f);
+// How a mobile's frames are hued and placed, worked out once a draw.
+struct Looks {
+    bool player;
+    bool ghostPlayer;
+    bool hidden;
+    int32_t forced;
+    int32_t body;
+    uint32_t bodyHue;
+};
+
+// The frames of a mobile drawn over its shadows, in drawing order: its mount, its body and
+// its equipment, each given to `visit` with its hue value as it is fetched (a frame is valid
+// only until the next lookup). `body` is the body's frame as just fetched, or fetched again
+// when `again`. False when the body's frame is not found again after the mount's: nothing
+// more is drawn then, nor the effects.
+template <class Visit>
+bool forEachFrame(CMobile* m, const Looks& k, Frame body, bool again, Visit&& visit) {
     if (CDynamicObj* mount = m->layers[CMobile::MOUNT_LAYER]) {
         Frame mf;
         if (FetchFrame(choiceFor(m, ItemAnimation(mount)), mf) == Lookup::Found) {
-            AnimFrames::DrawAnimShadow(clip, ox, oy, mirror, a.x, a.y, mf);
-            uint32_t mountHue = ghostPlayer ? GHOST_HUE : mount->hue;
-            if (player && hidden) mountHue = HIDDEN_HUE;
-            AnimFrames::DrawAnimFrame(clip, ox, oy, mirror, mountHue, a.x, a.y, mf);
+            uint32_t mountHue = k.ghostPlayer ? GHOST_HUE : mount->hue;
+            if (k.player && k.hidden) mountHue = HIDDEN_HUE;
+            visit(mountHue, mf);
         }
         // The mount's lookup may have moved the body's record: it is taken again, with the
         // mobile's own body number.
-        if (FetchFrame(choiceFor(m, m->graphic), f) != Lookup::Found) return;
+        if (FetchFrame(choiceFor(m, m->graphic), body) != Lookup::Found) return false;
+    } else if (again && FetchFrame(choiceFor(m, k.body), body) != Lookup::Found) {
+        return false;
     }
-    AnimFrames::DrawAnimFrame(clip, ox, oy, mirror, bodyHue, a.x, a.y, f);
-    if (m->graphic >= 400) {
-        CDynamicObj* robe = m->layers[22];
-        const bool hideHair = robe && robe->graphic == ROBE_HIDING_HAIR;
-        const int8_t* order = LayerOrder(m->direction);
-        for (int32_t pos = 1; pos < 25; ++pos) {
-            const int32_t l = order[pos];
-            if (l == 21) continue;
-            CDynamicObj* item = LayerItem(m, l, !player);
-            if (!item) continue;
-            if (m->layers[l] && IsLayerCovered(l, m->layers)) continue;
-            if (hideHair && IsHairItem(item)) continue;
-            int32_t an = ItemAnimation(item);
-            if (!validAnimation(an)) continue;
-            if (an == 538 && m->graphic == 401) an = 986;
-            Frame lf;
-            if (FetchFrame(choiceFor(m, an), lf) != Lookup::Found) continue;
-            AnimFrames::DrawAnimFrame(clip, ox, oy, mirror, itemHue(item, forced, ghostPlayer), a.x, a.y, lf);
+    visit(k.bodyHue, body);
+    if (m->graphic < 400) return true;
+    CDynamicObj* robe = m->layers[22];
+    const bool hideHair = robe && robe->graphic == ROBE_HIDING_HAIR;
+    const int8_t* order = LayerOrder(m->direction);
+    for (int32_t pos = 1; pos < 25; ++pos) {
+        const int32_t l = order[pos];
+        if (l == 21) continue;
+        CDynamicObj* item = LayerItem(m, l, !k.player);
+        if (!item) continue;
+        if (m->layers[l] && IsLayerCovered(l, m->layers)) continue;
+        if (hideHair && IsHairItem(item)) continue;
+        int32_t an = ItemAnimation(item);
+        if (!validAnimation(an)) continue;
+        if (an == 538 && m->graphic == 401) an = 986;
+        Frame lf;
+        if (FetchFrame(choiceFor(m, an), lf) != Lookup::Found) continue;
+        visit(itemHue(item, k.forced, k.ghostPlayer), lf);
+    }
+    return true;
+}
+
+// The mobiles drawn from their pictures in the current run of the world passes. A mobile is
+// drawn into every dirty rectangle it touches, and nothing it is drawn from changes while the
+// passes run, so its next rectangles take what its first found: its body's and mount's frames
+// (still where they were while the data cache's bytes stay as they were), whether their
+// shadows are drawn, and its picture (while no kept picture is forgotten).
+struct PassMobile {
+    CMobile* mobile;
+    const MobilePictures::Picture* picture;
+    uint32_t pictures, content;
+    Frame body, mount;
+    bool bodyShadow, mountShadow, complete;
+};
+std::vector<PassMobile> g_passMobiles;
+uint32_t g_passMobilesSerial = 0;
+
+const PassMobile* passMobile(CMobile* m) {
+    const uint32_t pass = WorldPassSerial();
+    if (!pass) return nullptr;
+    if (pass != g_passMobilesSerial) {
+        g_passMobiles.clear();
+        g_passMobilesSerial = pass;
+        return nullptr;
+    }
+    for (const PassMobile& e : g_passMobiles)
+        if (e.mobile == m)
+            return e.pictures == MobilePictures::Generation() && e.content == CDHDCache::ContentGeneration() ? &e : nullptr;
+    return nullptr;
+}
+
+void keepPassMobile(const PassMobile& e) {
+    if (!WorldPassSerial() || WorldPassSerial() != g_passMobilesSerial) return;
+    for (PassMobile& k : g_passMobiles)
+        if (k.mobile == e.mobile) {
+            k = e;
+            return;
+        }
+    g_passMobiles.push_back(e);
+}
+
+void drawMobile(CMobile* m, const Surface& target, int32_t ox, int32_t oy) {
+    const Anchor a = AnchorOf(m);
+    m->drawBaseLine = a.base;
+    const Surface clip = (drawingAsComponent || m->graphic >= 400) ? target : clipBottom(target, a.base - oy);
+    const bool mirror = AnimFrames::IsMirrored(m->direction);
+    if (const PassMobile* e = MobilePictures::enabled ? passMobile(m) : nullptr) {
+        if (e->bodyShadow) AnimFrames::DrawAnimShadow(clip, ox, oy, mirror, a.x, a.y, e->body);
+        if (e->mountShadow) AnimFrames::DrawAnimShadow(clip, ox, oy, mirror, a.x, a.y, e->mount);
+        MobilePictures::Draw(*e->picture, clip, ox, oy, a.x, a.y);
+        if (e->complete) AttachedEffects::Draw(m, clip, ox, oy);
+        return;
+    }
+    Looks k;
+    k.player = m->IsPlayer();
+    k.ghostPlayer = CObjectManager::PlayerIsGhost();
+    k.hidden = (m->statusFlags & 0x80) != 0;
+    k.forced = k.player ? (k.hidden ? HIDDEN_HUE : NO_HUE) : forcedHue(m, false);
+    k.body = m->HasBody402or403() ? m->graphic - 2 : m->graphic;
+    Frame f;
+    uint32_t count = 0;
+    Lookup got = FetchFrame(choiceFor(m, k.body), f, &count);
+    if (got == Lookup::Found || got == Lookup::Beyond || got == Lookup::Empty) m->anim.frameCount = int32_t(count);
+    if (got == Lookup::Empty) m->screenRect = pointRect(a.x, a.y);
+    if (got != Lookup::Found) return;
+    k.bodyHue = k.forced != NO_HUE ? uint32_t(k.forced) : m->hue;
+    if (k.ghostPlayer && !k.player) k.bodyHue = GHOST_HUE;
+    // The shadows darken what is under the mobile; every frame drawn after them covers
+    // what it covers whatever is under it.
+    PassMobile kept{m, nullptr, 0, 0, f, Frame{}, false, false, false};
+    kept.bodyShadow = !HasNoShadow(m->graphic) && (!k.player || (!k.hidden && !m->HasBody402or403()));
+    if (kept.bodyShadow) AnimFrames::DrawAnimShadow(clip, ox, oy, mirror, a.x, a.y, f);
+    if (CDynamicObj* mount = m->layers[CMobile::MOUNT_LAYER]) {
+        if (FetchFrame(choiceFor(m, ItemAnimation(mount)), kept.mount) == Lookup::Found) {
+            kept.mountShadow = true;
+            AnimFrames::DrawAnimShadow(clip, ox, oy, mirror, a.x, a.y, kept.mount);
         }
     }
+    auto direct = [&](uint32_t hue, const Frame& frame) { AnimFrames::DrawAnimFrame(clip, ox, oy, mirror, hue, a.x, a.y, frame); };
+    if (!MobilePictures::enabled) {
+        if (forEachFrame(m, k, f, false, direct)) AttachedEffects::Draw(m, clip, ox, oy);
+        return;
+    }
+    // The content generation as the frames above were found: a cache block filled by the
+    // lookups below may have moved them.
+    kept.content = CDHDCache::ContentGeneration();
+    static MobilePictures::Key key;
+    key.Begin(mirror);
+    kept.complete = forEachFrame(m, k, f, false, [](uint32_t hue, const Frame& frame) { key.Add(hue, frame); });
+    const MobilePictures::Picture* picture = MobilePictures::Find(key);
+    if (!picture) {
+        MobilePictures::BeginPicture(key);
+        forEachFrame(m, k, f, true, [](uint32_t hue, const Frame& frame) { MobilePictures::AddToPicture(hue, frame); });
+        picture = MobilePictures::FinishPicture();
+    }
+    if (MobilePictures::Drawable(*picture)) {
+        MobilePictures::Draw(*picture, clip, ox, oy, a.x, a.y);
+        kept.picture = picture;
+        kept.pictures = MobilePictures::Generation();
+        if (kept.content == CDHDCache::ContentGeneration()) keepPassMobile(kept);
+    } else {
+        forEachFrame(m, k, f, true, direct);
+    }
     // The effects on the mobile take the body's clip (a body below 400 ends at its base line).
-    AttachedEffects::Draw(m, clip, ox, oy);
+    if (kept.complete) AttachedEffects::Draw(m, clip, ox, oy);
 }
 
 bool hitMobile(CMobile* m, int32_t px, int32_t py) {

@@ -1,7 +1,6 @@
 #include "world/SeatedMobiles.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -282,13 +281,6 @@ void InitSeatTables() {
     }
 }
 
-// AnimFrames::PaletteColour in one load of the little-endian entry.
-inline uint16_t paletteColour(const Frame& frame, uint8_t index) {
-    uint16_t c;
-    std::memcpy(&c, frame.palette + size_t(index) * 2, 2);
-    return c;
-}
-static_assert(std::endian::native == std::endian::little, "palette entries are read as little-endian words");
 
 namespace {
 
@@ -375,12 +367,12 @@ void addNow(uint32_t hue, const Frame& frame, SeatPicture& out) {
         out.writtenLast[r] = std::max(out.writtenLast[r], start + end - 1);
         uint16_t* out = row + start;
         if (!ramp && !g_mirror) {
-            for (int32_t i = first; i < end; ++i) out[i] = paletteColour(frame, run.bytes[i]);
+            for (int32_t i = first; i < end; ++i) out[i] = AnimFrames::PaletteColour(frame, run.bytes[i]);
         } else if (!ramp) {
-            for (int32_t i = first; i < end; ++i) out[i] = paletteColour(frame, run.bytes[run.count - 1 - i]);
+            for (int32_t i = first; i < end; ++i) out[i] = AnimFrames::PaletteColour(frame, run.bytes[run.count - 1 - i]);
         } else {
             for (int32_t i = first; i < end; ++i)
-                out[i] = colour(paletteColour(frame, run.bytes[g_mirror ? run.count - 1 - i : i]));
+                out[i] = colour(AnimFrames::PaletteColour(frame, run.bytes[g_mirror ? run.count - 1 - i : i]));
         }
     }
 }
