@@ -65,12 +65,14 @@ uint16_t landAt(int32_t x, int32_t y) {
     return LAND[(x + y) % 4];
 }
 
-std::string blockBytes(int32_t bx, int32_t by) {
+// The map's block; `shift` turns the plain land tiles to others.
+std::string blockBytes(int32_t bx, int32_t by, int32_t shift = 0) {
     std::string b(196, '\0');
     for (int32_t cy = 0; cy < 8; ++cy)
         for (int32_t cx = 0; cx < 8; ++cx) {
             const int32_t x = bx * 8 + cx, y = by * 8 + cy;
-            const uint16_t t = landAt(x, y);
+            uint16_t t = landAt(x, y);
+            if (shift && t >= LAND[0] && t <= LAND[3]) t = LAND[(t - LAND[0] + shift) % 4];
             const size_t at = 4 + size_t(cy * 8 + cx) * 3;
             b[at] = char(t & 0xff);
             b[at + 1] = char(t >> 8);
@@ -94,12 +96,7 @@ protected:
         kvtest::addRadarFrame(arts, TALL_ART, 60, 100);
         kvtest::addRadarFrame(arts, WIDE_ART, 100, 60);
         ASSERT_TRUE(arts.write(dir));
-        std::map<int32_t, std::string> blocks;
-        for (int32_t by = 0; by < 10; ++by) {
-            for (int32_t bx = 0; bx < 10; ++bx) blocks[bx * 512 + by] = blockBytes(bx, by);
-            for (int32_t bx = 638; bx < 645; ++bx) blocks[bx * 512 + by] = blockBytes(bx, by);
-        }
-        ASSERT_TRUE(kvtest::WriteSparseMap(dir + "map0.mul", blocks, 645 * 512));
+        ASSERT_TRUE(writeMap(0));
         kvtest::StaticsWriter statics;
         statics.add(30, 30, -5, LOW);                       // under the land: not drawn
         statics.add(31, 30, 5, A), statics.add(31, 30, 10, B); // the higher wins
@@ -110,6 +107,7 @@ protected:
         statics.add(36, 30, 0, A, 2000);                    // a hue above 1024 counts as none
         statics.add(37, 30, 0, A);                          // as high as the land
         statics.add(38, 30, 0, 0xBFFF);                     // the table's last entry
+        statics.add(79, 30, 0, B);                          // the last block column of the file
         ASSERT_TRUE(statics.write(dir + "staidx0.mul", dir + "statics0.mul", 10 * 512));
         kvtest::RadarColorWriter colors;
         for (int32_t e : {10, 11, 12, 13, 20, 21, 0x4000 + A, 0x4000 + B, 0x4000 + LOW, 0x4000 + OBJ, 0xFFFF})
@@ -127,6 +125,14 @@ protected:
     void TearDown() override {
         kvtest::resetGumps();
         plat::setFakeClock(false);
+    }
+    bool writeMap(int32_t shift) {
+        std::map<int32_t, std::string> blocks;
+        for (int32_t by = 0; by < 10; ++by) {
+            for (int32_t bx = 0; bx < 10; ++bx) blocks[bx * 512 + by] = blockBytes(bx, by, shift);
+            for (int32_t bx = 638; bx < 645; ++bx) blocks[bx * 512 + by] = blockBytes(bx, by, shift);
+        }
+        return kvtest::WriteSparseMap(world.dir().path() + "/map0.mul", blocks, 645 * 512);
     }
 
     CRadarGump* radarAt(int32_t px, int32_t py, int32_t art = 5010, int32_t body = 400) {
@@ -313,6 +319,44 @@ TEST_F(Radar, TheDotBlinksEveryFifthStep) {
     DirtyRect(ScreenRect{r->x, r->y, r->x + r->width, r->y + r->height}); // (the list takes rectangles)
     EXPECT_EQ(DirtyRectList.count, 1);
     DirtyRectList.count = 0;
+}
+
+// The land and statics of one render are kept for the next while the player stays near, and
+// made anew when he goes further, the light changes or the data files are mapped again: every
+// picture is the one a new radar makes there.
+TEST_F(Radar, EveryRenderShowsWhatANewRadarShowsThere) {
+    CRadarGump* r = radarAt(40, 40);
+    ASSERT_NE(r, nullptr);
+    world.item(0x40000001, OBJ, 42, 41, 0)->hue = 0;
+    CObj* player = CObjectManager::GetPlayer();
+    ASSERT_NE(player, nullptr);
+    const auto same = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        r->Render();
+        CRadarGump* fresh = CRadarGump::Make(0, 0, 5010);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(r->MapImage()->pixels, fresh->MapImage()->pixels);
+        EXPECT_EQ(r->zBuffer, fresh->zBuffer);
+        CGump::Link(fresh, nullptr);
+        fresh->Destroy(1);
+        CGumpManager::FreeClosedGumps();
+        CGumpManager::radarGump = r;
+    };
+    const struct {
+        int32_t x, y;
+    } places[] = {{41, 40}, {41, 41}, {33, 30}, {56, 41}, {57, 41}, {30, 28}, {10, 40}, {3, 3}, {5110, 40}, {5116, 40},
+                  {5121, 40}, {5125, 5}, {40, 40}};
+    for (const auto& p : places) {
+        player->x = uint16_t(p.x);
+        player->y = uint16_t(p.y);
+        same("at " + std::to_string(p.x) + "," + std::to_string(p.y));
+    }
+    thelightthingie::SetGlobalLightLevel(12);
+    same("another light");
+    ASSERT_TRUE(writeMap(1));
+    world.openData();
+    same("the map mapped anew");
+    EXPECT_NE(cell(r, 42, 40, 40, 40), lit(landAt(42, 40), 12)) << "the new map's land";
 }
 
 TEST_F(Radar, RendersAtMostEveryHalfSecond) {

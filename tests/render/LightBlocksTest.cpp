@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace LightBlocks;
@@ -215,6 +216,31 @@ TEST(LightRect, ShapeTakesLightAsTheLookUpDoes) {
         Pixels taken(128, 96, 0x7fff);
         LightRect(taken.surface({0, 0, 128, 96}), 0, 0, 31, &s, 1, true, false);
         EXPECT_EQ(taken.px, looked.px);
+    }
+}
+
+// In the coloured pass a white source's shape byte, read as signed, takes its value held to
+// 0 .. 31 from every channel's darkness: each byte value, in a block of white light only and in
+// one that a tinted source also reaches (three planes).
+TEST(LightRect, AWhiteShapeByteTakesItsValueHeldTo0To31) {
+    std::vector<int8_t> bytes(256), none(4, 0);
+    for (int32_t i = 0; i < 256; ++i) bytes[size_t(i)] = int8_t(i);
+    LightSourceBox sources[2];
+    sources[0].rect = {0, 0, 16, 16};
+    sources[0].shape = {16, 16, bytes.data()};
+    sources[0].cls = LIGHT_WHITE;
+    sources[1].rect = {40, 0, 42, 2}; // the same block, other pixels
+    sources[1].shape = {2, 2, none.data()};
+    sources[1].cls = LIGHT_1;
+    for (int32_t count : {1, 2}) {
+        SCOPED_TRACE(count);
+        Pixels p(64, 16, 0x7fff);
+        LightRect(p.surface({0, 0, 64, 16}), 0, 0, 31, sources, count, true, false);
+        for (int32_t i = 0; i < 256; ++i) {
+            const int32_t l = 31 - std::clamp<int32_t>(int8_t(i), 0, 31);
+            const uint16_t c = uint16_t((31 * (32 - l)) >> 5);
+            EXPECT_EQ(p.at(i % 16, i / 16), uint16_t((c << 10) | (c << 5) | c)) << "byte " << i;
+        }
     }
 }
 

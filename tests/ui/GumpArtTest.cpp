@@ -16,6 +16,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -173,6 +174,36 @@ TEST_F(GumpArt, HuedDrawsMatchTheReference) {
                 return c.mode565 ? Widen565(h) : h;
             },
             c.name);
+    }
+}
+
+// Arts are kept decoded between draws: an id whose record changed (new data files with the
+// same id and size but other pixels) draws its new picture, plain, hued and in 5-6-5.
+TEST_F(GumpArt, AnArtIsDrawnFromItsCurrentRecord) {
+    constexpr int32_t ID = 120, W = 24, H = 9;
+    for (int32_t version = 0; version < 3; ++version) {
+        std::vector<uint16_t> pixels(size_t(W * H));
+        for (int32_t i = 0; i < W * H; ++i) pixels[size_t(i)] = (i + version) % 5 == 0 ? 0 : uint16_t(0x0421 * (version + 1) + i);
+        kvtest::GumpArtWriter w(200);
+        w.add(ID, W, H, pixels);
+        kvtest::UiDataFolder data(w, false);
+        for (const bool mode565 : {false, true}) {
+            SCOPED_TRACE(std::to_string(version) + (mode565 ? " 5-6-5" : " 5-5-5"));
+            use565 = mode565;
+            Canvas canvas(32, 16), hued(32, 16);
+            DrawGumpArtClipped(CopySpanTransparent, ID, {0, 0, 20, 16}, 3, 2, canvas.surface());
+            DrawGumpArt(CopySpanTransparent, ID, 3, 2, canvas.surface());
+            DrawGumpArt(HueSpanTransparent, ID, 3, 2, hued.surface(), 0);
+            const uint16_t* ramp = HueManager::GetHueEntry(0).colors;
+            const auto want = [&](int32_t X, int32_t Y, bool hue) -> uint16_t {
+                const int32_t ax = X - 3, ay = Y - 2;
+                if (ax < 0 || ay < 0 || ax >= W || ay >= H || pixels[size_t(ay * W + ax)] == 0) return BG;
+                const uint16_t p = hue ? ramp[(pixels[size_t(ay * W + ax)] >> 10) & 31] : pixels[size_t(ay * W + ax)];
+                return mode565 ? Widen565(p) : p;
+            };
+            canvas.expectPixels([&](int32_t X, int32_t Y) { return want(X, Y, false); }, "plain");
+            hued.expectPixels([&](int32_t X, int32_t Y) { return want(X, Y, true); }, "hued");
+        }
     }
 }
 

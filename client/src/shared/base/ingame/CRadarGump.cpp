@@ -9,6 +9,7 @@
 #include "core/CMMF.h"
 #include "core/FileManager.h"
 #include "core/KVReport.h"
+#include "core/Settings.h"
 #include "ingame/OpenGump.h"
 #include "ingame/PlayerWindows.h"
 #include "ui/WindowSteps.h"
@@ -128,17 +129,90 @@ void CRadarGump::loadColors() {
     for (size_t i = 0; i + 1 < got; i += 2) radarColors[i / 2] = bytes::get16le(bytesIn + i);
 }
 
-void CRadarGump::plot(int32_t cx, int32_t cy, int32_t z, int32_t entry, uint16_t hue, int32_t level) {
+// Colour `entry` (hue 0: unhued) lit for `level` at (cx, cy) of a w x h picture with its
+// z-buffer (rows `pitch` pixels and `w` heights apart), where it is at least as high.
+void CRadarGump::plotInto(uint16_t* pixels, int32_t pitch, uint8_t* zs, int32_t w, int32_t h, int32_t cx, int32_t cy,
+                          int32_t z, int32_t entry, uint16_t hue, int32_t level) const {
     // Graphics from 0xC000 on have no colour entry.
-    if (cx < 0 || cy < 0 || cx >= mapWidth || cy >= mapHeight || entry < 0 || entry >= COLOR_COUNT) return;
-    const size_t at = size_t(cy) * mapWidth + size_t(cx);
+    if (cx < 0 || cy < 0 || cx >= w || cy >= h || entry < 0 || entry >= COLOR_COUNT) return;
+    const size_t at = size_t(cy) * size_t(w) + size_t(cx);
     const int32_t zz = z + 128;
-    if (zz < zBuffer[at]) return;
-    zBuffer[at] = uint8_t(std::clamp(zz, 0, 255));
+    if (zz < zs[at]) return;
+    zs[at] = uint8_t(std::clamp(zz, 0, 255));
     uint16_t c = radarColors[size_t(entry)];
     if (hue != 0 && hue <= 1024) c = RadarHuedColor(c, hue);
+    pixels[size_t(cy) * size_t(pitch) + size_t(cx)] = RadarPixelColor(c, level, GraphicManager::getUse565());
+}
+
+void CRadarGump::plot(int32_t cx, int32_t cy, int32_t z, int32_t entry, uint16_t hue, int32_t level) {
     FrameBitmap& map = *frames[0];
-    map.pixels[size_t(cy) * size_t(map.pitch) + size_t(cx)] = RadarPixelColor(c, level, GraphicManager::getUse565());
+    plotInto(map.pixels.data(), map.pitch, zBuffer.data(), mapWidth, mapHeight, cx, cy, z, entry, hue, level);
+}
+
+// The land and the statics of the w x h cells from (x0, y0) into a picture and its z-buffer
+// (rows `pitch` pixels and `w` heights apart), with the statics of the blocks from
+// (x0 / 8, y0 / 8) to (x0 / 8 + bw, y0 / 8 + bh).
+void CRadarGump::renderGround(uint16_t* pixels, int32_t pitch, uint8_t* zs, int32_t x0, int32_t y0, int32_t w, int32_t h,
+                              int32_t bw, int32_t bh, int32_t level, bool east, bool use565) const {
+    // Land, a row at a time.
+    for (int32_t yy = 0; yy < h; ++yy) {
+        int32_t recordBlock = -1;
+        const uint8_t* rec = nullptr;
+        uint16_t* row = pixels + size_t(yy) * size_t(pitch);
+        uint8_t* zrow = zs + size_t(yy) * size_t(w);
+        for (int32_t xx = 0; xx < w; ++xx) {
+            int32_t cx = x0 + xx, cy = y0 + yy;
+            if (east) {
+                if (cx < WRAP_WIDTH || cx >= MAP_WIDTH || cy < 0 || cy >= MAP_HEIGHT) {
+                    row[xx] = keyColor;
+                    zrow[xx] = 128;
+                    continue;
+                }
+            } else {
+                cx = positiveMod(cx, WRAP_WIDTH);
+                cy = positiveMod(cy, MAP_HEIGHT);
+            }
+            uint16_t tile = 0;
+            int8_t z = 0;
+            // Cells of one block in a row read one record.
+            const int32_t block = BlockNumber(cx, cy);
+            if (block != recordBlock) {
+                recordBlock = block;
+                rec = CDHDCache::GetRecord(0, block);
+            }
+            if (rec) {
+                tile = bytes::get16le(rec + CellOffset(cx, cy));
+                z = int8_t(rec[CellOffset(cx, cy) + 2]);
+            }
+            row[xx] = (tile >= 0x4000 || tile == 2) ? keyColor : RadarPixelColor(radarColors[tile], level, use565);
+            zrow[xx] = uint8_t(z + 128);
+        }
+    }
+
+    // Statics of the blocks under the area, without wrapping, on the player's side of 5120.
+    const int32_t bx0 = std::max(FloorDiv(x0, 8), 0), by0 = std::max(FloorDiv(y0, 8), 0);
+    const int32_t bx1 = std::min(FloorDiv(x0, 8) + bw, BLOCKS_X - 1);
+    const int32_t by1 = std::min(FloorDiv(y0, 8) + bh, BLOCKS_Y - 1);
+    std::vector<uint8_t> records;
+    for (int32_t bx = bx0; bx <= bx1; ++bx) {
+        if ((bx * 8 >= WRAP_WIDTH) != east) continue;
+        for (int32_t by = by0; by <= by1; ++by) {
+            int32_t length = 0, extra = 0;
+            const uint8_t* item = CDHDCache::GetCacheItem(1, 2, bx * BLOCKS_Y + by, &length, &extra);
+            if (!item || length <= 0) continue;
+            // Copied: the next cache read may evict the item.
+            records.assign(item, item + length);
+            ByteReader r(records.data(), records.size());
+            while (r.remaining() >= size_t(STATIC_RECORD_BYTES)) {
+                const int32_t graphic = r.u16le();
+                const int32_t sx = r.u8(), sy = r.u8();
+                const int8_t sz = r.s8();
+                uint16_t hue = r.u16le();
+                if (hue > 1024) hue = 0;
+                plotInto(pixels, pitch, zs, w, h, bx * 8 + sx - x0, by * 8 + sy - y0, sz, graphic + 0x4000, hue, level);
+            }
+        }
+    }
 }
 
 void CRadarGump::Render() {
@@ -156,56 +230,35 @@ void CRadarGump::Render() {
 
     std::fill(zBuffer.begin(), zBuffer.end(), uint8_t(0));
     std::fill(map.pixels.begin(), map.pixels.end(), uint16_t(0));
-
-    // Land, a row at a time.
-    for (int32_t yy = 0; yy < mapHeight; ++yy) {
-        uint16_t* row = map.pixels.data() + size_t(yy) * size_t(map.pitch);
-        uint8_t* zrow = zBuffer.data() + size_t(yy) * mapWidth;
-        for (int32_t xx = 0; xx < mapWidth; ++xx) {
-            int32_t cx = x0 + xx, cy = y0 + yy;
-            if (east) {
-                if (cx < WRAP_WIDTH || cx >= MAP_WIDTH || cy < 0 || cy >= MAP_HEIGHT) {
-                    row[xx] = keyColor;
-                    zrow[xx] = 128;
-                    continue;
-                }
-            } else {
-                cx = positiveMod(cx, WRAP_WIDTH);
-                cy = positiveMod(cy, MAP_HEIGHT);
-            }
-            uint16_t tile = 0;
-            int8_t z = 0;
-            if (const uint8_t* rec = CDHDCache::GetRecord(0, BlockNumber(cx, cy))) {
-                tile = bytes::get16le(rec + CellOffset(cx, cy));
-                z = int8_t(rec[CellOffset(cx, cy) + 2]);
-            }
-            row[xx] = (tile >= 0x4000 || tile == 2) ? keyColor : RadarPixelColor(radarColors[tile], level, use565);
-            zrow[xx] = uint8_t(z + 128);
+    // A cell's land and statics do not depend on where the area lies when the area is whole
+    // blocks wide and high (its statics are then those of every block it meets): they are
+    // made for the area and a margin of GROUND_MARGIN cells around it, and taken from there
+    // while the area stays inside and the light, the format, the hues and the data files'
+    // bytes stay the same.
+    if (mapWidth % 8 != 0 || mapHeight % 8 != 0) {
+        renderGround(map.pixels.data(), map.pitch, zBuffer.data(), x0, y0, mapWidth, mapHeight, mapWidth / 8, mapHeight / 8,
+                     level, east, use565);
+    } else {
+        const GroundKey key{level, east, use565, UseVerData != 0, CDHDCache::ContentGeneration(), HueManager::Generation()};
+        if (!(groundKept && key == groundKey && x0 >= groundX && y0 >= groundY && x0 + mapWidth <= groundX + groundW &&
+              y0 + mapHeight <= groundY + groundH)) {
+            groundX = x0 - GROUND_MARGIN;
+            groundY = y0 - GROUND_MARGIN;
+            groundW = mapWidth + 2 * GROUND_MARGIN;
+            groundH = mapHeight + 2 * GROUND_MARGIN;
+            groundPixels.assign(size_t(groundW) * size_t(groundH), 0);
+            groundZ.assign(size_t(groundW) * size_t(groundH), 0);
+            // Blocks from the first cell's to the last cell's.
+            renderGround(groundPixels.data(), groundW, groundZ.data(), groundX, groundY, groundW, groundH,
+                         FloorDiv(groundX + groundW - 1, 8) - FloorDiv(groundX, 8),
+                         FloorDiv(groundY + groundH - 1, 8) - FloorDiv(groundY, 8), level, east, use565);
+            groundKey = key;
+            groundKept = true;
         }
-    }
-
-    // Statics of the blocks under the area, without wrapping, on the player's side of 5120.
-    const int32_t bx0 = std::max(FloorDiv(x0, 8), 0), by0 = std::max(FloorDiv(y0, 8), 0);
-    const int32_t bx1 = std::min(FloorDiv(x0, 8) + mapWidth / 8, BLOCKS_X - 1);
-    const int32_t by1 = std::min(FloorDiv(y0, 8) + mapHeight / 8, BLOCKS_Y - 1);
-    std::vector<uint8_t> records;
-    for (int32_t bx = bx0; bx <= bx1; ++bx) {
-        if ((bx * 8 >= WRAP_WIDTH) != east) continue;
-        for (int32_t by = by0; by <= by1; ++by) {
-            int32_t length = 0, extra = 0;
-            const uint8_t* item = CDHDCache::GetCacheItem(1, 2, bx * BLOCKS_Y + by, &length, &extra);
-            if (!item || length <= 0) continue;
-            // Copied: the next cache read may evict the item.
-            records.assign(item, item + length);
-            ByteReader r(records.data(), records.size());
-            while (r.remaining() >= size_t(STATIC_RECORD_BYTES)) {
-                const int32_t graphic = r.u16le();
-                const int32_t sx = r.u8(), sy = r.u8();
-                const int8_t sz = r.s8();
-                uint16_t hue = r.u16le();
-                if (hue > 1024) hue = 0;
-                plot(bx * 8 + sx - x0, by * 8 + sy - y0, sz, graphic + 0x4000, hue, level);
-            }
+        for (int32_t yy = 0; yy < mapHeight; ++yy) {
+            const size_t from = size_t(y0 - groundY + yy) * size_t(groundW) + size_t(x0 - groundX);
+            std::copy_n(groundPixels.data() + from, mapWidth, map.pixels.data() + size_t(yy) * size_t(map.pitch));
+            std::copy_n(groundZ.data() + from, mapWidth, zBuffer.data() + size_t(yy) * size_t(mapWidth));
         }
     }
 

@@ -70,6 +70,24 @@ private:
     // Colour `entry` of the table (hue 0: unhued) lit for `level`, with the z test against the
     // cell's buffer value.
     void plot(int32_t cx, int32_t cy, int32_t z, int32_t entry, uint16_t hue, int32_t level);
+    void plotInto(uint16_t* pixels, int32_t pitch, uint8_t* zs, int32_t w, int32_t h, int32_t cx, int32_t cy, int32_t z,
+                  int32_t entry, uint16_t hue, int32_t level) const;
+    void renderGround(uint16_t* pixels, int32_t pitch, uint8_t* zs, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t bw,
+                      int32_t bh, int32_t level, bool east, bool use565) const;
+
+    // The land and statics kept around the area (Render), and what they were made for.
+    static constexpr int32_t GROUND_MARGIN = 16;
+    struct GroundKey {
+        int32_t level = 0;
+        bool east = false, use565 = false, patches = false;
+        uint32_t content = 0, hues = 0;
+        bool operator==(const GroundKey&) const = default;
+    };
+    GroundKey groundKey;
+    bool groundKept = false;
+    int32_t groundX = 0, groundY = 0, groundW = 0, groundH = 0;
+    std::vector<uint16_t> groundPixels;
+    std::vector<uint8_t> groundZ;
 
     int32_t art = 0;
     uint16_t keyColor = 0x0421;

@@ -117,6 +117,14 @@ const ClassTables& classTables() {
     return tables;
 }
 
+// What a white shape byte takes from the darkness: the byte read as signed, held to 0..31;
+// and the darkness d less t, never below 0. Both in byte lanes for the vectorizer.
+inline uint8_t whiteTakes(int8_t b) {
+    const uint8_t u = uint8_t(b);
+    return u >= 0x80 ? uint8_t(0) : (u < 31 ? u : uint8_t(31));
+}
+inline uint8_t lessLight(uint8_t d, uint8_t t) { return d > t ? uint8_t(d - t) : uint8_t(0); }
+
 inline bool overlaps(const ScreenRect& a, const ScreenRect& b) {
     return a.right > b.left && a.bottom > b.top && a.left < b.right && a.top < b.bottom;
 }
@@ -270,16 +278,16 @@ void LightRect(const Surface& surface, int32_t x, int32_t y, int32_t ambient, co
                         // Every channel loses the shape byte itself: branch-free, so that it vectorizes.
                         uint8_t* d0 = dark.plane[0] + at;
                         if (!tinted) {
-                            for (int32_t x = 0; x < n; ++x) d0[x] = uint8_t(std::max(d0[x] - std::clamp<int32_t>(src[x], 0, 31), 0));
+                            for (int32_t x = 0; x < n; ++x) d0[x] = lessLight(d0[x], whiteTakes(src[x]));
                             continue;
                         }
                         uint8_t* d1 = dark.plane[1] + at;
                         uint8_t* d2 = dark.plane[2] + at;
                         for (int32_t x = 0; x < n; ++x) {
-                            const int32_t v = std::clamp<int32_t>(src[x], 0, 31);
-                            d0[x] = uint8_t(std::max(d0[x] - v, 0));
-                            d1[x] = uint8_t(std::max(d1[x] - v, 0));
-                            d2[x] = uint8_t(std::max(d2[x] - v, 0));
+                            const uint8_t v = whiteTakes(src[x]);
+                            d0[x] = lessLight(d0[x], v);
+                            d1[x] = lessLight(d1[x], v);
+                            d2[x] = lessLight(d2[x], v);
                         }
                         continue;
                     }
@@ -288,7 +296,7 @@ void LightRect(const Surface& surface, int32_t x, int32_t y, int32_t ambient, co
                         uint8_t* d = dark.plane[ch] + at;
                         if (s.take[ch]) {
                             const uint8_t* take = s.take[ch] + (src - s.shape.data);
-                            for (int32_t x = 0; x < n; ++x) d[x] = d[x] > take[x] ? uint8_t(d[x] - take[x]) : 0;
+                            for (int32_t x = 0; x < n; ++x) d[x] = lessLight(d[x], take[x]);
                             continue;
                         }
                         const uint8_t* tab = ct.t[cls][ch];

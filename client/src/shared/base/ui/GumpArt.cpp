@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bitset>
 #include <mutex>
+#include <vector>
 
 #include "core/ByteReader.h"
 #include "core/KVReport.h"
@@ -84,6 +85,81 @@ void widenWritten(uint16_t* dst, const uint16_t* src, int32_t n) {
         if (src[i] != 0) dst[i] = Widen565(dst[i]);
 }
 
+// Arts drawn again and again (a window's buttons at every frame) are kept decoded: each
+// with a copy of its record, so that a record that changed is decoded anew. Pixel value 0 is
+// what no run covers or a run of colour 0 paints.
+struct DecodedArt {
+    std::vector<uint8_t> record;
+    int32_t id = -1;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint16_t> pixels;
+    uint64_t used = 0;
+};
+constexpr size_t DECODED_ARTS = 64;
+constexpr int64_t DECODED_MAX_PIXELS = 64 * 1024;
+std::mutex g_decodedLock;
+std::vector<DecodedArt> g_decoded;
+uint64_t g_decodedClock = 0;
+
+bool sameRecord(const DecodedArt& d, const GumpArtRecord& art) {
+    return d.id == art.id && d.record.size() == art.size && std::memcmp(d.record.data(), art.data, art.size) == 0;
+}
+
+// The decoded pixels of a whole art (width cut to GUMP_ART_MAX_ROW), made when missing; null
+// for an art too large to keep. Called with g_decodedLock held.
+const DecodedArt* decodedArt(const GumpArtRecord& art) {
+    const int32_t width = std::min(art.width, GUMP_ART_MAX_ROW);
+    if (int64_t(width) * art.height > DECODED_MAX_PIXELS) return nullptr;
+    DecodedArt* slot = nullptr;
+    for (DecodedArt& d : g_decoded) {
+        if (sameRecord(d, art)) {
+            d.used = ++g_decodedClock;
+            return &d;
+        }
+        if (!slot || d.used < slot->used) slot = &d;
+    }
+    if (g_decoded.size() < DECODED_ARTS) slot = &g_decoded.emplace_back();
+    slot->record.assign(art.data, art.data + art.size);
+    slot->id = art.id;
+    slot->width = width;
+    slot->height = art.height;
+    slot->pixels.assign(size_t(width) * size_t(art.height), 0);
+    for (int32_t r = 0; r < art.height; ++r) ExpandGumpArtRow(art, r, slot->pixels.data() + size_t(r) * size_t(width), width);
+    slot->used = ++g_decodedClock;
+    return slot;
+}
+
+enum class DecodedSpan { Transparent, HuedTransparent, All };
+
+// Rows of a decoded art into the target, as drawArt's run copies write them.
+template <DecodedSpan KIND, bool USE565>
+void blitDecoded(const DecodedArt& d, const Span1D& cols, const Span1D& rows, int32_t x, int32_t y,
+                 const Surface& target, const uint16_t* hue) {
+    const int32_t n = int32_t(cols.end - cols.first);
+    for (int64_t r = rows.first; r < rows.end; ++r) {
+        const uint16_t* src = d.pixels.data() + size_t(r) * size_t(d.width) + size_t(cols.first);
+        uint16_t* dst = target.row(int32_t(y + r)) + (x + cols.first);
+        for (int32_t i = 0; i < n; ++i) {
+            const uint16_t c = src[i];
+            if constexpr (KIND == DecodedSpan::HuedTransparent) {
+                if (c) dst[i] = USE565 ? Widen565(hue[(c >> 10) & 31]) : hue[(c >> 10) & 31];
+            } else if constexpr (KIND == DecodedSpan::Transparent) {
+                dst[i] = c ? (USE565 ? Widen565(c) : c) : dst[i];
+            } else {
+                dst[i] = USE565 && c ? Widen565(c) : c;
+            }
+        }
+    }
+}
+
+template <DecodedSpan KIND>
+void blitDecoded(const DecodedArt& d, const Span1D& cols, const Span1D& rows, int32_t x, int32_t y,
+                 const Surface& target, const uint16_t* hue) {
+    if (use565) blitDecoded<KIND, true>(d, cols, rows, x, y, target, hue);
+    else blitDecoded<KIND, false>(d, cols, rows, x, y, target, hue);
+}
+
 void drawArt(SpanFn span, const GumpArtRecord& art, const ScreenRect& rect, int32_t x, int32_t y,
              const Surface& target, int32_t hueIndex) {
     if (!span || !target.pixels || !art) return;
@@ -92,6 +168,15 @@ void drawArt(SpanFn span, const GumpArtRecord& art, const ScreenRect& rect, int3
     if (!clipToRect(intersect(rect, target.clip), x, y, width, art.height, &cols, &rows)) return;
     const uint16_t* hue = HueManager::GetHueEntry(hueIndex).colors;
     const int32_t count = int32_t(cols.end - cols.first);
+    if (span == CopySpanTransparent || span == CopySpan || span == HueSpanTransparent) {
+        std::lock_guard<std::mutex> lock(g_decodedLock);
+        if (const DecodedArt* d = decodedArt(art)) {
+            if (span == CopySpanTransparent) blitDecoded<DecodedSpan::Transparent>(*d, cols, rows, x, y, target, hue);
+            else if (span == HueSpanTransparent) blitDecoded<DecodedSpan::HuedTransparent>(*d, cols, rows, x, y, target, hue);
+            else blitDecoded<DecodedSpan::All>(*d, cols, rows, x, y, target, hue);
+            return;
+        }
+    }
     // The plain copies and the hued transparent copy write each run straight into the
     // target, without the row buffer: the result is the same as expanding the row and
     // handing it to the span (a run is one colour, so it is one hue lookup).
