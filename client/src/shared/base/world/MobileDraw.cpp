@@ -304,15 +304,13 @@ bool forEachFrame(CMobile* m, const Looks& k, Frame body, bool again, Visit&& vi
 
 // The mobiles drawn from their pictures in the current run of the world passes. A mobile is
 // drawn into every dirty rectangle it touches, and nothing it is drawn from changes while the
-// passes run, so its next rectangles take what its first found: its body's and mount's frames
-// (still where they were while the data cache's bytes stay as they were), whether their
-// shadows are drawn, and its picture (while no kept picture is forgotten).
+// passes run, so its next rectangles take the picture its first found (while no kept picture
+// is forgotten).
 struct PassMobile {
     CMobile* mobile;
     const MobilePictures::Picture* picture;
-    uint32_t pictures, content;
-    Frame body, mount;
-    bool bodyShadow, mountShadow, complete;
+    uint32_t pictures;
+    bool complete;
 };
 std::vector<PassMobile> g_passMobiles;
 uint32_t g_passMobilesSerial = 0;
@@ -326,8 +324,7 @@ const PassMobile* passMobile(CMobile* m) {
         return nullptr;
     }
     for (const PassMobile& e : g_passMobiles)
-        if (e.mobile == m)
-            return e.pictures == MobilePictures::Generation() && e.content == CDHDCache::ContentGeneration() ? &e : nullptr;
+        if (e.mobile == m) return e.pictures == MobilePictures::Generation() ? &e : nullptr;
     return nullptr;
 }
 
@@ -347,8 +344,6 @@ void drawMobile(CMobile* m, const Surface& target, int32_t ox, int32_t oy) {
     const Surface clip = (drawingAsComponent || m->graphic >= 400) ? target : clipBottom(target, a.base - oy);
     const bool mirror = AnimFrames::IsMirrored(m->direction);
     if (const PassMobile* e = MobilePictures::enabled ? passMobile(m) : nullptr) {
-        if (e->bodyShadow) AnimFrames::DrawAnimShadow(clip, ox, oy, mirror, a.x, a.y, e->body);
-        if (e->mountShadow) AnimFrames::DrawAnimShadow(clip, ox, oy, mirror, a.x, a.y, e->mount);
         MobilePictures::Draw(*e->picture, clip, ox, oy, a.x, a.y);
         if (e->complete) AttachedEffects::Draw(m, clip, ox, oy);
         return;
@@ -367,40 +362,41 @@ void drawMobile(CMobile* m, const Surface& target, int32_t ox, int32_t oy) {
     if (got != Lookup::Found) return;
     k.bodyHue = k.forced != NO_HUE ? uint32_t(k.forced) : m->hue;
     if (k.ghostPlayer && !k.player) k.bodyHue = GHOST_HUE;
-    // The shadows darken what is under the mobile; every frame drawn after them covers
-    // what it covers whatever is under it.
-    PassMobile kept{m, nullptr, 0, 0, f, Frame{}, false, false, false};
-    kept.bodyShadow = !HasNoShadow(m->graphic) && (!k.player || (!k.hidden && !m->HasBody402or403()));
-    if (kept.bodyShadow) AnimFrames::DrawAnimShadow(clip, ox, oy, mirror, a.x, a.y, f);
-    if (CDynamicObj* mount = m->layers[CMobile::MOUNT_LAYER]) {
-        if (FetchFrame(choiceFor(m, ItemAnimation(mount)), kept.mount) == Lookup::Found) {
-            kept.mountShadow = true;
-            AnimFrames::DrawAnimShadow(clip, ox, oy, mirror, a.x, a.y, kept.mount);
+    // The shadows darken what is under the mobile, the body's and then the mount's; the
+    // frames drawn after them cover what they cover.
+    const bool bodyShadow = !HasNoShadow(m->graphic) && (!k.player || (!k.hidden && !m->HasBody402or403()));
+    CDynamicObj* mount = m->layers[CMobile::MOUNT_LAYER];
+    auto direct = [&](uint32_t hue, const Frame& frame) { AnimFrames::DrawAnimFrame(clip, ox, oy, mirror, hue, a.x, a.y, frame); };
+    // Frame by frame, as they are fetched (a frame is valid only until the next lookup).
+    auto drawFrames = [&](Frame body, bool again) {
+        if (again && FetchFrame(choiceFor(m, k.body), body) != Lookup::Found) return false;
+        if (bodyShadow) AnimFrames::DrawAnimShadow(clip, ox, oy, mirror, a.x, a.y, body);
+        Frame mf;
+        if (mount && FetchFrame(choiceFor(m, ItemAnimation(mount)), mf) == Lookup::Found)
+            AnimFrames::DrawAnimShadow(clip, ox, oy, mirror, a.x, a.y, mf);
+        return forEachFrame(m, k, body, false, direct);
+    };
+    bool complete;
+    if (!MobilePictures::enabled) {
+        complete = drawFrames(f, false);
+    } else {
+        static MobilePictures::Key key;
+        key.Begin(mirror);
+        if (bodyShadow) key.AddShadow(f);
+        Frame mf;
+        if (mount && FetchFrame(choiceFor(m, ItemAnimation(mount)), mf) == Lookup::Found) key.AddShadow(mf);
+        complete = forEachFrame(m, k, f, false, [](uint32_t hue, const Frame& frame) { key.Add(hue, frame); });
+        const MobilePictures::Picture* picture = MobilePictures::Find(key);
+        if (!picture) picture = MobilePictures::Compose(key);
+        if (picture && MobilePictures::Drawable(*picture)) {
+            MobilePictures::Draw(*picture, clip, ox, oy, a.x, a.y);
+            keepPassMobile({m, picture, MobilePictures::Generation(), complete});
+        } else {
+            complete = drawFrames(f, true);
         }
     }
-    auto direct = [&](uint32_t hue, const Frame& frame) { AnimFrames::DrawAnimFrame(clip, ox, oy, mirror, hue, a.x, a.y, frame); };
-    if (!MobilePictures::enabled) {
-        if (forEachFrame(m, k, f, false, direct)) AttachedEffects::Draw(m, clip, ox, oy);
-        return;
-    }
-    // The content generation as the frames above were found: a cache block filled by the
-    // lookups below may have moved them.
-    kept.content = CDHDCache::ContentGeneration();
-    static MobilePictures::Key key;
-    key.Begin(mirror);
-    kept.complete = forEachFrame(m, k, f, false, [](uint32_t hue, const Frame& frame) { key.Add(hue, frame); });
-    const MobilePictures::Picture* picture = MobilePictures::Find(key);
-    if (!picture) picture = MobilePictures::Compose(key);
-    if (picture && MobilePictures::Drawable(*picture)) {
-        MobilePictures::Draw(*picture, clip, ox, oy, a.x, a.y);
-        kept.picture = picture;
-        kept.pictures = MobilePictures::Generation();
-        if (kept.content == CDHDCache::ContentGeneration()) keepPassMobile(kept);
-    } else {
-        forEachFrame(m, k, f, true, direct);
-    }
     // The effects on the mobile take the body's clip (a body below 400 ends at its base line).
-    if (kept.complete) AttachedEffects::Draw(m, clip, ox, oy);
+    if (complete) AttachedEffects::Draw(m, clip, ox, oy);
 }
 
 bool hitMobile(CMobile* m, int32_t px, int32_t py) {

@@ -22,7 +22,16 @@ struct Picture {
     std::vector<uint16_t> pixels;                      // 0 where nothing was written
     std::vector<uint16_t> marks;                       // 0xFFFF where a frame wrote
     std::vector<int16_t> first, end;                   // each row's written columns
-    size_t bytes() const { return sizeof(Picture) + (pixels.size() + marks.size()) * 2 + (first.size() + end.size()) * 2 + words.size() * 8; }
+    // The shadows' runs, by row: each halves the pixels under it (the halvings of two
+    // shadows over a pixel come out the same in any order).
+    struct Shade {
+        int32_t row, start, count;
+    };
+    std::vector<Shade> shades;
+    size_t bytes() const {
+        return sizeof(Picture) + (pixels.size() + marks.size() + first.size() + end.size()) * 2 + words.size() * 8 +
+               shades.size() * sizeof(Shade);
+    }
 };
 
 namespace {
@@ -56,18 +65,25 @@ void forgetOldest() {
 // A picture larger than this is not made (no mobile's frames come near it).
 constexpr int64_t LARGEST_PICTURE = 256 * 1024;
 
-// Each run of a frame with pixels, where it lands relative to the anchor. False at the first
+// Each run of a part with pixels, where it lands relative to the anchor (a shadow's runs:
+// every second row, halved and sheared, as DrawAnimShadow draws them). False at the first
 // run above the one before: a frame drawn into a rectangle stops at its first run below it,
 // so such a frame would not draw the same in every rectangle.
 template <class Visit>
-bool forEachRun(const AnimFrames::Frame& frame, bool mirror, Visit&& visit) {
-    AnimFrames::RunReader reader(frame);
+bool forEachRun(const Key::Part& part, bool mirror, Visit&& visit) {
+    AnimFrames::RunReader reader(part.frame);
     AnimFrames::Run run;
     int32_t last = INT_MIN;
     while (reader.Next(run)) {
         if (run.yOffset < last) return false;
         last = run.yOffset;
-        if (run.count != 0) visit(run.yOffset, mirror ? -run.xOffset - run.count : run.xOffset, run.count);
+        if (run.count == 0) continue;
+        if (!part.shadow) {
+            visit(run.yOffset, mirror ? -run.xOffset - run.count : run.xOffset, run.count);
+        } else if (!(run.yOffset & 1)) {
+            const int32_t half = run.yOffset >> 1;
+            visit(half, mirror ? -run.xOffset - half - run.count : run.xOffset - half, run.count);
+        }
     }
     return true;
 }
@@ -76,8 +92,15 @@ bool forEachRun(const AnimFrames::Frame& frame, bool mirror, Visit&& visit) {
 bool compose(const Key& key, Picture& p) {
     int32_t left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
     for (const Key::Part& part : key.parts) {
+        if (part.shadow) {
+            const bool ordered = forEachRun(part, key.Mirror(), [&](int32_t row, int32_t start, int32_t count) {
+                p.shades.push_back({row, start, count});
+            });
+            if (!ordered) return false;
+            continue;
+        }
         if (AnimFrames::HueReadsUnder(part.hue)) return false;
-        const bool ordered = forEachRun(part.frame, key.Mirror(), [&](int32_t row, int32_t start, int32_t count) {
+        const bool ordered = forEachRun(part, key.Mirror(), [&](int32_t row, int32_t start, int32_t count) {
             left = std::min(left, start);
             right = std::max(right, start + count);
             top = std::min(top, row);
@@ -85,7 +108,8 @@ bool compose(const Key& key, Picture& p) {
         });
         if (!ordered) return false;
     }
-    if (left >= right) return true; // nothing drawn
+    std::stable_sort(p.shades.begin(), p.shades.end(), [](const Picture::Shade& a, const Picture::Shade& b) { return a.row < b.row; });
+    if (left >= right) return true; // no frame's pixel
     const int64_t w = int64_t(right) - left, h = int64_t(bottom) - top;
     if (w > INT16_MAX || w * h > LARGEST_PICTURE) return false;
     p.left = left;
@@ -98,7 +122,8 @@ bool compose(const Key& key, Picture& p) {
     p.end.assign(size_t(h), 0);
     const Surface surface = WholeSurface(p.pixels.data(), p.width, p.width, p.height);
     for (const Key::Part& part : key.parts) {
-        forEachRun(part.frame, key.Mirror(), [&](int32_t row, int32_t start, int32_t count) {
+        if (part.shadow) continue;
+        forEachRun(part, key.Mirror(), [&](int32_t row, int32_t start, int32_t count) {
             const size_t r = size_t(row - top);
             p.first[r] = int16_t(std::min<int32_t>(p.first[r], start - left));
             p.end[r] = int16_t(std::max<int32_t>(p.end[r], start - left + count));
@@ -121,11 +146,20 @@ void Key::Begin(bool mirror) {
     for (uint64_t v : words) digest = mix(digest, v);
 }
 
-void Key::Add(uint32_t hue, const AnimFrames::Frame& f) {
-    parts.push_back({hue, f});
+void Key::AddShadow(const AnimFrames::Frame& frame) {
+    parts.push_back({true, 0, frame});
+    addWords(uint64_t(1) << 32, frame);
+}
+
+void Key::Add(uint32_t hue, const AnimFrames::Frame& frame) {
+    parts.push_back({false, hue, frame});
+    addWords(hue, frame);
+}
+
+void Key::addWords(uint64_t kind, const AnimFrames::Frame& f) {
     const uint64_t shape = uint64_t(f.width) | (uint64_t(f.height) << 16) | (uint64_t(uint16_t(f.centreX)) << 32) |
                            (uint64_t(uint16_t(f.centreY)) << 48);
-    for (uint64_t v : {uint64_t(hue), uint64_t(reinterpret_cast<uintptr_t>(f.palette)),
+    for (uint64_t v : {kind, uint64_t(reinterpret_cast<uintptr_t>(f.palette)),
                        uint64_t(reinterpret_cast<uintptr_t>(f.runs)), uint64_t(f.runBytes), shape}) {
         words.push_back(v);
         digest = mix(digest, v);
@@ -148,6 +182,7 @@ const Picture* Compose(const Key& key) {
         p->width = p->height = 0;
         p->pixels = p->marks = {};
         p->first = p->end = {};
+        p->shades = {};
     }
     p->lastUse = ++g_clock;
     auto& slot = g_kept[key.digest];
@@ -166,8 +201,18 @@ const Picture* Compose(const Key& key) {
 bool Drawable(const Picture& p) { return p.drawable; }
 
 void Draw(const Picture& p, const Surface& target, int32_t originX, int32_t originY, int32_t ax, int32_t ay) {
-    if (!target.pixels || target.clip.empty() || p.width == 0) return;
+    if (!target.pixels || target.clip.empty()) return;
     const ScreenRect& clip = target.clip;
+    // The shadows' runs in the clip's rows.
+    const int32_t sx = ax - originX, sy = ay - originY;
+    auto shade = std::lower_bound(p.shades.begin(), p.shades.end(), clip.top - sy,
+                                  [](const Picture::Shade& s, int32_t row) { return s.row < row; });
+    for (; shade != p.shades.end() && shade->row + sy < clip.bottom; ++shade) {
+        const int32_t from = std::max(sx + shade->start, clip.left), to = std::min(sx + shade->start + shade->count, clip.right);
+        uint16_t* dst = target.row(sy + shade->row);
+        for (int32_t c = from; c < to; ++c) dst[c] = uint16_t((dst[c] >> 1) & 0x3DEF);
+    }
+    if (p.width == 0) return;
     const int32_t px = ax - originX + p.left, py = ay - originY + p.top;
     const int32_t r0 = std::max(0, clip.top - py), r1 = std::min(p.height, clip.bottom - py);
     for (int32_t r = r0; r < r1; ++r) {

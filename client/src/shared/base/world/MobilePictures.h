@@ -18,16 +18,19 @@ namespace MobilePictures {
 // Off: every mobile is drawn frame by frame (tests compare the two).
 extern bool enabled;
 
-// What a composition is made of, frame after frame in drawing order.
+// What a composition is made of, in drawing order: the shadows first, then the frames.
 class Key {
 public:
     void Begin(bool mirror);
+    // A frame's shadow (AnimFrames::DrawAnimShadow), given before any frame.
+    void AddShadow(const AnimFrames::Frame& frame);
     // Adds a frame with its hue value (a hue that reads the pixels under it makes the
     // composition one that is drawn frame by frame).
     void Add(uint32_t hue, const AnimFrames::Frame& frame);
     bool Mirror() const { return m_mirror; }
 
     struct Part {
+        bool shadow;
         uint32_t hue;
         AnimFrames::Frame frame;
     };
@@ -37,6 +40,7 @@ public:
     uint32_t content = 0; // the data cache's content generation at Begin
 
 private:
+    void addWords(uint64_t kind, const AnimFrames::Frame& frame);
     bool m_mirror = false;
 };
 
@@ -55,7 +59,7 @@ const Picture* Compose(const Key& key);
 
 // Draws the picture with its anchor at world-screen point (ax, ay) into `target`, whose pixel
 // (0, 0) shows world-screen point (originX, originY), within target.clip: the same pixels as
-// the composition's frames drawn one after another.
+// the composition's shadows and frames drawn one after another.
 void Draw(const Picture& picture, const Surface& target, int32_t originX, int32_t originY, int32_t ax, int32_t ay);
 
 // Changes whenever a kept picture is forgotten (a Picture pointer is good while it stays).
