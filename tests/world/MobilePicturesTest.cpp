@@ -24,7 +24,7 @@ namespace {
 
 constexpr int32_t STANDING = 4;
 // Clothes: graphic 5000 + layer, animation 500 + layer.
-constexpr int32_t PANTS = 4, SHIRT = 5, HAIR = 11, ROBE = 22;
+constexpr int32_t PANTS = 4, SHIRT = 5, HAIR = 11, ROBE = 22, GLOVES = 7;
 int32_t graphicOf(int32_t layer) { return 5000 + layer; }
 
 struct PictureWorld : ObjectWorld {
@@ -32,7 +32,7 @@ struct PictureWorld : ObjectWorld {
     HuesFile hues;
 
     PictureWorld() {
-        for (int32_t l : {PANTS, SHIRT, HAIR, ROBE})
+        for (int32_t l : {PANTS, SHIRT, HAIR, ROBE, GLOVES})
             tiles.item(graphicOf(l)) = {TileFlag::WEARABLE, 1, uint8_t(l), 0, uint16_t(500 + l), 0, 0, 1, "clothes"};
         tiles.item(graphicOf(SHIRT)).flags |= TileFlag::PARTIAL_HUE;
         reload();
@@ -61,6 +61,15 @@ struct PictureWorld : ObjectWorld {
             anims.addRecord(AnimFilesWriter::recordIndex(500 + SHIRT, STANDING, g), makeAnimRecord(shirt));
             anims.addRecord(AnimFilesWriter::recordIndex(500 + HAIR, STANDING, g), makeAnimRecord(hair));
             anims.addRecord(AnimFilesWriter::recordIndex(500 + ROBE, STANDING, g), makeAnimRecord(robe));
+            // Gloves whose second run lies above the first (a frame drawn into a rectangle
+            // stops at its first run below it, so what shows depends on the rectangles).
+            AnimRecordSpec gloves = spec();
+            AnimFrameSpec f;
+            f.width = 12;
+            f.height = 30;
+            f.runs = {{-6, -8, std::vector<uint8_t>(12, AnimPalette::STEEL)}, {-6, -30, std::vector<uint8_t>(12, AnimPalette::WOOD)}};
+            gloves.frames = {f, f};
+            anims.addRecord(AnimFilesWriter::recordIndex(500 + GLOVES, STANDING, g), makeAnimRecord(gloves));
         }
         anims.write(dir().path());
         openData();
@@ -89,7 +98,8 @@ struct PictureWorld : ObjectWorld {
     // of the world passes, one over each colour of a chequer of 16-pixel squares around the
     // mobiles (the rest of the view shows nothing), so that each mobile is drawn into several
     // rectangles of a run.
-    std::vector<uint16_t> drawnInRuns() {
+    std::vector<uint16_t> drawnInRuns(bool pictures = true) {
+        MobilePictures::enabled = pictures;
         background();
         for (int32_t colour = 0; colour < 2; ++colour) {
             DirtyRectList.count = 0;
@@ -98,6 +108,7 @@ struct PictureWorld : ObjectWorld {
                     if ((x / 16 + y / 16) % 2 == colour) DirtyRect(ScreenRect{x, y, x + 16, y + 16});
             RenderDirtyAreas();
         }
+        MobilePictures::enabled = true;
         return pixels();
     }
     void background() {
@@ -147,7 +158,8 @@ TEST(MobilePictures, AKeptPictureShowsWhatTheFramesShowAfterEveryChange) {
         {"the mirrored facing of the same direction group", [&] { m->direction = 1; }},
         {"a facing of another direction group", [&] { m->direction = 3; }},
         {"a robe put on", [&] { robe = wear(m, ROBE, 0x40000004, 0x21); }},
-        {"the robe taken off", [&] { robe->Release(); }},
+        // (Hue cleared first: a released object keeps its hue for whoever takes it again.)
+        {"the robe taken off", [&] { robe->hue = 0; robe->Release(); }},
         {"moved a cell", [&] { m->PlaceAt(101, 100, 0); }},
         {"the hue table loaded anew", [&] { w.loadHues(11); }},
         {"a shirt hue that darkens what is under it", [&] { shirt->hue = 77 | AnimFrames::HUE_SHADOW; }},
@@ -170,6 +182,27 @@ TEST(MobilePictures, AKeptPictureShowsWhatTheFramesShowAfterEveryChange) {
         before = frames;
     }
     EXPECT_GT(MobilePictures::KeptCount(), 0u);
+}
+
+// A frame whose runs go back up draws differently in different rectangles: such a mobile is
+// drawn frame by frame, as it always was.
+TEST(MobilePictures, AFrameWhoseRunsGoBackUpIsDrawnFrameByFrame) {
+    PictureWorld w;
+    HookScope<RenderHooks> scope{renderHooks};
+    renderHooks.drawWorld = DrawManager::DrawRect;
+    renderHooks.lightPass = [](const Surface&, int32_t, int32_t, bool) {};
+    renderHooks.beforeWorldPasses = renderHooks.afterWorldPasses = [] {};
+    SetFullRedrawPending(false);
+    MobilePictures::ForgetAll();
+    CMobile* m = w.mobile(0x10, 400, 100, 100);
+    m->standing = 1;
+    m->direction = 5;
+    CMobile::Equip(CObjectManager::MakeObject(0x40000001, graphicOf(GLOVES), 0), m, GLOVES);
+    m->AddToDrawList();
+    const std::vector<uint16_t> frames = w.drawnInRuns(false);
+    EXPECT_NE(frames, w.drawnWhole()) << "the rectangles show in what is drawn";
+    EXPECT_EQ(w.drawnInRuns(true), frames);
+    EXPECT_EQ(w.drawnInRuns(true), frames);
 }
 
 } // namespace

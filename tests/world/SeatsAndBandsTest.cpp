@@ -142,6 +142,15 @@ TEST(Seats, SeatedFacing) {
         EXPECT_EQ(Seats::GetSeatFacingForRow(c.facing, row), c.seated) << c.graphic << " facing " << c.facing;
     }
     EXPECT_EQ(Seats::FindSeatRow(1234), -1);
+    // Every seat is found at its graphic's first row; no graphic outside the table is.
+    const Seats::SeatRow* table = Seats::SeatTable();
+    for (int32_t i = 0; table[i].graphic != 0; ++i) {
+        int32_t expected = -1;
+        for (int32_t j = 0; table[j].graphic != 0 && expected < 0; ++j)
+            if (table[j].graphic == table[i].graphic && table[j].mask != 0) expected = j;
+        EXPECT_EQ(Seats::FindSeatRow(table[i].graphic), expected) << table[i].graphic;
+    }
+    for (int32_t g : {0, -1, 0x10000, 0xFFFF, 2862 + 0x10000}) EXPECT_EQ(Seats::FindSeatRow(g), -1) << g;
     // Fold tables: north and west shift the picture 26 rows down and 3 columns; east and
     // south bend the legs from row 56, clamped at the edges; rows above the source are pixel 0.
     struct Fold {

@@ -390,12 +390,8 @@ void drawMobile(CMobile* m, const Surface& target, int32_t ox, int32_t oy) {
     key.Begin(mirror);
     kept.complete = forEachFrame(m, k, f, false, [](uint32_t hue, const Frame& frame) { key.Add(hue, frame); });
     const MobilePictures::Picture* picture = MobilePictures::Find(key);
-    if (!picture) {
-        MobilePictures::BeginPicture(key);
-        forEachFrame(m, k, f, true, [](uint32_t hue, const Frame& frame) { MobilePictures::AddToPicture(hue, frame); });
-        picture = MobilePictures::FinishPicture();
-    }
-    if (MobilePictures::Drawable(*picture)) {
+    if (!picture) picture = MobilePictures::Compose(key);
+    if (picture && MobilePictures::Drawable(*picture)) {
         MobilePictures::Draw(*picture, clip, ox, oy, a.x, a.y);
         kept.picture = picture;
         kept.pictures = MobilePictures::Generation();

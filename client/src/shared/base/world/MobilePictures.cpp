@@ -39,20 +39,6 @@ uint32_t g_clock = 0;
 uint32_t g_generation = 0;
 constexpr size_t KEPT_BYTES = size_t(64) << 20;
 
-// Where a picture is composed: columns -ANCHOR_X .. WIDTH - ANCHOR_X - 1 and rows -ANCHOR_Y ..
-// HEIGHT - ANCHOR_Y - 1 around the anchor (a run's row is a signed 10-bit offset, so every
-// row fits). Kept clear between compositions; each row's written columns are tracked.
-constexpr int32_t WIDTH = 512, HEIGHT = 1024, ANCHOR_X = 256, ANCHOR_Y = 512;
-std::vector<uint16_t> g_pixels, g_marks;
-std::vector<int16_t> g_first, g_end;
-
-struct Build {
-    std::vector<uint64_t> words;
-    bool mirror = false;
-    bool usable = true;
-    int32_t left = WIDTH, top = HEIGHT, right = 0, bottom = 0; // what the frames reached
-} g_build;
-
 void forgetOldest() {
     std::vector<std::pair<uint32_t, uint64_t>> ages;
     ages.reserve(g_kept.size());
@@ -67,26 +53,57 @@ void forgetOldest() {
     }
 }
 
-// The rows and columns a frame's runs reach, in the composing area; false when they do not
-// fit it or a run lies above the one before (a frame drawn into a rectangle stops at its first
-// run below it, so such a frame would not draw the same in every rectangle).
-bool reach(const AnimFrames::Frame& frame, bool mirror) {
+// A picture larger than this is not made (no mobile's frames come near it).
+constexpr int64_t LARGEST_PICTURE = 256 * 1024;
+
+// Each run of a frame with pixels, where it lands relative to the anchor. False at the first
+// run above the one before: a frame drawn into a rectangle stops at its first run below it,
+// so such a frame would not draw the same in every rectangle.
+template <class Visit>
+bool forEachRun(const AnimFrames::Frame& frame, bool mirror, Visit&& visit) {
     AnimFrames::RunReader reader(frame);
     AnimFrames::Run run;
     int32_t last = INT_MIN;
     while (reader.Next(run)) {
         if (run.yOffset < last) return false;
         last = run.yOffset;
-        if (run.count == 0) continue;
-        const int32_t start = (mirror ? -run.xOffset - run.count : run.xOffset) + ANCHOR_X;
-        if (start < 0 || start + run.count > WIDTH) return false;
-        const int32_t row = run.yOffset + ANCHOR_Y;
-        g_first[size_t(row)] = int16_t(std::min<int32_t>(g_first[size_t(row)], start));
-        g_end[size_t(row)] = int16_t(std::max<int32_t>(g_end[size_t(row)], start + run.count));
-        g_build.left = std::min(g_build.left, start);
-        g_build.right = std::max(g_build.right, start + run.count);
-        g_build.top = std::min(g_build.top, row);
-        g_build.bottom = std::max(g_build.bottom, row + 1);
+        if (run.count != 0) visit(run.yOffset, mirror ? -run.xOffset - run.count : run.xOffset, run.count);
+    }
+    return true;
+}
+
+// Works the picture out from the key's frames; false when it cannot be drawn as one.
+bool compose(const Key& key, Picture& p) {
+    int32_t left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (const Key::Part& part : key.parts) {
+        if (AnimFrames::HueReadsUnder(part.hue)) return false;
+        const bool ordered = forEachRun(part.frame, key.Mirror(), [&](int32_t row, int32_t start, int32_t count) {
+            left = std::min(left, start);
+            right = std::max(right, start + count);
+            top = std::min(top, row);
+            bottom = std::max(bottom, row + 1);
+        });
+        if (!ordered) return false;
+    }
+    if (left >= right) return true; // nothing drawn
+    const int64_t w = int64_t(right) - left, h = int64_t(bottom) - top;
+    if (w > INT16_MAX || w * h > LARGEST_PICTURE) return false;
+    p.left = left;
+    p.top = top;
+    p.width = int32_t(w);
+    p.height = int32_t(h);
+    p.pixels.assign(size_t(w) * size_t(h), 0);
+    p.marks.assign(size_t(w) * size_t(h), 0);
+    p.first.assign(size_t(h), int16_t(w));
+    p.end.assign(size_t(h), 0);
+    const Surface surface = WholeSurface(p.pixels.data(), p.width, p.width, p.height);
+    for (const Key::Part& part : key.parts) {
+        forEachRun(part.frame, key.Mirror(), [&](int32_t row, int32_t start, int32_t count) {
+            const size_t r = size_t(row - top);
+            p.first[r] = int16_t(std::min<int32_t>(p.first[r], start - left));
+            p.end[r] = int16_t(std::max<int32_t>(p.end[r], start - left + count));
+        });
+        AnimFrames::DrawAnimFrameMarked(surface, p.marks.data(), left, top, key.Mirror(), part.hue, 0, 0, part.frame);
     }
     return true;
 }
@@ -95,16 +112,17 @@ bool reach(const AnimFrames::Frame& frame, bool mirror) {
 
 void Key::Begin(bool mirror) {
     m_mirror = mirror;
-    m_keepable = true;
+    content = CDHDCache::ContentGeneration();
+    parts.clear();
     words.clear();
     words.push_back(uint64_t(mirror) | (uint64_t(uint32_t(GraphicManager::redShift)) << 8));
-    words.push_back(uint64_t(CDHDCache::ContentGeneration()) | (uint64_t(HueManager::Generation()) << 32));
+    words.push_back(uint64_t(content) | (uint64_t(HueManager::Generation()) << 32));
     digest = 0;
     for (uint64_t v : words) digest = mix(digest, v);
 }
 
 void Key::Add(uint32_t hue, const AnimFrames::Frame& f) {
-    if (AnimFrames::HueReadsUnder(hue)) m_keepable = false;
+    parts.push_back({hue, f});
     const uint64_t shape = uint64_t(f.width) | (uint64_t(f.height) << 16) | (uint64_t(uint16_t(f.centreX)) << 32) |
                            (uint64_t(uint16_t(f.centreY)) << 48);
     for (uint64_t v : {uint64_t(hue), uint64_t(reinterpret_cast<uintptr_t>(f.palette)),
@@ -121,70 +139,18 @@ const Picture* Find(const Key& key) {
     return it->second.get();
 }
 
-void BeginPicture(const Key& key) {
-    if (g_pixels.empty()) {
-        g_pixels.assign(size_t(WIDTH) * HEIGHT, 0);
-        g_marks.assign(size_t(WIDTH) * HEIGHT, 0);
-        g_first.assign(HEIGHT, int16_t(WIDTH));
-        g_end.assign(HEIGHT, 0);
-    }
-    g_build.words = key.words;
-    g_build.mirror = key.Mirror();
-    g_build.usable = key.Keepable();
-    g_build.left = WIDTH;
-    g_build.top = HEIGHT;
-    g_build.right = g_build.bottom = 0;
-}
-
-void AddToPicture(uint32_t hue, const AnimFrames::Frame& frame) {
-    if (!g_build.usable) return;
-    if (AnimFrames::HueReadsUnder(hue) || !reach(frame, g_build.mirror)) {
-        g_build.usable = false;
-        return;
-    }
-    const Surface area = WholeSurface(g_pixels.data(), WIDTH, WIDTH, HEIGHT);
-    AnimFrames::DrawAnimFrameMarked(area, g_marks.data(), -ANCHOR_X, -ANCHOR_Y, g_build.mirror, hue, 0, 0, frame);
-}
-
-const Picture* FinishPicture() {
+const Picture* Compose(const Key& key) {
+    if (CDHDCache::ContentGeneration() != key.content) return nullptr;
     auto p = std::make_unique<Picture>();
-    p->words = g_build.words;
-    p->drawable = g_build.usable;
-    const Build& b = g_build;
-    if (b.usable && b.left < b.right && b.top < b.bottom) {
-        p->left = b.left - ANCHOR_X;
-        p->top = b.top - ANCHOR_Y;
-        p->width = b.right - b.left;
-        p->height = b.bottom - b.top;
-        const size_t w = size_t(p->width);
-        p->pixels.resize(w * size_t(p->height));
-        p->marks.resize(w * size_t(p->height));
-        p->first.resize(size_t(p->height));
-        p->end.resize(size_t(p->height));
-        for (int32_t r = 0; r < p->height; ++r) {
-            const size_t from = size_t(b.top + r) * WIDTH + size_t(b.left);
-            std::memcpy(&p->pixels[size_t(r) * w], &g_pixels[from], w * 2);
-            std::memcpy(&p->marks[size_t(r) * w], &g_marks[from], w * 2);
-            const int32_t f = g_first[size_t(b.top + r)], e = g_end[size_t(b.top + r)];
-            p->first[size_t(r)] = int16_t(f < e ? f - b.left : 0);
-            p->end[size_t(r)] = int16_t(f < e ? e - b.left : 0);
-        }
+    p->words = key.words;
+    p->drawable = compose(key, *p);
+    if (!p->drawable) {
+        p->width = p->height = 0;
+        p->pixels = p->marks = {};
+        p->first = p->end = {};
     }
-    // The composing area cleared again for the next one.
-    if (b.left < b.right && b.top < b.bottom) {
-        for (int32_t r = b.top; r < b.bottom; ++r) {
-            const size_t from = size_t(r) * WIDTH + size_t(b.left);
-            std::fill_n(&g_pixels[from], size_t(b.right - b.left), uint16_t(0));
-            std::fill_n(&g_marks[from], size_t(b.right - b.left), uint16_t(0));
-            g_first[size_t(r)] = int16_t(WIDTH);
-            g_end[size_t(r)] = 0;
-        }
-    }
-    // Kept under the digest Key makes: its words mixed in order from 0.
-    uint64_t digest = 0;
-    for (uint64_t v : p->words) digest = mix(digest, v);
     p->lastUse = ++g_clock;
-    auto& slot = g_kept[digest];
+    auto& slot = g_kept[key.digest];
     if (slot) {
         g_keptBytes -= slot->bytes();
         ++g_generation;

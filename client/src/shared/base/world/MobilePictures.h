@@ -22,34 +22,36 @@ extern bool enabled;
 class Key {
 public:
     void Begin(bool mirror);
-    // Adds a frame with its hue value; a frame whose hue reads the pixels under it makes the
-    // composition one that is never kept (Keepable answers false).
+    // Adds a frame with its hue value (a hue that reads the pixels under it makes the
+    // composition one that is drawn frame by frame).
     void Add(uint32_t hue, const AnimFrames::Frame& frame);
-    bool Keepable() const { return m_keepable; }
     bool Mirror() const { return m_mirror; }
 
+    struct Part {
+        uint32_t hue;
+        AnimFrames::Frame frame;
+    };
+    std::vector<Part> parts;
     std::vector<uint64_t> words;
     uint64_t digest = 0;
+    uint32_t content = 0; // the data cache's content generation at Begin
 
 private:
     bool m_mirror = false;
-    bool m_keepable = true;
 };
 
 struct Picture;
 
 // The kept picture of the key's composition, or null.
 const Picture* Find(const Key& key);
-// False for the picture of a composition that is drawn frame by frame: one whose hue reads
-// the pixels under it, or whose runs go back up or reach beyond the composing area.
+// False for the picture of a composition that is drawn frame by frame: one with a hue that
+// reads the pixels under it, or runs that go back up (a frame drawn into a rectangle stops at
+// its first run below it), or that reach too far.
 bool Drawable(const Picture& picture);
 
-// Makes the picture of a composition: Begin with its key, then every frame of it in drawing
-// order (fetched again: a frame is valid only until the next lookup), then Finish, which keeps
-// and answers the picture.
-void BeginPicture(const Key& key);
-void AddToPicture(uint32_t hue, const AnimFrames::Frame& frame);
-const Picture* FinishPicture();
+// Makes and keeps the picture of the key's composition from the frames given to it; null
+// (nothing kept) when they may have moved since (the data cache's content changed).
+const Picture* Compose(const Key& key);
 
 // Draws the picture with its anchor at world-screen point (ax, ay) into `target`, whose pixel
 // (0, 0) shows world-screen point (originX, originY), within target.clip: the same pixels as

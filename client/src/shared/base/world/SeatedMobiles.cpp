@@ -1,6 +1,7 @@
 #include "world/SeatedMobiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -197,9 +198,17 @@ bool compose(CMobile* m, int32_t ox, int32_t oy) {
 const SeatRow* SeatTable() { return kSeats; }
 
 int32_t FindSeatRow(int32_t graphic) {
-    for (int32_t i = 0; kSeats[i].graphic != 0; ++i)
-        if (kSeats[i].graphic == graphic && kSeats[i].mask != 0) return i;
-    return -1;
+    // Asked for every object in a mobile's cell at each of its draws: the first row of each
+    // graphic, looked up by graphic.
+    static const auto rows = [] {
+        std::array<int8_t, 0x10000> t;
+        t.fill(-1);
+        for (int32_t i = 0; kSeats[i].graphic != 0; ++i)
+            if (kSeats[i].mask != 0 && t[size_t(kSeats[i].graphic)] < 0) t[size_t(kSeats[i].graphic)] = int8_t(i);
+        return t;
+    }();
+    static_assert(std::size(kSeats) <= 128, "a row fits the table");
+    return graphic >= 0 && graphic < 0x10000 ? rows[size_t(graphic)] : -1;
 }
 
 int32_t CurrentSeatRow() { return g_row; }
