@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -205,6 +206,19 @@ TEST_F(GumpArt, AnArtIsDrawnFromItsCurrentRecord) {
             hued.expectPixels([&](int32_t X, int32_t Y) { return want(X, Y, true); }, "hued");
         }
     }
+    // A record of no bytes (its rows unreadable) draws nothing, first time or again, and
+    // whatever size the index gives it.
+    const uint8_t none[1] = {0};
+    GumpArtRecord empty;
+    empty.data = none;
+    empty.id = ID;
+    Canvas canvas(8, 8);
+    for (const auto& size : {std::pair{4, 3}, std::pair{4, 3}, std::pair{200, 7}, std::pair{3, 40}}) {
+        empty.width = size.first;
+        empty.height = size.second;
+        DrawGumpArtRecord(CopySpanTransparent, empty, {0, 0, 8, 8}, 1, 1, canvas.surface());
+    }
+    canvas.expectPixels([](int32_t, int32_t) { return BG; }, "a record of no bytes");
 }
 
 TEST_F(GumpArt, MissingArtDrawsNothing) {

@@ -102,8 +102,10 @@ std::mutex g_decodedLock;
 std::vector<DecodedArt> g_decoded;
 uint64_t g_decodedClock = 0;
 
+// The same id, size (from the index) and record bytes.
 bool sameRecord(const DecodedArt& d, const GumpArtRecord& art) {
-    return d.id == art.id && d.record.size() == art.size && std::memcmp(d.record.data(), art.data, art.size) == 0;
+    return d.id == art.id && d.width == std::min(art.width, GUMP_ART_MAX_ROW) && d.height == art.height &&
+           d.record.size() == art.size && (art.size == 0 || std::memcmp(d.record.data(), art.data, art.size) == 0);
 }
 
 // The decoded pixels of a whole art (width cut to GUMP_ART_MAX_ROW), made when missing; null
