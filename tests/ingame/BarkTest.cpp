@@ -209,6 +209,24 @@ TEST_F(Barks, ACoveredBarkIsBlendedAndTheTopOneSolid) {
     EXPECT_EQ(seen[size_t(lower->y + 5) * 640 + lower->x + 1], blended);
     EXPECT_EQ(seen[size_t(upper->y + 5) * 640 + upper->x + 1], INK);
     EXPECT_EQ(seen[size_t(upper->y + 5) * 640 + upper->x + upper->width + 30], back); // beside both
+
+    // Each redraw finds the covers anew: the lower bark is solid with the upper one hidden, above
+    // it or gone, and blended again under it.
+    auto lowerPixel = [&] {
+        std::fill(BackBuffer.bits, BackBuffer.bits + BackBuffer.width * BackBuffer.height, back);
+        CGumpManager::DrawAllGumps(ScreenRect{0, 0, 640, 480}, 0);
+        return BackBuffer.bits[size_t(lower->y + 5) * 640 + lower->x + 1];
+    };
+    upper->visible = 0;
+    EXPECT_EQ(lowerPixel(), INK);
+    upper->visible = 1;
+    EXPECT_EQ(lowerPixel(), blended);
+    CGump::Link(lower, nullptr);
+    EXPECT_EQ(lowerPixel(), INK);
+    CGump::Link(upper, nullptr);
+    EXPECT_EQ(lowerPixel(), blended);
+    upper->Destroy(1);
+    EXPECT_EQ(lowerPixel(), INK);
 }
 
 TEST_F(Barks, HoverHighlightsTheBarkOfAMobileOnly) {

@@ -1244,14 +1244,19 @@ struct FakeJournal {
     }
 };
 
+CTextGump* linkedJournal() {
+    auto* j = new CTextGump(0, 0);
+    CGump::Link(j, nullptr);
+    return j;
+}
+
 TEST_F(PlayerWindows, JournalScrollsToItsEndPinsAndStopsAtTheLastRow) {
     kvtest::HookScope<JournalView> js{journalView};
     FakeJournal::install();
     auto& lines = FakeJournal::lines();
     lines.clear();
     // Art 2080 300 wide: a window 304 wide, textRight 255.
-    auto* j = new CTextGump(0, 0);
-    CGump::Link(j, nullptr);
+    CTextGump* j = linkedJournal();
     EXPECT_EQ(j->width, 304);
     EXPECT_EQ(j->textRight, 255);
     EXPECT_EQ(j->height, 300);
@@ -1425,8 +1430,7 @@ TEST_F(PlayerWindows, TheJournalTakesANewHeight) {
     kvtest::HookScope<JournalView> js{journalView};
     FakeJournal::install();
     FakeJournal::lines().assign(50, "entry");
-    auto* j = new CTextGump(0, 0);
-    CGump::Link(j, nullptr);
+    CTextGump* j = linkedJournal();
     const int32_t thumbX = j->thumb->x, pinY = j->pinToggle->y, trackEnd = j->thumb->maxY;
     j->Resize(300, 400, 0);
     EXPECT_EQ(j->width, 304);
@@ -1439,6 +1443,50 @@ TEST_F(PlayerWindows, TheJournalTakesANewHeight) {
     const int32_t decorationY = j->height - GumpArtHeight(2094) - 48;
     for (int32_t dy : {0, 5})
         EXPECT_EQ(px(j, 0, 31 + 3, decorationY + dy), data.artPixel(2091, 3, dy)) << dy;
+}
+
+// Each redraw (a new line, a scroll, a new height, another pixel format) gives the frame a
+// journal drawn anew in that state shows.
+TEST_F(PlayerWindows, EveryJournalRedrawEqualsAJournalDrawnAnew) {
+    kvtest::HookScope<JournalView> js{journalView};
+    FakeJournal::install();
+    auto& lines = FakeJournal::lines();
+    lines.clear();
+    CTextGump* j = linkedJournal();
+    auto matchesAFreshOne = [&](const char* step) {
+        CTextGump* fresh = linkedJournal();
+        if (fresh->height != j->height) fresh->Resize(j->width, j->height, 0);
+        fresh->firstShown = j->firstShown;
+        fresh->firstShownOffset = j->firstShownOffset;
+        fresh->Redraw();
+        const FrameBitmap &a = *j->frames[0], &b = *fresh->frames[0];
+        ASSERT_EQ(a.width, b.width) << step;
+        ASSERT_EQ(a.height, b.height) << step;
+        int32_t differ = 0;
+        for (int32_t y = 0; y < a.height; ++y)
+            for (int32_t x = 0; x < a.width; ++x) differ += a.at(x, y) != b.at(x, y);
+        EXPECT_EQ(differ, 0) << step;
+        fresh->Destroy(1);
+    };
+    for (int i = 0; i < 30; ++i) {
+        lines.push_back("line " + std::to_string(i) + (i % 3 ? " with more words to wrap over the width" : ""));
+        j->LineAdded();
+    }
+    matchesAFreshOne("lines added");
+    for (int i = 0; i < 7; ++i) JournalLineUpCallback(j);
+    matchesAFreshOne("scrolled up");
+    j->Resize(300, 420, 0);
+    matchesAFreshOne("taller");
+    lines.push_back("after the resize");
+    j->LineAdded();
+    j->Resize(300, 260, 0);
+    matchesAFreshOne("shorter");
+    use565 = !use565;
+    j->Redraw();
+    matchesAFreshOne("the other format");
+    use565 = !use565;
+    j->Redraw();
+    matchesAFreshOne("back");
 }
 
 // --- the tooltip ----------------------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "ingame/CBarkGump.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/AppState.h"
 #include "core/KVReport.h"
 #include "core/Settings.h"
@@ -321,10 +324,38 @@ void CBarkGump::FollowSpeaker(CBarkGump* bark) {
     bark->y = clampInto(bark->wantedY, lim.bottom - bark->height);
 }
 
+namespace {
+
+// Within one redraw the answers of every bark, in one walk from the top: each bark's rectangle
+// is found once and tried against those of the visible barks above it. A gump that fails
+// validation ends the walk; the barks below it get no answer from it.
+void findCoveredBarks(uint32_t redraw) {
+    static uint32_t g_found = 0;
+    static std::vector<ScreenRect> g_above;
+    if (g_found == redraw) return;
+    g_found = redraw;
+    g_above.clear();
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+        if (!ValidGump(g, __LINE__)) return;
+        if (!g->IsBark()) continue;
+        auto* b = static_cast<CBarkGump*>(g);
+        const ScreenRect mine = screenRectOf(b);
+        b->coverRedraw = redraw;
+        b->coveredInRedraw = std::any_of(g_above.begin(), g_above.end(), [&](const ScreenRect& r) { return RectsOverlap(r, mine); });
+        if (b->visible) g_above.push_back(mine);
+    }
+}
+
+} // namespace
+
 bool IsCovered(CBarkGump* bark) {
     if (!bark) {
         KVReport::error("IsCovered: pBark == NULL\n");
         return false;
+    }
+    if (const uint32_t redraw = CGumpManager::RedrawSerial()) {
+        findCoveredBarks(redraw);
+        if (bark->coverRedraw == redraw) return bark->coveredInRedraw;
     }
     const ScreenRect mine = screenRectOf(bark);
     for (CGump* g = CGumpManager::topGump; g && g != bark; g = g->nextSibling) {

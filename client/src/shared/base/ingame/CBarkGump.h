@@ -91,6 +91,9 @@ public:
     uint32_t clickDownTick = 0;
     int32_t clickState = 0;
     char language[4] = "";
+    // Whether another bark covers this one, as found for the redraw numbered coverRedraw.
+    uint32_t coverRedraw = 0;
+    bool coveredInRedraw = false;
 
     static constexpr int32_t SPEAKER_WRAP = 200;
     static constexpr int32_t SYSTEM_WRAP = 320;

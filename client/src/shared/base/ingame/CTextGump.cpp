@@ -173,13 +173,29 @@ void CTextGump::Redraw() {
         backgroundWidth = width;
         backgroundHeight = height;
         background565 = use565 != 0;
+        backgroundShown = nullptr;
     }
-    std::copy(background->pixels.begin(), background->pixels.end(), frame.pixels.begin());
+    // Entries are drawn only inside the text area, so once the whole background is in this
+    // frame only that area needs it again.
+    const ScreenRect textArea{textLeft, textTop, textRight + 1, textBottom + 1};
+    const ScreenRect whole{0, 0, frame.width, frame.height};
+    if (backgroundShown == frame.pixels.data()) {
+        if (!RectsOverlap(textArea, whole)) return;
+        ScreenRect again{};
+        ClipRect(textArea, whole, &again);
+        const size_t pitch = size_t(frame.pitch), first = size_t(again.left), count = size_t(again.right - again.left);
+        for (int32_t row = again.top; row < again.bottom; ++row)
+            std::copy_n(background->pixels.begin() + ptrdiff_t(size_t(row) * pitch + first), count,
+                        frame.pixels.begin() + ptrdiff_t(size_t(row) * pitch + first));
+    } else {
+        std::copy(background->pixels.begin(), background->pixels.end(), frame.pixels.begin());
+        backgroundShown = frame.pixels.data();
+    }
     const Surface s = frame.surface();
     // The entries, clipped to the text area.
     const int32_t n = entryCount();
     if (firstShown < 0 || firstShown >= n) return;
-    const Surface area = ClippedSurface(s, ScreenRect{textLeft, textTop, textRight + 1, textBottom + 1});
+    const Surface area = ClippedSurface(s, textArea);
     int32_t y = textTop - firstShownOffset;
     for (int32_t i = firstShown; i < n; ++i) {
         const char* text = nullptr;
@@ -328,6 +344,7 @@ void CTextGump::Resize(int32_t newWidth, int32_t newHeight, int32_t) {
     width = stride = w;
     height = h;
     frames[0] = std::make_unique<FrameBitmap>(width, height);
+    backgroundShown = nullptr;
     setTextArea();
     if (!Pinned()) ScrollToEnd();
     PlaceThumb();

@@ -76,6 +76,9 @@ private:
     std::unique_ptr<FrameBitmap> background;
     int32_t backgroundWidth = 0, backgroundHeight = 0;
     bool background565 = false;
+    // The frame store that holds the whole background outside the text area (null when the
+    // background or the frame is new).
+    const uint16_t* backgroundShown = nullptr;
     int32_t textWidth() const { return textRight - textLeft + 1; }
 };
 

@@ -59,6 +59,7 @@ CGump* optionsGump = nullptr;
 namespace {
 
 GumpPiece g_piece;
+uint32_t g_redrawSerial = 0, g_lastRedrawSerial = 0;
 std::vector<ScreenRect> g_saved;
 std::vector<CGump*> g_closed;
 int32_t g_dispatchDepth = 0;
@@ -276,6 +277,8 @@ CGump* GetGumpAt(int32_t x, int32_t y, CGump* exclude, int32_t forClick) {
 
 const GumpPiece& CurrentPiece() { return g_piece; }
 
+uint32_t RedrawSerial() { return g_redrawSerial; }
+
 void SaveRect(const ScreenRect& rect) {
     const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (w <= 0 || h <= 0 || !g_piece.back.pixels || !g_piece.save.pixels) return;
@@ -300,9 +303,12 @@ void DrawAllGumps(const ScreenRect& rect, int32_t present) {
         const RingView back = BackBufferRing(), save = saveRing();
         if (back.bits && !save.bits)
             KVReport::error("CGumpManager::DrawAllGumps: the save buffer is smaller than the back buffer; nothing is saved.\n");
+        if (++g_lastRedrawSerial == 0) ++g_lastRedrawSerial;
+        g_redrawSerial = g_lastRedrawSerial;
         back.splitAtWrap(r, [&](const ScreenRect& piece) {
             drawPiece(piece, back.bits ? back.pieceSurface(piece) : Surface{}, save.bits ? save.pieceSurface(piece) : Surface{});
         });
+        g_redrawSerial = 0;
         g_piece = GumpPiece{};
     }
     if (!present) return;

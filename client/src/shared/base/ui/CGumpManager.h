@@ -99,6 +99,10 @@ struct GumpPiece {
     int32_t y = 0;
 };
 const GumpPiece& CurrentPiece();
+// The number of the redraw under way (0 outside one; each redraw has a new one). Within one
+// redraw no gump moves, opens or closes between its pieces, so what a gump works out from the
+// gump list can be kept for the other pieces of that redraw.
+uint32_t RedrawSerial();
 // Saves the back-buffer pixels of a screen rectangle of the current piece (a gump's
 // save-under step) and records it for the restore after the present.
 void SaveRect(const ScreenRect& rect);
