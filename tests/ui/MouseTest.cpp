@@ -13,6 +13,7 @@
 #include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "render/GraphicManager.h"
+#include "support/HookScope.h"
 #include "support/ShardClient.h"
 #include "support/datagen/CursorArt.h"
 #include "support/testshard/TestShard.h"
@@ -392,6 +393,54 @@ TEST_F(HelpHover, NoneWhenTurnedOff) {
     input.run(2500);
     kvtest::Bytes m;
     EXPECT_FALSE(receive(m, 200));
+}
+
+// The world is asked once an update for the object under the pointer: the help hovering's
+// answer serves the mouse-over of that point, but a drag handler that ran between them (it may
+// change the world) makes the mouse-over ask again.
+TEST_F(Mouse, TheMouseOverTakesTheHelpHoveringsObjectUnlessADragRanBetween) {
+    kvtest::HookScope<UiHooks> hooks(uiHooks);
+    static CGump* s_view;
+    static CObj* s_answer;
+    static int s_asked;
+    CDynamicObj item, other;
+    item.serial = 0x40001234;
+    other.serial = 0x40005678;
+    TestGump* view = linked<TestGump>(nullptr, 0, 0, 640, 480, 0x1111);
+    s_view = view;
+    s_answer = &item;
+    uiHooks.gameView = [] { return s_view; };
+    uiHooks.objectAt = [](int32_t, int32_t) -> CObj* {
+        ++s_asked;
+        return s_answer;
+    };
+    CObj* seen = nullptr;
+    view->react = [&](TestGump&, const std::string& event) {
+        if (event != "over") return;
+        int32_t hx = 0, hy = 0;
+        MouseManager::GetHotSpotPosition(hx, hy);
+        seen = MouseManager::ObjectUnderPointer(hx, hy);
+    };
+    input.move(100, 100);
+    MouseManager::Update(); // the view becomes the gump under the pointer
+    s_asked = 0;
+    MouseManager::Update();
+    EXPECT_EQ(s_asked, 1);
+    EXPECT_EQ(seen, &item);
+    // Outside an update, and at another point, the world is asked.
+    EXPECT_EQ(MouseManager::ObjectUnderPointer(100 - 1, 100), &item);
+    EXPECT_EQ(s_asked, 2);
+
+    TestGump* dragged = linked<TestGump>(nullptr, 600, 400, 20, 20, 0x2222);
+    dragged->react = [&](TestGump&, const std::string& event) {
+        if (event.rfind("drag", 0) == 0) s_answer = &other;
+    };
+    MouseManager::SetCapture(dragged);
+    s_asked = 0;
+    MouseManager::Update();
+    EXPECT_EQ(s_asked, 2);
+    EXPECT_EQ(seen, &other);
+    MouseManager::SetCapture(nullptr);
 }
 
 } // namespace

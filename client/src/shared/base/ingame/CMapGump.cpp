@@ -466,7 +466,8 @@ void CMapGump::OnMouseOver(int32_t px, int32_t py) {
     lastMouseX = px;
     lastMouseY = py;
     ValidateHighlights("CMapGump::HandleMouseMove");
-    CObj* o = objectAt(px, py);
+    CObj* o = MouseManager::ObjectUnderPointer(px, py);
+    if (!validObject(o)) o = nullptr;
     CMobile* mobile = nullptr;
     if ((uiHooks.playerInWarMode() || targeting) && o && o->IsMobile() && !o->IsPlayer()) mobile = static_cast<CMobile*>(o);
     CDynamicObj* item = isDynamic(o) && !o->IsMobile() && o->IsMovable() ? static_cast<CDynamicObj*>(o) : nullptr;

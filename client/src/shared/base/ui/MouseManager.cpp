@@ -72,6 +72,15 @@ uint32_t g_hoverTick = 0, g_requestTick = 0;
 int32_t g_lastX = -1, g_lastY = -1;
 CObj* g_hoverObject = nullptr;
 
+// The help hovering's answer of an Update, for the mouse-over of the same point.
+struct PointerPick {
+    bool kept = false;
+    int32_t x = 0, y = 0;
+    CObj* object = nullptr;
+};
+PointerPick g_pick;
+bool g_keepPick = false;
+
 bool validObject(CObj* o) {
     return o && !MemoryManager::isFreedPointer(o) && o->liveTag == CDrawItem::LIVE_TAG;
 }
@@ -516,9 +525,17 @@ void OnRButtonUp(int32_t x, int32_t y) {
 
 void Update() {
     CGumpManager::DispatchScope scope;
+    g_pick = {};
+    g_keepPick = true;
     UpdateHelpHovering();
+    g_keepPick = false;
+    // The handlers below may change the world; after them the point is asked anew.
+    struct Forget {
+        ~Forget() { g_pick = {}; }
+    } forget;
     int32_t hx = 0, hy = 0;
     GetHotSpotPosition(hx, hy);
+    if (g_capture) g_pick = {};
     toCapture("Update", hx, hy, &CGump::OnMouseDrag);
     CGump* g = CGumpManager::GetGumpAt(hx, hy, nullptr, 0);
     if (g && !ValidGump(g, __LINE__)) {
@@ -527,6 +544,7 @@ void Update() {
     }
     CGump* previous = CGumpManager::mouseonGump;
     if (previous && previous != g) {
+        g_pick = {};
         if (ValidGump(previous, __LINE__)) {
             previous->OnMouseLeave();
         } else {
@@ -553,6 +571,11 @@ void Update() {
     if (g_capture && !(ticked && g_capture == g) && ValidGump(g_capture, __LINE__)) g_capture->OnHoverTick();
 }
 
+CObj* ObjectUnderPointer(int32_t x, int32_t y) {
+    if (g_pick.kept && g_pick.x == x && g_pick.y == y) return g_pick.object;
+    return uiHooks.objectAt(x, y);
+}
+
 void UpdateHelpHovering() {
     int32_t hx = 0, hy = 0;
     GetHotSpotPosition(hx, hy);
@@ -563,6 +586,7 @@ void UpdateHelpHovering() {
             int32_t lx = 0, ly = 0;
             toGump(view, hx, hy, &lx, &ly);
             object = uiHooks.objectAt(lx, ly);
+            if (g_keepPick) g_pick = PointerPick{true, lx, ly, object};
         } else {
             KVReport::error("MouseManager::UpdateHelpHovering: the game view is not valid.\n");
         }

@@ -14,6 +14,7 @@
 #include "render/ScreenRect.h"
 
 class CGump;
+class CObj;
 
 namespace MouseManager {
 
@@ -90,6 +91,10 @@ void OnRButtonUp(int32_t x, int32_t y);
 // Per input tick: help hovering, drag, mouse-over and hover ticks.
 void Update();
 void UpdateHelpHovering();
+// The world object at a point of the game view (uiHooks.objectAt). Within Update, the mouse-over
+// of the point the help hovering asked about takes that answer, unless a drag or mouse-leave
+// handler ran between them.
+CObj* ObjectUnderPointer(int32_t x, int32_t y);
 int32_t HelpHoverState();
 
 // --- the software cursor ---
