@@ -90,9 +90,10 @@ void drawItem(CDrawItem* item, const Surface& target, int32_t originX, int32_t o
 // in drawing order, with their rectangles, and for each band of BAND view rows the items
 // that touch it. The lists do not change while the passes run, so the rectangles of a frame
 // (a walking frame has a hundred and more) each look at the items of their bands instead of
-// walking every cell of the table again.
+// walking every cell of the table again. Bands of 64 rows: a rectangle of the 16-pixel cover
+// mostly lies in one, and one in several pays for merging their lists.
 struct PassItems {
-    static constexpr int32_t BAND = 32;
+    static constexpr int32_t BAND = 64;
     uint32_t serial = 0;
     ScreenRect view{};
     std::vector<CDrawItem*> items;
