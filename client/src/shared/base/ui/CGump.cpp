@@ -73,6 +73,9 @@ void ClipRect(const ScreenRect& a, const ScreenRect& b, ScreenRect* out) {
 }
 
 bool ValidGump(const CGump* gump, int line) {
+    // A live gump needs no report; anything else goes through the check that reports it.
+    if (gump && !MemoryManager::isFreedPointer(gump) && gump->liveTag == MemoryManager::VALID_OBJECT_BIT_PATTERN)
+        return true;
     const bool readable = gump && !MemoryManager::isFreedPointer(gump);
     return MemoryManager::validateRawPointer(gump, readable ? gump->liveTag : 0, "gumps", line);
 }
