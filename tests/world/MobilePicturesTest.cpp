@@ -30,6 +30,7 @@ int32_t graphicOf(int32_t layer) { return 5000 + layer; }
 struct PictureWorld : ObjectWorld {
     AnimFilesWriter anims;
     HuesFile hues;
+    HookScope<RenderHooks> hooks{renderHooks};
 
     PictureWorld() {
         for (int32_t l : {PANTS, SHIRT, HAIR, ROBE, GLOVES})
@@ -74,6 +75,12 @@ struct PictureWorld : ObjectWorld {
         anims.write(dir().path());
         openData();
         makePlayer(90, 90, 0);
+        // The real world passes, without light, starting from nothing kept.
+        renderHooks.drawWorld = DrawManager::DrawRect;
+        renderHooks.lightPass = [](const Surface&, int32_t, int32_t, bool) {};
+        renderHooks.beforeWorldPasses = renderHooks.afterWorldPasses = [] {};
+        SetFullRedrawPending(false);
+        MobilePictures::ForgetAll();
     }
     static AnimRecordSpec spec() {
         AnimRecordSpec r;
@@ -119,12 +126,6 @@ struct PictureWorld : ObjectWorld {
 
 TEST(MobilePictures, AKeptPictureShowsWhatTheFramesShowAfterEveryChange) {
     PictureWorld w;
-    HookScope<RenderHooks> scope{renderHooks};
-    renderHooks.drawWorld = DrawManager::DrawRect;
-    renderHooks.lightPass = [](const Surface&, int32_t, int32_t, bool) {};
-    renderHooks.beforeWorldPasses = renderHooks.afterWorldPasses = [] {};
-    SetFullRedrawPending(false);
-    MobilePictures::ForgetAll();
     auto wear = [&](CMobile* m, int32_t layer, uint32_t serial, uint16_t hue) {
         CDynamicObj* item = CObjectManager::MakeObject(serial, graphicOf(layer), 0);
         item->hue = hue;
@@ -188,12 +189,6 @@ TEST(MobilePictures, AKeptPictureShowsWhatTheFramesShowAfterEveryChange) {
 // drawn frame by frame, as it always was.
 TEST(MobilePictures, AFrameWhoseRunsGoBackUpIsDrawnFrameByFrame) {
     PictureWorld w;
-    HookScope<RenderHooks> scope{renderHooks};
-    renderHooks.drawWorld = DrawManager::DrawRect;
-    renderHooks.lightPass = [](const Surface&, int32_t, int32_t, bool) {};
-    renderHooks.beforeWorldPasses = renderHooks.afterWorldPasses = [] {};
-    SetFullRedrawPending(false);
-    MobilePictures::ForgetAll();
     CMobile* m = w.mobile(0x10, 400, 100, 100);
     m->standing = 1;
     m->direction = 5;
