@@ -14,14 +14,12 @@ using kvtest::ReportLog;
 
 TEST(CMMF, OpenFailuresShowTheirBoxes) {
     kvtest::TempDir dir;
-    dir.write("empty.mul", "");
     std::filesystem::create_directories(dir.path() + "folder");
     struct Case {
         std::string path;
         std::string box; // empty: no box
     } cases[] = {
         {"", ""},
-        {dir.file("empty.mul"), "Failed to create mapping for mmf " + dir.file("empty.mul") + ": Error 1006."},
         {dir.file("missing.mul"), "Failed to open mmf " + dir.file("missing.mul") + ": Error 2."},
         {dir.file("folder"), "Failed to open mmf " + dir.file("folder") + ": Error 5."},
     };
@@ -40,19 +38,31 @@ TEST(CMMF, OpenFailuresShowTheirBoxes) {
     }
 }
 
-// An empty file is said once: mapping it again (each set-up of a world without statics)
-// fails quietly.
-TEST(CMMF, AnEmptyFileIsReportedOnceNotAtEveryMapping) {
+// An empty data file (a world without statics) is an empty file: it opens, quietly, and holds
+// no record; opened again, and after a close, it is the same.
+TEST(CMMF, AnEmptyFileOpensAndHoldsNothing) {
     kvtest::TempDir dir;
     const std::string path = dir.write("nostatics.mul", "");
     ReportLog log;
     for (int i = 0; i < 3; ++i) {
         CMMF m(path.c_str());
-        EXPECT_EQ(m.Open(), nullptr);
+        ASSERT_NE(m.Open(), nullptr);
+        EXPECT_TRUE(m.isOpen());
         EXPECT_EQ(m.size(), 0);
+        EXPECT_TRUE(m.isUnchanged());
+        EXPECT_EQ(m.at(0, 1), nullptr);
+        char byte = 0;
+        EXPECT_EQ(m.Read(0, 1, &byte), 0);
+        m.Close();
+        EXPECT_FALSE(m.isOpen());
+        EXPECT_NE(m.Open(), nullptr);
     }
-    ASSERT_EQ(log.boxes().size(), 1u);
-    EXPECT_EQ(log.boxes()[0].text, "Failed to create mapping for mmf " + path + ": Error 1006.");
+    EXPECT_TRUE(log.boxes().empty());
+    // Written to since, it is no longer the file that was mapped.
+    CMMF m(path.c_str());
+    ASSERT_NE(m.Open(), nullptr);
+    dir.write("nostatics.mul", "now");
+    EXPECT_FALSE(m.isUnchanged());
 }
 
 TEST(CMMF, MapsSmallAndLargeFilesAndNeverReadsPastTheEnd) {

@@ -9,7 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -21,12 +28,47 @@ constexpr int32_t WAITING_ART = 2600;
 // The connection menu's frame colour (5-5-5), as the frames show it.
 constexpr uint16_t MENU_FRAME = 0x6318;
 
+// The processor time (user and system) the process has taken so far, in seconds.
+double processorSeconds(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which ends with the last ')': state is field 3,
+    // utime and stime are fields 14 and 15.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14) utime = std::stoull(field);
+        if (n == 15) stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 class ConnectionEndToEnd : public ::testing::Test, protected kvtest::ClientRun {
 protected:
     void SetUp() override { prepare(); }
     void TearDown() override { finish(); }
 
     bool logged(const std::string& line) const { return log().find(line) != std::string::npos; }
+
+    // The shard closes its sending side of the game connection cleanly (and keeps reading,
+    // so that the client's sends do not fail): the player is told, and the client does not
+    // spin on the closed socket (its processor time over a few seconds stays far below the
+    // time that passed; a spinning client takes all of it).
+    void closeCleanly(const std::string& shotName) {
+        game->closeSending();
+        ASSERT_TRUE(control.frames(10));
+        shot(shotName);
+        EXPECT_TRUE(logged("Disconnected from Kelvarn Demo!"));
+        EXPECT_TRUE(logged("CGumpManager::OpenWaitingGump: Connection lost"));
+        const double before = processorSeconds(client->pid());
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const double used = processorSeconds(client->pid()) - before;
+        EXPECT_LT(used, 1.5) << "processor seconds taken in 3 s";
+        EXPECT_TRUE(control.frames(2)); // still answering
+    }
 
     // The connection menu in the last frame: its top-left corner, width and line height.
     bool findMenu(int& left, int& top, int& width, int& lineHeight, int items) const {
@@ -98,6 +140,22 @@ TEST_F(ConnectionEndToEnd, AConnectionLostInTheWorldOpensTheWaitingGump) {
     shot("connection-lost.bmp");
     EXPECT_TRUE(logged("CGumpManager::OpenWaitingGump: Connection lost"));
     EXPECT_TRUE(findArt(WAITING_ART, x, y));
+}
+
+// The shard closes its end cleanly, in the world and at the character list: the client
+// takes it as a lost connection and tells the player.
+TEST_F(ConnectionEndToEnd, AShardThatClosesCleanlyInTheWorldIsALostConnection) {
+    enterDemoTown();
+    if (HasFatalFailure()) return;
+    closeCleanly("closed-in-world.bmp");
+    int x = 0, y = 0;
+    EXPECT_TRUE(findArt(WAITING_ART, x, y));
+}
+
+TEST_F(ConnectionEndToEnd, AShardThatClosesCleanlyAtTheCharacterListIsALostConnection) {
+    toCharacterList({{"Aldric", ""}});
+    if (HasFatalFailure()) return;
+    closeCleanly("closed-at-list.bmp");
 }
 
 TEST_F(ConnectionEndToEnd, AStaffCharacterOpensASecondShardSwitchesToItAndClosesTheFirst) {

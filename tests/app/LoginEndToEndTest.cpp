@@ -463,7 +463,7 @@ TEST_F(WorldFill, TheOpenedChestShowsItsStacksAndOneIsDraggedOut) {
         return c && c->IsContainer() && static_cast<CContainerObj*>(c)->containerGump;
     }));
     auto* chest = static_cast<CContainerObj*>(CObjectManager::FindObject(script::CHEST));
-    CGump* g = chest->containerGump;
+    CGump* g = chest->containerGump.get();
     ASSERT_TRUE(g->IsContainerGump());
     auto* window = static_cast<CContainerGump*>(g);
     EXPECT_EQ(window->art, 0x3C);
@@ -499,7 +499,7 @@ TEST_F(WorldFill, TheOpenedChestShowsItsStacksAndOneIsDraggedOut) {
     EXPECT_EQ(m[1] << 24 | m[2] << 16 | m[3] << 8 | m[4], 0x40000021);
     // Four cells away on the ground: nothing may be sent.
     int32_t z = 0;
-    EXPECT_FALSE(GroundDropAt(PX + 4, PY, true, &z));
+    EXPECT_FALSE(GroundDropAt(PX + 4, PY, nullptr, &z));
     // Dropped at a point of the window: inside the item area of art 60 (44, 65 to 186, 159).
     ASSERT_EQ(window->DropAt(150, 150), 1);
     bool drop = false;

@@ -210,12 +210,14 @@ TEST(Timer, StopFlagUnderTheCallbacksLockThenJoinOutside) {
     EXPECT_EQ(ticks.load(), after);
 }
 
-// The game view the start-up made is handed out (to the pointer's help hovering, the front
-// end) only while it lives: once it has closed and been freed, no one gets it any more.
-TEST(StartGumpsTest, AFreedGameViewIsNoLongerHandedOut) {
+// The game view the start-up made is hidden until the login shows it, and is handed out (to
+// the pointer's help hovering, the front end) only while it lives: once it has closed and
+// been freed, no one gets it any more.
+TEST(StartGumpsTest, TheGameViewStartsHiddenAndAFreedOneIsNoLongerHandedOut) {
     StartGumps::create();
     CGump* view = StartGumps::gameView();
     ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->visible, 0);
     EXPECT_EQ(uiHooks.gameView(), view);
     kvtest::resetGumps();
     EXPECT_EQ(StartGumps::gameView(), nullptr);
@@ -508,6 +510,7 @@ TEST_F(WindowProcTest, DestroyDuringToggleIsIgnored) {
 TEST_F(WindowProcTest, PasteLimitsByWhereTheTextGoes) {
     std::string longText(1200, 'x');
     std::string withReturn = std::string(10, 'a') + "\r\n" + std::string(10, 'b');
+    std::string withLineFeeds = std::string(10, 'a') + "\n" + std::string(10, 'b') + "\n";
     InputField input;
     KeyGump other;
     struct Case {
@@ -518,10 +521,13 @@ TEST_F(WindowProcTest, PasteLimitsByWhereTheTextGoes) {
     const Case cases[] = {
         {nullptr, longText.substr(0, 300), std::string(240, 'x')},
         {nullptr, withReturn, std::string(10, 'a')},
+        {nullptr, withLineFeeds, std::string(10, 'a')},
         {&input, longText, std::string(80, 'x')},
         {&input, withReturn, std::string(10, 'a')},
+        {&input, withLineFeeds, std::string(10, 'a')},
         {&other, longText, std::string(1000, 'x')},
         {&other, withReturn, withReturn},
+        {&other, withLineFeeds, withLineFeeds},
     };
     for (const Case& c : cases) {
         CGumpManager::focusGump = c.focus;

@@ -8,6 +8,7 @@
 #include "net/PacketManager.h"
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
+#include "support/HookScope.h"
 #include "support/WorldScene.h"
 #include "support/datagen/MapFiles.h"
 #include "support/datagen/MultiFiles.h"
@@ -18,8 +19,12 @@
 #include "support/testshard/WorldMessages.h"
 #include "support/ui/TestGumps.h"
 #include "ui/CGumpManager.h"
+#include "ui/MouseManager.h"
+#include "ui/UiHooks.h"
 #include "world/CMultiCompObj.h"
 #include "world/CObjectManager.h"
+#include "world/DrawPass.h"
+#include "world/LandTile.h"
 #include "world/MapManager.h"
 #include "world/MultiComponents.h"
 #include "world/MultiPreview.h"
@@ -151,6 +156,28 @@ TEST(PlacementScene, AHouseStandsItsGhostFollowsThePointerAndItRains) {
     EXPECT_EQ(WeatherManager::Kind(), WeatherManager::KIND_RAIN);
     EXPECT_EQ(WeatherManager::LiveCount(), 23);
     EXPECT_EQ(CGumpManager::topGump, WeatherManager::Slot(22));
+}
+
+// The placement's map point is the land under the pointer, also where a tall object drawn
+// over it stands on another cell.
+TEST(PlacementScene, TheMapPointUnderThePointerIsTheLandsCell) {
+    PlacementScene s;
+    kvtest::HookScope<UiHooks> hooks{uiHooks};
+    uiHooks.playAreaOffset = [](int32_t* x, int32_t* y) { *x = *y = 0; };
+    CDynamicObj* wall = CObjectManager::MakeObject(0x40000600, WALL, 0);
+    wall->PlaceAt(CX + 2, CY + 2, 0);
+    s.drawAll();
+    // High on the wall's picture, well above its own cell.
+    const int32_t vx = (wall->screenRect.left + wall->screenRect.right) / 2 - ViewOffset.x;
+    const int32_t vy = wall->screenRect.top + 4 - ViewOffset.y;
+    ASSERT_EQ(DrawManager::PickObject(vx, vy, true), wall);
+    const CDrawItem* land = DrawManager::PickLandTile(vx, vy);
+    ASSERT_NE(land, nullptr);
+    ASSERT_FALSE(land->x == wall->x && land->y == wall->y);
+    int32_t mx = -1, my = -1;
+    MouseManager::GetMapPointAt(vx, vy, mx, my);
+    EXPECT_EQ(mx, land->x);
+    EXPECT_EQ(my, land->y);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Pointer.h"
+#include "render/BackBuffer.h"
 #include "render/Display.h"
 #include "ui/MouseManager.h"
 
@@ -76,19 +77,36 @@ TEST(CursorTimer, OtherTimersAndUserDataDoNothing) {
     cursorTimerId = 0;
 }
 
+namespace {
+
+// The window's cursor timer, started as the window's creation starts it (the cursor at 0, 0);
+// its id, 0 when none started.
+uint32_t startCursorTimer() {
+    MouseManager::SetPosition(0, 0);
+    plat::setHeadlessPointer(0, 0);
+    MainWndProc(plat::WM_CREATE, 0, 0);
+    std::lock_guard<std::recursive_mutex> lock(DisplayLock);
+    return cursorTimerId;
+}
+
+// Stopped as the program stops it: flagged under the display lock, joined outside it.
+void stopCursorTimer(uint32_t id) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(DisplayLock);
+        plat::requestTimerStop(id);
+        cursorTimerId = 0;
+    }
+    plat::killTimer(id);
+}
+
+} // namespace
+
 // The window's cursor timer on its own thread: it follows the pointer while the main thread
 // takes and gives back the gate as the sound services do.
 TEST(CursorTimer, TicksOnItsOwnThreadBesideTheMainThread) {
     const uint8_t mouseThread = MouseThread;
     MouseThread = 1;
-    MouseManager::SetPosition(0, 0);
-    plat::setHeadlessPointer(0, 0);
-    MainWndProc(plat::WM_CREATE, 0, 0);
-    uint32_t id = 0;
-    {
-        std::lock_guard<std::recursive_mutex> lock(DisplayLock);
-        id = cursorTimerId;
-    }
+    const uint32_t id = startCursorTimer();
     ASSERT_NE(id, 0u);
     for (int32_t step = 1; step <= 4; ++step) {
         SCOPED_TRACE(step);
@@ -105,15 +123,32 @@ TEST(CursorTimer, TicksOnItsOwnThreadBesideTheMainThread) {
         EXPECT_EQ(x, 10 * step);
         EXPECT_EQ(y, 7 * step);
     }
-    // Stopped as the program stops it: flagged under the display lock, joined outside it.
-    {
-        std::lock_guard<std::recursive_mutex> lock(DisplayLock);
-        plat::requestTimerStop(id);
-        cursorTimerId = 0;
-    }
-    plat::killTimer(id);
+    stopCursorTimer(id);
     EXPECT_FALSE(IsTimerGateBusy());
     MouseThread = mouseThread;
+}
+
+// The window is resized while the cursor timer ticks on its thread: the size and the play
+// area's offsets that the ticks read are changed under the display lock they tick under.
+TEST(CursorTimer, TheWindowResizesWhileItTicks) {
+    const uint8_t mouseThread = MouseThread, allowResize = AllowWindowResize;
+    MouseThread = 1;
+    AllowWindowResize = 1;
+    const uint32_t id = startCursorTimer();
+    ASSERT_NE(id, 0u);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    for (int32_t step = 0; std::chrono::steady_clock::now() < until; ++step) {
+        const int32_t w = 640 + 4 * (step % 40), h = 480 + 4 * (step % 30);
+        plat::setHeadlessPointer(step % 600, (3 * step) % 440);
+        MainWndProc(plat::WM_SIZE, 0, int64_t(uint32_t(w) | (uint32_t(h) << 16)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stopCursorTimer(id);
+    EXPECT_EQ(BackBuffer.width % 4, 0);
+    EXPECT_GE(BackBuffer.width, 640);
+    MainWndProc(plat::WM_SIZE, 0, int64_t(640 | (480 << 16)));
+    MouseThread = mouseThread;
+    AllowWindowResize = allowResize;
 }
 
 TEST(ObjectTracker, LivenessOfPointers) {

@@ -3,6 +3,7 @@
 // appearance screen and its name check, and the start-city map with the creation record
 // it fills.
 #include "app/WordLists.h"
+#include "core/Settings.h"
 #include "frontend/CCaldMapGump.h"
 #include "frontend/CCharCreationGump.h"
 #include "frontend/CLoginGump.h"
@@ -658,8 +659,10 @@ TEST_F(Creation, NameChecks) {
         const char* name;
         bool accepted;
     } cases[] = {{"", false}, {"A", false}, {"Ab", true}, {"R2d", false}, {"Lord Ann", false}, {"Ann-Marie", true}};
+    const std::string playerBefore = PlayerName;
     for (const auto& n : cases) {
         SCOPED_TRACE(n.name);
+        std::strcpy(PlayerName, "Aldric"); // the character played before
         auto* c = new CCharCreationGump();
         FrontEnd::creationGump = c;
         CGump::Link(c, nullptr);
@@ -668,6 +671,9 @@ TEST_F(Creation, NameChecks) {
         EXPECT_EQ(c->visible, 0);
         EXPECT_EQ(FrontEnd::startCityGump != nullptr, n.accepted);
         EXPECT_EQ(CGumpManager::waitingGump != nullptr, !n.accepted);
+        // An accepted name is the current character's from here on; a refused one changes
+        // nothing.
+        EXPECT_EQ(std::string(PlayerName), n.accepted ? n.name : "Aldric");
         if (n.accepted) {
             EXPECT_EQ(std::string(FrontEnd::creation.name), n.name);
         }
@@ -675,6 +681,7 @@ TEST_F(Creation, NameChecks) {
         CGumpManager::waitingGump = nullptr;
         FrontEnd::creationGump = FrontEnd::startCityGump = nullptr;
     }
+    std::snprintf(PlayerName, sizeof PlayerName, "%s", playerBefore.c_str());
 }
 
 // ---- the start city ----

@@ -3,11 +3,15 @@
 // start-city map to the creation message 0x00, which the shard answers by letting the
 // character into the world. The frames of each screen are kept as BMP files.
 #include "support/ClientRun.h"
+#include "support/TempDir.h"
 #include "support/datagen/GumpArtWriter.h"
+#include "support/testshard/TalkMessages.h"
 #include "support/testshard/WorldMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,15 @@ std::vector<msg::City> nineCities() {
 }
 
 uint16_t field16(const Bytes& m, size_t at) { return uint16_t(m[at] << 8 | m[at + 1]); }
+
+// The files of a folder (names and contents); empty when there is no folder.
+std::map<std::string, std::string> filesIn(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(folder, error))
+        if (e.is_regular_file()) out[e.path().filename().string()] = kvtest::readFile(e.path().string());
+    return out;
+}
 
 class NewCharacterRoad : public ::testing::Test, protected kvtest::ClientRun {
 protected:
@@ -151,6 +164,95 @@ TEST_F(NewCharacterRoad, TheCustomChoiceWithoutCharacters) {
     enter();
     shot("43-world.bmp");
     EXPECT_FALSE(showsMainMenu());
+}
+
+// A character made after another was played is a character of its own: its settings, desktop
+// and macros are written into its own folder, the one played before (and still named in the
+// settings the program starts with) keeps its files as they were, and it speaks in the first
+// speech colour.
+TEST_F(NewCharacterRoad, ANewCharacterAfterAnotherOneHasFilesOfItsOwn) {
+    constexpr uint32_t VK_BACK = 8, VK_DELETE = 0x2E, VK_F7 = 0x76;
+    ASSERT_TRUE(kvtest::writeFile(install.file("macros.txt"), "F7 0 0 0\r\nSaveDesktop \r\n########\r\n"));
+    const std::string aldricFolder = install.file("Desktop/demo/Kelvarn Demo/Aldric");
+    const std::string newFolder = install.file("Desktop/demo/Kelvarn Demo/new");
+
+    // Aldric plays, saves his desktop and leaves.
+    toCharacterList({{"Aldric", ""}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_EQ(nextWithId(*game, 0x5D).empty(), false);
+    enter();
+    ASSERT_TRUE(control.frames(6));
+    ASSERT_TRUE(control.key(VK_F7));
+    ASSERT_TRUE(control.frames(12));
+    client->terminate();
+    ASSERT_TRUE(client->wait(20000));
+    ASSERT_EQ(filesIn(aldricFolder).count("desktop.kvs"), 1u) << "Aldric's desktop was not saved";
+    ASSERT_NE(kvtest::readFile(install.file("kv.cfg")).find("PlayerName=Aldric"), std::string::npos);
+
+    // The next run: a new character is made from the list.
+    start({"KV_RANDOM_SEED=77"});
+    if (HasFatalFailure()) return;
+    for (int field = 0; field < 2; ++field) {
+        if (field) {
+            ASSERT_TRUE(control.key(VK_TAB));
+        }
+        for (int i = 0; i < 16; ++i) ASSERT_TRUE(control.key(VK_DELETE));
+        for (int i = 0; i < 16; ++i) ASSERT_TRUE(control.key(VK_BACK));
+    }
+    ASSERT_TRUE(control.text("demo"));
+    ASSERT_TRUE(control.key(VK_TAB));
+    ASSERT_TRUE(control.text("demo"));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_TRUE(shard.login().accept(kWaitMs));
+    ASSERT_TRUE(shard.login().readSeed(kWaitMs));
+    ASSERT_EQ(nextWithId(shard.login(), 0x80).empty(), false);
+    sendShards();
+    ASSERT_TRUE(control.frames(4));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_EQ(next(shard.login()), (Bytes{0xA0, 0x00, 0x01}));
+    relayToGame({{"Aldric", ""}}, nineCities());
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(control.frames(4));
+    // (The login has written Aldric's copy of the settings: he is the character the run
+    // started with.)
+    const std::map<std::string, std::string> aldric = filesIn(aldricFolder);
+    tap(NEW_X, NEW_Y);
+    tap(560, 140); // warrior
+    tap(ARROW_X, ARROW_Y);
+    tap(300, 78);
+    ASSERT_TRUE(control.text("new"));
+    tap(ARROW_X, ARROW_Y);
+    tap(340, 158);
+    tap(ARROW_X, ARROW_Y);
+    const Bytes created = nextWithId(*game, 0x00);
+    checkFrame(created, "new");
+    if (HasFatalFailure()) return;
+    enter();
+    ASSERT_TRUE(control.frames(6));
+    shot("51-new-character.bmp");
+
+    // Its speech, in the first speech colour.
+    ASSERT_TRUE(control.text("hello"));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    Bytes speech;
+    for (int i = 0; i < 20 && speech.empty(); ++i) {
+        const Bytes m = next(*game);
+        if (m.empty()) break;
+        if (m[0] == 0x03 || m[0] == 0xAD) speech = m;
+    }
+    ASSERT_GE(speech.size(), 6u) << "no speech";
+    EXPECT_EQ(field16(speech, 4), 90);
+
+    // Its desktop and settings go into its own folder; Aldric's stay as they were.
+    ASSERT_TRUE(control.key(VK_F7));
+    ASSERT_TRUE(control.frames(12));
+    const std::map<std::string, std::string> own = filesIn(newFolder);
+    EXPECT_EQ(own.count("desktop.kvs"), 1u) << "the new character's desktop is not in its folder";
+    EXPECT_EQ(own.count("macros.txt"), 1u);
+    const std::map<std::string, std::string> aldricNow = filesIn(aldricFolder);
+    EXPECT_EQ(aldricNow.size(), aldric.size()) << "files were added to Aldric's folder";
+    EXPECT_TRUE(aldricNow == aldric) << "Aldric's files were changed";
 }
 
 } // namespace

@@ -81,7 +81,7 @@ protected:
     CCourseGump* open(uint16_t art = 5021, uint16_t w = 200, uint16_t h = 150, uint32_t serial = MAP) {
         const uint16_t v[6] = {0, 0, 512, 512, w, h};
         deliver(msg::mapDisplay(serial, art, v));
-        return static_cast<CCourseGump*>(item->mapGump);
+        return static_cast<CCourseGump*>(item->mapGump.get());
     }
     std::vector<PinMessage> sent() {
         std::vector<PinMessage> out;
@@ -110,10 +110,10 @@ TEST_F(CourseMap, WhichMessagesOpenAMap) {
     const uint16_t v[6] = {0, 0, 512, 512, 200, 150};
     deliver(msg::mapDisplay(BAG, 5021, v)); // not a map item
     deliver(msg::mapDisplay(MAP, 5020, v)); // below 5021
-    EXPECT_EQ(item->mapGump, nullptr);
+    EXPECT_EQ(item->mapGump.get(), nullptr);
     const uint16_t huge[6] = {0, 0, 512, 512, 60000, 60000};
     deliver(msg::mapDisplay(MAP, 5021, huge));
-    EXPECT_EQ(item->mapGump, nullptr);
+    EXPECT_EQ(item->mapGump.get(), nullptr);
     EXPECT_TRUE(log.sawPart("larger than 2048"));
     CCourseGump* g = open(5021, 200, 150);
     ASSERT_NE(g, nullptr);
@@ -186,7 +186,7 @@ TEST_F(CourseMap, DenserLandIsDarker) {
     // pixels in the left cell, 32 in the right one.
     const uint16_t v[6] = {0, 0, 256, 16, 2, 1};
     deliver(msg::mapDisplay(MAP, 5021, v));
-    auto* g = static_cast<CCourseGump*>(item->mapGump);
+    auto* g = static_cast<CCourseGump*>(item->mapGump.get());
     ASSERT_NE(g, nullptr);
     const HueEntry& hue = HueManager::GetHueEntry(348);
     EXPECT_EQ(g->frames[0]->at(24, 31), hue.colors[0]);
@@ -275,7 +275,7 @@ TEST_F(CourseMap, ClosingInEditModeLeavesIt) {
     editMode(g);
     input.click(g->x + 60, g->y + 60, true);
     input.run(50);
-    EXPECT_EQ(item->mapGump, nullptr);
+    EXPECT_EQ(item->mapGump.get(), nullptr);
     EXPECT_EQ(sent(), (std::vector<PinMessage>{{6, 0, 0, 0}}));
     // Released with the contents of a container window that goes with its parent (a
     // trade window's box): nothing sent.

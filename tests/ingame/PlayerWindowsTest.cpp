@@ -364,6 +364,27 @@ TEST_F(PlayerWindows, HairAndBeardInAContainerAreNeitherDrawnNorHit) {
     EXPECT_EQ(px(c, 0, 200, 25), data.artPixel(2330, 200, 5));
 }
 
+// Items shown as gump art take the hues the item arts do: their own hue (hue - 1), hue 53
+// under the pointer.
+TEST_F(PlayerWindows, GumpArtItemsTakeTheirHueAndTheHoverHue) {
+    CContainerObj* crate = chest(101, 100, 4006);
+    inside(crate, PW::GUMP_ITEM, 10, 10);
+    inside(crate, PW::GUMP_ITEM, 100, 10, 33);
+    CContainerGump* c = open(crate);
+    ASSERT_NE(c, nullptr);
+    const uint16_t src = data.artPixel(2331, 5, 5);
+    const int32_t shade = (src >> 10) & 31;
+    const struct {
+        const char* what;
+        int32_t x, entry; // entry -1: unhued
+    } cases[] = {{"plain", 15, -1}, {"own hue", 105, 32}, {"hovered", 15, CContainerGump::HOVER_HUE_ENTRY}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.entry == CContainerGump::HOVER_HUE_ENTRY) c->OnMouseOver(k.x, 15);
+        EXPECT_EQ(px(c, 0, k.x, 15), k.entry < 0 ? src : kvtest::controlHueColor(k.entry, shade));
+    }
+}
+
 // An item leaving its container is wiped from every open window of the container, one
 // inside another window too, over its whole picture: for an item shown as gump art, the
 // art's size (here larger than an item's 44 x 44).
@@ -530,22 +551,53 @@ TEST_F(PlayerWindows, GroundDropsNeedReachSightAndAFreeSurface) {
     wall->PlaceAt(100, 102, 0);
     struct Case {
         int32_t x, y;
-        bool onLand;
+        CDrawItem* on; // null: the land
         bool allowed;
         int32_t z;
     } cases[] = {
-        {101, 101, true, true, 0},  // beside the player
-        {103, 103, true, true, 0},  // three cells away on both axes
-        {104, 100, true, false, 0}, // four cells away
-        {100, 96, true, false, 0},
-        {102, 100, false, true, 6}, // onto the table: its top
-        {100, 103, true, false, 0}, // behind the wall
-        {100, 102, false, false, 0}, // onto the wall itself
+        {101, 101, nullptr, true, 0},  // beside the player
+        {103, 103, nullptr, true, 0},  // three cells away on both axes
+        {104, 100, nullptr, false, 0}, // four cells away
+        {100, 96, nullptr, false, 0},
+        {102, 100, table, true, 6},    // onto the table: its top
+        {100, 103, nullptr, false, 0}, // behind the wall
+        {100, 102, wall, false, 0},    // onto the wall itself
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         int32_t z = -99;
-        EXPECT_EQ(GroundDropAt(c.x, c.y, c.onLand, &z), c.allowed);
+        EXPECT_EQ(GroundDropAt(c.x, c.y, c.on, &z), c.allowed);
+        if (c.allowed) {
+            EXPECT_EQ(z, c.z);
+        }
+    }
+}
+
+// The drop height is found from the picked object down its cell: the surface pointed at, not
+// one above it, and an impassable object above a surface does not refuse it.
+TEST_F(PlayerWindows, TheDropHeightGoesDownFromThePickedObject) {
+    auto place = [&](int32_t graphic, int32_t x, int32_t y, int32_t z) {
+        CDynamicObj* o = CObjectManager::MakeObject(nextSerial++, graphic, 0);
+        o->PlaceAt(x, y, z);
+        return o;
+    };
+    CDynamicObj* low = place(PW::TABLE, 101, 101, 0);
+    CDynamicObj* high = place(PW::TABLE, 101, 101, 10);
+    CDynamicObj* under = place(PW::TABLE, 99, 101, 0);
+    CDynamicObj* over = place(PW::WALL, 99, 101, 10);
+    const struct {
+        const char* what;
+        CDrawItem* picked;
+        bool allowed;
+        int32_t z;
+    } cases[] = {{"the lower table", low, true, 6},
+                 {"the upper table", high, true, 16},
+                 {"a table under a wall", under, true, 6},
+                 {"the wall over it", over, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t z = -99;
+        EXPECT_EQ(DropZAt(c.picked, &z), c.allowed);
         if (c.allowed) {
             EXPECT_EQ(z, c.z);
         }
@@ -709,6 +761,34 @@ TEST_F(PlayerWindows, PaperdollTitleKeepsItsZeroAndTheMessageOpensOrRaises) {
     int32_t dolls = 0;
     for (CGump* t = CGumpManager::topGump; t; t = t->nextSibling) dolls += t->IsPaperdoll();
     EXPECT_EQ(dolls, 1);
+}
+
+// The paperdoll's status button raises the mobile's open bar; the player's comes back from
+// its small form, another mobile's stays small.
+TEST_F(PlayerWindows, ThePaperdollsStatusButtonRaisesTheBarThePlayersInItsFullForm) {
+    const struct {
+        bool ofPlayer;
+        int32_t minimizedAfter;
+    } cases[] = {{true, 0}, {false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ofPlayer ? "the player" : "another mobile");
+        CMobile* m = c.ofPlayer ? static_cast<CMobile*>(player) : mobile();
+        auto* doll = new CPaperdollGump(10, 10, nullptr, m, "", 0);
+        CGump::Link(doll, nullptr);
+        auto* bar = static_cast<CStatusGump*>(CGumpManager::OpenGump(m, 8, nullptr, 0, 1));
+        ASSERT_NE(bar, nullptr);
+        if (c.ofPlayer) StatusMinimizeCallback(bar);
+        ASSERT_EQ(bar->minimized, 1);
+        kvtest::linked<kvtest::TestGump>(nullptr, 0, 0, 10, 10, 0x1111);
+        CButtonGump* status = nullptr;
+        for (CGump* g = doll->firstChild; g; g = g->nextSibling)
+            if (g->IsButton() && g->x == 185 && g->y == 233) status = static_cast<CButtonGump*>(g);
+        ASSERT_NE(status, nullptr);
+        status->callback(doll);
+        EXPECT_EQ(CGumpManager::topGump, bar);
+        EXPECT_EQ(bar->minimized, c.minimizedAfter);
+        kvtest::resetGumps();
+    }
 }
 
 // Through the client's own wiring: the messenger's refresh tells the paperdolls whether

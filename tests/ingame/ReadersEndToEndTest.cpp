@@ -171,7 +171,9 @@ TEST_F(ReadersEndToEnd, APostTypedInTheBoardsEditorGoesOutWrappedBetweenWords) {
     ASSERT_GE(post.lines.size(), 2u);
     std::string joined;
     for (size_t i = 0; i < post.lines.size(); ++i) {
-        if (i + 1 < post.lines.size()) EXPECT_EQ(post.lines[i].back(), ' ') << post.lines[i];
+        if (i + 1 < post.lines.size()) {
+            EXPECT_EQ(post.lines[i].back(), ' ') << post.lines[i];
+        }
         joined += post.lines[i];
     }
     EXPECT_EQ(joined, typed);

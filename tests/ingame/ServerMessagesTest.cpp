@@ -484,6 +484,15 @@ TEST_F(ServerMessagesTest, SkillLists) {
     EXPECT_EQ(Skills::values[6], 0);
     EXPECT_EQ(Skills::values[3], 40);
     EXPECT_EQ(calls, (std::vector<std::string>{"separate opened", "separate 6 70 60 1", "separate rebuilt"}));
+
+    // Other kinds store nothing.
+    for (uint8_t kind : {2, 0x7F, 0xDF}) {
+        deliver(sm::skillList(kind, {{4, 44, 44, 1}, {9, 90, 90, 2}}));
+        EXPECT_EQ(Skills::values[3], 40) << int(kind);
+        EXPECT_EQ(Skills::baseValues[3], 40) << int(kind);
+        EXPECT_EQ(Skills::lockStates[3], 0) << int(kind);
+        EXPECT_EQ(Skills::values[8], 0) << int(kind);
+    }
 }
 
 TEST_F(ServerMessagesTest, OneSkillAndSkillNames) {

@@ -303,7 +303,7 @@ TEST_F(Shop, NewContentsOfTheVendorsContainerCloseItsShopList) {
     CShopGump* s = openShop();
     ASSERT_NE(s, nullptr);
     CBillGump* bill = s->bill;
-    ASSERT_EQ(vendor->attachedGump, s);
+    ASSERT_EQ(vendor->attachedGump.get(), s);
     kvtest::shardmsg::ContainerItem fresh;
     fresh.serial = 0x40000900;
     fresh.container = stock->serial;
@@ -311,7 +311,7 @@ TEST_F(Shop, NewContentsOfTheVendorsContainerCloseItsShopList) {
     PacketManager::HandleContainerContents(m.data(), int32_t(m.size()));
     EXPECT_FALSE(kvtest::isTopLevel(s));
     EXPECT_FALSE(kvtest::isTopLevel(bill));
-    EXPECT_EQ(vendor->attachedGump, nullptr);
+    EXPECT_EQ(vendor->attachedGump.get(), nullptr);
     ASSERT_NE(CObjectManager::FindObject(0x40000900), nullptr);
     EXPECT_EQ(CObjectManager::FindObject(0x40000900)->parent, stock);
 }
@@ -364,7 +364,7 @@ TEST_F(Trade, TheOwnBoxAsksAndTheServerUpdateSetsBothBoxes) {
     ASSERT_NE(t->PartnerView(), nullptr);
     EXPECT_EQ(t->OwnView()->x, 46);
     EXPECT_EQ(t->PartnerView()->partnerView, 1);
-    EXPECT_EQ(vendor->tradeGump, t);
+    EXPECT_EQ(vendor->tradeGump.get(), t);
     // A click on the own box: asked, not shown.
     t->ownAcceptBox->OnLButtonDown(2, 2);
     t->ownAcceptBox->OnLButtonUp(2, 2);
@@ -385,7 +385,7 @@ TEST_F(Trade, TheOwnBoxAsksAndTheServerUpdateSetsBothBoxes) {
     // The server closes it: views, containers and the mobile's link go.
     windowMessages.closeTrade(0x40000702);
     EXPECT_FALSE(t->IsAlive());
-    EXPECT_EQ(vendor->tradeGump, nullptr);
+    EXPECT_EQ(vendor->tradeGump.get(), nullptr);
     EXPECT_EQ(CObjectManager::FindObject(0x40000701), nullptr);
     EXPECT_EQ(CObjectManager::FindObject(0x40000702), nullptr);
     kvtest::disconnectClient(shard);
@@ -406,7 +406,7 @@ TEST_F(Trade, WithoutViewsOrAConnectionACancelClosesAtOnce) {
     ASSERT_NE(t->OwnView(), nullptr);
     t->OnRButtonUp(5, 5);
     EXPECT_FALSE(t->IsAlive());
-    EXPECT_EQ(vendor->tradeGump, nullptr);
+    EXPECT_EQ(vendor->tradeGump.get(), nullptr);
 }
 
 TEST_F(Trade, ASecondStartReplacesTheWindowAndAGonePartnerClosesIt) {
@@ -420,7 +420,7 @@ TEST_F(Trade, ASecondStartReplacesTheWindowAndAGonePartnerClosesIt) {
     CTradeGump* second = openTrade(vendor, 0x40000901, 0, "Bob");
     EXPECT_FALSE(first->IsAlive());
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(vendor->tradeGump, second);
+    EXPECT_EQ(vendor->tradeGump.get(), second);
     vendor->Release();
     vendor = nullptr;
     EXPECT_FALSE(second->IsAlive());

@@ -482,7 +482,9 @@ TEST_F(SkillWindow, SkillListsOpenAndFeedTheWindows) {
     EXPECT_NE(RegisteredSkillGump(), nullptr);
 }
 
-TEST_F(SkillWindow, ListsOfOtherKindsFeedTheStoreWithoutClearingIt) {
+// Lists of kinds other than 0 and 1 store nothing; the registered window's own copy takes
+// them as it takes a full list.
+TEST_F(SkillWindow, ListsOfOtherKindsStoreNothing) {
     SetSkillGumpFlag(true);
     Bytes full = skillList(0, {{1, 100, 90, 2}});
     PacketManager::HandleSkills(full.data(), int32_t(full.size()));
@@ -490,15 +492,16 @@ TEST_F(SkillWindow, ListsOfOtherKindsFeedTheStoreWithoutClearingIt) {
     ASSERT_NE(g, nullptr);
     const struct {
         uint8_t kind;
-        uint16_t value, skillOne;
-    } cases[] = {{2, 700, 100}, {0x80, 710, 100}, {0, 720, 0}}; // kind 0 clears the rest
+        uint16_t value, stored, base, skillOne;
+        uint8_t lock;
+    } cases[] = {{2, 700, 0, 0, 100, 0}, {0x80, 710, 0, 0, 100, 0}, {0, 720, 720, 650, 0, 1}}; // kind 0 clears the rest
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
         Bytes list = skillList(c.kind, {{5, c.value, 650, 1}});
         PacketManager::HandleSkills(list.data(), int32_t(list.size()));
-        EXPECT_EQ(Skills::values[4], c.value);
-        EXPECT_EQ(Skills::baseValues[4], 650);
-        EXPECT_EQ(Skills::lockStates[4], 1);
+        EXPECT_EQ(Skills::values[4], c.stored);
+        EXPECT_EQ(Skills::baseValues[4], c.base);
+        EXPECT_EQ(Skills::lockStates[4], c.lock);
         EXPECT_EQ(g->ownValue[4], c.value);
         EXPECT_EQ(Skills::values[0], c.skillOne);
     }

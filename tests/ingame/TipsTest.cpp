@@ -96,18 +96,34 @@ TEST_F(Tips, ATipHasItsButtonsAndBoxANoticeSitsAtTwentyWithout) {
     EXPECT_EQ(open(1, true)->dontShowBox->isOn, 1);
 }
 
-TEST_F(Tips, TheServersTipOpensThroughTheHandler) {
+// Through the handler: a tip opens where the handler places it, a notice at its own place.
+TEST_F(Tips, TheServersTipAndNoticeOpenThroughTheHandler) {
     InstallTipsHooks();
     ServerMessages::Install();
-    const Bytes m = kvtest::shardmsg::tip(0, 42, "First line\rSecond line");
-    PacketManager::GetHandler(0xA6)(m.data(), int32_t(m.size()));
-    CGump* g = CGumpManager::topGump;
-    ASSERT_NE(g, nullptr);
-    auto* tips = static_cast<CTipsGump*>(g);
-    EXPECT_EQ(tips->Lines(), (std::vector<std::string>{"First line", "Second line"}));
-    EXPECT_EQ(tips->isTip, 1);
-    EXPECT_EQ(tips->x, 200);
+    ingameHooks.saveTipNumber = [](bool, int32_t) {};
+    const int32_t savedVer = CurrentVer;
+    CurrentVer = 0;
+    const struct {
+        uint8_t kind;
+        int32_t x, y;
+    } cases[] = {{0, 200, 100}, {1, 20, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        const Bytes m = kvtest::shardmsg::tip(c.kind, 42, "First line\rSecond line");
+        PacketManager::GetHandler(0xA6)(m.data(), int32_t(m.size()));
+        CGump* g = CGumpManager::topGump;
+        ASSERT_NE(g, nullptr);
+        auto* tips = static_cast<CTipsGump*>(g);
+        EXPECT_EQ(tips->Lines(), (std::vector<std::string>{"First line", "Second line"}));
+        EXPECT_EQ(tips->isTip, c.kind == 0 ? 1 : 0);
+        EXPECT_EQ(tips->x, c.x);
+        EXPECT_EQ(tips->y, c.y);
+        tips->Destroy(1);
+        CGumpManager::FreeClosedGumps();
+    }
     EXPECT_EQ(LastTip, 42);
+    EXPECT_EQ(CurrentVer, 42);
+    CurrentVer = savedVer;
 }
 
 TEST_F(Tips, KeepsAHundredLinesOfEightyBytes) {

@@ -233,7 +233,7 @@ TEST(WindowMessages, MapPinsAreEditedOnlyWhileTheMapIsOpen) {
     EXPECT_EQ(map->PinCount(), 0);
     EXPECT_TRUE(w.calls.empty());
 
-    map->mapGump = kvtest::linked<kvtest::TestGump>(nullptr, 0, 0, 50, 50, 0x1234);
+    map->mapGump.set(kvtest::linked<kvtest::TestGump>(nullptr, 0, 0, 50, 50, 0x1234));
     kvtest::deliverToHandler(sm::mapPin(MAP, 1, 0, 10, 20));
     kvtest::deliverToHandler(sm::mapPin(MAP, 2, 0, 1, 2));
     ASSERT_EQ(map->PinCount(), 2);
@@ -247,8 +247,8 @@ TEST(WindowMessages, MapPinsAreEditedOnlyWhileTheMapIsOpen) {
     EXPECT_EQ(map->PinCount(), 0);
     EXPECT_EQ(w.calls, (std::vector<std::string>{"pins redrawn", "pins redrawn", "edit on", "edit off",
                                                  "system 0 3 Request to edit denied.", "pins redrawn"}));
-    map->mapGump->Destroy(1);
-    map->mapGump = nullptr;
+    map->mapGump.get()->Destroy(1);
+    map->mapGump.set(nullptr);
 }
 
 } // namespace

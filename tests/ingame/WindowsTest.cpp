@@ -93,7 +93,7 @@ CStackGump* pickUp(kvtest::ObjectWorld& w, kvtest::InputDriver& input, const Wor
     stack = stackOf(w, serial, amount);
     input.move(200, 200);
     CObjectManager::GetObject(stack, 0);
-    return static_cast<CStackGump*>(stack->stackGump);
+    return static_cast<CStackGump*>(stack->stackGump.get());
 }
 
 TEST_F(Windows, AmountTakesDigitsUpToTheStack) {
@@ -133,7 +133,7 @@ TEST_F(Windows, AmountTakesDigitsUpToTheStack) {
     EXPECT_EQ(g->slider->x, 28 + 12 * 101 / 250);
     input.text("\r");
     EXPECT_FALSE(kvtest::isTopLevel(g));
-    EXPECT_EQ(stack->stackGump, nullptr);
+    EXPECT_EQ(stack->stackGump.get(), nullptr);
     ASSERT_EQ(world.hooks.pickUps.size(), 1u);
     EXPECT_EQ(world.hooks.pickUps[0], std::make_pair(0x40003001u, uint16_t(12)));
 }
@@ -202,7 +202,7 @@ TEST_F(Windows, TheWindowOpenerMakesTheAmountWindowOfAStack) {
     ASSERT_NE(g, nullptr);
     ASSERT_TRUE(g->IsStackGump());
     EXPECT_TRUE(kvtest::isTopLevel(g));
-    EXPECT_EQ(stack->stackGump, g);
+    EXPECT_EQ(stack->stackGump.get(), g);
     EXPECT_EQ(g->x, 250);
     EXPECT_EQ(g->y, 213);
     EXPECT_STREQ(static_cast<CStackGump*>(g)->amountText, "40");
@@ -216,7 +216,7 @@ TEST_F(Windows, TheWindowOpenerMakesTheAmountWindowOfAStack) {
     g = CGumpManager::OpenGump(stack, 49, nullptr, 0, 0);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(CGumpManager::OpenGump(stack, 49, nullptr, 0, 0), g);
-    EXPECT_EQ(stack->stackGump, g);
+    EXPECT_EQ(stack->stackGump.get(), g);
 }
 
 // --- the fighting-style window ---
@@ -267,6 +267,29 @@ TEST_F(Windows, FightingSlidersEndsTogglesAndDefault) {
     EXPECT_EQ(again->slider1->visible, 0);
 }
 
+// A double click restores the minimised window; a press that shakes by up to 4 pixels still
+// counts as a click, a longer one moves the window instead.
+TEST_F(Windows, AShakyDoubleClickRestoresTheMinimisedFightingWindow) {
+    const struct {
+        int32_t shake, minimizedAfter;
+    } cases[] = {{0, 0}, {1, 0}, {4, 0}, {5, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shake);
+        CFightingGump* f = OpenFightingGump(10, 10);
+        CGump::Minimize(f);
+        ASSERT_EQ(f->minimized, 1);
+        const int32_t x = f->x + 5, y = f->y + 5;
+        input.press(x, y);
+        input.move(x + c.shake, y);
+        input.run(40);
+        input.release(x + c.shake, y);
+        input.click(x + c.shake, y);
+        EXPECT_EQ(f->minimized, c.minimizedAfter);
+        f->Destroy(1);
+        CGumpManager::FreeClosedGumps();
+    }
+}
+
 TEST_F(Windows, FightingApplyInWarModeSendsTheStyle) {
     Wire wire;
     ASSERT_NE(wire.sock, nullptr);
@@ -311,19 +334,21 @@ TEST_F(TargetBars, FillFollowsHitsInItsHues) {
     } cases[] = {{50, 100, 0, 17, CTargetGump::FILL_HUE}, {50, 100, 0x04, 17, CTargetGump::POISONED_HUE},
                  {1, 1, 0, 34, CTargetGump::FILL_HUE},    {7, 0, 0, 34, CTargetGump::FILL_HUE},
                  {9, 3, 0, 34, CTargetGump::FILL_HUE},    {0, 10, 0, 0, CTargetGump::FILL_HUE}};
+    // Hues are numbers; the drawing reads hue table entry number - 1.
     const int32_t notoriety = MobileDraw::NotorietyHueOf(m);
+    ASSERT_GT(notoriety, 0);
     for (const auto& c : cases) {
         m->statusFlags = c.status;
         SetTargetGumpHits(0x100, c.hits, c.maxHits);
         for (int32_t x : {c.fill - 1, c.fill}) {
             if (x < 0) continue;
-            const uint16_t want = x < c.fill ? hued(data.artPixel(CTargetGump::FILL_ART, x, 2), c.hue)
-                                             : hued(data.artPixel(CTargetGump::FRAME_ART, x, 2), notoriety);
+            const uint16_t want = x < c.fill ? hued(data.artPixel(CTargetGump::FILL_ART, x, 2), c.hue - 1)
+                                             : hued(data.artPixel(CTargetGump::FRAME_ART, x, 2), notoriety - 1);
             EXPECT_EQ(barPixel(bar, x, 2), want) << c.hits << "/" << c.maxHits << " x " << x;
         }
     }
     // The frame's own rows below the fill carry the notoriety hue.
-    EXPECT_EQ(barPixel(bar, 1, 7), hued(data.artPixel(CTargetGump::FRAME_ART, 1, 7), notoriety));
+    EXPECT_EQ(barPixel(bar, 1, 7), hued(data.artPixel(CTargetGump::FRAME_ART, 1, 7), notoriety - 1));
     // Updates follow the mobile; the bar hangs under its anchor.
     input.run(40);
     int32_t ax = 0, ay = 0;
@@ -451,15 +476,23 @@ TEST_F(Windows, ArrowStaysInThePlayAreaBlinksAndReportsClicks) {
     for (int32_t i = 0; i < 22; ++i) {
         arrow->Update();
         huedFrames += arrow->shownHued;
-        // The hued frame goes through hue entry 35, the others are plain copies.
+        // The hued frame goes through hue 35 (table entry 34), the others are plain copies.
         const uint16_t src = data.artPixel(arrow->shownArt, 1, 1);
-        EXPECT_EQ(arrow->frames[0]->at(1, 1), arrow->shownHued ? hued(src, CPointerGump::BLINK_HUE) : src) << i;
+        EXPECT_EQ(arrow->frames[0]->at(1, 1), arrow->shownHued ? hued(src, CPointerGump::BLINK_HUE - 1) : src) << i;
     }
     EXPECT_EQ(huedFrames, 2);
-    // Far off to the east (screen right): at the right edge, the art of "east".
-    EXPECT_EQ(arrow->shownArt, CPointerGump::ArrowArt(0, 64));
+    // Far off to the screen's right: at the right edge.
     EXPECT_EQ(arrow->x, 640 - arrow->width);
     EXPECT_GE(arrow->y, 0);
+    // The direction goes from the player's tile to the target tile, on the map's axes.
+    const struct {
+        int32_t x, y, art;
+    } targets[] = {{100, 60, 4501}, {140, 100, 4503}, {100, 140, 4505}, {60, 100, 4507}};
+    for (const auto& t : targets) {
+        ShowPointerGump(t.x, t.y, 1);
+        arrow->Update();
+        EXPECT_EQ(arrow->shownArt, t.art) << t.x << "," << t.y;
+    }
     ShowPointerGump(0, 0, 0);
     EXPECT_EQ(arrow->visible, 0);
     ShowPointerGump(100, 101, 1);

@@ -72,6 +72,16 @@ protected:
             plat::sleepMs(10);
         }
     }
+    // Waits up to 15 s for the end-of-song notice of song `id` in the main queue.
+    static bool songEnds(uint32_t id) {
+        plat::Msg m;
+        for (int waited = 0; waited < 15000; waited += 50) {
+            plat::waitMessage(50);
+            while (plat::peekMessage(m))
+                if (m.message == plat::MM_MCINOTIFY && uint32_t(m.lParam) == id) return true;
+        }
+        return false;
+    }
     // Closes the device and reads what it wrote, from the first sound on.
     Stereo heard() {
         SoundManager::shutdown();
@@ -154,17 +164,37 @@ TEST_F(AudioDevice, AMidiSongIsHeardAndItsEndReachesTheMainQueue) {
     const uint32_t id = plat::openSong(path.c_str());
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(plat::playSong(id));
-    bool ended = false;
-    for (int waited = 0; waited < 15000 && !ended; waited += 50) {
-        plat::waitMessage(50);
-        while (plat::peekMessage(m))
-            if (m.message == plat::MM_MCINOTIFY && uint32_t(m.lParam) == id) ended = true;
-    }
-    EXPECT_TRUE(ended) << "no end-of-song notice";
+    EXPECT_TRUE(songEnds(id)) << "no end-of-song notice";
     EXPECT_FALSE(plat::songPlaying(id));
     plat::closeSong(id);
     const Stereo s = heard();
     EXPECT_GT(rms(s.left, 0, 44100), 100.0) << "the song was silent";
+}
+
+// The player keeps something of the song closed last for the next one's load: a song after
+// a song, and the first one again, play to their ends as the first did.
+TEST_F(AudioDevice, SongsOneAfterAnotherAreEachHeardToTheirEnds) {
+    const Bytes first = midiFile({{60, 240}, {64, 240}}, 0, 400000);
+    const Bytes second = midiFile({{67, 240}, {72, 240}}, 24, 400000);
+    const std::string a = m_install.write("a.mid", std::string(first.begin(), first.end()));
+    const std::string b = m_install.write("b.mid", std::string(second.begin(), second.end()));
+    plat::Msg m;
+    while (plat::peekMessage(m)) {
+    }
+    std::vector<uint32_t> ids;
+    for (const std::string* path : {&a, &b, &a}) {
+        const uint32_t id = plat::openSong(path->c_str());
+        ASSERT_NE(id, 0u);
+        for (uint32_t before : ids) EXPECT_FALSE(plat::songIsOpen(before));
+        ASSERT_TRUE(plat::playSong(id));
+        EXPECT_TRUE(songEnds(id)) << "no end-of-song notice for song " << ids.size();
+        EXPECT_FALSE(plat::songPlaying(id));
+        ids.push_back(id);
+    }
+    plat::closeSong(ids.back());
+    const Stereo s = heard();
+    // Three songs of 0.6 s each: the last third of what was played holds the last one.
+    EXPECT_GT(rms(s.left, s.left.size() * 2 / 3, s.left.size()), 100.0) << "the last song was silent";
 }
 
 } // namespace

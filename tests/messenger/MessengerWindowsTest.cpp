@@ -23,7 +23,7 @@
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/Desktop.h"
-#include "ui/GumpRef.h"
+#include "world/GumpRef.h"
 #include "ui/HTMLBox.h"
 #include "ui/HTMLDocument.h"
 #include "ui/UiHooks.h"

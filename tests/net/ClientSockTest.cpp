@@ -413,12 +413,23 @@ TEST_F(ClientSockTest, BadFramingClosesTheConnectionWithAnError) {
     }
 }
 
-TEST_F(ClientSockTest, ResetIsADisconnectAndAnOrderlyCloseIsNot) {
+TEST_F(ClientSockTest, AResetAndAnOrderlyCloseAreBothADisconnect) {
+    // The server's last message, then its orderly close: the message is handled, then the
+    // connection is lost as a reset one is.
+    thelightthingie::ResetLightLevels();
+    ASSERT_TRUE(shard.sendRaw({0x4F, 0, 0x4F, 7}));
     shard.close();
-    settle();
-    EXPECT_EQ(ShardConnections::Count(), 1);
-    EXPECT_TRUE(sock->IsOpen());
-    EXPECT_TRUE(seen.systemMessages.empty());
+    ASSERT_TRUE(kvtest::pollUntil([] { return ShardConnections::Count() == 0; }, pollAll));
+    EXPECT_EQ(thelightthingie::GetGlobalLightLevel(), 7);
+    thelightthingie::ResetLightLevels();
+    EXPECT_FALSE(sock->IsOpen());
+    EXPECT_EQ(g_oldConnection, sock);
+    EXPECT_EQ(seen.systemMessages, std::vector<std::string>{"33/3 Disconnected from Test Shard!"});
+    ShardConnections::Drop(sock);
+    ShardConnections::Collect();
+    sock = nullptr;
+    ASSERT_NO_FATAL_FAILURE(connectMainAgain());
+    seen.systemMessages.clear();
 
     // A second connection, dropped by a reset.
     kvtest::TestShard other;

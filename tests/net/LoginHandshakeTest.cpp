@@ -184,6 +184,9 @@ TEST_F(LoginHandshakeTest, ServerListsAreReadWholeAndOrderedByTimeZone) {
         {"by distance from zone 0; zone 50 last",
          sm::serverList(1, {server(1, "Nowhere", 50), server(2, "West", -8), server(3, "Near", 1), server(4, "Far", 10)}),
          {"shard 3 Near", "shard 2 West", "shard 4 Far", "shard 1 Nowhere"}},
+        // The nearest is swapped to the front: the two at distance 2 change places.
+        {"a selection sort swaps", sm::serverList(1, {server(1, "East", 2), server(2, "West", -2), server(3, "Here", 0)}),
+         {"shard 3 Here", "shard 2 West", "shard 1 East"}},
         {"only whole entries inside the message", sm::serverList(1, {server(1, "One", 0), server(2, "Two", 0)}, 3),
          {"shard 1 One", "shard 2 Two"}},
         {"an index with its top bit set, an empty name", sm::serverList(1, {server(0x00F0, "", 0)}), {"shard 16 Unknown Server 995"}},
@@ -265,7 +268,9 @@ TEST_F(LoginHandshakeTest, EachConnectionKeepsItsCharacterForTheSwitch) {
     ASSERT_NE(main, nullptr);
     EXPECT_STREQ(main->characterName, "Aldric");
 
-    // An extra connection plays its first character, named in its record and in the notice.
+    // An extra connection plays its first character, named in its record and in the notice;
+    // its slot becomes the chosen one.
+    DefaultChar = 0;
     kvtest::TestShard other;
     ShardConnection* record = extraConnection(other);
     ASSERT_NE(record, nullptr);
@@ -277,6 +282,8 @@ TEST_F(LoginHandshakeTest, EachConnectionKeepsItsCharacterForTheSwitch) {
     EXPECT_EQ(kvtest::fieldText(play, 5, 30), "demo");
     EXPECT_EQ(kvtest::field32(play, 65), 1u);
     EXPECT_STREQ(record->characterName, "Brenna");
+    EXPECT_EQ(DefaultChar, 1);
+    DefaultChar = 0;
     EXPECT_TRUE(has(calls, "system 0 Connected to Far Shard with Brenna"));
 
     // A switch plays each shard's own character (its per-character files follow the name).

@@ -309,7 +309,7 @@ TEST(ContainerContentsMessage, ReplacesTheContentsAndClosesAVendorsShopList) {
         items.push_back(item);
     }
     CGump* gump = reinterpret_cast<CGump*>(&items);
-    container->containerGump = gump;
+    container->containerGump.set(gump);
     w.send(msg::containerContents(items));
     EXPECT_EQ(CObjectManager::FindObject(0x40000011), nullptr);
     for (uint32_t i = 0; i < 3; ++i) {
@@ -323,7 +323,7 @@ TEST(ContainerContentsMessage, ReplacesTheContentsAndClosesAVendorsShopList) {
     EXPECT_EQ(w.calls.shopCloses, std::vector<CDynamicObj*>{vendor});
     EXPECT_EQ(w.calls.containerRedraws, std::vector<CGump*>{gump});
     EXPECT_FALSE(PacketManager::containerBulkUpdate);
-    container->containerGump = nullptr;
+    container->containerGump.set(nullptr);
 }
 
 TEST(ContainerContentsMessage, ACountPastTheMessageIsDroppedBeforeAnythingGoes) {
@@ -493,11 +493,11 @@ TEST(OpenContainerMessage, OpensTheGumpItsNumberCallsFor) {
     // A spellbook whose gump is open redraws; no second gump.
     w.send(msg::openContainer(0x40000010, 0xFFFF));
     ASSERT_EQ(w.calls.spellbooks.size(), 1u);
-    bag->containerGump = reinterpret_cast<CGump*>(&w);
+    bag->containerGump.set(reinterpret_cast<CGump*>(&w));
     w.send(msg::openContainer(0x40000010, 0xFFFF));
     EXPECT_EQ(w.calls.spellbooks.size(), 1u);
     EXPECT_EQ(w.hooks.redrawnSpellbooks, std::vector<CGump*>{reinterpret_cast<CGump*>(&w)});
-    bag->containerGump = nullptr;
+    bag->containerGump.set(nullptr);
 }
 
 TEST(DeathScreenMessage, ClosesGumpsFadesAndAsksForPeace) {

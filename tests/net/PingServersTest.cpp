@@ -153,6 +153,29 @@ TEST_F(Pinger, ForeignOrMalformedRepliesChangeNothingAndNoticeOnce) {
     EXPECT_EQ(g_notices.size(), 1u);
 }
 
+// A bogus reply stands for one of the replies waited for: answered in full by good and bogus
+// replies, the measurement ends at once rather than after 8 s.
+TEST_F(Pinger, BogusRepliesCountAmongTheRepliesWaitedFor) {
+    FakePingServers fakes(2);
+    fakes.setMode(1, Mode::Hold);
+    List list(2);
+    start(fakes, list);
+    settle(fakes, 50);
+    ASSERT_EQ(fakes.held(1).size(), 20u);
+    const std::vector<FakePingServers::Datagram> held = fakes.held(1);
+    ASSERT_TRUE(PingServers::running());
+    for (const auto& d : held) {
+        std::vector<uint8_t> bogus = d.bytes;
+        bogus[3] = 20; // no such pass
+        ASSERT_TRUE(fakes.sendFrom(1, bogus, d.fromAddress, d.fromPort));
+    }
+    settle(fakes, 50);
+    EXPECT_FALSE(PingServers::running());
+    EXPECT_EQ(list.sums[0], 20);
+    EXPECT_EQ(list.sums[1], 4000);
+    EXPECT_EQ(g_notices, std::vector<std::string>{"Bogus return ping"});
+}
+
 TEST_F(Pinger, OnlyTheFirst32ServersArePingedAndASlowOneSaturates) {
     FakePingServers fakes(40);
     fakes.setMode(3, Mode::Hold);

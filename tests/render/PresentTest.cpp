@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -70,6 +72,128 @@ TEST_F(Present, WindowedRingAtEveryKindOfStart) {
     setStart(1);
     PresentFrame();
     EXPECT_EQ(target.frameAt(W - 1, H - 1), BackBuffer.bits[0]);
+}
+
+// A frame of the frame step hands on only what it marked this frame and the last; what it
+// shows is what the whole-frame present would show, frame after frame, whatever the marks
+// (overlapping, crossing the ring's wrap, reaching past the buffer), windowed and full screen
+// (widened to 5-6-5); a frame that changed nothing hands on nothing, and one after another
+// writer of the surface shows everything again.
+TEST_F(Present, TrackedFramesShowWhatTheWholeFrameWould) {
+    struct Step {
+        ScreenRect drawn;    // pixels changed and marked
+        ScreenRect overlaid; // drawn over, marked and put back after the present (a gump)
+        int32_t start;       // the ring's start offset
+    };
+    const int32_t wrap = 20 * W + 30; // the wrap falls at view pixel (34, 27)
+    const Step steps[] = {
+        {{3, 4, 10, 9}, {}, 0},
+        {{0, 0, W, 1}, {40, 10, 60, 30}, 0},  // the overlay goes...
+        {{}, {}, 0},                          // ...and the world shows again
+        {{30, 20, 40, 35}, {}, wrap},         // the ring moved: everything
+        {{30, 20, 40, 35}, {}, wrap},         // a rectangle around the wrap
+        {{-5, 40, 70, 60}, {0, 0, 8, 8}, wrap}, // past the buffer's edges
+        {{10, 10, 20, 20}, {12, 12, 18, 18}, wrap},
+        {{}, {}, wrap}, // the overlay's place shows the world again
+        {{}, {}, wrap}, // nothing changed
+    };
+    for (bool fullScreen : {false, true}) {
+        if (fullScreen) {
+            setStart(0);
+            CreatePrimarySurface();
+            ASSERT_TRUE(Display::IsFullScreenActive());
+        }
+        const int32_t BW = BackBuffer.width, BH = BackBuffer.height, BN = BW * BH;
+        uint16_t next = 0x0100;
+        std::vector<uint16_t> under;
+        for (const Step& step : steps) {
+            setStart(step.start);
+            Display::MarkTrackedFrame();
+            const RingView ring = BackBufferRing();
+            ring.forEachPiece(step.drawn, [&](const Surface& piece, int32_t, int32_t) {
+                for (int32_t y = 0; y < piece.height; ++y)
+                    for (int32_t x = 0; x < piece.width; ++x) piece.row(y)[x] = ++next;
+            });
+            Display::MarkChanged(step.drawn);
+            under.clear();
+            ring.forEachPiece(step.overlaid, [&](const Surface& piece, int32_t, int32_t) {
+                for (int32_t y = 0; y < piece.height; ++y)
+                    for (int32_t x = 0; x < piece.width; ++x) under.push_back(std::exchange(piece.row(y)[x], 0x7fff));
+            });
+            Display::MarkChanged(step.overlaid);
+            const plat::PresentStats before = target.stats();
+            PresentFrame();
+            for (int32_t y = 0; y < BH; ++y)
+                for (int32_t x = 0; x < BW; ++x) {
+                    const uint16_t p = BackBuffer.bits[(step.start + y * BW + x) % BN];
+                    ASSERT_EQ(target.frameAt(x, y), fullScreen ? Widen555To565(p) : p)
+                        << (fullScreen ? "full screen" : "windowed") << " at " << x << "," << y;
+                }
+            size_t i = 0;
+            ring.forEachPiece(step.overlaid, [&](const Surface& piece, int32_t, int32_t) {
+                for (int32_t y = 0; y < piece.height; ++y)
+                    for (int32_t x = 0; x < piece.width; ++x) piece.row(y)[x] = under[i++];
+            });
+            const uint64_t handed = target.stats().uploadedBytes - before.uploadedBytes;
+            const uint64_t tileBytes = plat::FrameChanges::TILE_W * plat::FrameChanges::TILE_H * 2;
+            const auto n = &step - steps;
+            if (n == 2 || n == 7) {
+                EXPECT_GT(handed, 0u) << "the overlay's place, step " << n;
+            } else if (n == 8) {
+                EXPECT_EQ(handed, 0u) << "an unchanged frame hands on nothing";
+            } else if (n == 4) {
+                EXPECT_EQ(handed, 4 * tileBytes) << "only the four tiles the rectangle meets";
+            }
+        }
+        // Another writer of the surface between two frames (a movie): the next frame, marked
+        // or not, shows the whole picture again.
+        plat::LockedSurface movie;
+        ASSERT_EQ(target.lock(movie), plat::LockStatus::Ok);
+        for (int32_t y = 0; y < movie.height; ++y) std::fill_n(movie.pixels + size_t(y) * size_t(movie.pitch), movie.width, 0x1234);
+        target.unlock();
+        target.present();
+        Display::MarkTrackedFrame();
+        PresentFrame();
+        for (int32_t y = 0; y < BH; ++y)
+            for (int32_t x = 0; x < BW; ++x) {
+                const uint16_t p = BackBuffer.bits[(wrap + y * BW + x) % BN];
+                ASSERT_EQ(target.frameAt(x, y), fullScreen ? Widen555To565(p) : p) << "after the movie at " << x << "," << y;
+            }
+    }
+}
+
+// A frame that marks the whole picture every time (a screen-wide gump drawn again and again)
+// hands on nothing while it stays the same; a single pixel changed after a quiet stretch, at
+// either end of a run of marked tiles and across the ring's wrap, is shown, and only its tile
+// is handed on.
+TEST_F(Present, AChangeAfterAQuietStretchOfWholeFramesIsShown) {
+    const uint64_t tileBytes = plat::FrameChanges::TILE_W * plat::FrameChanges::TILE_H * 2;
+    const int32_t wrap = 20 * W + 30;
+    const auto frame = [&] {
+        Display::MarkTrackedFrame();
+        Display::MarkChanged(ScreenRect{0, 0, W, H});
+        const uint64_t before = target.stats().uploadedBytes;
+        PresentFrame();
+        return target.stats().uploadedBytes - before;
+    };
+    const auto expectShown = [&](const char* what) {
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                ASSERT_EQ(target.frameAt(x, y), expected(BackBuffer.start, x, y)) << what << " at " << x << "," << y;
+    };
+    for (int32_t start : {0, wrap}) {
+        setStart(start);
+        PresentFrame(); // untracked: the whole picture
+        expectShown("the first frame");
+        for (const auto& [x, y] : {std::pair{40, 20}, std::pair{0, 47}, std::pair{63, 0}, std::pair{34, 27}}) {
+            for (int quiet = 0; quiet < 3; ++quiet) EXPECT_EQ(frame(), 0u) << "a quiet frame hands on nothing";
+            const RingView ring = BackBufferRing();
+            ring.forEachPiece(ScreenRect{x, y, x + 1, y + 1},
+                              [](const Surface& piece, int32_t, int32_t) { piece.row(0)[0] ^= 0x5555; });
+            EXPECT_EQ(frame(), tileBytes) << "the changed pixel's tile at " << x << "," << y << " start " << start;
+            expectShown("after the change");
+        }
+    }
 }
 
 TEST_F(Present, WindowViewOffsetsShiftThePicture) {
@@ -270,50 +394,73 @@ TEST_F(Present, BlitBitmapToDCIsClipped) {
 
 namespace {
 
-// The SDL backend under SDL's dummy video driver: a presented ring reads back from the
-// renderer with the right colours, windowed (5-5-5) and full screen (5-6-5 at a logical size).
+// The SDL backend under SDL's dummy video driver, through the renderer's texture and
+// through the window surface: a presented ring reads back with the right colours, windowed
+// (5-5-5) and full screen (5-6-5 at a logical size).
 TEST(SdlPresent, PresentedFrameReadsBack) {
-    kvtest::resetRenderState(64, 48);
-    auto target = plat::createSdlPresentTarget(nullptr, "Kelvarn Online");
-    ASSERT_NE(target, nullptr);
-    Display::SetPresentTarget(target.get());
-    for (int32_t i = 0; i < 64 * 48; ++i) BackBuffer.bits[i] = (i % 64) < 32 ? 0x7c00 : 0x001f; // red | blue
-    BackBuffer.start = 16; // the ring starts 16 pixels into the first row
-    PresentFrame();
-    std::vector<uint32_t> argb;
-    int32_t w = 0, h = 0;
-    ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
-    ASSERT_EQ(w, 64);
-    ASSERT_EQ(h, 48);
-    EXPECT_EQ(argb[0] & 0xffffff, 0xff0000u);              // screen x 0 = buffer column 16: red
-    EXPECT_EQ(argb[20] & 0xffffff, 0x0000ffu);             // buffer column 36: blue
-    EXPECT_EQ(argb[size_t(47) * 64 + 63] & 0xffffff, 0xff0000u); // the last pixel from buffer column 15
+    std::vector<uint32_t> scaled[2]; // a full-screen frame as each path shows it
+    int32_t scaledW[2] = {}, scaledH[2] = {};
+    for (const char* path : {"renderer", "surface"}) {
+        SCOPED_TRACE(path);
+        setenv("KV_PRESENT_PATH", path, 1);
+        kvtest::resetRenderState(64, 48);
+        auto target = plat::createSdlPresentTarget(nullptr, "Kelvarn Online");
+        unsetenv("KV_PRESENT_PATH");
+        ASSERT_NE(target, nullptr);
+        Display::SetPresentTarget(target.get());
+        for (int32_t i = 0; i < 64 * 48; ++i) BackBuffer.bits[i] = (i % 64) < 32 ? 0x7c00 : 0x001f; // red | blue
+        BackBuffer.start = 16; // the ring starts 16 pixels into the first row
+        PresentFrame();
+        std::vector<uint32_t> argb;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
+        ASSERT_EQ(w, 64);
+        ASSERT_EQ(h, 48);
+        EXPECT_EQ(argb[0] & 0xffffff, 0xff0000u);              // screen x 0 = buffer column 16: red
+        EXPECT_EQ(argb[20] & 0xffffff, 0x0000ffu);             // buffer column 36: blue
+        EXPECT_EQ(argb[size_t(47) * 64 + 63] & 0xffffff, 0xff0000u); // the last pixel from buffer column 15
 
-    // The same frame again changes nothing; one pixel changed after it is shown, and so is
-    // the frame before it when it comes back.
-    PresentFrame();
-    BackBuffer.bits[16 + 64 * 10 + 5] = 0x03e0; // green at screen (5, 10)
-    PresentFrame();
-    ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
-    EXPECT_EQ(argb[size_t(10) * 64 + 5] & 0xffffff, 0x00ff00u);
-    BackBuffer.bits[16 + 64 * 10 + 5] = 0x7c00;
-    PresentFrame();
-    ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
-    EXPECT_EQ(argb[size_t(10) * 64 + 5] & 0xffffff, 0xff0000u);
+        // The same frame again changes nothing; one pixel changed after it is shown, and so is
+        // the frame before it when it comes back.
+        PresentFrame();
+        BackBuffer.bits[16 + 64 * 10 + 5] = 0x03e0; // green at screen (5, 10)
+        PresentFrame();
+        ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
+        EXPECT_EQ(argb[size_t(10) * 64 + 5] & 0xffffff, 0x00ff00u);
+        BackBuffer.bits[16 + 64 * 10 + 5] = 0x7c00;
+        PresentFrame();
+        ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
+        EXPECT_EQ(argb[size_t(10) * 64 + 5] & 0xffffff, 0xff0000u);
 
-    CreatePrimarySurface();
-    ASSERT_TRUE(Display::IsFullScreenActive());
-    EXPECT_TRUE(Display::IsSurface565());
-    for (int32_t i = 0; i < BackBuffer.pixelCount(); ++i) BackBuffer.bits[i] = 0x03e0; // green
-    PresentFrame();
-    ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
-    ASSERT_GT(w, 0);
-    // Widened green keeps its lowest bit 0: 62 of 63, not full.
-    const uint32_t centre = argb[size_t(h / 2) * size_t(w) + size_t(w / 2)];
-    EXPECT_EQ(centre & 0xff00ff, 0u);
-    EXPECT_GE((centre >> 8) & 0xff, 0xf0u);
-    ReleaseDirectDraw();
-    Display::SetPresentTarget(nullptr);
+        CreatePrimarySurface();
+        ASSERT_TRUE(Display::IsFullScreenActive());
+        EXPECT_TRUE(Display::IsSurface565());
+        for (int32_t i = 0; i < BackBuffer.pixelCount(); ++i) BackBuffer.bits[i] = 0x03e0; // green
+        PresentFrame();
+        ASSERT_TRUE(plat::readSdlPresentTarget(*target, argb, w, h));
+        ASSERT_GT(w, 0);
+        // Widened green keeps its lowest bit 0: 62 of 63, not full.
+        const uint32_t centre = argb[size_t(h / 2) * size_t(w) + size_t(w / 2)];
+        EXPECT_EQ(centre & 0xff00ff, 0u);
+        EXPECT_GE((centre >> 8) & 0xff, 0xf0u);
+        // One-pixel stripes and bands of colour: any difference in the scaling shows.
+        for (int32_t i = 0; i < BackBuffer.pixelCount(); ++i)
+            BackBuffer.bits[i] = uint16_t(((i % BackBuffer.width) * 7 + (i / BackBuffer.width) * 3) & 0x7fff);
+        PresentFrame();
+        const int k = path[0] == 'r' ? 0 : 1;
+        ASSERT_TRUE(plat::readSdlPresentTarget(*target, scaled[k], scaledW[k], scaledH[k]));
+        ReleaseDirectDraw();
+        Display::SetPresentTarget(nullptr);
+    }
+    // Both paths letterbox and scale alike.
+    ASSERT_EQ(scaledW[0], scaledW[1]);
+    ASSERT_EQ(scaledH[0], scaledH[1]);
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < scaled[0].size(); ++i)
+        if ((scaled[0][i] & 0xffffff) != (scaled[1][i] & 0xffffff) && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0u) << "first at " << first % size_t(scaledW[0]) << "," << first / size_t(scaledW[0]) << " of "
+                          << scaledW[0] << "x" << scaledH[0] << ": " << std::hex << scaled[0][first] << " "
+                          << scaled[1][first] << " " << scaled[0][first + 1] << " " << scaled[1][first + 1];
 }
 
 } // namespace

@@ -86,6 +86,13 @@ bool ClientControl::command(const std::string& line, int timeoutMs) {
     return readLine(answer, timeoutMs) && answer == "ok";
 }
 
+bool ClientControl::ask(const std::string& line, std::string& answer, int timeoutMs) {
+    if (m_client < 0) return false;
+    const std::string wire = line + "\n";
+    if (plat::netSend(m_client, wire.data(), int(wire.size())) != int(wire.size())) return false;
+    return readLine(answer, timeoutMs) && answer != "error";
+}
+
 bool ClientControl::frame(const std::string& path, int timeoutMs) {
     if (m_client < 0) return false;
     const std::string wire = "frame\n";

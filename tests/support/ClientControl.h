@@ -30,6 +30,8 @@ public:
     bool rightClick(int32_t x, int32_t y) { return command("rclick " + point(x, y)); }
     bool key(uint32_t virtualKey) { return command("key " + std::to_string(virtualKey)); }
     bool text(const std::string& utf8) { return command("text " + utf8); }
+    // One command whose answer is a line of its own (not "ok"); false on "error".
+    bool ask(const std::string& line, std::string& answer, int timeoutMs = 20000);
     // Waits until the client presented `count` more frames.
     bool frames(int count, int timeoutMs = 20000) { return command("frames " + std::to_string(count), timeoutMs); }
     // The next presented frame, kept as a BMP file at `path` and read back as 0xRRGGBB

@@ -35,7 +35,11 @@ void ClientRun::prepare() {
 }
 
 void ClientRun::finish() {
+    // A client that ended before it was told to (a sanitizer stops it at its first report)
+    // says so on a failure, with its standard error: the log does not hold the report.
+    bool endedByItself = false;
     if (client) {
+        endedByItself = !client->running();
         client->terminate();
         client->wait(20000);
     }
@@ -54,6 +58,13 @@ void ClientRun::finish() {
             at = end + 1;
         }
         std::printf("--- the client's log (end) ---\n%s\n", text.substr(text.size() > 6000 ? text.size() - 6000 : 0).c_str());
+        if (client) {
+            if (endedByItself) std::printf("--- the client ended by itself, exit code %d ---\n", client->exitCode());
+            const std::string err = client->stderrText();
+            if (!err.empty())
+                std::printf("--- the client's standard error (end) ---\n%s\n",
+                            err.substr(err.size() > 6000 ? err.size() - 6000 : 0).c_str());
+        }
     }
 }
 

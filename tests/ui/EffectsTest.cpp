@@ -7,6 +7,7 @@
 #include "net/ObjectMessages.h"
 #include "render/BackBuffer.h"
 #include "support/HookScope.h"
+#include "support/Wiring.h"
 #include "support/ReportLog.h"
 #include "support/datagen/RenderData.h"
 #include "support/render/TestArt.h"
@@ -792,6 +793,40 @@ TEST_F(EffectsOnTheWire, TheFiveMessages) {
     EXPECT_TRUE(effects().empty());
     ASSERT_TRUE(deliver(msg::effectSequence(1), [] { return !effects().empty(); }));
     EXPECT_EQ(arts(), (std::vector<int32_t>{FLAME}));
+}
+
+// A teleport far away clears every cell of the draw lists while a volley flies at a mobile
+// nearby: releasing the mobile ends the effects flying at it, whose draw parts lie in the
+// mobile's own cell behind it, and the clear goes on without touching them.
+TEST_F(EffectsOnTheWire, ATeleportFarAwayWhileAVolleyFliesAtAMobile) {
+    namespace msg = kvtest::shardmsg;
+    kvtest::restoreProductionWiring(worldHooks); // the game's own forgetting of a mobile
+    world.makePlayer(100, 100, 0);
+    CObjectManager::SetPlayerSerial(1);
+    MapManager::SetCenter(100, 100, 0, 0);
+    CMobile* m = world.mobile(0x910, 400, 103, 100);
+    CDynamicObj* bystander = world.item(0x40000911, 3700, 103, 100, 0);
+    // Each flight starts high above the mobile, so that its draw part is listed after it.
+    for (int8_t z = 10; z <= 40; z = int8_t(z + 10)) {
+        const Effect flight = effect(0, 0, m->serial, ARROW, {103, 100, z}, {}, 1, 0, 33, 0);
+        const size_t before = effects().size();
+        ASSERT_TRUE(deliver(z % 20 ? msg::graphicEffect(flight) : msg::huedEffect(flight),
+                            [before] { return effects().size() == before + 1; }));
+    }
+    int32_t listedAfter = 0;
+    for (CDrawItem* e = m->nextDraw; e; e = e->nextDraw) listedAfter += e->IsMissile();
+    ASSERT_EQ(listedAfter, 4);
+    const uint32_t mobileSerial = m->serial, itemSerial = bystander->serial;
+
+    msg::PlayerUpdate far;
+    far.serial = 1;
+    far.x = 1000;
+    far.y = 1000;
+    ASSERT_TRUE(deliver(msg::playerUpdate(far), [] { return MapManager::GetCenterX() == 1000; }));
+    EXPECT_TRUE(effects().empty());
+    EXPECT_EQ(CObjectManager::FindObject(mobileSerial), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(itemSerial), nullptr);
+    EXPECT_EQ(CObjectManager::GetPlayer()->inList, 1);
 }
 
 // A hued effect of hue 0 and mode 0 is drawn exactly as the plain one.

@@ -212,15 +212,18 @@ TEST_F(GumpTree, ClosingGivesUpEveryRoleAndFreesLater) {
     TestGump* other = linked<TestGump>(nullptr, 200, 0, 10, 10, 3); // below the window
     TestGump* window = linked<TestGump>(nullptr, 0, 0, 100, 100, 1);
     TestGump* child = linked<TestGump>(window, 5, 5, 10, 10, 2);
+    CDynamicObj shown; // an object the window names itself in without being its owner
     window->owner = &owner;
-    owner.attachedGump = window;
-    owner.stackGump = child;
+    owner.attachedGump.set(window);
+    owner.stackGump.set(child);
+    shown.secondAttachedGump.set(window);
     child->owner = &owner;
     MouseManager::SetCapture(child);
     CGumpManager::focusGump = child;
     CGumpManager::mouseonGump = window;
     CGumpManager::modalGump = window;
     CGumpManager::closeLoopNext = window;
+    GumpRef late;
     {
         CGumpManager::DispatchScope step;
         window->Destroy(1);
@@ -232,16 +235,20 @@ TEST_F(GumpTree, ClosingGivesUpEveryRoleAndFreesLater) {
         EXPECT_EQ(CGumpManager::mouseonGump, nullptr);
         EXPECT_EQ(CGumpManager::modalGump, nullptr);
         EXPECT_EQ(CGumpManager::closeLoopNext, other);
-        EXPECT_EQ(owner.attachedGump, nullptr);
-        EXPECT_EQ(owner.stackGump, nullptr);
+        EXPECT_EQ(owner.attachedGump.get(), nullptr);
+        EXPECT_EQ(owner.stackGump.get(), nullptr);
+        EXPECT_EQ(shown.secondAttachedGump.get(), nullptr);
         kvtest::ReportLog log;
         EXPECT_FALSE(ValidGump(window, __LINE__));
         EXPECT_FALSE(ValidGump(child, __LINE__));
         // ...but freed only when the step ends.
         EXPECT_EQ(CGumpManager::PendingFreeCount(), 2);
         window->Destroy(1); // closing twice is nothing
+        // Named after its close, it is let go of when it is freed.
+        late.set(window);
     }
     EXPECT_EQ(CGumpManager::PendingFreeCount(), 0);
+    EXPECT_EQ(late.get(), nullptr);
     CGumpManager::closeLoopNext = nullptr;
 }
 

@@ -211,6 +211,25 @@ TEST_F(MacroEditor, AStoredTextLongerThanTheFieldIsKeptWhole) {
     EXPECT_EQ(list->Actions()[0].text, stored);
 }
 
+// A press on a row brings its list to the front of the window, not the window in front of
+// the others; an action chosen for the trailing row (Bow has no argument to change later)
+// reaches the window and grows the list.
+TEST_F(MacroEditor, ARowPressRaisesItsListAndANewActionIsTold) {
+    list->ShowMacro(nullptr);
+    auto* sibling = linked<kvtest::TestGump>(owner, 0, 0, 20, 20, uint16_t(0x2222));
+    auto* above = linked<kvtest::TestGump>(nullptr, 0, 0, 20, 20, uint16_t(0x3333));
+    ASSERT_EQ(owner->firstChild, sibling);
+    CMacroCmdGump* row = list->Rows().front();
+    row->OnLButtonDown(1, 1);
+    EXPECT_EQ(owner->firstChild, list);
+    EXPECT_EQ(CGumpManager::topGump, above);
+    row->OnLButtonUp(1, 1);
+    owner->events.clear();
+    choose(openPick(row, row->actionField), MACRO_BOW);
+    EXPECT_EQ(owner->events, (std::vector<std::string>{"changed"}));
+    EXPECT_EQ(codes(), (std::vector<int32_t>{MACRO_BOW, MACRO_NULL}));
+}
+
 TEST_F(MacroEditor, TheArrowsScrollRowByRow) {
     std::vector<MacroAction> four(4, act(MACRO_BOW));
     const Macro m = macroOf(four);

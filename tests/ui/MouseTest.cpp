@@ -24,6 +24,9 @@
 #include "ui/GumpArt.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
+#include "world/MapManager.h"
 #include "world/objects.h"
 
 #include <gtest/gtest.h>
@@ -352,6 +355,9 @@ protected:
         ASSERT_NE(kvtest::connectClient(shard), nullptr);
         s_item = &item;
         item.serial = 0x40001234;
+        // In range of the view's centre: the world's update would take it away otherwise.
+        item.x = int16_t(MapManager::GetCenterX());
+        item.y = int16_t(MapManager::GetCenterY());
         view = linked<TestGump>(nullptr, 0, 0, 640, 480, 0x1111);
         s_view = view;
         uiHooks.gameView = [] { return s_view; };
@@ -385,6 +391,24 @@ TEST_F(HelpHover, OneRequestAfterThePreDelay) {
     EXPECT_EQ(m, (kvtest::Bytes{0xB6, 0x40, 0x00, 0x12, 0x34, 0, 0, 0, 0}));
     input.run(3000);
     EXPECT_FALSE(receive(m, 100)) << "one request for the rest";
+}
+
+// The mobile the pointer rests on leaves the world while another object comes under the
+// pointer (a mobile out of range and back, say): the hovering lets go of the one that went and
+// never reads it, nor asks for its help.
+TEST_F(HelpHover, AHoveredMobileThatGoesIsForgotten) {
+    auto* mobile = static_cast<CMobile*>(CObjectManager::MakeObject(0x00000321, 400, 0));
+    ASSERT_NE(mobile, nullptr);
+    mobile->x = int16_t(MapManager::GetCenterX());
+    mobile->y = int16_t(MapManager::GetCenterY());
+    s_item = mobile;
+    input.move(100, 100);
+    input.run(300);
+    s_item = &item;
+    mobile->Release();
+    input.run(1200);
+    kvtest::Bytes m;
+    while (receive(m, 300)) EXPECT_NE(m, (kvtest::Bytes{0xB6, 0x00, 0x00, 0x03, 0x21, 0, 0, 0, 0}));
 }
 
 TEST_F(HelpHover, NoneWhenTurnedOff) {

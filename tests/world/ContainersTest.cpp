@@ -66,7 +66,7 @@ TEST(Containers, OpenGumpsReactToNewContents) {
     ObjectWorld w;
     CGump* gump = reinterpret_cast<CGump*>(0x1000); // never touched by the world
     CContainerObj* board = w.container(0x40000200, G::BOARD);
-    board->containerGump = gump;
+    board->containerGump.set(gump);
     w.hooks.gumpKind = WorldGumpKind::BulletinBoard;
     CDynamicObj* post = NewDynamicObj(0x40000201, G::LOAF, 0);
     ASSERT_TRUE(CContainerObj::AddContent(post, board, 0, 0, 0));

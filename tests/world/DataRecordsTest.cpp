@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -148,8 +149,9 @@ TEST_F(MappedRecords, NothingIsReadOnceTheShutdownSequenceHasStarted) {
                                         "crash if we did not set '*size = 0' and 'return NULL'!"));
 }
 
-// An index file without a view (empty, or the files not open yet) is asked for at every
-// record a caller wants: it is reported once, until the files are opened again.
+// An index file without a view (one that cannot be mapped, or the files not open yet) is
+// asked for at every record a caller wants: it is reported once, until the files are opened
+// again. An empty index file is mapped and holds no records: nothing is said.
 TEST_F(MappedRecords, AnUnmappedIndexFileIsReportedOnce) {
     const std::string unmapped = "CDHDCache::GetCacheItem(1): code would have crashed. returning 0 instead.\n";
     auto readAll = [](int32_t indexFile, int32_t dataFile) {
@@ -160,6 +162,17 @@ TEST_F(MappedRecords, AnUnmappedIndexFileIsReportedOnce) {
         }
     };
     kvtest::writeBytes(m_hd.file("skills.idx"), Bytes{});
+    {
+        kvtest::ReportLog log;
+        open();
+        readAll(15, 16);
+        EXPECT_EQ(said(log, unmapped), 0);
+        EXPECT_FALSE(log.sawPart("is not mapped"));
+        EXPECT_TRUE(log.boxes().empty());
+        kvtest::closeDataFolder();
+    }
+    // Past the 32-bit offsets of the records (sparse: it takes no room), it is not mapped.
+    std::filesystem::resize_file(m_hd.file("skills.idx"), uintmax_t(1) << 31);
     for (int pass = 0; pass < 2; ++pass) {
         kvtest::ReportLog log;
         open();

@@ -5,6 +5,7 @@
 #include "support/WorldScene.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/WorldArt.h"
+#include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
@@ -180,6 +181,36 @@ TEST(Hiding, BelowTheLandAMobileGoesByTheCellItIsListedIn) {
     land->Release();
 }
 
+// Likewise a wide corpse, listed in the cell beside its own: the land of the list it is in
+// decides, not the land of its own cell.
+TEST(Hiding, BelowTheLandACorpseGoesByTheCellItIsListedIn) {
+    struct Case {
+        int32_t ownLandZ, listedLandZ;
+        bool hidden;
+    } cases[] = {{0, 5, true}, {5, 0, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        kvtest::WorldScene s;
+        centreOn(60, 60);
+        s.makePlayer(70, 70, 0);
+        CCorpse* corpse = static_cast<CCorpse*>(CObjectManager::MakeObject(0x40000800, 8198, 0));
+        ASSERT_TRUE(corpse->IsCorpse());
+        corpse->cellShift = 1; // as a wide death pose sets it: listed at (61, 59)
+        corpse->PlaceAt(60, 60, 4);
+        ASSERT_EQ(DrawMapThingie::table[59][61], corpse);
+        CLandTile* own = NewLandTile(3, 60, 60, c.ownLandZ);
+        CLandTile* listed = NewLandTile(3, 61, 59, c.listedLandZ);
+        own->AddToDrawList();
+        listed->AddToDrawList();
+        DrawManager::showBelowZ = true;
+        DrawManager::showBelowZLimit = 5;
+        EXPECT_EQ(corpse->IsHidden(), c.hidden) << c.ownLandZ << " " << c.listedLandZ;
+        DrawManager::showBelowZ = false;
+        corpse->Release();
+        own->Release();
+        listed->Release();
+    }
+}
+
 TEST(Hiding, MobileCoveredByFloorsInAllFiveCells) {
     kvtest::WorldScene s;
     centreOn(60, 60);
@@ -279,6 +310,29 @@ TEST(Picking, FrontMostFirstAndNearestLandCentre) {
     EXPECT_EQ(DrawManager::PickLandTile(ax - 5, ay), nullptr);
     a->Release();
     b->Release();
+}
+
+// A hill's land is a stretched tile, which is no flat tile: picking it gives the item it is,
+// and the cell under the pointer is its cell (the house placement's ghost follows it there).
+TEST(Picking, StretchedLandIsPickedAsWhatItIs) {
+    PickScene s;
+    const int8_t slope[4] = {0, 2, 4, 2};
+    CLandTile* flat = NewLandTile(3, 80, 80, 0);
+    CStretchedLandTile* hill = NewStretchedLandTile(3, 81, 81, 0, slope);
+    flat->AddToDrawList();
+    hill->AddToDrawList();
+    const int32_t hx = (hill->screenRect.left + hill->screenRect.right) / 2 - ViewOffset.x;
+    const int32_t hy = (hill->screenRect.top + hill->screenRect.bottom) / 2 - ViewOffset.y;
+    CDrawItem* picked = DrawManager::PickLandTile(hx, hy);
+    ASSERT_EQ(picked, hill);
+    EXPECT_TRUE(picked->IsStretchedLand());
+    EXPECT_EQ(picked->x, 81);
+    EXPECT_EQ(picked->y, 81);
+    const int32_t fx = (flat->screenRect.left + flat->screenRect.right) / 2 - ViewOffset.x;
+    const int32_t fy = (flat->screenRect.top + flat->screenRect.bottom) / 2 - ViewOffset.y;
+    EXPECT_EQ(DrawManager::PickLandTile(fx, fy), flat);
+    hill->Release();
+    flat->Release();
 }
 
 } // namespace

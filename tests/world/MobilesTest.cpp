@@ -190,7 +190,7 @@ TEST(Mobiles, TheyLeaveTheMobileListBeforeTheirEffectsAndTradeGo) {
     };
     CMobile* m = w.mobile(0x50);
     CGump* trade = reinterpret_cast<CGump*>(0x2000);
-    m->tradeGump = trade;
+    m->tradeGump.set(trade);
     w.hooks.tradeContainer = 0x40000555;
     const int32_t mobiles = CMobile::liveCount;
     m->Release();

@@ -20,6 +20,7 @@ constexpr int32_t TOWER = 7;
 constexpr int32_t ONLY_FIRST = 9;
 constexpr int32_t EMPTY = 11;
 constexpr int32_t MISSING = 40;
+constexpr int32_t PILE = 13; // a component above the multi, in its own cell
 
 const std::vector<MultiEntry> kHouse = {
     {1, 0, 0, 0, 0},      // the multi's own graphic
@@ -28,12 +29,13 @@ const std::vector<MultiEntry> kHouse = {
     {G::LOAF, 0, 3, 20, 1},
 };
 const std::vector<MultiEntry> kTower = {{G::CRATE, 0, 0, 0, 1}, {G::WALL, 0, -4, 0, 1}};
+const std::vector<MultiEntry> kPile = {{G::CRATE, 0, 0, 0, 1}, {G::WALL, 0, 0, 5, 1}};
 
 struct MultiWorld : ObjectWorld {
     int32_t staticsBefore = ObjMem::staticPool.live;
     MultiWorld() {
         EXPECT_TRUE(writeMultiFiles(dir().path(), {{HOUSE, kHouse}, {TOWER, kTower}, {ONLY_FIRST, {{G::BAG, 0, 0, 0, 1}}},
-                                                   {EMPTY, {}}}));
+                                                   {EMPTY, {}}, {PILE, kPile}}));
         openData();
     }
     CDynamicObj* multi(uint32_t serial, int32_t id, int32_t x, int32_t y, int32_t z = 0) {
@@ -179,6 +181,34 @@ TEST(Multis, NoComponentOutlivesItsMultiThroughAServerSwitch) {
     MapManager::SetCenter(120, 96, 0, 0);
     CObjectManager::UpdateMovement();
     EXPECT_EQ(CObjectManager::worldList.head, nullptr);
+}
+
+// A teleport far away clears the multi's cell: releasing the multi frees its component
+// listed behind it in the same cell, and the clear goes on to the item behind that.
+TEST(Multis, ClearingTheCellOfAMultiWithAComponentBehindIt) {
+    MultiWorld w;
+    w.makePlayer(100, 100, 0);
+    MapManager::SetCenter(100, 100, 0, 0);
+    CDynamicObj* m = w.multi(0x40003005, PILE, 103, 100);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->multiComponents, nullptr);
+    CObj* wall = m->multiComponents->first->obj;
+    CDynamicObj* above = w.item(0x40003006, G::BAG, 103, 100, 30);
+    ASSERT_EQ(m->nextDraw, wall);
+    ASSERT_EQ(wall->nextDraw, above);
+    MapManager::SetCenter(1000, 1000, 0, 0);
+    EXPECT_EQ(CObjectManager::FindObject(0x40003005), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40003006), nullptr);
+    EXPECT_EQ(multiCompListLength(), 0);
+    EXPECT_EQ(ObjMem::staticPool.live, w.staticsBefore);
+    // The pool hands out its freed objects whole.
+    CObj* a = NewStaticObj(G::WALL);
+    CObj* b = NewStaticObj(G::CRATE);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->inList, 0);
+    EXPECT_EQ(b->inList, 0);
+    a->Release();
+    b->Release();
 }
 
 TEST(Multis, TheNoDeleteFlagKeepsOnlyPlacedComponents) {

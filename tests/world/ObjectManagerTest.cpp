@@ -362,11 +362,11 @@ TEST(UseAndPickUp, RequestsPromptsAndStackGumps) {
     EXPECT_EQ(CObjectManager::lastUsedSerial, 0x80002003u);
     // A map item with its gump open brings the gump up.
     CMapItem* map = static_cast<CMapItem*>(w.item(0x40002004, G::MAP));
-    map->mapGump = reinterpret_cast<CGump*>(0x3000);
+    map->mapGump.set(reinterpret_cast<CGump*>(0x3000));
     CObjectManager::UseObject(map);
     EXPECT_EQ(w.hooks.broughtToFront.size(), 1u);
     EXPECT_EQ(w.hooks.uses.size(), 1u);
-    map->mapGump = nullptr;
+    map->mapGump.set(nullptr);
 }
 
 TEST(Names, ArticlesAndBracketedPlurals) {

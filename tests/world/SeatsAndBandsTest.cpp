@@ -15,6 +15,7 @@
 #include "support/datagen/AnimWriter.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/WorldArt.h"
+#include "world/AttachedEffects.h"
 #include "world/CBigMobComponent.h"
 #include "world/MobileDraw.h"
 #include "world/SeatedMobiles.h"
@@ -131,6 +132,63 @@ TEST(Bands, TheTallCreatureShowsOverTheFloorInFront) {
     EXPECT_EQ(w.bands(m).size(), 3u);
 }
 
+// Walking across the seam of the world's wrapping part shifts every draw item; a tall
+// creature and a corpse in view let go of their bands and make new ones as they are listed
+// again, and the old bands are not touched after that.
+TEST(Bands, TallCreaturesAndCorpsesCrossTheWrapSeam) {
+    struct Case {
+        const char* name;
+        int32_t fromX, fromY, dx, dy;
+    } cases[] = {{"east over x 5119", 5119, 100, 1, 0},  {"west over x 0", 0, 100, -1, 0},
+                 {"south over y 4095", 100, 4095, 0, 1}, {"north over y 0", 100, 0, 0, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeatWorld w;
+        w.anims.addRecord(AnimFilesWriter::recordIndex(300, 2, 0), SeatWorld::block(20, 40, 100));
+        // The corpse of body 400 facing 3: frame 5 of action 21, reaching below its base line.
+        AnimRecordSpec death;
+        death.palette[BODY] = BODY_COLOUR;
+        AnimFrameSpec f;
+        f.width = 30;
+        f.height = 60;
+        f.centreX = 15;
+        f.centreY = -50;
+        f.pixels.assign(size_t(f.width) * f.height, BODY);
+        death.frames.assign(6, f);
+        w.anims.addRecord(35000 + 5 * 21, makeAnimRecord(death));
+        w.open();
+        TestPlayer* player = w.makePlayer(c.fromX, c.fromY, 0);
+        MapManager::SetCenter(c.fromX, c.fromY, 0, 0);
+        CMobile* tall = w.at(0x30, 300, c.fromX + 1, c.fromY + 1);
+        auto* corpse = static_cast<CCorpse*>(CObjectManager::MakeObject(0x40000040u, 8198, 0));
+        corpse->amount = 400;
+        corpse->direction = 3;
+        corpse->PlaceAt(c.fromX - 1, c.fromY + 1, 0);
+        ASSERT_EQ(w.bands(tall).size(), 3u);
+        ASSERT_FALSE(w.bands(corpse).empty());
+        const size_t corpseBands = w.bands(corpse).size();
+
+        // The player's step over the seam moves the centre.
+        player->x = int16_t(player->x + c.dx);
+        player->y = int16_t(player->y + c.dy);
+        MapManager::MoveCenter(c.dx, c.dy, 0);
+
+        const int32_t sx = c.dx > 0 ? -5120 : c.dx < 0 ? 5120 : 0, sy = c.dy > 0 ? -4096 : c.dy < 0 ? 4096 : 0;
+        EXPECT_EQ(tall->x, c.fromX + 1 + sx);
+        EXPECT_EQ(tall->y, c.fromY + 1 + sy);
+        EXPECT_EQ(corpse->x, c.fromX - 1 + sx);
+        EXPECT_EQ(tall->inList, 1);
+        EXPECT_EQ(corpse->inList, 1);
+        const std::vector<CBigMobComponent*> bands = w.bands(tall);
+        ASSERT_EQ(bands.size(), 3u);
+        for (size_t n = 0; n < bands.size(); ++n)
+            EXPECT_TRUE(listedIn(bands[n], tall->x + int32_t(n) + 1, tall->y + int32_t(n) + 1)) << n;
+        EXPECT_EQ(w.bands(corpse).size(), corpseBands);
+        corpse->Release();
+        tall->Release();
+    }
+}
+
 TEST(Seats, SeatedFacing) {
     struct Case {
         int32_t graphic, facing, seated;
@@ -159,6 +217,54 @@ TEST(Seats, SeatedFacing) {
                  {2, 100, 2, 92 * 64}, {4, 127, 60, 119 * 64 + 63}, {2, 10, 5, 0}, {0, 0, 0, 0}};
     for (const Fold& f : folds)
         EXPECT_EQ(Seats::SitComposer::FoldSource(f.facing, f.row, f.column), f.source) << f.facing << "," << f.row;
+}
+
+// An effect larger than the sitter widens the seated rectangle as it does a standing one, so
+// that the dirty rectangles take all of it and nothing is left behind when it moves.
+TEST(Seats, SeatedRectangleGrowsForALargeAttachedEffect) {
+    SeatWorld w;
+    for (int32_t f : {0, 2, 4, 6}) w.anims.addRecord(Seats::PoseRecordIndex(400, f), SeatWorld::block(16, 50, 0));
+    w.art.addItem(2895, makeArtImage(20, 30, std::vector<uint16_t>(20 * 30, 0x03E0)));
+    w.art.addItem(14000, makeArtImage(200, 160, std::vector<uint16_t>(200 * 160, 0x001F)));
+    w.open();
+    CDynamicObj* chair = w.item(0x40000301u, 2895, 100, 100, 0);
+    CMobile* m = w.at(0x302, 400, 100, 100);
+    ASSERT_TRUE(Seats::FindSeatUnderMobile(m));
+    m->UpdateSeatedBounds();
+    const ScreenRect bare = m->screenRect;
+    ASSERT_LT(bare.right - bare.left, 200);
+    ASSERT_LT(bare.bottom - bare.top, 160);
+    AttachedEffect effect;
+    effect.art = 14000;
+    AttachedEffects::Attach(m, &effect);
+    m->UpdateSeatedBounds();
+    const ScreenRect r = m->screenRect;
+    const int32_t gx = (200 - (bare.right - bare.left)) >> 1, gy = (160 - (bare.bottom - bare.top)) >> 1;
+    EXPECT_EQ(r.left, bare.left - gx);
+    EXPECT_EQ(r.right, bare.right + gx);
+    EXPECT_EQ(r.top, bare.top - gy);
+    EXPECT_EQ(r.bottom, bare.bottom + gy);
+    EXPECT_EQ(m->boundsA, gx);
+    EXPECT_EQ(m->boundsB, gy);
+    // Drawn, the effect stays inside the rectangle but for the odd pixel of rounding.
+    w.fill(0x1111);
+    m->Draw(w.surface(), ViewOffset.x, ViewOffset.y);
+    int32_t drawn = 0, outside = 0;
+    for (int32_t y = 0; y < w.height(); ++y)
+        for (int32_t x = 0; x < w.width(); ++x) {
+            if (w.pixel(x, y) != 0x001F) continue;
+            ++drawn;
+            const int32_t wx = x + ViewOffset.x, wy = y + ViewOffset.y;
+            if (wx < r.left - 1 || wx > r.right || wy < r.top - 1 || wy > r.bottom) ++outside;
+        }
+    EXPECT_GT(drawn, 100 * 80);
+    EXPECT_EQ(outside, 0);
+    AttachedEffects::Detach(m, &effect);
+    m->UpdateSeatedBounds();
+    EXPECT_EQ(m->screenRect.left, bare.left);
+    EXPECT_EQ(m->boundsA, 0);
+    m->Release();
+    chair->Release();
 }
 
 TEST(Seats, WhoSitsWhere) {

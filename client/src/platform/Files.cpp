@@ -177,6 +177,9 @@ std::string tempPathFor(const char* target) {
     return toNativePath(target) + ".tmp" + std::to_string(static_cast<long>(::getpid()));
 }
 
+// The view of every empty file.
+static const uint8_t kEmptyView = 0;
+
 static int64_t modifiedNs(const struct stat& st) {
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(st.st_mtim.tv_nsec);
 }
@@ -206,9 +209,15 @@ MapError mapReadOnly(const char* path, Mapping& out, int& sysError) {
         return MapError::Open;
     }
     if (st.st_size <= 0) {
-        sysError = EINVAL; // a mapping of zero bytes is refused
+        // The system maps no zero bytes: an empty file gets a view of nothing that is not
+        // null, so that it reads as open and holding no records.
         ::close(fd);
-        return MapError::Map;
+        out.view = const_cast<uint8_t*>(&kEmptyView);
+        out.size = 0;
+        out.device = static_cast<uint64_t>(st.st_dev);
+        out.inode = static_cast<uint64_t>(st.st_ino);
+        out.modifiedNs = modifiedNs(st);
+        return MapError::None;
     }
     void* v = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     if (v == MAP_FAILED) {
@@ -300,7 +309,7 @@ void flushMapping(Mapping& m) {
 }
 
 void unmap(Mapping& m) {
-    if (m.view) ::munmap(m.view, static_cast<size_t>(m.size));
+    if (m.view && m.view != &kEmptyView) ::munmap(m.view, static_cast<size_t>(m.size));
     if (m.fd >= 0) ::close(m.fd);
     m = Mapping{};
 }

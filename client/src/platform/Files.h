@@ -58,9 +58,10 @@ struct Mapping {
     int64_t modifiedNs = 0;
 };
 enum class MapError { None, Open, Map, NoMemory };
-// Read-only mapping of an existing file. A zero-length file cannot be mapped (MapError::Map,
-// sysError EINVAL); a missing file or a folder fails to open (MapError::Open). Where the
-// file opened but its mapping failed, out.size is its size and out.view null.
+// Read-only mapping of an existing file. A zero-length file maps as a view of 0 bytes (its
+// pointer not null, nothing to read behind it); a missing file or a folder fails to open
+// (MapError::Open). Where the file opened but its mapping failed, out.size is its size and
+// out.view null.
 MapError mapReadOnly(const char* path, Mapping& out, int& sysError);
 // Read-write mapping of exactly `size` bytes; the file is created or grown as needed (the
 // room is reserved on disk, so a full disk fails here with ENOSPC instead of at a later

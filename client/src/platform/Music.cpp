@@ -23,6 +23,12 @@ int32_t g_volume = 255;
 std::string g_fakePath;
 bool g_fakePlaying = false;
 Mix_Music* g_music = nullptr;
+// The song closed last, halted, kept until the next one is loaded. Each song gets a player
+// of its own, which loads the soundfont again; FluidSynth keeps a soundfont's samples in a
+// cache shared by its players, as long as one of them holds it. Kept here, the next song's
+// load finds the samples there instead of reading and preparing the whole font again on
+// the main thread at every song end. It plays nothing and is heard not at all.
+Mix_Music* g_resting = nullptr;
 bool g_hookSet = false;
 
 // SDL2_mixer calls this on its audio thread when a song ends, and inside Mix_HaltMusic.
@@ -58,7 +64,12 @@ void prepareSamplesOnThisThread() {
     if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
 }
 
-// Halts and frees what is open; g_lock held.
+void freeResting() {
+    if (g_resting) Mix_FreeMusic(g_resting);
+    g_resting = nullptr;
+}
+
+// Halts what is open and sets it resting (the one resting before is freed); g_lock held.
 void closeOpen() {
     g_playingId = 0;
     g_fakePlaying = false;
@@ -66,8 +77,9 @@ void closeOpen() {
     if (g_music) {
         g_ownHalt = true;
         Mix_HaltMusic();
-        Mix_FreeMusic(g_music);
         g_ownHalt = false;
+        freeResting();
+        g_resting = g_music;
         g_music = nullptr;
     }
     g_openId = 0;
@@ -88,6 +100,7 @@ uint32_t openSong(const char* path) {
         }
         prepareSamplesOnThisThread();
         g_music = Mix_LoadMUS(path);
+        freeResting();
         if (!g_music) return 0;
         Mix_VolumeMusic(mixerVolume(g_volume));
     }
@@ -132,6 +145,7 @@ void closeSong(uint32_t id) {
 void closeMusic() {
     std::lock_guard<std::mutex> g(g_lock);
     closeOpen();
+    freeResting();
 }
 
 bool musicVolumeControl() {

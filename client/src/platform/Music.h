@@ -26,7 +26,8 @@ bool songPlaying(uint32_t id);
 // Halts (without a notice) and closes the song; nothing for an id that is not open.
 void closeSong(uint32_t id);
 
-// Closes whatever song is open (closeAudio calls it before the device goes).
+// Closes whatever song is open and frees what the player keeps between songs (closeAudio
+// calls it before the device goes).
 void closeMusic();
 
 // The music output volume, 0 to 255 (written to the mixer as 0 to 128). False when there is

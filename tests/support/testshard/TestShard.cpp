@@ -3,6 +3,8 @@
 #include "support/testshard/ShardTables.h"
 #include "platform/Net.h"
 
+#include <sys/socket.h>
+
 // The server side deciphers with the same low-level Blowfish interface the client uses.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #pragma GCC diagnostic push
@@ -338,6 +340,10 @@ bool TestShard::sendSplit(const Bytes& wire, const std::vector<size_t>& cuts, in
 void TestShard::close() {
     if (m_client != -1) plat::netClose(m_client);
     m_client = -1;
+}
+
+void TestShard::closeSending() {
+    if (m_client != -1) ::shutdown(m_client, SHUT_WR);
 }
 
 void TestShard::reset() {

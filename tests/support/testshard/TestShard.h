@@ -128,6 +128,9 @@ public:
     // An orderly close, or a reset (abortive close) of the client connection.
     void close();
     void reset();
+    // An orderly close of the shard's sending side only: the client reads the end of the
+    // stream, and what it still sends arrives (the connection stays open on this side).
+    void closeSending();
     // Whether the client has closed its end (a read gives end of stream).
     bool peerClosed(int timeoutMs = 1000);
 

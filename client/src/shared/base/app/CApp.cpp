@@ -488,6 +488,7 @@ void HandleCharacter(int code) {
 // --- the picture --------------------------------------------------------------------------
 
 void ClearBackBuffer() {
+    Display::MarkAllChanged();
     if (BackBuffer.bits) std::memset(BackBuffer.bits, 0, sizeof(uint16_t) * static_cast<size_t>(BackBuffer.pixelCount()));
 }
 

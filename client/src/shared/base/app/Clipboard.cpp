@@ -28,7 +28,9 @@ void PasteText(const char* text, void (*put)(uint16_t)) {
         stopAtReturn = true;
     }
     for (int32_t i = 0; i < limit && text[i]; ++i) {
-        if (stopAtReturn && text[i] == '\r') break;
+        // A line end of either kind ends the line: the clipboards here end lines with a line
+        // feed alone, and the input line sends at a line feed as at a carriage return.
+        if (stopAtReturn && (text[i] == '\r' || text[i] == '\n')) break;
         put(uint16_t(static_cast<unsigned char>(text[i])));
     }
 }

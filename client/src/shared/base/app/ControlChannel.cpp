@@ -153,6 +153,7 @@ public:
     bool configure(int32_t w, int32_t h, plat::Pixel16 f) override { return m_inner->configure(w, h, f); }
     plat::LockStatus lock(plat::LockedSurface& out) override { return m_inner->lock(out); }
     void unlock() override { m_inner->unlock(); }
+    void unlockChanged(const plat::PixelRect* rects, int32_t count) override { m_inner->unlockChanged(rects, count); }
     bool present() override {
         const bool ok = m_inner->present();
         presented();
@@ -172,6 +173,7 @@ public:
     bool presentRect(int32_t x, int32_t y, int32_t w, int32_t h, const uint16_t* pixels, int32_t pitch) override {
         return m_inner->presentRect(x, y, w, h, pixels, pitch);
     }
+    plat::PresentStats stats() const override { return m_inner->stats(); }
 
 private:
     plat::PresentTarget* m_inner;
@@ -220,6 +222,13 @@ bool run(const std::string& line) {
         plat::postText(*rest == ' ' ? rest + 1 : rest);
     } else if (cmd == "frames" && number(1, 100000)) {
         g_waiters.push_back({g_presents + uint64_t(value), false});
+        return true;
+    } else if (cmd == "uploads" && g_inner) {
+        const plat::PresentStats st = g_inner->stats();
+        char text[96];
+        std::snprintf(text, sizeof text, "uploads %llu %llu %llu\n", (unsigned long long)st.uploadedBytes,
+                      (unsigned long long)st.uploadedRects, (unsigned long long)g_presents);
+        reply(text);
         return true;
     } else if (cmd == "frame") {
         g_waiters.push_back({g_presents + 1, true});

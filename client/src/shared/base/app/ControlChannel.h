@@ -9,6 +9,9 @@
 //   frames N                                           answers "ok" after N more presented frames
 //   frame                                              answers "bmp SIZE" and the next presented
 //                                                      frame as a 24-bit BMP of SIZE bytes
+//   uploads                                            answers "uploads BYTES RECTS FRAMES": the
+//                                                      pixel bytes and rectangles handed to the
+//                                                      display so far, and the presented frames
 //
 // Every input command answers "ok" once its messages are queued. An unknown command answers
 // "error" and the line is dropped. Nothing is read or sent without the variable.

@@ -73,10 +73,14 @@ void InstallFrontEndHooks() {
     };
     h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };
     h.createCharacter = [](int32_t index) {
+        // A new character speaks and emotes in the first colours, saved and current alike.
+        constexpr uint16_t NEW_SPEECH_HUE = 90, NEW_EMOTE_HUE = 549;
         if (index >= 0 && index < CHARACTER_SLOTS) {
-            SpeechHue[index] = 90;
-            EmoteHue[index] = 549;
+            SpeechHue[index] = NEW_SPEECH_HUE;
+            EmoteHue[index] = NEW_EMOTE_HUE;
         }
+        CApp::speechHue = NEW_SPEECH_HUE;
+        CApp::emoteHue = NEW_EMOTE_HUE;
         CApp::CreateCharacter();
     };
     h.showErrorBox = [](const char* text, const char* caption) { ShowErrorBox(text, caption, false); };

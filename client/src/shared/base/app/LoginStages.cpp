@@ -106,6 +106,8 @@ int ChooseServer(int) {
         KVReport::verbose("File:%s: no login server is configured. Does login.cfg exist, and does it hold a "
                           "LoginServer line?\n",
                           "client\\src\\shared\\base\\multcli");
+        // The quitting flag stays clear: no quit follows, and with it set the client would
+        // stay up with a dead cursor and unpolled sockets behind its "Couldn't connect" box.
         return 0;
     }
     int index = LoginServerIndex < LoginServerCount ? LoginServerIndex : 0;

@@ -93,6 +93,8 @@ bool inGame() { return AppState::inWorld && StartGumps::gameView() != nullptr; }
 
 int64_t onKeyDown(uint32_t message, uint64_t wParam, int64_t lParam) {
     uint32_t k = uint32_t(wParam);
+    // Tab is the war-mode key before anything else, also while the options window records a
+    // macro key: a macro bound to Tab then runs beside the war-mode change, as recording shows.
     if (k == VK_TAB && inGame()) {
         if (HoldTabForCombat) {
             if ((CApp::warModeRequest == -1 && !CApp::IsPlayerAtWar()) || CApp::warModeRequest == 0) CApp::RequestWarMode(1);
@@ -133,6 +135,8 @@ void onKeyUp(uint64_t wParam) {
 void onSize(int64_t lParam) {
     int32_t w = int32_t(loWord(uint64_t(lParam))), h = int32_t(hiWord(uint64_t(lParam)));
     if (w == 0 || h == 0) return;
+    // The cursor timer reads the play area's offsets and the buffer under the display lock.
+    std::lock_guard<std::recursive_mutex> lock(DisplayLock);
     if (!mainWindowStored) mainWindowStored = true;
     int32_t gw = GraphicManager::getGameplayWindowPixelWidth(), gh = GraphicManager::getGameplayWindowPixelHeight();
     if (AllowWindowResize) {

@@ -4,7 +4,7 @@
 #include "ingame/CMapGump.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
-#include "ui/GumpRef.h"
+#include "world/GumpRef.h"
 
 namespace StartGumps {
 
@@ -14,7 +14,10 @@ GumpRef g_gameView;
 } // namespace
 
 void create() {
-    g_gameView.set(new CMapGump());
+    // Hidden until the login completes: the front-end screens show no world.
+    auto* view = new CMapGump();
+    view->visible = 0;
+    g_gameView.set(view);
     CGumpManager::CreateTextDC();
     FrontEnd::CreateMainMenu();
 }

@@ -7,9 +7,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <set>
-#include <string>
 
 namespace {
 OutOfMemoryHandler g_oomHandler = nullptr;
@@ -22,17 +19,9 @@ int windowsErrorCode(int err) {
     case ENOMEM: return 8;                    // not enough memory
     case EWOULDBLOCK: return 32;              // sharing violation
     case ENOSPC: return 112;                  // disk full
-    case EINVAL: return 1006;                 // the file is empty: a mapping of zero bytes is refused
+    case EINVAL: return 1006;                 // a writable mapping of zero bytes is refused
     default: return err;
     }
-}
-
-// True the first time an empty file of this path fails to map.
-bool firstEmptyMapping(const char* path) {
-    static std::mutex lock;
-    static auto* told = new std::set<std::string>;
-    std::lock_guard<std::mutex> hold(lock);
-    return told->insert(path).second;
 }
 
 // Texts are formatted into 256 bytes and cut to fit.
@@ -94,10 +83,7 @@ const uint8_t* CMMF::Open() {
     case plat::MapError::NoMemory: HandleOutOfMemory();
     case plat::MapError::Open: mmfBox("Failed to open mmf %s: Error %d.", m_name, windowsErrorCode(err)); return nullptr;
     case plat::MapError::Map:
-        // An empty file cannot be mapped: that is said once for the file, not at every
-        // mapping of it (a set-up that maps it again each time would fill the log).
-        if (m_size != 0 || firstEmptyMapping(m_name))
-            mmfBox("Failed to create mapping for mmf %s: Error %d.", m_name, windowsErrorCode(err));
+        mmfBox("Failed to create mapping for mmf %s: Error %d.", m_name, windowsErrorCode(err));
         return nullptr;
     }
     return nullptr;

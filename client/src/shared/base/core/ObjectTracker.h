@@ -13,7 +13,9 @@ public:
 
     // Called by draw items and gumps when they are made; records nothing.
     void Register(const void* object);
-    // True when the pointer is neither null nor the freed-memory marker.
+    // True when the pointer is neither null nor the freed-memory marker. The object
+    // destructors test their pointers for null only: no allocator here fills freed memory
+    // with the marker, so a stale pointer never shows it and the test would add nothing.
     static bool IsLive(const void* p);
     // True while the list has no nodes (it never gets any in this program).
     bool Empty() const { return m_head == nullptr; }

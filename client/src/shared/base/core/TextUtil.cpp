@@ -23,6 +23,7 @@ const char* NameBeforeParen(const char* text) {
     if (!text || !*text) return result;
     const char* paren = std::strchr(text, '(');
     size_t n;
+    // A name without a parenthesis has no blank before one to drop: it is kept whole.
     if (!paren) n = std::strlen(text);
     else if (paren == text) n = 0;
     else n = static_cast<size_t>(paren - text) - 1; // the blank before the parenthesis

@@ -353,6 +353,9 @@ void CharCreationOkCallback(CGump* g) {
     }
     c->visible = 0;
     LoginState::CopyText(FrontEnd::creation.name, sizeof FrontEnd::creation.name, name);
+    // The new character is the current one from here on: its title, settings, desktop and
+    // macros are its own, not those of the character played before.
+    LoginState::CopyText(PlayerName, sizeof PlayerName, name);
     if (!FrontEnd::startCityGump || !FrontEnd::startCityGump->IsAlive()) {
         auto* map = new CCaldMapGump(c, 5528);
         FrontEnd::startCityGump = map;

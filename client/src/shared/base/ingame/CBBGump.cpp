@@ -97,7 +97,7 @@ CBBGump::CBBGump(CObj* board, const char* name) : CGump(0, 0, nullptr, nullptr, 
         // The container code asks for the summary of every message that enters the board.
         if (board->IsContainer()) {
             auto* container = static_cast<CContainerObj*>(board);
-            if (!container->containerGump) container->containerGump = this;
+            if (!container->containerGump) container->containerGump.set(this);
         }
     }
     int32_t w = 0, h = 0;
@@ -262,12 +262,8 @@ void CBBGump::Close() {
         thumb = nullptr;
         ClearBBMessagePending();
         CDynamicObj* obj = CObjectManager::FindObject(boardSerial);
-        if (obj && obj->IsContainer()) {
-            auto* container = static_cast<CContainerObj*>(obj);
-            if (container->containerGump == this) container->containerGump = nullptr;
-            // The board's messages are fetched again when it opens next time.
-            CContainerObj::DeleteContents(container);
-        }
+        // The board's messages are fetched again when it opens next time.
+        if (obj && obj->IsContainer()) CContainerObj::DeleteContents(static_cast<CContainerObj*>(obj));
     }
     CGump::Close();
 }

@@ -55,7 +55,7 @@ CBookGump::CBookGump(int32_t gx, int32_t gy, int32_t art, CObj* book, const char
     if (book && book->IsDynamic()) {
         auto* obj = static_cast<CDynamicObj*>(book);
         bookSerial = obj->serial;
-        if (!obj->attachedGump) obj->attachedGump = this;
+        if (!obj->attachedGump) obj->attachedGump.set(this);
     }
     int32_t w = 0, h = 0;
     GetGumpArtSize(art, &w, &h);
@@ -342,8 +342,6 @@ void CBookGump::Close() {
         SendChanges();
         playPageSound();
     }
-    if (CDynamicObj* obj = CObjectManager::FindObject(bookSerial))
-        if (obj->attachedGump == this) obj->attachedGump = nullptr;
     titleField = authorField = nullptr;
     CGump::Close();
 }

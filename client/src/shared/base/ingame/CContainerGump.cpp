@@ -88,7 +88,7 @@ CContainerGump::CContainerGump(int32_t gx, int32_t gy, CGump* parentGump, CConta
         CGump::Link(button, this);
     }
     if (container) {
-        container->containerGump = this;
+        container->containerGump.set(this);
         if (container->layer == BANK_LAYER && container->parent &&
             container->parent == static_cast<CDynamicObj*>(CObjectManager::GetPlayer())) {
             if (g_bankWindow && g_bankWindow->IsAlive()) g_bankWindow->Destroy(1);
@@ -154,11 +154,13 @@ void CContainerGump::DrawContents(const ScreenRect& rect) {
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         CDynamicObj* item = *it;
         if (HiddenInContainer(item)) continue;
+        const ItemPicture picture = pictureOf(item, item == hoverItem);
         if (drawsAsGumpArt(art)) {
-            DrawGumpArt(CopySpanTransparent, GumpArtOfItem(item->graphic), item->x, item->y, target);
+            // Its gump art, in the hue the item art would take.
+            DrawGumpArt(picture.span, GumpArtOfItem(item->graphic), item->x, item->y, target, picture.hueIndex);
             continue;
         }
-        DrawPicture(pictureOf(item, item == hoverItem), itemTarget, item->x, item->y);
+        DrawPicture(picture, itemTarget, item->x, item->y);
     }
     if (wide) {
         for (int32_t y = r.top; y < r.bottom; ++y)
@@ -361,14 +363,11 @@ void CContainerGump::Close() {
     if (!IsAlive()) return;
     CContainerObj* container = Container();
     hoverItem = nullptr;
-    if (container) {
-        if (container->containerGump == this) container->containerGump = nullptr;
-        if (AppState::quitting && !container->IsCorpse()) {
-            const bool was = g_releasingContents;
-            g_releasingContents = true;
-            CContainerObj::DeleteContents(container);
-            g_releasingContents = was;
-        }
+    if (container && AppState::quitting && !container->IsCorpse()) {
+        const bool was = g_releasingContents;
+        g_releasingContents = true;
+        CContainerObj::DeleteContents(container);
+        g_releasingContents = was;
     }
     const bool bank = isBankWindow && g_bankWindow == this;
     if (bank) g_bankWindow = nullptr;

@@ -109,13 +109,11 @@ CCourseGump* CCourseGump::Open(CMapItem* map, int32_t art, const int32_t v[6]) {
         return nullptr;
     }
     // A second map of the item replaces the first.
-    if (CGump* open = map->mapGump) {
-        map->mapGump = nullptr;
+    if (CGump* open = map->mapGump.get())
         if (ValidGump(open, __LINE__)) open->Destroy(1);
-    }
     auto* g = new CCourseGump(0, 0, art, map, v[0], v[1], v[2], v[3], v[4], v[5]);
     CGump::Link(g, nullptr);
-    map->mapGump = g;
+    map->mapGump.set(g);
     return g;
 }
 
@@ -417,9 +415,6 @@ void CCourseGump::OnRButtonUp(int32_t, int32_t) { WindowSteps::CloseOnRightRelea
 
 void CCourseGump::Close() {
     if (!IsAlive()) return;
-    // The map item may be going (it forgets this gump first): it is reached only through
-    // its serial, and only while it still names this gump.
-    if (CMapItem* map = Map()) map->mapGump = nullptr;
     // Going with the contents of a closing container window: the server is not told.
     if (ContainerReleasingContents()) closedWithContents = true;
     if (editMode && !closedWithContents) send(6, 0, MAP_X, MAP_Y);

@@ -203,12 +203,12 @@ void CDragGump::OnRButtonUp(int32_t lx, int32_t ly) {
     if (IsAlive()) MouseManager::SetCapture(this);
 }
 
-bool DropZAt(int32_t mapX, int32_t mapY, int32_t* z) {
-    const int32_t col = mapX & (DrawMapThingie::SIZE - 1), row = mapY & (DrawMapThingie::SIZE - 1);
-    // The topmost listed object of the cell first, going down the list.
-    CDrawItem* last = nullptr;
-    for (CDrawItem* d = DrawMapThingie::table[row][col]; d; d = d->nextDraw) last = d;
-    for (CDrawItem* d = last; d; d = d->prevDraw) {
+bool DropZAt(CDrawItem* picked, int32_t* z) {
+    if (!picked) return false;
+    const int32_t mapX = picked->x, mapY = picked->y;
+    // The picked object first, then those below it in its cell's list: a surface drawn above
+    // it (a roof over a floor) is not where the pointer is.
+    for (CDrawItem* d = picked; d; d = d->prevDraw) {
         if (d->x != mapX || d->y != mapY || !d->IsObj()) continue;
         const uint32_t flags = d->GetTileFlags();
         if (flags & TileFlag::SURFACE) {
@@ -222,12 +222,12 @@ bool DropZAt(int32_t mapX, int32_t mapY, int32_t* z) {
     return true;
 }
 
-bool GroundDropAt(int32_t cx, int32_t cy, bool onLand, int32_t* z) {
+bool GroundDropAt(int32_t cx, int32_t cy, CDrawItem* onObject, int32_t* z) {
     const int32_t px = MapManager::GetCenterX(), py = MapManager::GetCenterY();
     if (std::abs(cx - px) > REACH || std::abs(cy - py) > REACH) return false;
     int32_t dz = 0;
-    if (!onLand) {
-        if (!DropZAt(cx, cy, &dz)) return false;
+    if (onObject) {
+        if (!DropZAt(onObject, &dz)) return false;
     } else {
         const int8_t* corners = MapManager::GetCornerZ(cx, cy);
         dz = corners ? (int32_t(corners[1]) + int32_t(corners[3])) / 2 : 0;
@@ -244,7 +244,7 @@ bool CDragGump::dropOnGround(int32_t vx, int32_t vy) {
     if (!picked) picked = DrawManager::PickLandTile(vx, vy);
     if (!picked) return false;
     int32_t dz = 0;
-    if (!GroundDropAt(picked->x, picked->y, !picked->IsObj(), &dz)) return false;
+    if (!GroundDropAt(picked->x, picked->y, picked->IsObj() ? picked : nullptr, &dz)) return false;
     SendDropItem(CObjectManager::pickup.serial, picked->x, picked->y, dz, 0xffffffffu);
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include "ui/CGump.h"
 
+class CDrawItem;
 class CPaperdollGump;
 
 class CDragGump : public CGump {
@@ -58,10 +59,11 @@ void StartItemDrag();
 void CloseDragGump();
 // A lost connection deletes the held item and opens the waiting gump "Connection lost".
 void InstallConnectionLostGump();
-// The ground z of a drop at a map cell: the mean of the second and fourth corner heights of
-// the land, or the top of the first surface going down the cell's draw list; false when an
-// impassable object comes first.
-bool DropZAt(int32_t mapX, int32_t mapY, int32_t* z);
+// The ground z of a drop on a picked object: the top of the first surface going down its
+// cell's draw list from the object, or, with none, the mean of the second and fourth corner
+// heights of the land; false when an impassable object comes first.
+bool DropZAt(CDrawItem* picked, int32_t* z);
 // Whether the held item may go onto the ground of a map cell (within 3 cells of the player
-// on both axes and in sight from the player's head), and at which z.
-bool GroundDropAt(int32_t mapX, int32_t mapY, bool onLand, int32_t* z);
+// on both axes and in sight from the player's head), and at which z: on the picked object,
+// or on the land when it is null.
+bool GroundDropAt(int32_t mapX, int32_t mapY, CDrawItem* onObject, int32_t* z);

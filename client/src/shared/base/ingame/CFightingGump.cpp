@@ -12,6 +12,7 @@
 #include "ui/CThumbGump.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
+#include "ui/WindowSteps.h"
 
 namespace {
 
@@ -146,18 +147,10 @@ void CFightingGump::OnLButtonDown(int32_t px, int32_t py) {
     CountPress(&clickState, &clickDownTick);
 }
 
-void CFightingGump::OnMouseDrag(int32_t px, int32_t py) {
-    if (!leftHeld || (px == dragX && py == dragY)) return;
-    clickMoved = 1;
-    MoveBy(this, px - dragX, py - dragY, 1);
-}
+void CFightingGump::OnMouseDrag(int32_t px, int32_t py) { WindowSteps::HeldMove(*this, px, py); }
 
 void CFightingGump::OnLButtonUp(int32_t, int32_t) {
-    leftHeld = 0;
-    if (clickState == 2) {
-        clickState = 0;
-        if (minimized && !clickMoved) Restore(this);
-    }
+    WindowSteps::HeldRelease(*this);
     MouseManager::SetCapture(nullptr);
 }
 

@@ -339,11 +339,11 @@ void CMapGump::StartDrag(int32_t px, int32_t py) {
     }
     if (o->IsMobile()) {
         auto* mobile = static_cast<CMobile*>(o);
-        CGump* bar = CGumpManager::FindGumpForObject(mobile, 0, 0, nullptr, 1);
-        if (!bar) bar = mapGumpHooks.statusBarFor(mobile);
+        // The bar list knows every open bar: the hook finds the mobile's (else makes a small
+        // one) and holds it with the left button down.
+        CGump* bar = mapGumpHooks.statusBarFor(mobile);
         if (!bar || !ValidGump(bar, __LINE__) || std::string_view(bar->label) != "status gump") return;
         // The bar takes the mouse: its own drag handling moves it centred under the pointer.
-        bar->buttonHeld = 1;
         bar->dragX = bar->minimizedWidth / 2;
         bar->dragY = bar->minimizedHeight / 2;
         MouseManager::SetCapture(bar);
@@ -499,14 +499,6 @@ void CMapGump::KeepItem(CDynamicObj* item) {
     highlightedItem = item;
     // The world draws the item the game view highlights in its own hue.
     g_pickUpHighlight = item;
-}
-
-void CMapGump::RequestHelpAt(int32_t px, int32_t py) {
-    CDrawItem* pick = pickAt(px, py, true);
-    if (!pick || !pick->IsObj() || !static_cast<CObj*>(pick)->IsDynamic()) return;
-    const uint32_t serial = static_cast<CDynamicObj*>(pick)->serial;
-    char language[4] = {};
-    SendOnCurrentSocket<Msg{0xB6}>([&](MessageWriter& m) { BuildObjectHelpRequestPacket(m, serial, 0, language); });
 }
 
 // --- the edge strips --------------------------------------------------------------------

@@ -32,7 +32,6 @@ public:
     void OnMouseLeave() override;
     void OnMouseDrag(int32_t x, int32_t y) override;
     void OnHoverTick() override;
-    void RequestHelpAt(int32_t x, int32_t y) override;
     int32_t IsDropTarget() override { return 1; }
     int32_t UsesAreaOffset() override { return 1; }
     int32_t IsMapGump() override { return 1; }
@@ -168,8 +167,8 @@ struct MapGumpHooks {
         HookNotWired("MapGumpHooks::windowSize");
         *width = *height = 0;
     };
-    // The open status bar of a mobile, else a new one in its small form, linked; null when
-    // none can be made.
+    // The open status bar of a mobile, else a new one in its small form, linked; either is
+    // held as by a left press. Null when none can be made.
     CGump* (*statusBarFor)(CMobile* mobile) = [](CMobile*) -> CGump* {
         HookNotWired("MapGumpHooks::statusBarFor");
         return nullptr;

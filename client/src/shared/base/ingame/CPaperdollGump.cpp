@@ -6,6 +6,7 @@
 #include "core/KVReport.h"
 #include "core/Settings.h"
 #include "ingame/CDragGump.h"
+#include "ingame/CStatusGump.h"
 #include "ingame/OpenGump.h"
 #include "ingame/PlayerWindows.h"
 #include "net/PacketManager.h"
@@ -65,6 +66,9 @@ void PaperdollStatusCallback(CGump* owner) {
     auto* doll = static_cast<CPaperdollGump*>(owner);
     CMobile* mobile = doll->Mobile();
     if (!mobile) return;
+    // The player's open bar is raised in its full form.
+    CStatusGump* open = FindStatusBar(mobile);
+    if (open && open->minimized && mobile->IsPlayer()) open->ShowFullForm();
     CGumpManager::OpenGump(mobile, 8, nullptr, 0, 1);
     SendMobileQuery(4, mobile->serial);
 }
@@ -135,10 +139,7 @@ CPaperdollGump::CPaperdollGump(int32_t gx, int32_t gy, CGump* parentGump, CMobil
     isPlayer = mobile && mobile->IsPlayer();
     SetTitle(text);
     if (EnableMessenger) mailbagArt = mailbagArtNow();
-    if (mobile) {
-        if (!mobile->attachedGump) mobile->attachedGump = this;
-        else if (!mobile->secondAttachedGump) mobile->secondAttachedGump = this;
-    }
+    if (mobile) mobile->AttachGump(this);
     addButtons();
     uint16_t art[3];
     WarButtonArt(warMode != 0, art);
@@ -439,6 +440,8 @@ CGump* ShowPaperdoll(CMobile* mobile, const char* text, int32_t flags) {
             return doll;
         }
     }
+    // Right edge at the screen's right edge: every paperdoll's frame has art 2000's size (another
+    // mobile's background, 2001, is drawn into it); 10 is the opener's kind number, not an art.
     int32_t w = 0, h = 0;
     GetGumpArtSize(CPaperdollGump::ART, &w, &h);
     auto* doll = new CPaperdollGump(BackBuffer.width - w, 0, nullptr, mobile, text, flags);

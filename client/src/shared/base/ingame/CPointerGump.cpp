@@ -51,7 +51,7 @@ void CPointerGump::drawArrow(int32_t art, bool hued) {
     if (frames.empty()) SetFrameCount(1);
     frames[0] = std::make_unique<FrameBitmap>(w, h, w);
     // The art fills the frame made at its size; drawing stays inside it.
-    if (hued) DrawGumpArt(HueSpanTransparent, art, 0, 0, frames[0]->surface(), BLINK_HUE);
+    if (hued) DrawGumpArt(HueSpanTransparent, art, 0, 0, frames[0]->surface(), BLINK_HUE - 1); // entry of hue 35
     else DrawGumpArt(CopySpanTransparent, art, 0, 0, frames[0]->surface());
     shownArt = art;
     shownHued = hued ? 1 : 0;
@@ -82,16 +82,14 @@ void CPointerGump::Update() {
         blinkTicks = 0;
         hued = true;
     }
-    // The arrow for the direction from the player to the target.
+    // The arrow for the direction from the player's tile to the target tile: the arrow arts
+    // follow the map's directions (north is up and to the right on the screen).
+    int32_t direction = 0;
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) direction = ArrowAngle(player->x, player->y, targetX, targetY);
+    ShowDirection(direction, hued);
+
     int32_t tx = 0, ty = 0;
     GraphicManager::TileToScreen(targetX, targetY, tx, ty);
-    int32_t direction = 0;
-    if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
-        int32_t px = 0, py = 0;
-        GraphicManager::TileToScreen(player->x, player->y, px, py);
-        direction = ArrowAngle(px, py, tx, ty);
-    }
-    ShowDirection(direction, hued);
 
     int32_t areaX = 0, areaY = 0;
     uiHooks.playAreaOffset(&areaX, &areaY);

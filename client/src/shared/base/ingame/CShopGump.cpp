@@ -117,8 +117,7 @@ void CShopGump::init() {
         auto* v = static_cast<CDynamicObj*>(owner);
         vendorSerial = v->serial;
         // The window takes the vendor's first free window slot of two.
-        if (!v->attachedGump) v->attachedGump = this;
-        else if (!v->secondAttachedGump) v->secondAttachedGump = this;
+        v->AttachGump(this);
     }
     const std::vector<Offer> offers = Offers();
     if (!offers.empty()) {
@@ -418,9 +417,6 @@ void CShopGump::Close() {
     billRows.clear();
     sellItems.clear();
     if (owner && owner->IsDynamic()) {
-        auto* v = static_cast<CDynamicObj*>(owner);
-        if (v->attachedGump == this) v->attachedGump = nullptr;
-        if (v->secondAttachedGump == this) v->secondAttachedGump = nullptr;
         if (!sellMode)
             for (uint8_t layer : {uint8_t(26), uint8_t(27)})
                 if (CContainerObj* c = ContainerOf(layer)) CContainerObj::DeleteContents(c);
@@ -703,10 +699,7 @@ void ShopsFollowItemLeft(CDynamicObj* item, CDynamicObj* oldParent) {
 void ShopsForgetVendor(CDynamicObj* obj) {
     eachShop([&](CShopGump* s) {
         if (s->owner != obj) return;
-        // The vendor is going: its slots let go of the window, and the window leaves the
-        // vendor's containers alone.
-        if (obj->attachedGump == s) obj->attachedGump = nullptr;
-        if (obj->secondAttachedGump == s) obj->secondAttachedGump = nullptr;
+        // The vendor is going: the window leaves the vendor's containers alone.
         s->owner = nullptr;
         s->Destroy(1);
     });
@@ -744,7 +737,7 @@ void InstallShopHooks() {
     // New contents of a vendor's container replace its offer: the shop list shown for the
     // vendor closes.
     objectMessageHooks.closeShopListOf = [](CDynamicObj* mobile) {
-        CGump* g = mobile ? mobile->attachedGump : nullptr;
+        CGump* g = mobile ? mobile->attachedGump.get() : nullptr;
         if (g && g->IsAlive() && g->IsShopGump()) g->Destroy(1);
     };
     serverWindows.closeShopWindows = [](uint32_t vendor) {

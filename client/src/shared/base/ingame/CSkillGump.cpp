@@ -24,7 +24,7 @@
 #include "ui/CToggleControlGump.h"
 #include "ui/Desktop.h"
 #include "ui/GumpCompose.h"
-#include "ui/GumpRef.h"
+#include "world/GumpRef.h"
 #include "ui/MouseManager.h"
 #include "ui/SkillNames.h"
 #include "ui/UiHooks.h"

@@ -160,7 +160,7 @@ CSpellbookGump::CSpellbookGump(int32_t gx, int32_t gy, CDynamicObj* book)
     }
     if (book && book->IsContainer()) {
         auto* container = static_cast<CContainerObj*>(book);
-        if (!container->containerGump) container->containerGump = this;
+        if (!container->containerGump) container->containerGump.set(this);
     }
     lineHeight9 = std::max(FontManager::CalcInfo(NAME_FONT, "Aq").height, 1);
     const std::vector<int32_t> spells = Spells();
@@ -415,13 +415,6 @@ void CSpellbookGump::OnLButtonUp(int32_t, int32_t) {
     if (hit.corner >= 0) OnCornerDoubleClick(hit.corner);
     else if (hit.iconSpell >= 0) Cast(hit.iconSpell);
     else if (hit.indexSpell >= 0) Cast(hit.indexSpell);
-}
-
-void CSpellbookGump::Close() {
-    if (CDynamicObj* obj = CObjectManager::FindObject(bookSerial))
-        if (obj->IsContainer() && static_cast<CContainerObj*>(obj)->containerGump == this)
-            static_cast<CContainerObj*>(obj)->containerGump = nullptr;
-    CBookGump::Close();
 }
 
 CGump* OpenSpellbook(CDynamicObj* book) {

@@ -65,9 +65,6 @@ public:
     uint16_t spellCount = 0;
     int32_t spellUnderPress = -1;
 
-protected:
-    void Close() override;
-
 private:
     // What a click at (x, y) names: a circle button (1-8), a corner, an index line, an icon.
     struct Hit {

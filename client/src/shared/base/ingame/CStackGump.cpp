@@ -28,7 +28,7 @@ CStackGump::CStackGump(int32_t gx, int32_t gy, CDynamicObj* stack)
     frames[0] = std::make_unique<FrameBitmap>(width, height, width);
     amount = maxAmount = stack ? stack->amount : 0;
     std::snprintf(amountText, sizeof amountText, "%d", amount);
-    if (stack) stack->stackGump = this;
+    if (stack) stack->stackGump.set(this);
     CGumpManager::SetFocusGump(this);
     DrawAmount(this);
     slider = new CThumbGump(28, 16, 0, 136, 2117);
@@ -141,8 +141,8 @@ void StackOkCallback(CGump* gump) {
 
 CStackGump* OpenStackGump(CDynamicObj* stack) {
     if (!stack) return nullptr;
-    if (stack->stackGump && ValidGump(stack->stackGump, __LINE__)) {
-        auto* open = static_cast<CStackGump*>(stack->stackGump);
+    if (stack->stackGump && ValidGump(stack->stackGump.get(), __LINE__)) {
+        auto* open = static_cast<CStackGump*>(stack->stackGump.get());
         CGump::BringToFront(open, 0);
         CGumpManager::SetFocusGump(open);
         CStackGump::DrawAmount(open);
@@ -166,5 +166,5 @@ CStackGump* CarryStackGump(CDynamicObj* stack) {
 }
 
 void ForgetStackOf(CDynamicObj* stack) {
-    if (stack && stack->stackGump && ValidGump(stack->stackGump, __LINE__)) stack->stackGump->Destroy(1);
+    if (stack && stack->stackGump && ValidGump(stack->stackGump.get(), __LINE__)) stack->stackGump.get()->Destroy(1);
 }

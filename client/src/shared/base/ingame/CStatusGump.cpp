@@ -84,10 +84,7 @@ CStatusGump::CStatusGump(CMobile* mobile, bool smallForm) : CGump(0, 0, nullptr,
     ++barCount;
     g_bars.push_back(this);
     // 2. The mobile points back.
-    if (mobile) {
-        if (!mobile->attachedGump) mobile->attachedGump = this;
-        else if (!mobile->secondAttachedGump) mobile->secondAttachedGump = this;
-    }
+    if (mobile) mobile->AttachGump(this);
     // Sizes: the full form's width rounded up to 8, the small form of its kind.
     GetGumpArtSize(ART, &width, &height);
     width = std::max(round8(width), 8);
@@ -499,12 +496,16 @@ void CStatusGump::doubleClick() {
         return;
     }
     if (m->IsPlayer()) {
-        CGump::Restore(this);
-        needsRedraw = 1;
-        Update();
+        ShowFullForm();
         return;
     }
     playerWindowHooks.doubleClickMobile(m);
+}
+
+void CStatusGump::ShowFullForm() {
+    CGump::Restore(this);
+    needsRedraw = 1;
+    Update();
 }
 
 void CStatusGump::OnHoverTick() {

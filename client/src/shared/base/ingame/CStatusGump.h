@@ -43,6 +43,8 @@ public:
     void AddPartyButtons();
     void BeginNameEdit();
     void Undock();
+    // The small form of the player's bar goes back to the full form (its overlay redrawn).
+    void ShowFullForm();
     // The side of `other` this bar would snap to (0: none).
     uint8_t SnapSide(CStatusGump* other) const;
     CMobile* Mobile() const;

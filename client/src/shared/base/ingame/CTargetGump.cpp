@@ -98,11 +98,14 @@ void CTargetGump::Render(CTargetGump* bar) {
         DrawGumpArt(CopySpanTransparent, FRAME_ART, 0, 0, s);
         return;
     }
-    DrawGumpArt(HueSpanTransparent, FRAME_ART, 0, 0, s, MobileDraw::NotorietyHueOf(mobile));
+    // Hue numbers count from 1, the hue table's entries from 0; notoriety hue 0 is none.
+    const int32_t notoriety = MobileDraw::NotorietyHueOf(mobile);
+    if (notoriety > 0) DrawGumpArt(HueSpanTransparent, FRAME_ART, 0, 0, s, notoriety - 1);
+    else DrawGumpArt(CopySpanTransparent, FRAME_ART, 0, 0, s);
     int64_t fill = FILL_WIDTH;
     if (bar->maxHits > 0 && bar->maxHits >= bar->hits) fill = int64_t(FILL_WIDTH) * std::max(bar->hits, 0) / bar->maxHits;
     const int32_t hue = (mobile->statusFlags & POISONED) ? POISONED_HUE : FILL_HUE;
-    DrawGumpArtClipped(HueSpanTransparent, FILL_ART, ScreenRect{0, 0, int32_t(fill), f.height}, 0, 0, s, hue);
+    DrawGumpArtClipped(HueSpanTransparent, FILL_ART, ScreenRect{0, 0, int32_t(fill), f.height}, 0, 0, s, hue - 1);
 }
 
 void CTargetGump::Draw(const ScreenRect& rect) {

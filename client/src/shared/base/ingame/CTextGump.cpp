@@ -254,12 +254,7 @@ void CTextGump::OnLButtonDown(int32_t px, int32_t py) {
 
 void CTextGump::OnMouseDrag(int32_t px, int32_t py) {
     MouseManager::SetCursor(0);
-    if (!leftHeld) return;
-    if ((clickState == 1 || clickState == 2) && (std::abs(px - dragX) > 4 || std::abs(py - dragY) > 4)) {
-        clickMoved = 1;
-        clickState = 0;
-    }
-    CGump::MoveBy(this, px - dragX, py - dragY, 1);
+    WindowSteps::HeldMove(*this, px, py);
 }
 
 void CTextGump::OnHoverTick() {
@@ -274,14 +269,7 @@ void CTextGump::OnHoverTick() {
 }
 
 void CTextGump::OnLButtonUp(int32_t, int32_t) {
-    leftHeld = 0;
-    if (clickMoved) {
-        clickMoved = 0;
-        clickState = 0;
-    } else if (clickState == 2) {
-        clickState = 0;
-        if (minimized) CGump::Restore(this);
-    }
+    WindowSteps::HeldRelease(*this);
     MouseManager::ReleaseCaptureOf(this);
 }
 

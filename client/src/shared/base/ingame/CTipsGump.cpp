@@ -183,10 +183,8 @@ void PreviousTipCallback(CGump* owner) { sendTipRequest(owner, 0); }
 
 void InstallTipsHooks() {
     serverWindows.openTips = [](int32_t x, int32_t y, const std::vector<std::string>& lines, bool isTip, bool beside) {
+        // A notice takes its own place; only the place beside the game view moves it.
         auto* tips = new CTipsGump(x, y, lines, isTip);
-        // The handler's place holds for a notice too.
-        tips->x = x;
-        tips->y = y;
         CGump::Link(tips, nullptr);
         if (beside) CGump::PlaceBesideGameView(tips);
     };

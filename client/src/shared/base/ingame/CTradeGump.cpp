@@ -87,7 +87,7 @@ CTradeGump::CTradeGump(CObj* tradeOwner, uint32_t own, uint32_t partner, const c
     partnerAcceptBox->disabled = 1;
     partnerAcceptBox->Render();
     CGump::Link(partnerAcceptBox, this);
-    if (tradeOwner && tradeOwner->IsMobile()) static_cast<CMobile*>(tradeOwner)->tradeGump = this;
+    if (tradeOwner && tradeOwner->IsMobile()) static_cast<CMobile*>(tradeOwner)->tradeGump.set(this);
 }
 
 CContainerGump* CTradeGump::OwnView() const {
@@ -158,21 +158,16 @@ void CTradeGump::SetAccepted(bool own, bool partner) {
 }
 
 void CTradeGump::Close() {
-    // The views go first, each container forgetting its view, then the containers with
-    // their contents (a container's own end would close its view a second time).
+    // The views go first, then the containers with their contents (a container's own end
+    // would close its view a second time).
     std::vector<CContainerObj*> containers;
     for (GumpRef* ref : {&m_ownView, &m_partnerView}) {
         CGump* view = ref->get();
         ref->set(nullptr);
-        if (!view || !view->IsAlive()) continue;
-        CContainerObj* c = static_cast<CContainerGump*>(view)->Container();
-        if (c && c->containerGump == view) c->containerGump = nullptr;
-        view->Destroy(1);
+        if (view && view->IsAlive()) view->Destroy(1);
     }
     for (uint32_t serial : {ownContainer, partnerContainer})
         if (CContainerObj* c = containerOf(serial)) containers.push_back(c);
-    if (owner && owner->IsMobile() && static_cast<CMobile*>(owner)->tradeGump == this)
-        static_cast<CMobile*>(owner)->tradeGump = nullptr;
     ownAcceptBox = partnerAcceptBox = nullptr;
     CGump::Close();
     for (CContainerObj* c : containers) c->Release();

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "ui/CGump.h"
-#include "ui/GumpRef.h"
+#include "world/GumpRef.h"
 
 class CContainerGump;
 class CToggleControlGump;

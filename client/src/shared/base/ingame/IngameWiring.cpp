@@ -47,6 +47,7 @@
 #include "ui/CMissileGump.h"
 #include "ui/CInputWindow.h"
 #include "ui/GumpArt.h"
+#include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
@@ -78,11 +79,13 @@ void closeGump(CGump* g) {
 
 // --- the world's events that several windows follow ----------------------------------------
 
-// An object leaves the world: the game view's highlights, the amount window of the stack,
-// the shop windows of a vendor, then every other window's owner and container hover let go
-// of it (after the shops, which look for their vendor as their owner).
+// An object leaves the world: the game view's highlights, the pointer's help hovering, the
+// amount window of the stack, the shop windows of a vendor, then every other window's owner
+// and container hover let go of it (after the shops, which look for their vendor as their
+// owner).
 void forgetObject(CDynamicObj* obj) {
     if (mapGump) mapGump->ForgetObject(obj);
+    MouseManager::ForgetObject(obj);
     ForgetStackOf(obj);
     ShopsForgetVendor(obj);
     eachGump(CGumpManager::topGump, [obj](CGump* g) {
@@ -123,7 +126,7 @@ void objectLeftParent(CDynamicObj* obj, CDynamicObj* oldParent, const ScreenRect
         eachGump(CGumpManager::topGump, [&](CGump* g) {
             if (CContainerGump* c = asContainerGump(g); c && c->owner == oldParent) c->DrawContents(r);
         });
-        CGump* g = static_cast<CContainerObj*>(oldParent)->containerGump;
+        CGump* g = static_cast<CContainerObj*>(oldParent)->containerGump.get();
         if (g && g->IsAlive() && g->IsBBGump() && obj) static_cast<CBBGump*>(g)->RemoveLine(obj->serial);
     }
     if (obj) ShopsFollowItemLeft(obj, oldParent);
@@ -138,20 +141,19 @@ void installWorldEvents() {
 
 // --- the player's own windows: containers, the drag, paperdolls, status bars, the tooltip ---
 
-// The gumps attached to an object that leaves the world close; a status bar of the player
-// or of a party member stays.
+// The windows of an object that leaves the world close: its attached window, its second
+// one and the amount window of its stack. A status bar in the first slot of the player or
+// of a party member stays open, and with it the object's other windows. False when a
+// window stayed.
 bool detachGumps(CDynamicObj* obj) {
-    bool keep = false;
-    for (CGump* g : {obj->attachedGump, obj->secondAttachedGump}) {
-        if (!g || !g->IsAlive()) continue;
-        if (g->IsStatusGump() && (obj == CObjectManager::GetPlayer() || PartyList::IsMember(obj->serial))) {
-            keep = true;
-            continue;
-        }
-        if (obj == CObjectManager::GetPlayer()) continue;
-        g->Destroy(1);
+    if (CGump* g = obj->attachedGump.get()) {
+        if (g->IsStatusGump() && (obj == CObjectManager::GetPlayer() || PartyList::IsMember(obj->serial)))
+            return false;
+        closeGump(g);
     }
-    return !keep;
+    closeGump(obj->secondAttachedGump.get());
+    closeGump(obj->stackGump.get());
+    return true;
 }
 
 void closeUnreachableContainers() {
@@ -198,7 +200,7 @@ void installPlayerWindows() {
     o.closeBackpackGump = [] {
         CPlayerMobile* player = CObjectManager::GetPlayer();
         CDynamicObj* box = player ? player->layers[29] : nullptr;
-        if (box && box->IsContainer()) closeGump(static_cast<CContainerObj*>(box)->containerGump);
+        if (box && box->IsContainer()) closeGump(static_cast<CContainerObj*>(box)->containerGump.get());
     };
     o.redrawContainerGump = [](CGump* g) {
         if (CContainerGump* c = asContainerGump(g)) c->DrawContents(ScreenRect{0, 0, c->width, c->height});

@@ -91,7 +91,9 @@ void QueueUnicodeSpeech(const char16_t* text, int hue, int type) {
 // ---- skill notices -----------------------------------------------------------------------
 
 namespace {
-// The change in tenths of a percent since the last notice, per skill.
+// The change in tenths of a percent since the last notice, per skill. Not a byte: one would
+// wrap, so decreases past -128 would read as a rise and a report difference above 127 would
+// never be met.
 int32_t g_skillAccumulator[SKILL_COUNT] = {};
 } // namespace
 

@@ -203,8 +203,9 @@ void readOneSkill(ByteReader& r) {
 
 // A list: entries of number (from 1; 0 ends the list), value, base value and lock state,
 // as long as whole entries remain, at most 50. Numbers outside 1..50 are skipped. Kind 1
-// fills a separate read-only window; every other kind feeds the store and the registered
-// window, and kind 0, the full list, clears the store first.
+// fills a separate read-only window; kind 0, the full list, clears the store and fills it;
+// every kind but 1 hands its entries to the registered window's own copy, and only kind 0
+// is stored.
 void readSkillList(ByteReader& r, uint8_t type) {
     if (GetSkillGumpFlag()) {
         serverWindows.showSkillGump();
@@ -225,9 +226,11 @@ void readSkillList(ByteReader& r, uint8_t type) {
         }
         const int32_t index = number - 1;
         if (type != 1) {
-            Skills::values[index] = value;
-            Skills::baseValues[index] = base;
-            Skills::lockStates[index] = lock;
+            if (type == 0) {
+                Skills::values[index] = value;
+                Skills::baseValues[index] = base;
+                Skills::lockStates[index] = lock;
+            }
             if (windowOpen) serverWindows.setSkillGumpValue(index, value, base, lock);
         } else {
             serverWindows.setSeparateSkillValue(index, value, base, lock);

@@ -66,7 +66,7 @@ void HandleMapPinEdit(const uint8_t* message, int32_t length) {
     CDynamicObj* obj = CObjectManager::FindObject(serial);
     if (!obj || !obj->IsMapItem()) return;
     auto* map = static_cast<CMapItem*>(obj);
-    CGump* gump = map->mapGump;
+    CGump* gump = map->mapGump.get();
     if (!gump || !ValidGump(gump, __LINE__)) return;
     switch (action) {
     case 1: case 2: case 3: case 4: case 5:

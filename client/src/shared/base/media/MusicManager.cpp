@@ -159,6 +159,8 @@ int32_t PlaySong(int32_t index, int32_t replace, int32_t force) {
 void OnSongEnd(uint32_t device) {
     // A notice that was on its way while its song was closed belongs to no song now.
     if (device == 0 || device != mciDevice) return;
+    // The ended song's device is closed first: a play that does not replace refuses while a
+    // device is open, and the songs would stop after the first.
     closeDevice();
     if (!PlaySong(nextSong, 0, 0)) return;
     ++nextSong;

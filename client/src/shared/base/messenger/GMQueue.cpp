@@ -87,8 +87,8 @@ const char* currentShardName() {
 void defaultChooser(GMQueueBox* box, int32_t x, int32_t y);
 GMQueueMenuChooser g_chooser = defaultChooser;
 
-// The menu as a list in the box: submenu headings and separators are shown but pick
-// nothing.
+// The menu as a list in the box, since the window system has no pop-up menus of its own to
+// track: submenu headings and separators are shown but pick nothing.
 std::vector<ChatItem> menuLines() {
     std::vector<ChatItem> items;
     for (const GMQueueMenuItem& item : GMQueueMenuItems()) {

@@ -9,7 +9,7 @@
 
 #include "messenger/HTMLGump.h"
 #include "messenger/MessengerStores.h"
-#include "ui/GumpRef.h"
+#include "world/GumpRef.h"
 
 // What both editors share: the recipient, the sender text, the prompts, Cancel and its
 // confirmation, the recipient picker (button 50 and its answer) and Tab from the subject.

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "messenger/HTMLGump.h"
-#include "ui/GumpRef.h"
+#include "world/GumpRef.h"
 
 // The confirmation codes of these windows.
 enum MessengerAnswerCode : int32_t {

@@ -134,6 +134,7 @@ void CClientSock::SelectPoll() {
         OnDisconnect("exception state on socket");
         return;
     }
+    bool closedByPeer = false;
     if (ready.readable) {
         for (;;) {
             int space = BUFFER_SIZE - m_rawLength;
@@ -147,12 +148,23 @@ void CClientSock::SelectPoll() {
                 OnDisconnect("Exiting due to closed connection.");
                 return;
             }
+            // A receive of 0 bytes is the server's orderly close: the connection is lost like
+            // a reset one (kept open it would read as ready on every poll, and nobody is told).
+            if (n == 0) {
+                closedByPeer = true;
+                break;
+            }
             m_rawLength += n;
             if (n != space) break;
         }
     }
-    if (ready.writable && FlushOnce() < 0) return;
+    if (!closedByPeer && ready.writable && FlushOnce() < 0) return;
+    // What the server sent before it closed is still handled.
     if (m_rawLength > 0) ProcessInput();
+    if (closedByPeer && m_sock != -1 && !m_dropped) {
+        Close();
+        OnDisconnect("connection closed by the server");
+    }
 }
 
 void CClientSock::EncryptPending() {

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace LoginHandshake {
 
@@ -91,7 +92,7 @@ void serversDown(CClientSock* socket) {
 }
 
 // Selection sort by distance over the entry order; zone 50 is never chosen, so such
-// servers end up behind all others. Equal distances keep their order.
+// servers end up behind all others. On equal distances the earlier one is chosen.
 void orderByDistance(LoginState::Server* servers, int count) {
     int32_t client = hooks().timeZoneHours();
     for (int i = 0; i < count; ++i)
@@ -103,11 +104,8 @@ void orderByDistance(LoginState::Server* servers, int count) {
             if (best < 0 || servers[j].distance < servers[best].distance) best = j;
         }
         if (best < 0) break;
-        if (best != i) {
-            LoginState::Server chosen = servers[best];
-            for (int k = best; k > i; --k) servers[k] = servers[k - 1];
-            servers[i] = chosen;
-        }
+        // Swapped with the one at its place, as the shard list's own sort does.
+        if (best != i) std::swap(servers[i], servers[best]);
     }
 }
 
@@ -210,6 +208,7 @@ void playOnExtraConnection(ShardConnection* r) {
         r->closeFlag = 1;
         return;
     }
+    DefaultChar = first;
     LoginState::CopyText(PlayerName, sizeof PlayerName, LoginState::characters[first].name);
     LoginState::CopyText(r->characterName, sizeof r->characterName, LoginState::characters[first].name);
     hooks().useCharacterHues(first);

@@ -201,6 +201,8 @@ void HandleDeleteObject(const uint8_t* message, int32_t length) {
     if (!obj || obj == player) return;
     if (obj->IsMobile() && DeathTable::IsInDeathTable(0, obj->serial)) return;
     if (player && player->layers[0] == obj) CObjectManager::holding = false;
+    // The bars of the deleted serial, not every bar when it was the last target: an attack
+    // bar on a mobile still in view stays while the object deleted is another one.
     objectMessageHooks.closeTargetGumpsOf(serial);
     if (movementHooks.isPartyMember(serial)) {
         obj->RemoveFromWorld();
@@ -370,7 +372,7 @@ void HandleOpenContainer(const uint8_t* message, int32_t length) {
     if (gump == 10 || gump == 48 || gump == 500 || gump == 501) {
         opened = h.openGump(gump, obj, false);
     } else if (gump == 0xffff) {
-        CGump* open = obj->IsContainer() ? static_cast<CContainerObj*>(obj)->containerGump : nullptr;
+        CGump* open = obj->IsContainer() ? static_cast<CContainerObj*>(obj)->containerGump.get() : nullptr;
         if (open) {
             worldHooks.redrawSpellbook(open);
             return;
@@ -442,7 +444,7 @@ void HandleContainerContents(const uint8_t* message, int32_t length) {
     containerBulkUpdate = false;
     CDynamicObj* last = CObjectManager::FindObject(lastContainer);
     if (!last || !last->IsContainer()) return;
-    if (CGump* g = static_cast<CContainerObj*>(last)->containerGump) {
+    if (CGump* g = static_cast<CContainerObj*>(last)->containerGump.get()) {
         if (worldHooks.gumpKind(g) == WorldGumpKind::Spellbook) worldHooks.redrawSpellbook(g);
         else objectMessageHooks.redrawContainerGump(g);
     }

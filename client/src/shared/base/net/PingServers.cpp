@@ -71,13 +71,17 @@ void readReplies() {
         const bool valid = n == DATAGRAM_SIZE && index < g.servers && pass < PASSES &&
                            from == g.list->address(index) && fromPort == settings.serverPort &&
                            g.wasSent[index][pass] && !g.replies[index][pass];
+        // Every datagram takes the place of one expected reply, a bogus one too, so that a
+        // measurement with bogus replies does not wait out the full time for them.
+        ++g.answered;
         if (!valid) {
+            // Once a measurement: each notice is a box of its own, and a stream of stray
+            // datagrams would stack one for each.
             if (!g.bogusShown) hooks.notice("Bogus return ping");
             g.bogusShown = true;
             continue;
         }
         g.replies[index][pass] = std::max<uint32_t>(1, now - g.sendTime[index][pass]);
-        ++g.answered;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "render/BackBuffer.h"
 
 #include "core/KVReport.h"
+#include "render/Display.h"
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
@@ -119,6 +120,7 @@ void coverDirtyList() {
 } // namespace
 
 void ClearViewRect(const ScreenRect& rect) {
+    Display::MarkChanged(rect);
     BackBufferRing().forEachPiece(rect, [](const Surface& s, int32_t, int32_t) { ClearSurface(s); });
 }
 
@@ -254,9 +256,12 @@ void RenderDirtyAreas() {
     const RingView ring = BackBufferRing();
     g_passSerial = ++g_passCount == 0 ? ++g_passCount : g_passCount;
     coverDirtyList();
+    // Every change of the picture from here to the present is marked.
+    Display::MarkTrackedFrame();
     for (int32_t i = 0; i < DirtyRectList.count; ++i) {
         ScreenRect& e = DirtyRectList.rects[i];
         clipToView(e);
+        Display::MarkChanged(e);
         // Listed rectangles never cross the wrap, so this is one piece.
         ring.forEachPiece(e, [colored](const Surface& piece, int32_t x, int32_t y) {
             renderHooks.drawWorld(piece, x, y);

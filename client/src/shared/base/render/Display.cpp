@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 std::recursive_mutex DisplayLock;
 
@@ -32,10 +33,32 @@ inline uint16_t narrow565To555(uint16_t p) { return uint16_t((p & 0x001f) | ((p 
 
 enum class Convert { None, Widen, Narrow };
 
-// Copies the whole picture as `ring` holds it to the same places of the surface, piece by
-// piece of the ring, converting each row.
-void copyPieces(const plat::LockedSurface& surf, const RingView& ring, Convert conv) {
-    ring.forEachPiece(ScreenRect{0, 0, ring.width, ring.height}, [&](const Surface& piece, int32_t x, int32_t y) {
+// The marks of the frame being drawn and of the one presented last; `all`: the whole picture.
+struct Marks {
+    std::vector<ScreenRect> rects;
+    bool all = true;
+    void clear(bool whole) {
+        rects.clear();
+        all = whole;
+    }
+};
+Marks g_marks, g_lastMarks;
+bool g_tracked = false;
+// What the picture was presented from last: a change of any of it changes every pixel.
+struct Shown {
+    const uint16_t* bits = nullptr;
+    int32_t width = 0, height = 0, start = 0, offsetX = 0, offsetY = 0;
+    bool fullScreen = false, use565 = false;
+    bool operator==(const Shown&) const = default;
+};
+Shown g_shown;
+// The target's unlock count after the present's own last unlock.
+uint64_t g_ownUnlocks = ~uint64_t(0);
+
+// Copies the `rect` of the picture as `ring` holds it to the same place of the surface,
+// piece by piece of the ring, converting each row.
+void copyPieces(const plat::LockedSurface& surf, const RingView& ring, Convert conv, const ScreenRect& rect) {
+    ring.forEachPiece(rect, [&](const Surface& piece, int32_t x, int32_t y) {
         const int32_t w = piece.width;
         for (int32_t r = 0; r < piece.height; ++r) {
             const uint16_t* src = piece.row(r);
@@ -49,6 +72,125 @@ void copyPieces(const plat::LockedSurface& surf, const RingView& ring, Convert c
             }
         }
     });
+}
+void copyPieces(const plat::LockedSurface& surf, const RingView& ring, Convert conv) {
+    copyPieces(surf, ring, conv, ScreenRect{0, 0, ring.width, ring.height});
+}
+
+// The marked parts of the picture in tiles: this frame's marks and the last frame's.
+constexpr int32_t TILE_W = 32, TILE_H = 16;
+std::vector<uint8_t> g_tiles;
+int32_t g_tileCols = 0, g_tileRows = 0;
+// The tiles the present changed, in runs along a tile row.
+std::vector<plat::PixelRect> g_changed;
+
+void markTiles(const Marks& m, int32_t width, int32_t height) {
+    for (const ScreenRect& r : m.rects) {
+        const int32_t x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
+        const int32_t x1 = std::min(r.right, width), y1 = std::min(r.bottom, height);
+        if (x0 >= x1 || y0 >= y1) continue;
+        for (int32_t ty = y0 / TILE_H; ty <= (y1 - 1) / TILE_H; ++ty)
+            std::memset(&g_tiles[size_t(ty) * size_t(g_tileCols) + size_t(x0 / TILE_W)], 1,
+                        size_t((x1 - 1) / TILE_W - x0 / TILE_W + 1));
+    }
+}
+
+// True when only the marked parts may have changed since the present's last frame (their
+// tiles are then marked); false: the whole picture.
+bool changedRects(const plat::LockedSurface& surf) {
+    const Shown now{BackBuffer.bits, BackBuffer.width, BackBuffer.height, BackBuffer.start,
+                    g_viewOffsetX,   g_viewOffsetY,    g_fullScreenActive, use565 != 0};
+    // (Another writer of the surface, such as a movie, leaves it holding something else.)
+    const bool whole = !g_tracked || surf.fresh || surf.unlocks != g_ownUnlocks || g_marks.all || g_lastMarks.all ||
+                       !(now == g_shown) || g_viewOffsetX != 0 || g_viewOffsetY != 0;
+    g_shown = now;
+    g_ownUnlocks = surf.unlocks + 1;
+    if (!whole) {
+        g_tileCols = (BackBuffer.width + TILE_W - 1) / TILE_W;
+        g_tileRows = (BackBuffer.height + TILE_H - 1) / TILE_H;
+        g_tiles.assign(size_t(g_tileCols) * size_t(g_tileRows), 0);
+        markTiles(g_lastMarks, BackBuffer.width, BackBuffer.height);
+        markTiles(g_marks, BackBuffer.width, BackBuffer.height);
+    }
+    std::swap(g_lastMarks, g_marks);
+    g_marks.clear(false);
+    g_tracked = false;
+    return !whole;
+}
+
+// True when the `rect` of the picture (unconverted) is what the surface holds already.
+bool shownAlready(const plat::LockedSurface& surf, const RingView& s, const ScreenRect& rect) {
+    bool same = true;
+    s.forEachPiece(rect, [&](const Surface& piece, int32_t x, int32_t y) {
+        for (int32_t r = 0; same && r < piece.height; ++r)
+            same = std::memcmp(surf.pixels + (size_t(y + r) * size_t(surf.pitch) + size_t(x)), piece.row(r),
+                               size_t(piece.width) * 2) == 0;
+    });
+    return same;
+}
+
+// Copies the marked tiles that differ from what the surface holds (converted as `conv`
+// says) and hands the surface back with them: a tile that is the same costs a comparison.
+// Unconverted, a run of marked tiles along a tile row is first compared as one band (a
+// frame that redraws the same picture over a wide area, such as a full-screen gump, is
+// mostly such runs); only a band that differs is gone through tile by tile.
+void copyMarkedTiles(const plat::LockedSurface& surf, const RingView& s, Convert conv) {
+    g_changed.clear();
+    std::vector<uint16_t> row(TILE_W);
+    const auto copyTile = [&](int32_t tx, int32_t ty) {
+        const ScreenRect tile{tx * TILE_W, ty * TILE_H, std::min((tx + 1) * TILE_W, s.width),
+                              std::min((ty + 1) * TILE_H, s.height)};
+        bool differs = false;
+        s.forEachPiece(tile, [&](const Surface& piece, int32_t x, int32_t y) {
+            for (int32_t r = 0; r < piece.height; ++r) {
+                const uint16_t* src = piece.row(r);
+                uint16_t* dst = surf.pixels + (size_t(y + r) * size_t(surf.pitch) + size_t(x));
+                const int32_t w = piece.width;
+                if (conv == Convert::Widen) {
+                    WidenPixels565(row.data(), src, w);
+                    src = row.data();
+                } else if (conv == Convert::Narrow) {
+                    for (int32_t i = 0; i < w; ++i) row[size_t(i)] = narrow565To555(src[i]);
+                    src = row.data();
+                }
+                if (std::memcmp(dst, src, size_t(w) * 2) == 0) continue;
+                std::memcpy(dst, src, size_t(w) * 2);
+                differs = true;
+            }
+        });
+        if (!differs) return;
+        if (!g_changed.empty() && g_changed.back().y == tile.top && g_changed.back().x + g_changed.back().w == tile.left)
+            g_changed.back().w += tile.right - tile.left;
+        else
+            g_changed.push_back(plat::PixelRect{tile.left, tile.top, tile.right - tile.left, tile.bottom - tile.top});
+    };
+    for (int32_t ty = 0; ty < g_tileRows; ++ty) {
+        const uint8_t* marked = &g_tiles[size_t(ty) * size_t(g_tileCols)];
+        for (int32_t tx = 0; tx < g_tileCols;) {
+            if (!marked[tx]) {
+                ++tx;
+                continue;
+            }
+            int32_t end = tx + 1;
+            while (end < g_tileCols && marked[end]) ++end;
+            const ScreenRect band{tx * TILE_W, ty * TILE_H, std::min(end * TILE_W, s.width),
+                                  std::min((ty + 1) * TILE_H, s.height)};
+            if (conv != Convert::None || end - tx == 1 || !shownAlready(surf, s, band))
+                for (int32_t t = tx; t < end; ++t) copyTile(t, ty);
+            tx = end;
+        }
+    }
+    g_target->unlockChanged(g_changed.data(), int32_t(g_changed.size()));
+}
+
+// Copies what changed (or everything) and hands the surface back.
+void copyChanged(const plat::LockedSurface& surf, const RingView& s, Convert conv) {
+    if (changedRects(surf)) {
+        copyMarkedTiles(surf, s, conv);
+        return;
+    }
+    copyPieces(surf, s, conv);
+    g_target->unlock();
 }
 
 bool surfaceFits(const plat::LockedSurface& s) {
@@ -74,8 +216,7 @@ void presentWindowed(const RingView& s) {
     if (!g_target->configure(BackBuffer.width, BackBuffer.height, bufferFormat())) return;
     plat::LockedSurface surf;
     if (!lockTarget(surf)) return;
-    copyPieces(surf, s, Convert::None);
-    g_target->unlock();
+    copyChanged(surf, s, Convert::None);
     g_target->present();
 }
 
@@ -88,7 +229,10 @@ void presentFullScreen(const RingView& s) {
     const bool surface565 = surf.format == plat::Pixel16::RGB565;
     if (GDIFullScreen) {
         // Blitted like the window; the blit converts between the two layouts.
-        copyPieces(surf, s, surface565 == buffer565 ? Convert::None : (surface565 ? Convert::Widen : Convert::Narrow));
+        copyChanged(surf, s, surface565 == buffer565 ? Convert::None : (surface565 ? Convert::Widen : Convert::Narrow));
+    } else if (changedRects(surf)) {
+        // Only what changed, converted as below.
+        copyMarkedTiles(surf, s, surface565 && !buffer565 ? Convert::Widen : Convert::None);
     } else {
         // The surface is written directly, run by run of the ring: a 5-5-5 buffer is widened
         // for a 5-6-5 surface, anything else is copied as it is.
@@ -96,8 +240,8 @@ void presentFullScreen(const RingView& s) {
         s.forEachRun([&](const uint16_t* run, int32_t viewIndex, int32_t count) {
             copy(surf.pixels, run, viewIndex, 0, surf.pitch, count);
         });
+        g_target->unlock();
     }
-    g_target->unlock();
     g_target->present();
 }
 
@@ -116,6 +260,15 @@ bool IsPageFlipping() { return g_pageFlipping; }
 bool IsSurface565() { return g_surface565; }
 uint8_t* GetGumpSaveBuffer() { return g_saveUnder.get(); }
 size_t GetGumpSaveBufferCapacity() { return g_saveUnderCapacity; }
+
+void MarkTrackedFrame() { g_tracked = true; }
+void MarkChanged(const ScreenRect& rect) {
+    if (g_marks.all || rect.empty()) return;
+    // A frame with more pieces than this is as good as whole.
+    if (g_marks.rects.size() >= 4096) g_marks.clear(true);
+    else g_marks.rects.push_back(rect);
+}
+void MarkAllChanged() { g_marks.clear(true); }
 
 } // namespace Display
 
@@ -155,6 +308,7 @@ void RecreateBackBuffer() {
         g_saveUnderCapacity = need;
     }
     SetFullRedrawPending(false);
+    Display::MarkAllChanged();
     RedrawAll();
 }
 

@@ -1,11 +1,13 @@
 // The display surfaces: the memory that holds the back buffer, and the present step that
-// copies the circular buffer to the screen in a window or full screen, widened from 5-5-5
-// to 5-6-5 where the surface needs it, under the display lock.
+// copies the circular buffer (what of it changed) to the screen in a window or full screen,
+// widened from 5-5-5 to 5-6-5 where the surface needs it, under the display lock.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+
+#include "render/ScreenRect.h"
 
 namespace plat {
 class PresentTarget;
@@ -45,6 +47,18 @@ bool IsSurface565();
 uint8_t* GetGumpSaveBuffer();
 size_t GetGumpSaveBufferCapacity();
 
+// What changed in the picture since the last present, in buffer screen coordinates. A frame
+// of the frame step (the world redrawn in its dirty rectangles, then the gump pass) marks
+// every rectangle it writes: the world's, each gump's save-under (the gump drawn over it,
+// then the world put back), the cursor's; the present then compares the tiles this frame
+// and the one before marked with what the display's surface holds, and copies and hands on
+// only those that differ (nothing when none does). Any other present, or a picture changed in
+// a way not marked (the ring moved, a new buffer, the death fade, another writer of the
+// surface), copies the whole picture.
+void MarkTrackedFrame();
+void MarkChanged(const ScreenRect& rect);
+void MarkAllChanged();
+
 } // namespace Display
 
 // Replaces the back buffer by one of the current buffer size, keeps the gump save-under
@@ -74,5 +88,5 @@ void CopyToSurface565(uint16_t* surface, const uint16_t* back, int32_t firstScre
 // Widens count pixels (two at a time in 32-bit words).
 void WidenPixels565(uint16_t* dst, const uint16_t* src, int32_t count);
 
-// Copies the whole buffer to the display.
+// Copies the buffer to the display: what changed of it (see MarkTrackedFrame), or all of it.
 void PresentFrame();

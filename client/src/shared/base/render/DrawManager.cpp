@@ -51,25 +51,30 @@ void ClearCell(int32_t column, int32_t row) {
     CDrawItem* item = head;
     while (item) {
         CDrawItem* next = item->nextDraw;
-        if (item->IsDynamic() || item->IsLand()) {
-            if (item->prevDraw)
-                item->prevDraw->nextDraw = next;
-            else
-                head = next;
-            if (next) next->prevDraw = item->prevDraw;
-            item->inList = 0;
-            item->nextDraw = nullptr;
-            item->prevDraw = nullptr;
-            if (item->IsPlayer()) {
-                RedrawAll();
-                player = item;
-            } else if (item->IsMobile()) {
-                if (!renderHooks.keepsMobileAlive(item)) item->Release();
-            } else {
-                item->Release();
-            }
+        if (!item->IsDynamic() && !item->IsLand()) {
+            item = next;
+            continue;
         }
-        item = next;
+        if (item->prevDraw)
+            item->prevDraw->nextDraw = next;
+        else
+            head = next;
+        if (next) next->prevDraw = item->prevDraw;
+        item->inList = 0;
+        item->nextDraw = nullptr;
+        item->prevDraw = nullptr;
+        if (item->IsPlayer()) {
+            RedrawAll();
+            player = item;
+        } else if (item->IsMobile()) {
+            if (!renderHooks.keepsMobileAlive(item)) item->Release();
+        } else {
+            item->Release();
+        }
+        // A release runs its owner's ends, which may free other items of this list (a mobile
+        // ends the effects flying at it, a multi frees its components): the walk starts again
+        // at the head, where only the items that stay are left before the next one to take.
+        item = head;
     }
     if (player) player->AddToDrawList();
 }

@@ -4,6 +4,7 @@
 #include "core/KVReport.h"
 #include "core/Settings.h"
 #include "render/BackBuffer.h"
+#include "render/Display.h"
 #include "render/RenderHooks.h"
 
 #include <algorithm>
@@ -54,6 +55,7 @@ void readAnimInfo() {
 }
 
 void deathFadeStep() {
+    Display::MarkAllChanged();
     BackBufferRing().forEachPiece(ScreenRect{0, 0, g_viewWidth, g_viewHeight}, [](const Surface& s, int32_t, int32_t) {
         for (int32_t r = 0; r < s.height; ++r) darkenPixels(s.row(r), s.width);
     });

@@ -10,11 +10,11 @@
 #include "render/GraphicManager.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/GumpRef.h"
 #include "world/objects.h"
 #include "ui/CDumbGump.h"
 #include "ui/CWaitingGump.h"
 #include "ui/CGumpManager.h"
-#include "ui/GumpRef.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
 
@@ -93,6 +93,8 @@ CGump::~CGump() {
     // A gump deleted without being closed (one on the stack, or freed by its owner) still
     // gives up its roles and leaves the tree.
     if (IsAlive()) CGump::Close();
+    // A gump named after it closed is not named once it is gone.
+    GumpRef::ForgetGump(this);
 }
 
 void CGump::SetFrameCount(int32_t count) {
@@ -126,17 +128,12 @@ void CGump::Close() {
     if (CGumpManager::mouseonGump == this) CGumpManager::mouseonGump = nullptr;
     if (CGumpManager::focusGump == this) CGumpManager::ReleaseFocusGump();
     CGumpManager::ForgetRoles(this);
-    GumpRef::ForgetGump(this);
     // 4. Waiting gumps that refer to it.
     for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
         if (g != this && g->IsAlive() && g->IsWaitingGump()) ForgetWaitingReference(g, this);
-    // 5. The owner's references.
-    if (owner && owner->IsDynamic()) {
-        auto* dyn = static_cast<CDynamicObj*>(owner);
-        if (dyn->attachedGump == this) dyn->attachedGump = nullptr;
-        if (dyn->secondAttachedGump == this) dyn->secondAttachedGump = nullptr;
-        if (dyn->stackGump == this) dyn->stackGump = nullptr;
-    }
+    // 5. Every reference that names it: the window slots of the object it shows (its owner
+    // or any other) and every other GumpRef let go of it here, whichever way it closes.
+    GumpRef::ForgetGump(this);
     // 6. The children, with the teardown flag set so that they only forget the focus.
     const bool teardown = AppState::quitting;
     CGump* const savedNext = CGumpManager::closeLoopNext;

@@ -233,9 +233,10 @@ public:
 
 protected:
     // The close steps of the base, in order: the grid cell, the safe-iteration pointers,
-    // the mouse and keyboard roles, waiting-gump references, the owner's references, the
-    // children, the tree links, the frames, the live tag. Derived gumps that hold roles of
-    // their own override Close, do their part and call the base.
+    // the mouse and keyboard roles, waiting-gump references, every GumpRef naming it (the
+    // window slots of the object it shows among them), the children, the tree links, the
+    // frames, the live tag. Derived gumps that hold roles of their own override Close, do
+    // their part and call the base.
     virtual void Close();
     // Draws the current frame's bitmap (the base draw step without the children) through
     // `span`; null: the transparent copy for a colour-keyed gump, else the plain copy.

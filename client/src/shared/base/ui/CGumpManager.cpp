@@ -281,7 +281,10 @@ uint32_t RedrawSerial() { return g_redrawSerial; }
 
 void SaveRect(const ScreenRect& rect) {
     const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
-    if (w <= 0 || h <= 0 || !g_piece.back.pixels || !g_piece.save.pixels) return;
+    if (w <= 0 || h <= 0) return;
+    // The gump is drawn over it now, and the world put back after the present.
+    Display::MarkChanged(rect);
+    if (!g_piece.back.pixels || !g_piece.save.pixels) return;
     // The rectangle lies inside the current piece (it was cut to it).
     const ScreenRect local{rect.left - g_piece.x, rect.top - g_piece.y, rect.right - g_piece.x, rect.bottom - g_piece.y};
     if (local.left < 0 || local.top < 0 || local.right > g_piece.back.width || local.bottom > g_piece.back.height) return;

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "ui/CGump.h"
-#include "ui/GumpRef.h"
+#include "world/GumpRef.h"
 
 class CInputControlGump;
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/GumpRef.h"
+#include "world/GumpRef.h"
 
 class CGump;
 

@@ -180,10 +180,8 @@ int32_t CMacroCmdGump::HitTest(int32_t hx, int32_t hy) {
 
 void CMacroCmdGump::OnLButtonDown(int32_t, int32_t) {
     pressed = 1;
-    // The window the row belongs to comes to the front.
-    CGump* window = this;
-    while (window->parent && window->parent->IsAlive()) window = window->parent;
-    if (window != this) BringToFront(window, 0);
+    // The list the row belongs to comes to the front of its window, as a press on the list does.
+    if (parent && parent->IsAlive()) BringToFront(parent, 0);
 }
 
 void CMacroCmdGump::OnLButtonUp(int32_t, int32_t) {
@@ -232,6 +230,8 @@ void CMacroCmdGump::OnChildChanged(CGump* child) {
         }
         BuildArgument();
     }
+    // A new action is told too: an action without an argument is never changed again, and
+    // untold it would neither reach the macro nor grow the list.
     if (list) list->OnChildChanged(this);
 }
 
@@ -294,9 +294,11 @@ void CMacroListGump::RemoveMacroRow(CMacroCmdGump* row) {
     }
     m_rows.erase(at);
     row->Destroy(1);
-    // A list that was full, or lost its last row, gets its trailing empty row back.
+    // A list that lost its last row, or was full with its last row used, gets its trailing empty
+    // row back; the lowest row decides, since a full list still ending in its empty row would
+    // get a second one.
     const bool lastUsed = !m_rows.empty() && m_rows.back()->Action().code != MACRO_NULL;
-    if (wasLowest || (wasFull && lastUsed) || m_rows.empty()) AddMacroRow(MACRO_NULL, 0, "");
+    if (wasLowest || (wasFull && lastUsed)) AddMacroRow(MACRO_NULL, 0, "");
 }
 
 std::vector<MacroAction> CMacroListGump::Actions() const {

@@ -452,11 +452,12 @@ void GetMapPointAt(int32_t x, int32_t y, int32_t& mapX, int32_t& mapY) {
     int32_t ox = 0, oy = 0;
     uiHooks.playAreaOffset(&ox, &oy);
     const int32_t vx = x - ox, vy = y - oy;
-    CDrawItem* item = DrawManager::PickObject(vx, vy, true);
-    if (!item) item = DrawManager::PickLandTile(vx, vy);
-    if (!item) return;
-    mapX = item->x;
-    mapY = item->y;
+    // The land tile, never an object drawn over it: a tree's crown or the placement's own ghosts
+    // stand on other cells than the ground under the pointer.
+    CDrawItem* land = DrawManager::PickLandTile(vx, vy);
+    if (!land) return;
+    mapX = land->x;
+    mapY = land->y;
 }
 
 // --- events ---
@@ -576,6 +577,14 @@ CObj* ObjectUnderPointer(int32_t x, int32_t y) {
     return uiHooks.objectAt(x, y);
 }
 
+void ForgetObject(const CObj* object) {
+    if (!object) return;
+    if (g_pick.object == object) g_pick = {};
+    if (g_hoverObject != object) return;
+    g_hoverObject = nullptr;
+    if (g_hoverState <= 2) g_hoverState = 0;
+}
+
 void UpdateHelpHovering() {
     int32_t hx = 0, hy = 0;
     GetHotSpotPosition(hx, hy);
@@ -614,6 +623,8 @@ void UpdateHelpHovering() {
         }
         break;
     case 2:
+        // The one object help request, for the object the pointer rested on; the game view
+        // answers only which object that is (no help slot of its own sends a second).
         if (g_hoverObject && PopupHelpEnabled && g_currentSocket) {
             char language[4] = {};
             if (const char* l = inputWindowHooks.userLanguageCode()) std::strncpy(language, l, 3);
@@ -730,6 +741,7 @@ void DrawCursorToBackBuffer() {
     });
     g_savedInBuffer = true;
     g_savedRect = r;
+    Display::MarkChanged(r);
 }
 
 void RestoreUnderCursor() {

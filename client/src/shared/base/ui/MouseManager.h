@@ -95,6 +95,10 @@ void UpdateHelpHovering();
 // of the point the help hovering asked about takes that answer, unless a drag or mouse-leave
 // handler ran between them.
 CObj* ObjectUnderPointer(int32_t x, int32_t y);
+// An object is being released: the help hovering and the kept pick let go of it. Its memory
+// may be handed to the next object made, so a pointer kept past this would name another
+// object; a hover not yet answered starts again on whatever is under the pointer.
+void ForgetObject(const CObj* object);
 int32_t HelpHoverState();
 
 // --- the software cursor ---

@@ -50,12 +50,18 @@ void Press(W& w, int32_t x, int32_t y) {
     CountPress(&w.clickState, &w.firstClickTime);
 }
 
+// Whether a counted click has moved more than 4 pixels from its press (then it is a move).
+template <class W>
+bool PastPressSlop(const W& w, int32_t x, int32_t y) {
+    return (w.clickState == 1 || w.clickState == 2) && (std::abs(x - w.dragX) > 4 || std::abs(y - w.dragY) > 4);
+}
+
 // A move with the button down: more than 4 pixels from the press a counted click becomes
 // a drag, and a dragging window follows the pointer.
 template <class W>
 void Drag(W& w, int32_t x, int32_t y) {
     if (!w.mouseDown) return;
-    if ((w.clickState == 1 || w.clickState == 2) && (std::abs(x - w.dragX) > 4 || std::abs(y - w.dragY) > 4)) {
+    if (PastPressSlop(w, x, y)) {
         w.dragging = 1;
         w.clickState = 0;
     }
@@ -86,6 +92,33 @@ bool Release(W& w) {
         return false;
     }
     return true;
+}
+
+// The windows a held press always moves (fields leftHeld, clickMoved and clickState): more
+// than 4 pixels from the press a counted click becomes a move, so a shaky double click still
+// counts; the window follows the pointer.
+template <class W>
+void HeldMove(W& w, int32_t x, int32_t y) {
+    if (!w.leftHeld) return;
+    if (PastPressSlop(w, x, y)) {
+        w.clickMoved = 1;
+        w.clickState = 0;
+    }
+    CGump::MoveBy(&w, x - w.dragX, y - w.dragY, 1);
+}
+
+// Their left release: after a move only the count ends; a double click restores a
+// minimised window.
+template <class W>
+void HeldRelease(W& w) {
+    w.leftHeld = 0;
+    if (w.clickMoved) {
+        w.clickMoved = 0;
+        w.clickState = 0;
+    } else if (w.clickState == 2) {
+        w.clickState = 0;
+        if (w.minimized) CGump::Restore(&w);
+    }
 }
 
 // Whether a point of a bitmap is drawn: inside it and not transparent (nothing for none).

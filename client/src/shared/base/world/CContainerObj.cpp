@@ -63,9 +63,9 @@ CContainerObj::~CContainerObj() {
     if (!notInWorld) CDynamicObj::RemoveFromWorld();
     // No band may outlive its owner (a cell clear unlists an owner without its bands).
     CBigMobComponent::ReleaseBands(this, nullptr);
-    if (containerGump) {
-        CGump* gump = containerGump;
-        containerGump = nullptr;
+    // The container lets go of its window, then closes it.
+    if (CGump* gump = containerGump.get()) {
+        containerGump.set(nullptr);
         worldHooks.closeGump(gump);
     }
     DeleteContents(this);
@@ -94,7 +94,7 @@ bool CContainerObj::AddContent(CDynamicObj* item, CContainerObj* container, int3
     item->parent = container;
     item->notInWorld = 0;
 
-    CGump* gump = container->containerGump;
+    CGump* gump = container->containerGump.get();
     const WorldGumpKind kind = gump ? worldHooks.gumpKind(gump) : WorldGumpKind::None;
     if (container->graphic == 11000) {
         if (gump) worldHooks.redrawContainerItem(gump, item);
@@ -197,9 +197,8 @@ CMapItem::CMapItem(uint32_t s, int32_t g, int32_t increment, bool registered) {
 
 CMapItem::~CMapItem() {
     if (!notInWorld) CDynamicObj::RemoveFromWorld();
-    if (mapGump) {
-        CGump* gump = mapGump;
-        mapGump = nullptr;
+    if (CGump* gump = mapGump.get()) {
+        mapGump.set(nullptr);
         worldHooks.closeGump(gump);
     }
     FreePins();

@@ -31,7 +31,8 @@ public:
     static void DeleteContents(CContainerObj* container);
 
     CDynamicObj* firstContent = nullptr;
-    CGump* containerGump = nullptr;
+    // The open window of the container (its container, spellbook or board window).
+    GumpRef containerGump;
     // The bands of a tall body drawn in further cells (kept by the large-mobile drawing).
     CBigMobComponent* bigMobComponents = nullptr;
     int32_t drawBaseLine = 0;
@@ -97,7 +98,8 @@ public:
     const MapPin* FirstPin() const { return m_firstPin; }
     int32_t PinCount() const { return m_pinCount; }
 
-    CGump* mapGump = nullptr;
+    // The open map window of the item.
+    GumpRef mapGump;
 
 private:
     void FreePins();

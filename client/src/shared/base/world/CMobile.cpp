@@ -75,9 +75,8 @@ CMobile::~CMobile() {
     RemoveFromAnimationList(this, true);
     anim.animating = 0;
     worldHooks.forgetMobile(this);
-    if (tradeGump) {
-        CGump* trade = tradeGump;
-        tradeGump = nullptr;
+    if (CGump* trade = tradeGump.get()) {
+        tradeGump.set(nullptr);
         worldHooks.sendTradeClose(worldHooks.tradeContainerSerial(trade));
         worldHooks.closeTrade(trade);
     }

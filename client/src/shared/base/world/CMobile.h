@@ -125,7 +125,7 @@ public:
     AttachedEffect* attachedEffects = nullptr; // fixed effects shown on the mobile
     int32_t boundsA = 0;
     int32_t boundsB = 0;
-    CGump* tradeGump = nullptr;
+    GumpRef tradeGump; // the open trade window with the mobile
     int32_t notoriety = 0;
     // Set by the destructor: no action may start any more.
     bool beingDestroyed = false;

@@ -374,7 +374,7 @@ void UseObject(CObj* obj) {
     lastUsedGraphic = d->graphic;
     if (d->IsMapItem()) {
         CMapItem* map = static_cast<CMapItem*>(d);
-        if (map->mapGump) worldHooks.bringToFront(map->mapGump);
+        if (CGump* open = map->mapGump.get()) worldHooks.bringToFront(open);
         else worldHooks.sendUse(d->serial & 0x7fffffffu);
         return;
     }

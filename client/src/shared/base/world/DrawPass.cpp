@@ -294,10 +294,10 @@ CDrawItem* PickObject(int32_t x, int32_t y, bool objectsOnly) {
     return nullptr;
 }
 
-CLandTile* PickLandTile(int32_t x, int32_t y) {
+CDrawItem* PickLandTile(int32_t x, int32_t y) {
     if (!CellOrder::Count()) CellOrder::Build();
     const int32_t px = x + ViewOffset.x, py = y + ViewOffset.y;
-    CLandTile* best = nullptr;
+    CDrawItem* best = nullptr;
     int32_t bestD = 9999;
     for (int32_t i = CellOrder::Count() - 1; i >= 0; --i) {
         for (CDrawItem* item = cellHead(i); item; item = item->nextDraw) {
@@ -306,7 +306,7 @@ CLandTile* PickLandTile(int32_t x, int32_t y) {
             const int32_t d = std::abs(px - (s.left + s.right) / 2) + std::abs(py - (s.top + s.bottom) / 2);
             if (d < bestD) {
                 bestD = d;
-                best = static_cast<CLandTile*>(item);
+                best = item;
             }
         }
     }
@@ -322,7 +322,9 @@ bool CObj::IsHidden() {
     using namespace DrawManager;
     if (showBelowZ) {
         if (z >= showBelowZLimit) return true;
-        for (CDrawItem* e = DrawMapThingie::table[y & 63][x & 63]; e && e != this; e = e->nextDraw)
+        // The land before the object in the list it is in: a wide corpse is listed in a cell
+        // beside its own, as a stepping mobile is.
+        for (CDrawItem* e = prevDraw; e; e = e->prevDraw)
             if (e->IsLand() && e->z >= showBelowZLimit) return true;
     }
     const uint32_t flags = GetTileFlags();

@@ -10,7 +10,6 @@
 #include "render/Surface.h"
 
 class CDrawItem;
-class CLandTile;
 
 namespace DrawManager {
 
@@ -29,8 +28,9 @@ void UpdateRoofCutoff();
 int32_t FloodRoof(int32_t lowest, int32_t x, int32_t y, int32_t referenceZ);
 // The front-most item under view point (x, y), or null; land only when !objectsOnly.
 CDrawItem* PickObject(int32_t x, int32_t y, bool objectsOnly);
-// The land tile holding view point (x, y) whose centre is nearest, or null.
-CLandTile* PickLandTile(int32_t x, int32_t y);
+// The land tile holding view point (x, y) whose centre is nearest, or null: a flat tile or a
+// stretched one (the two classes have only CDrawItem in common).
+CDrawItem* PickLandTile(int32_t x, int32_t y);
 // The hiding rule of mobiles (roof cut-off, under the land, covered by a floor).
 bool IsMobileHidden(CDrawItem* mobile);
 

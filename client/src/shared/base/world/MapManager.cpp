@@ -226,15 +226,20 @@ void MoveCenter(int32_t dx, int32_t dy, int32_t z) {
 
 void ShiftObjects(int32_t dx, int32_t dy) {
     RedrawAll();
-    std::vector<CDrawItem*> items;
+    std::vector<CDrawItem*> items, relisted;
     for (auto& row : DrawMapThingie::table)
         for (CDrawItem* head : row)
-            for (CDrawItem* e = head; e; e = e->nextDraw) items.push_back(e);
+            for (CDrawItem* e = head; e; e = e->nextDraw) {
+                items.push_back(e);
+                // The bands of a tall mobile or a corpse are its own: it frees them as it is
+                // taken out and makes new ones as it is listed again, so they are not relisted.
+                if (!e->IsBigMobComponent()) relisted.push_back(e);
+            }
     for (CDrawItem* e : items) {
         e->x = int16_t(e->x + dx);
         e->y = int16_t(e->y + dy);
     }
-    for (CDrawItem* e : items) {
+    for (CDrawItem* e : relisted) {
         e->RemoveFromDrawList();
         e->AddToDrawList();
     }

@@ -157,7 +157,6 @@ uint32_t itemHue(CDynamicObj* item, int32_t forced, bool ghostPlayer) {
 }
 
 void uniteLayers(CMobile* m, ScreenRect& r, const Anchor& a, bool mirror, bool player, bool frameOnly);
-void growForEffects(CMobile* m, ScreenRect& r);
 
 // The mobile's and the player's bounds (steps shared by both).
 
@@ -187,7 +186,7 @@ void mobileBounds(CMobile* m, ScreenRect* out) {
         !out && !HasNoShadow(m->graphic) && (!player || (!(m->statusFlags & 0x80) && !m->HasBody402or403()));
     if (shadowRoom) r.right += rows / 2;
     if (m->graphic >= 400) uniteLayers(m, r, a, mirror, player, out != nullptr);
-    growForEffects(m, r);
+    GrowForEffects(m, r);
 }
 
 void uniteLayers(CMobile* m, ScreenRect& r, const Anchor& a, bool mirror, bool player, bool frameOnly) {
@@ -203,30 +202,6 @@ void uniteLayers(CMobile* m, ScreenRect& r, const Anchor& a, bool mirror, bool p
         ScreenRect lr = FrameRect(lf, mirror, a.x, a.y, true);
         if (l == CMobile::MOUNT_LAYER && !frameOnly) lr.right += lf.width / 2;
         unite(r, lr);
-    }
-}
-
-// An effect wider or taller than the mobile widens its rectangle evenly on both sides; the
-// growth is kept in the two bounds values.
-void growForEffects(CMobile* m, ScreenRect& r) {
-    m->boundsA = 0;
-    m->boundsB = 0;
-    for (AttachedEffect* e = m->attachedEffects; e; e = e->next) {
-        const ArtImage img = GetArtImage(e->art + 0x4000);
-        if (!img) continue;
-        const int32_t w = img.width(), h = img.height();
-        if (w > r.right - r.left) {
-            const int32_t g = (w - (r.right - r.left)) >> 1;
-            r.left -= g;
-            r.right += g;
-            m->boundsA += g;
-        }
-        if (h > r.bottom - r.top) {
-            const int32_t g = (h - (r.bottom - r.top)) >> 1;
-            r.top -= g;
-            r.bottom += g;
-            m->boundsB += g;
-        }
     }
 }
 
@@ -425,6 +400,28 @@ bool hitMobile(CMobile* m, int32_t px, int32_t py) {
 }
 
 } // namespace
+
+void GrowForEffects(CMobile* m, ScreenRect& r) {
+    m->boundsA = 0;
+    m->boundsB = 0;
+    for (AttachedEffect* e = m->attachedEffects; e; e = e->next) {
+        const ArtImage img = GetArtImage(e->art + 0x4000);
+        if (!img) continue;
+        const int32_t w = img.width(), h = img.height();
+        if (w > r.right - r.left) {
+            const int32_t g = (w - (r.right - r.left)) >> 1;
+            r.left -= g;
+            r.right += g;
+            m->boundsA += g;
+        }
+        if (h > r.bottom - r.top) {
+            const int32_t g = (h - (r.bottom - r.top)) >> 1;
+            r.top -= g;
+            r.bottom += g;
+            m->boundsB += g;
+        }
+    }
+}
 
 AnimChoice GetMobileAnimIndex(int32_t body, int32_t direction, int32_t stepCounter, int32_t runningFrame,
                               int32_t runningAction, bool runningFlag, CMobile* mobile) {

@@ -120,6 +120,10 @@ struct Anchor {
 };
 Anchor AnchorOf(CMobile* mobile);
 
+// An attached effect wider or taller than the mobile's rectangle widens it evenly on both
+// sides; the growth is kept in the mobile's two bounds values.
+void GrowForEffects(CMobile* mobile, ScreenRect& r);
+
 // Set while a big-mobile band draws its owner: the owner then is not clipped at its base.
 extern bool drawingAsComponent;
 

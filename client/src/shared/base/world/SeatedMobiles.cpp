@@ -599,6 +599,7 @@ void CMobile::UpdateSeatedBounds() {
     r.top -= 16;
     r.right += 16;
     r.bottom += 32;
+    GrowForEffects(this, r);
     screenRect = r;
 }
 

@@ -248,7 +248,7 @@ void CDynamicObj::UnlinkRegistry() {
 void CDynamicObj::ClearDynamicFields() {
     parent = nullptr;
     registryPrev = nullptr;
-    attachedGump = secondAttachedGump = stackGump = nullptr;
+    ForgetGumps();
     personalLight = 0;
     multiComponents = nullptr;
     shopText = nullptr;
@@ -270,8 +270,19 @@ CDynamicObj::~CDynamicObj() {
     DestroyOverheadTexts();
     parent = nullptr;
     registryNext = registryPrev = nullptr;
-    attachedGump = secondAttachedGump = stackGump = nullptr;
+    ForgetGumps();
     multiComponents = nullptr;
+}
+
+void CDynamicObj::AttachGump(CGump* gump) {
+    if (!attachedGump) attachedGump.set(gump);
+    else if (!secondAttachedGump) secondAttachedGump.set(gump);
+}
+
+void CDynamicObj::ForgetGumps() {
+    attachedGump.set(nullptr);
+    secondAttachedGump.set(nullptr);
+    stackGump.set(nullptr);
 }
 
 // Held in one of the mobile's 30 layer slots, layer 0 included (its own contents are not).
@@ -359,6 +370,8 @@ void CDynamicObj::Release() {
     if (!notInWorld) RemoveFromWorld();
     UnlinkRegistry();
     DestroyOverheadTexts();
+    // A window kept open (a party member's status bar) is no longer this object's.
+    ForgetGumps();
     // Last: from here on the item belongs to the pool.
     ObjMem::FreeDynamic(this);
 }

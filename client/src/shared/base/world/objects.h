@@ -7,6 +7,7 @@
 #include "render/DrawManager.h"
 #include "render/EffectBlit.h"
 #include "render/SkipDrawHandler.h"
+#include "world/GumpRef.h"
 #include "world/OverheadText.h"
 #include "world/TileData.h"
 
@@ -175,13 +176,22 @@ public:
     void UnlinkRegistry();
     void ClearDynamicFields();
 
+    // A window that shows the object names itself here, in the first free slot of the two:
+    // a window that closes, however it closes, is let go of by its slot (the slots are
+    // GumpRefs), so no window clears them itself.
+    void AttachGump(CGump* gump);
+    // The object lets go of its windows without closing them (it goes back to its pool).
+    void ForgetGumps();
+
     uint32_t serial = 0;
     CDynamicObj* parent = nullptr;
     CDynamicObj* registryNext = nullptr;
     CDynamicObj* registryPrev = nullptr;
-    CGump* attachedGump = nullptr;
-    CGump* secondAttachedGump = nullptr;
-    CGump* stackGump = nullptr;
+    // The status bar, book, shop list or paperdoll showing the object, a second one of them,
+    // and the amount window of its stack.
+    GumpRef attachedGump;
+    GumpRef secondAttachedGump;
+    GumpRef stackGump;
     CMultiCompList* multiComponents = nullptr;
     uint8_t statusFlags = 0;
     uint8_t layer = 0;

@@ -1,6 +1,4 @@
-#include "ui/GumpRef.h"
-
-#include "ui/CGump.h"
+#include "world/GumpRef.h"
 
 namespace {
 // Every reference that names a gump, in one list.
@@ -10,8 +8,9 @@ GumpRef* g_refs = nullptr;
 GumpRef::~GumpRef() { detach(); }
 
 void GumpRef::set(CGump* gump) {
+    if (gump == m_gump) return;
     detach();
-    m_gump = gump && gump->IsAlive() ? gump : nullptr;
+    m_gump = gump;
     if (m_gump) attach();
 }
 
@@ -32,6 +31,7 @@ void GumpRef::detach() {
 }
 
 void GumpRef::ForgetGump(const CGump* gump) {
+    if (!gump) return;
     for (GumpRef* r = g_refs; r;) {
         GumpRef* const next = r->m_next;
         if (r->m_gump == gump) r->detach();
