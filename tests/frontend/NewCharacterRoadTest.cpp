@@ -243,6 +243,18 @@ TEST_F(NewCharacterRoad, ANewCharacterAfterAnotherOneHasFilesOfItsOwn) {
     }
     ASSERT_GE(speech.size(), 6u) << "no speech";
     EXPECT_EQ(field16(speech, 4), 90);
+    // Its emotes, in the first emote colour.
+    ASSERT_TRUE(control.text(": waves"));
+    ASSERT_TRUE(control.key(VK_RETURN));
+    Bytes emote;
+    for (int i = 0; i < 20 && emote.empty(); ++i) {
+        const Bytes m = next(*game);
+        if (m.empty()) break;
+        if (m[0] == 0x03 || m[0] == 0xAD) emote = m;
+    }
+    ASSERT_GE(emote.size(), 6u) << "no emote";
+    EXPECT_EQ(emote[3], 2) << "not sent as an emote";
+    EXPECT_EQ(field16(emote, 4), 549);
 
     // Its desktop and settings go into its own folder; Aldric's stay as they were.
     ASSERT_TRUE(control.key(VK_F7));
