@@ -2,6 +2,7 @@
 
 #include "support/datagen/DemoMap.h"
 #include "support/datagen/DemoMobiles.h"
+#include "support/testshard/DemoPlay.h"
 #include "support/testshard/GumpMessages.h"
 #include "support/testshard/ObjectWindowMessages.h"
 #include "support/testshard/PlacementMessages.h"
@@ -895,7 +896,7 @@ void SoakPlay::windows(Step& s) {
     const Object* item = pick([](const Object& o) { return !o.mobile; });
     std::vector<Bytes> out;
     uint32_t subject = 0;
-    switch (below(7)) {
+    switch (below(12)) {
     case 0: {
         subject = m && chance(70) ? m->serial : m_player;
         note(s, "paperdoll of " + hex(subject));
@@ -944,6 +945,52 @@ void SoakPlay::windows(Step& s) {
     case 5: {
         note(s, "target request");
         out.push_back(sm::targetRequest(uint8_t(below(2)), uint32_t(between(1, 1000))));
+        break;
+    }
+    case 6: {
+        // The attack bar on a mobile.
+        if (!m) break;
+        subject = m->serial;
+        note(s, "attack bar on " + hex(subject));
+        out.push_back(sm::attackTarget(subject));
+        break;
+    }
+    case 7: {
+        // A bulletin board set down beside the player and opened.
+        out = makeItem(m_px + 1, m_py - 1, uint16_t(DemoGraphic::ITEM_BOARD), 1);
+        subject = m_last;
+        note(s, "board " + hex(subject));
+        out.push_back(sm::boardOpen(subject, "Soak notices"));
+        break;
+    }
+    case 8: {
+        // A course map set down beside the player and shown.
+        out = makeItem(m_px - 1, m_py + 1, uint16_t(DemoGraphic::ITEM_MAP), 1);
+        subject = m_last;
+        note(s, "map " + hex(subject));
+        out.push_back(sm::mapDisplay(subject, 5021, demo::MAP_VALUES));
+        break;
+    }
+    case 9: {
+        // A trade with a mobile, over two fresh container serials.
+        if (!m) break;
+        subject = m->serial;
+        note(s, "trade with " + hex(subject));
+        out.push_back(sm::secureTrade(0, subject, newSerial(false), newSerial(false), "Soaker", chance(50)));
+        break;
+    }
+    case 10: {
+        // A mobile's offer to buy one of the items about.
+        if (!m || !item) break;
+        subject = m->serial;
+        note(s, "sell list of " + hex(subject));
+        sm::SellEntry e;
+        e.serial = item->serial;
+        e.graphic = item->graphic;
+        e.amount = 1;
+        e.price = uint16_t(between(1, 500));
+        e.name = "a soak's ware";
+        out.push_back(sm::sellList(subject, {e}));
         break;
     }
     default: {
