@@ -8,8 +8,12 @@
 // set-up is sent again with windows open. Steps also give the client input (clicks, double
 // clicks, drags, keys, typed lines) for the harness to play through the control channel.
 //
-// The steps depend on the seed alone: the answers to what the client sends draw from a
-// stream of their own, so a run's step list replays whatever the client's timing.
+// The steps are drawn from the seed, and the answers to what the client sends from a stream
+// of their own, so the client's timing takes no draws from the steps. What the client does
+// still counts: its walks, once answered, move the player, and later steps place things
+// around the player and choose among what is in range. A run played again brings the same
+// scenes in the same order until the client's walking first differs; the step log holds
+// every choice as it was made.
 #pragma once
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/TestShard.h"
