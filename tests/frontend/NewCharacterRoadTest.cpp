@@ -232,26 +232,21 @@ TEST_F(NewCharacterRoad, ANewCharacterAfterAnotherOneHasFilesOfItsOwn) {
     ASSERT_TRUE(control.frames(6));
     shot("51-new-character.bmp");
 
-    // Its speech, in the first speech colour.
-    ASSERT_TRUE(control.text("hello"));
-    ASSERT_TRUE(control.key(VK_RETURN));
-    Bytes speech;
-    for (int i = 0; i < 20 && speech.empty(); ++i) {
-        const Bytes m = next(*game);
-        if (m.empty()) break;
-        if (m[0] == 0x03 || m[0] == 0xAD) speech = m;
-    }
+    // Its speech and emotes, in the first colours of each: a typed line and what it sent.
+    const auto say = [&](const char* line) {
+        Bytes sent;
+        if (!control.text(line) || !control.key(VK_RETURN)) return sent;
+        for (int i = 0; i < 20 && sent.empty(); ++i) {
+            const Bytes m = next(*game);
+            if (m.empty()) break;
+            if (m[0] == 0x03 || m[0] == 0xAD) sent = m;
+        }
+        return sent;
+    };
+    const Bytes speech = say("hello");
     ASSERT_GE(speech.size(), 6u) << "no speech";
     EXPECT_EQ(field16(speech, 4), 90);
-    // Its emotes, in the first emote colour.
-    ASSERT_TRUE(control.text(": waves"));
-    ASSERT_TRUE(control.key(VK_RETURN));
-    Bytes emote;
-    for (int i = 0; i < 20 && emote.empty(); ++i) {
-        const Bytes m = next(*game);
-        if (m.empty()) break;
-        if (m[0] == 0x03 || m[0] == 0xAD) emote = m;
-    }
+    const Bytes emote = say(": waves");
     ASSERT_GE(emote.size(), 6u) << "no emote";
     EXPECT_EQ(emote[3], 2) << "not sent as an emote";
     EXPECT_EQ(field16(emote, 4), 549);
