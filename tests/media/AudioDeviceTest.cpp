@@ -72,10 +72,11 @@ protected:
             plat::sleepMs(10);
         }
     }
-    // Waits up to 15 s for the end-of-song notice of song `id` in the main queue.
-    static bool songEnds(uint32_t id) {
+    // Waits up to 15 s (or `ms`) for the end-of-song notice of song `id` in the main queue.
+    static bool songEnds(uint32_t id) { return songEndsWithin(id, 15000); }
+    static bool songEndsWithin(uint32_t id, int ms) {
         plat::Msg m;
-        for (int waited = 0; waited < 15000; waited += 50) {
+        for (int waited = 0; waited < ms; waited += 50) {
             plat::waitMessage(50);
             while (plat::peekMessage(m))
                 if (m.message == plat::MM_MCINOTIFY && uint32_t(m.lParam) == id) return true;
@@ -195,6 +196,61 @@ TEST_F(AudioDevice, SongsOneAfterAnotherAreEachHeardToTheirEnds) {
     const Stereo s = heard();
     // Three songs of 0.6 s each: the last third of what was played holds the last one.
     EXPECT_GT(rms(s.left, s.left.size() * 2 / 3, s.left.size()), 100.0) << "the last song was silent";
+}
+
+// The synthesiser is kept from song to song: a song played again starts from its beginning
+// and ends again, at the volume set meanwhile (half the volume, half the level).
+TEST_F(AudioDevice, ASongPlayedAgainIsHeardAgainAtTheVolumeSetMeanwhile) {
+    const Bytes midi = midiFile({{60, 240}, {64, 240}, {67, 240}}, 0, 400000);
+    const std::string path = m_install.write("again.mid", std::string(midi.begin(), midi.end()));
+    plat::Msg m;
+    while (plat::peekMessage(m)) {
+    }
+    plat::setMusicVolume(255);
+    const uint32_t id = plat::openSong(path.c_str());
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(plat::playSong(id));
+    ASSERT_TRUE(songEnds(id)) << "no end-of-song notice the first time";
+    plat::sleepMs(300); // a stretch of silence between the two
+    plat::setMusicVolume(128);
+    ASSERT_TRUE(plat::playSong(id));
+    EXPECT_TRUE(songEnds(id)) << "no end-of-song notice the second time";
+    plat::closeSong(id);
+    plat::setMusicVolume(255);
+    const Stereo s = heard();
+    // The two plays, split at the longest run of silence.
+    size_t best = 0, bestAt = 0;
+    for (size_t i = 0, run = 0; i < s.left.size(); ++i) {
+        run = s.left[i] == 0 && s.right[i] == 0 ? run + 1 : 0;
+        if (run > best) best = run, bestAt = i + 1 - run;
+    }
+    ASSERT_GT(best, 4410u) << "the song was not played twice";
+    const size_t second = bestAt + best;
+    const double first = rms(s.left, 0, bestAt), again = rms(s.left, second, second + bestAt);
+    EXPECT_GT(first, 100.0) << "the first play was silent";
+    EXPECT_GT(again, 0.4 * first) << "the second play is too quiet";
+    EXPECT_LT(again, 0.6 * first) << "the second play is too loud";
+}
+
+// A song halted midway falls silent at once (nothing of it sounds on) and posts no notice.
+TEST_F(AudioDevice, ASongHaltedMidwayFallsSilentAndPostsNoNotice) {
+    const Bytes midi = midiFile({{60, 2400}, {64, 2400}}, 0, 400000);
+    const std::string path = m_install.write("long.mid", std::string(midi.begin(), midi.end()));
+    plat::Msg m;
+    while (plat::peekMessage(m)) {
+    }
+    const uint32_t id = plat::openSong(path.c_str());
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(plat::playSong(id));
+    plat::sleepMs(400);
+    EXPECT_TRUE(plat::songPlaying(id));
+    plat::closeSong(id);
+    EXPECT_FALSE(plat::songPlaying(id));
+    EXPECT_FALSE(songEndsWithin(id, 1000)) << "a halted song posted an end-of-song notice";
+    const Stereo s = heard();
+    ASSERT_GT(s.left.size(), 44100u / 2);
+    EXPECT_GT(rms(s.left, 0, 4410), 100.0) << "the song was silent";
+    EXPECT_LT(rms(s.left, s.left.size() - 22050, s.left.size()), 1.0) << "the halted song sounds on";
 }
 
 } // namespace

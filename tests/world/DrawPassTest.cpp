@@ -272,6 +272,26 @@ TEST(Picking, ObjectsByTheirPixelsAndLandByItsDiamond) {
     land->Release();
 }
 
+// Out of the world nothing is listed and nothing is under any point; one land tile listed,
+// it is found again.
+TEST(Picking, AnEmptyWorldHasNothingUnderThePointerUntilSomethingIsListed) {
+    PickScene s;
+    DrawManager::ClearAllCells();
+    DrawManager::ClearTable();
+    for (int32_t y = -50; y < 700; y += 37)
+        for (int32_t x = -50; x < 900; x += 41) {
+            EXPECT_EQ(DrawManager::PickObject(x, y, false), nullptr) << x << ", " << y;
+            EXPECT_EQ(DrawManager::PickObject(x, y, true), nullptr) << x << ", " << y;
+        }
+    centreOn(80, 80);
+    CLandTile* land = NewLandTile(3, 83, 79, 0);
+    land->AddToDrawList();
+    const int32_t lx = land->screenRect.left - ViewOffset.x, ly = land->screenRect.top - ViewOffset.y;
+    EXPECT_EQ(DrawManager::PickObject(lx + 22, ly + 22, false), land);
+    EXPECT_EQ(DrawManager::PickObject(lx + 22, ly + 22, true), nullptr);
+    land->Release();
+}
+
 TEST(Picking, AStackIsHitAtItsSecondCopy) {
     PickScene s;
     CObj* coins = staticAt(1401, 81, 79, 0);

@@ -1,11 +1,12 @@
 // MIDI songs, one at a time, addressed by a song id in the manner of the sequencer device
-// ids the music code was written against. The device backend plays them through SDL2_mixer's
-// music (FluidSynth with the soundfont of musicSoundFont()) on the audio device of
-// Audio.h; the manual backend is a fake player that "plays" a song until a test ends it.
+// ids the music code was written against. The device backend synthesises them with FluidSynth
+// (one synthesiser with the soundfont of musicSoundFont(), loaded with the first song and
+// kept) into SDL2_mixer's music on the audio device of Audio.h; the manual backend is a fake
+// player that "plays" a song until a test ends it.
 //
 // When a song plays to its end, MM_MCINOTIFY is posted to the main window's queue with
-// wParam MCI_NOTIFY_SUCCESSFUL and lParam the song's id (SDL2_mixer reports the end on its
-// audio thread; only the post happens there). Songs halted through these calls post nothing.
+// wParam MCI_NOTIFY_SUCCESSFUL and lParam the song's id (the end is found on the audio thread,
+// as it renders the song; only the post happens there). Songs halted through these calls post nothing.
 #pragma once
 #include <cstdint>
 

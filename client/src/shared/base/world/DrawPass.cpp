@@ -46,6 +46,17 @@ CDrawItem* cellTail(int32_t entry) {
     return e;
 }
 
+// True when every cell's list is empty.
+bool noneListed() {
+    CDrawItem* const* head = &DrawMapThingie::table[0][0];
+    for (int32_t i = 0; i < DrawMapThingie::SIZE * DrawMapThingie::SIZE; i += 8) {
+        if (head[i] || head[i + 1] || head[i + 2] || head[i + 3] || head[i + 4] || head[i + 5] || head[i + 6] ||
+            head[i + 7])
+            return false;
+    }
+    return true;
+}
+
 inline bool strictOverlap(const ScreenRect& a, const ScreenRect& b) {
     return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
 }
@@ -262,6 +273,10 @@ void UpdateRoofCutoff() {
 
 CDrawItem* PickObject(int32_t x, int32_t y, bool objectsOnly) {
     if (!CellOrder::Count()) CellOrder::Build();
+    // With nothing listed at all (out of the world, as at the front end) nothing is under the
+    // point. The heads are read in memory order, which costs far less than visiting every
+    // cell in drawing order; the first listed item ends the look.
+    if (noneListed()) return nullptr;
     const int32_t px = x + ViewOffset.x, py = y + ViewOffset.y;
     for (int32_t i = CellOrder::Count() - 1; i >= 0; --i) {
         for (CDrawItem* item = cellTail(i); item; item = item->prevDraw) {
