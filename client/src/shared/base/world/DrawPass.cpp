@@ -48,6 +48,7 @@ CDrawItem* cellTail(int32_t entry) {
 
 // True when every cell's list is empty.
 bool noneListed() {
+    static_assert(DrawMapThingie::SIZE * DrawMapThingie::SIZE % 8 == 0, "the heads are read eight at a time");
     CDrawItem* const* head = &DrawMapThingie::table[0][0];
     for (int32_t i = 0; i < DrawMapThingie::SIZE * DrawMapThingie::SIZE; i += 8) {
         if (head[i] || head[i + 1] || head[i + 2] || head[i + 3] || head[i + 4] || head[i + 5] || head[i + 6] ||
