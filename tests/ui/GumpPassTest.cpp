@@ -111,6 +111,32 @@ TEST_F(GumpPass, PresentsWorldAndGumpsOnceAndPutsTheWorldBack) {
     }
 }
 
+// A window wholly over the part another window saved copies nothing of its own (the saved
+// pixels are the same); one that reaches beyond it saves its own. The world comes back whole
+// either way, in one piece and across the ring's wrap.
+TEST_F(GumpPass, AWindowInsideASavedOneSavesNothingMore) {
+    linked<TestGump>(nullptr, 0, 0, W, H, 0x1111);
+    linked<TestGump>(nullptr, 4, 4, 20, 10, 0x2222, ScreenRect{2, 2, 8, 8});
+    linked<TestGump>(nullptr, 0, 0, W, H, 0x3333, ScreenRect{0, 0, W - 4, H});
+    for (int32_t start : {0, W * H - (10 * W + 20)}) {
+        SCOPED_TRACE(start);
+        setStart(start);
+        CGumpManager::DrawAllGumps(ScreenRect{0, 0, W, H}, 0);
+        EXPECT_EQ(CGumpManager::SavedRectCount(), start == 0 ? 1 : 4) << "one rectangle a piece";
+        CGumpManager::DrawAllGumps(ScreenRect{0, 0, 0, 0}, 1);
+        EXPECT_TRUE(std::equal(world.begin(), world.end(), BackBuffer.bits)) << "the back buffer holds the world again";
+    }
+    // A window reaching past the saved part saves its own rectangle.
+    setStart(0);
+    kvtest::resetGumps();
+    linked<TestGump>(nullptr, 0, 0, 20, 20, 0x1111);
+    linked<TestGump>(nullptr, 10, 10, 20, 20, 0x2222);
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, W, H}, 0);
+    EXPECT_EQ(CGumpManager::SavedRectCount(), 2);
+    CGumpManager::DrawAllGumps(ScreenRect{0, 0, 0, 0}, 1);
+    EXPECT_TRUE(std::equal(world.begin(), world.end(), BackBuffer.bits));
+}
+
 TEST_F(GumpPass, PiecesWithoutPresentAndAnEmptyRectangle) {
     linked<TestGump>(nullptr, 5, 5, 30, 20, 0x1111);
     setStart(W * H - (10 * W + 20));

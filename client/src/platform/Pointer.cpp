@@ -13,7 +13,10 @@ std::atomic<int32_t> g_headlessY{0};
 } // namespace
 
 bool pointerPosition(int32_t& x, int32_t& y) {
-    if (isHeadless()) {
+    // The cursor timer asks 40 times a second; whether the run is headless is settled by its
+    // environment at start.
+    static const bool headless = isHeadless();
+    if (headless) {
         x = g_headlessX.load();
         y = g_headlessY.load();
         return true;

@@ -61,6 +61,23 @@ namespace {
 GumpPiece g_piece;
 uint32_t g_redrawSerial = 0, g_lastRedrawSerial = 0;
 std::vector<ScreenRect> g_saved;
+// Where this redraw's saves begin in g_saved (a redraw without a present leaves its saves for
+// the next present to restore).
+size_t g_passSaves = 0;
+
+// Whether a rectangle saved by this redraw holds all of `rect`. Every save of a piece comes
+// before anything of it is drawn, and the pieces do not overlap, so such a rectangle holds
+// the same pixels already, and restoring it puts them all back: the copy can be left out (a
+// screen-wide window over another copies a whole screen less each way). Only the latest
+// saves are looked through.
+bool savedAlready(const ScreenRect& rect) {
+    const size_t from = std::max(g_passSaves, g_saved.size() > 64 ? g_saved.size() - 64 : size_t(0));
+    for (size_t i = g_saved.size(); i-- > from;) {
+        const ScreenRect& s = g_saved[i];
+        if (s.left <= rect.left && s.top <= rect.top && s.right >= rect.right && s.bottom >= rect.bottom) return true;
+    }
+    return false;
+}
 std::vector<CGump*> g_closed;
 int32_t g_dispatchDepth = 0;
 
@@ -288,6 +305,7 @@ void SaveRect(const ScreenRect& rect) {
     // The rectangle lies inside the current piece (it was cut to it).
     const ScreenRect local{rect.left - g_piece.x, rect.top - g_piece.y, rect.right - g_piece.x, rect.bottom - g_piece.y};
     if (local.left < 0 || local.top < 0 || local.right > g_piece.back.width || local.bottom > g_piece.back.height) return;
+    if (savedAlready(rect)) return;
     if (g_saved.size() < size_t(MAX_SAVED_RECTS)) g_saved.push_back(rect);
     Surface from = g_piece.back, to = g_piece.save;
     from.pixels = from.row(local.top) + local.left;
@@ -306,6 +324,7 @@ void DrawAllGumps(const ScreenRect& rect, int32_t present) {
         const RingView back = BackBufferRing(), save = saveRing();
         if (back.bits && !save.bits)
             KVReport::error("CGumpManager::DrawAllGumps: the save buffer is smaller than the back buffer; nothing is saved.\n");
+        g_passSaves = g_saved.size();
         if (++g_lastRedrawSerial == 0) ++g_lastRedrawSerial;
         g_redrawSerial = g_lastRedrawSerial;
         back.splitAtWrap(r, [&](const ScreenRect& piece) {
