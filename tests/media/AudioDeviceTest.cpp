@@ -83,6 +83,15 @@ protected:
         }
         return false;
     }
+    // Writes a song file into the install folder and empties the main queue, so that only
+    // notices of what the test plays arrive; returns the file's path.
+    std::string songFile(const char* name, const Bytes& midi) {
+        const std::string path = m_install.write(name, std::string(midi.begin(), midi.end()));
+        plat::Msg m;
+        while (plat::peekMessage(m)) {
+        }
+        return path;
+    }
     // Closes the device and reads what it wrote, from the first sound on.
     Stereo heard() {
         SoundManager::shutdown();
@@ -158,10 +167,7 @@ TEST_F(AudioDevice, TheAmbientLoopRisesAsItFadesIn) {
 
 TEST_F(AudioDevice, AMidiSongIsHeardAndItsEndReachesTheMainQueue) {
     const Bytes midi = midiFile({{60, 240}, {64, 240}, {67, 240}}, 0, 400000);
-    const std::string path = m_install.write("song.mid", std::string(midi.begin(), midi.end()));
-    plat::Msg m;
-    while (plat::peekMessage(m)) {
-    }
+    const std::string path = songFile("song.mid", midi);
     const uint32_t id = plat::openSong(path.c_str());
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(plat::playSong(id));
@@ -172,16 +178,12 @@ TEST_F(AudioDevice, AMidiSongIsHeardAndItsEndReachesTheMainQueue) {
     EXPECT_GT(rms(s.left, 0, 44100), 100.0) << "the song was silent";
 }
 
-// The player keeps something of the song closed last for the next one's load: a song after
-// a song, and the first one again, play to their ends as the first did.
+// Songs one after another on the one synthesiser: a song after a song, and the first one
+// again, play to their ends as the first did.
 TEST_F(AudioDevice, SongsOneAfterAnotherAreEachHeardToTheirEnds) {
     const Bytes first = midiFile({{60, 240}, {64, 240}}, 0, 400000);
     const Bytes second = midiFile({{67, 240}, {72, 240}}, 24, 400000);
-    const std::string a = m_install.write("a.mid", std::string(first.begin(), first.end()));
-    const std::string b = m_install.write("b.mid", std::string(second.begin(), second.end()));
-    plat::Msg m;
-    while (plat::peekMessage(m)) {
-    }
+    const std::string a = songFile("a.mid", first), b = songFile("b.mid", second);
     std::vector<uint32_t> ids;
     for (const std::string* path : {&a, &b, &a}) {
         const uint32_t id = plat::openSong(path->c_str());
@@ -202,10 +204,7 @@ TEST_F(AudioDevice, SongsOneAfterAnotherAreEachHeardToTheirEnds) {
 // and ends again, at the volume set meanwhile (half the volume, half the level).
 TEST_F(AudioDevice, ASongPlayedAgainIsHeardAgainAtTheVolumeSetMeanwhile) {
     const Bytes midi = midiFile({{60, 240}, {64, 240}, {67, 240}}, 0, 400000);
-    const std::string path = m_install.write("again.mid", std::string(midi.begin(), midi.end()));
-    plat::Msg m;
-    while (plat::peekMessage(m)) {
-    }
+    const std::string path = songFile("again.mid", midi);
     plat::setMusicVolume(255);
     const uint32_t id = plat::openSong(path.c_str());
     ASSERT_NE(id, 0u);
@@ -235,10 +234,7 @@ TEST_F(AudioDevice, ASongPlayedAgainIsHeardAgainAtTheVolumeSetMeanwhile) {
 // A song halted midway falls silent at once (nothing of it sounds on) and posts no notice.
 TEST_F(AudioDevice, ASongHaltedMidwayFallsSilentAndPostsNoNotice) {
     const Bytes midi = midiFile({{60, 2400}, {64, 2400}}, 0, 400000);
-    const std::string path = m_install.write("long.mid", std::string(midi.begin(), midi.end()));
-    plat::Msg m;
-    while (plat::peekMessage(m)) {
-    }
+    const std::string path = songFile("long.mid", midi);
     const uint32_t id = plat::openSong(path.c_str());
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(plat::playSong(id));
