@@ -15,6 +15,11 @@
 #include "net/LoginHooks.h"
 #include "net/LoginState.h"
 #include "net/ShardConnection.h"
+#include "platform/Clock.h"
+#include "platform/PresentTarget.h"
+#include "render/BackBuffer.h"
+#include "render/Display.h"
+#include "render/RenderHooks.h"
 #include "render/FontManager.h"
 #include "render/GraphicManager.h"
 #include "support/FrontEndDataFolder.h"
@@ -40,10 +45,12 @@
 #include "ui/CInputControlGump.h"
 #include "ui/CScrollChoiceGump.h"
 #include "ui/CToggleControlGump.h"
+#include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -264,6 +271,110 @@ TEST_F(Screens, MenuHasSixFrontEndButtonsAndThePanelSeven) {
     EXPECT_TRUE(tool->disabled);
     EXPECT_EQ(tool->x, 14);
     EXPECT_EQ(tool->y, 268);
+}
+
+// The frame step over the main menu draws the menu once and then, while nothing changes,
+// shows the same picture again without drawing; each change is drawn at the next frame (a
+// window that cannot say what it draws, at every frame), and what the screen shows is
+// always what a whole gump pass draws.
+TEST_F(Screens, AnUnchangedMenuIsDrawnOnceAndEachChangeAtTheNextFrame) {
+    plat::MemoryPresentTarget target;
+    Display::SetPresentTarget(&target);
+    kvtest::HookScope<RenderHooks> render{renderHooks};
+    renderHooks.hasClientConnection = [] { return true; };
+    renderHooks.redrawInputLine = [] {};
+    renderHooks.drawGumps = CGumpManager::DrawFrameGumps;
+    static int32_t tooltips = 0;
+    tooltips = 0;
+    uiHooks.makeTooltip = [](const char16_t*) -> CGump* {
+        ++tooltips;
+        return kvtest::linked<kvtest::TestGump>(nullptr, 0, 0, 40, 10, 0x7fff);
+    };
+    uiHooks.languageSectionCount = [](const char*) { return 100; };
+    uiHooks.languageSectionText = [](const char*, int32_t, CUnicodeString* out) {
+        out->SetText(u"tip");
+        return true;
+    };
+    UseToolTips = 1;
+    ToolTipPreDelay = 1000;
+    plat::setFakeClock(true, 5000);
+    MouseManager::SetPosition(600, 40); // over the menu's picture, which has no tooltip
+    FrontEnd::CreateMainMenu();
+    CAcctLoginGump* p = panel();
+    // How many of the next n frames were drawn (the rest were shown again unchanged).
+    auto drawnOf = [&](int n) {
+        const int32_t before = target.presents() - target.unchangedPresents();
+        for (int i = 0; i < n; ++i) GraphicManager::drawFrame();
+        return target.presents() - target.unchangedPresents() - before;
+    };
+    // The screen shows what a whole pass draws; the frame after that pass is drawn too.
+    auto showsWholePass = [&] {
+        const std::vector<uint16_t> shown = target.frame();
+        CGumpManager::DrawAllGumps(ScreenRect{0, 0, 640, 480}, 1);
+        const bool same = target.frame() == shown;
+        return drawnOf(1) == 1 && same;
+    };
+    // The first frame, and the one after the tooltip step has met the window under the
+    // pointer.
+    EXPECT_EQ(drawnOf(6), 2);
+    EXPECT_EQ(drawnOf(5), 0);
+    EXPECT_EQ(target.presents(), 11); // every frame step presents
+    EXPECT_TRUE(showsWholePass());
+
+    kvtest::TestGump* plain = nullptr;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int32_t drawn; // of the next three frames (presented drawn)
+    } changes[] = {
+        {"a typed character", [&] { typeInto(p->accountField, "a"); }, 1},
+        {"a button hovered", [&] { p->loginButton->hovering = 1; }, 1},
+        {"a button pressed", [&] { p->loginButton->currentFrame = 1; }, 1},
+        {"the toggle switched", [&] { p->savePasswordToggle->disabled = 0, p->savePasswordToggle->isOn = 1, p->savePasswordToggle->Render(); }, 1},
+        {"the panel moved", [&] { p->x = 2; }, 1},
+        // (The pointer then rests on another window, and the tooltip step meets it.)
+        {"the panel hidden", [&] { p->visible = 0; }, 2},
+        {"the panel shown", [&] { p->visible = 1; }, 2},
+        {"the world drawn", [&] { DirtyRect(ScreenRect{0, 0, 10, 10}); }, 1},
+        {"another writer of the surface", [&] {
+             plat::LockedSurface s;
+             target.lock(s);
+             target.unlock();
+         }, 1},
+        {"the target reset", [&] { target.markLost(); }, 1}, // restored, and drawn the frame after
+        {"a window that cannot say what it draws", [&] { plain = kvtest::linked<kvtest::TestGump>(nullptr, 5, 5, 20, 20, 0x1234); }, 3},
+        {"that window closed", [&] { plain->Destroy(1); }, 1},
+        {"the pointer resting on a field", [&] { MouseManager::SetPosition(340, 350); }, 2},
+        {"its tooltip due", [&] { plat::setFakeClock(true, 6100); }, 1},
+        {"the pointer moved under the tooltip", [&] { MouseManager::SetPosition(341, 350); }, 1},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        EXPECT_EQ(drawnOf(3), c.drawn) << c.what;
+        EXPECT_TRUE(showsWholePass()) << c.what;
+    }
+    EXPECT_GT(tooltips, 0);
+
+    // The login arrow flashes once both fields hold text: a frame is drawn where the flash
+    // turns on or off, and no other.
+    UseToolTips = 0;
+    p->loginButton->hovering = p->loginButton->currentFrame = 0;
+    typeInto(p->accountField, "a");
+    typeInto(p->passwordField, "b");
+    FrontEnd::mainMenuGump->Update();
+    drawnOf(1);
+    int32_t turns = 0, drawn = 0;
+    for (int i = 0; i < 60; ++i) {
+        const int32_t was = p->loginButton->flashOn;
+        FrontEnd::mainMenuGump->Update();
+        turns += p->loginButton->flashOn != was;
+        drawn += drawnOf(1);
+    }
+    EXPECT_GT(turns, 4);
+    EXPECT_EQ(drawn, turns);
+    EXPECT_TRUE(showsWholePass());
+    plat::setFakeClock(false);
+    Display::SetPresentTarget(nullptr);
 }
 
 // A server list as the 0xA8 handler stores it.

@@ -123,6 +123,13 @@ bool MemoryPresentTarget::present() {
     return true;
 }
 
+bool MemoryPresentTarget::presentUnchanged() {
+    if (m_surface.empty()) return false;
+    ++m_presents;
+    ++m_unchangedPresents;
+    return true;
+}
+
 namespace {
 bool insideFrame(int32_t x, int32_t y, int32_t w, int32_t h, int32_t width, int32_t height) {
     return x >= 0 && y >= 0 && w > 0 && h > 0 && int64_t(x) + w <= width && int64_t(y) + h <= height;
@@ -295,6 +302,18 @@ public:
         m_whole = false;
         return ok;
     }
+
+    bool presentUnchanged() override {
+        if (!m_made) return false;
+        if (!m_repaint.exchange(false)) return true;
+        m_pending.clear();
+        m_whole = true;
+        const bool ok = m_path == Path::Renderer ? presentTexture() : presentSurface();
+        m_whole = false;
+        return ok;
+    }
+    uint64_t unlockCount() const override { return m_unlocks; }
+    bool isLost() const override { return m_lost || !m_made; }
 
     bool setFullScreen(bool on, int32_t logicalWidth, int32_t logicalHeight) override {
         if (!m_window) {

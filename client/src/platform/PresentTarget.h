@@ -63,6 +63,13 @@ public:
     // Shows what was last unlocked: the pixels that differ from what the screen shows, and
     // nothing when none does.
     virtual bool present() = 0;
+    // Shows the frame last presented once more, unchanged: only where the window system
+    // lost the picture is anything drawn. It counts as a present.
+    virtual bool presentUnchanged() = 0;
+    // How often the surface was handed back so far (what lock() reports as `unlocks`).
+    virtual uint64_t unlockCount() const = 0;
+    // The target was reset (or never made): the next lock() does not answer Ok.
+    virtual bool isLost() const = 0;
     // Full screen on the desktop with the given logical size, or back to the window.
     virtual bool setFullScreen(bool on, int32_t logicalWidth, int32_t logicalHeight) = 0;
     virtual bool isFullScreen() const = 0;
@@ -96,6 +103,9 @@ public:
     void unlock() override;
     void unlockChanged(const PixelRect* rects, int32_t count) override;
     bool present() override;
+    bool presentUnchanged() override;
+    uint64_t unlockCount() const override { return m_unlocks; }
+    bool isLost() const override { return m_lost || m_surface.empty(); }
     bool setFullScreen(bool on, int32_t logicalWidth, int32_t logicalHeight) override;
     bool isFullScreen() const override { return m_fullScreen; }
     Pixel16 fullScreenFormat() const override { return m_fullScreenFormat; }
@@ -123,6 +133,8 @@ public:
     int32_t width() const { return m_width; }
     int32_t height() const { return m_height; }
     int32_t presents() const { return m_presents; }
+    // Of those, the presents of an unchanged frame.
+    int32_t unchangedPresents() const { return m_unchangedPresents; }
     // Rectangles shown by presentRect.
     int32_t rectPresents() const { return m_rectPresents; }
     int32_t restores() const { return m_restores; }
@@ -146,7 +158,7 @@ private:
     Pixel16 m_fullScreenFormat = Pixel16::RGB565;
     bool m_fullScreen = false, m_lost = false, m_locked = false;
     bool m_refuseFullScreen = false, m_refuseConfigure = false, m_keepFrames = true;
-    int32_t m_failLocks = 0, m_presents = 0, m_restores = 0, m_rectPresents = 0;
+    int32_t m_failLocks = 0, m_presents = 0, m_unchangedPresents = 0, m_restores = 0, m_rectPresents = 0;
     int32_t m_logicalWidth = 0, m_logicalHeight = 0;
     PresentStats m_stats;
 };

@@ -159,6 +159,13 @@ public:
         presented();
         return ok;
     }
+    bool presentUnchanged() override {
+        const bool ok = m_inner->presentUnchanged();
+        presented();
+        return ok;
+    }
+    uint64_t unlockCount() const override { return m_inner->unlockCount(); }
+    bool isLost() const override { return m_inner->isLost(); }
     bool setFullScreen(bool on, int32_t w, int32_t h) override { return m_inner->setFullScreen(on, w, h); }
     bool isFullScreen() const override { return m_inner->isFullScreen(); }
     plat::Pixel16 fullScreenFormat() const override { return m_inner->fullScreenFormat(); }

@@ -17,11 +17,13 @@
 #include "ui/CGumpManager.h"
 #include "ui/CInputControlGump.h"
 #include "ui/CToggleControlGump.h"
+#include "ui/DrawKey.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
 
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 const char* const CLIENT_VERSION_TEXT = "2.0.2a";
 
@@ -112,6 +114,8 @@ void CMainMenuGump::Close() {
 }
 
 void CMainMenuGump::Draw(const ScreenRect& rect) { DrawBitmapGump(this, rect); }
+// The picture is painted once, when the menu is made (and a new menu is a new window).
+bool CMainMenuGump::AddDrawState(DrawKey&) { return typeid(*this) == typeid(CMainMenuGump); }
 int32_t CMainMenuGump::HitTest(int32_t px, int32_t py) { return InsideScreenFrame(this, px, py); }
 void CMainMenuGump::OnLButtonDown(int32_t, int32_t) { CGump::BringToFront(this, 1); }
 void CMainMenuGump::OnLButtonUp(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
@@ -173,6 +177,8 @@ void CAcctLoginGump::Close() {
 }
 
 void CAcctLoginGump::Draw(const ScreenRect& rect) { DrawBitmapGump(this, rect); }
+// Like the menu's, the panel's picture is painted once, when it is made.
+bool CAcctLoginGump::AddDrawState(DrawKey&) { return typeid(*this) == typeid(CAcctLoginGump); }
 // The whole panel answers, transparent pixels included.
 int32_t CAcctLoginGump::HitTest(int32_t px, int32_t py) { return InsideScreenFrame(this, px, py); }
 void CAcctLoginGump::OnLButtonDown(int32_t, int32_t) { CGump::BringToFront(this, 1); }

@@ -17,6 +17,7 @@ public:
     CMainMenuGump();
 
     void Draw(const ScreenRect& rect) override;
+    bool AddDrawState(DrawKey& key) override;
     int32_t HitTest(int32_t x, int32_t y) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;
@@ -35,6 +36,7 @@ public:
     CAcctLoginGump();
 
     void Draw(const ScreenRect& rect) override;
+    bool AddDrawState(DrawKey& key) override;
     int32_t HitTest(int32_t x, int32_t y) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;

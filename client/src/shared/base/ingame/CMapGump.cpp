@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "core/KVReport.h"
@@ -20,6 +21,7 @@
 #include "render/GraphicManager.h"
 #include "render/hue.h"
 #include "ui/CGumpManager.h"
+#include "ui/DrawKey.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
 #include "ui/WindowSteps.h"
@@ -576,6 +578,21 @@ void GameAreaEdgeGump::Compose() {
 }
 
 void GameAreaEdgeGump::Draw(const ScreenRect& rect) { DrawFrame(rect); }
+
+// The game view draws as every window does (its frame, then its children); the world under
+// it is the world pass's.
+bool CMapGump::AddDrawState(DrawKey& key) {
+    if (typeid(*this) != typeid(CMapGump)) return false;
+    key.addPixels(CurrentBitmap());
+    return true;
+}
+
+// A strip is its frame, made again in place when the play area moves.
+bool GameAreaEdgeGump::AddDrawState(DrawKey& key) {
+    if (typeid(*this) != typeid(GameAreaEdgeGump)) return false;
+    key.addPixels(CurrentBitmap());
+    return true;
+}
 
 void GameAreaEdgeGump::OnLButtonDown(int32_t px, int32_t py) {
     int32_t left = 0, top = 0;

@@ -35,6 +35,7 @@ public:
     int32_t IsDropTarget() override { return 1; }
     int32_t UsesAreaOffset() override { return 1; }
     int32_t IsMapGump() override { return 1; }
+    bool AddDrawState(DrawKey& key) override;
     int32_t IsColorKeyed() override { return 1; }
     int32_t IsClosable() override { return 0; }
 
@@ -111,6 +112,7 @@ public:
     void OnLButtonUp(int32_t x, int32_t y) override;
     void OnMouseDrag(int32_t x, int32_t y) override;
     void Draw(const ScreenRect& rect) override;
+    bool AddDrawState(DrawKey& key) override;
     int32_t UsesAreaOffset() override { return 1; }
     int32_t IsGameAreaEdge() override { return 1; }
 

@@ -54,6 +54,9 @@ struct Shown {
 Shown g_shown;
 // The target's unlock count after the present's own last unlock.
 uint64_t g_ownUnlocks = ~uint64_t(0);
+// Frames presented so far, and whether the last one reached the screen.
+uint64_t g_presentCount = 0;
+bool g_lastPresentShown = false;
 
 // Copies the `rect` of the picture as `ring` holds it to the same place of the surface,
 // piece by piece of the ring, converting each row.
@@ -212,19 +215,19 @@ bool lockTarget(plat::LockedSurface& out) {
     return false;
 }
 
-void presentWindowed(const RingView& s) {
-    if (!g_target->configure(BackBuffer.width, BackBuffer.height, bufferFormat())) return;
+bool presentWindowed(const RingView& s) {
+    if (!g_target->configure(BackBuffer.width, BackBuffer.height, bufferFormat())) return false;
     plat::LockedSurface surf;
-    if (!lockTarget(surf)) return;
+    if (!lockTarget(surf)) return false;
     copyChanged(surf, s, Convert::None);
-    g_target->present();
+    return g_target->present();
 }
 
-void presentFullScreen(const RingView& s) {
+bool presentFullScreen(const RingView& s) {
     const plat::Pixel16 format = g_target->fullScreenFormat();
-    if (!g_target->configure(BackBuffer.width, BackBuffer.height, format)) return;
+    if (!g_target->configure(BackBuffer.width, BackBuffer.height, format)) return false;
     plat::LockedSurface surf;
-    if (!lockTarget(surf)) return;
+    if (!lockTarget(surf)) return false;
     const bool buffer565 = use565 != 0;
     const bool surface565 = surf.format == plat::Pixel16::RGB565;
     if (GDIFullScreen) {
@@ -242,7 +245,7 @@ void presentFullScreen(const RingView& s) {
         });
         g_target->unlock();
     }
-    g_target->present();
+    return g_target->present();
 }
 
 } // namespace
@@ -269,6 +272,23 @@ void MarkChanged(const ScreenRect& rect) {
     else g_marks.rects.push_back(rect);
 }
 void MarkAllChanged() { g_marks.clear(true); }
+
+uint64_t PresentCount() { return g_presentCount; }
+
+bool ShowsPresent(uint64_t count) {
+    std::lock_guard<std::recursive_mutex> lock(DisplayLock);
+    if (!g_target || !BackBuffer.bits || count != g_presentCount || !g_lastPresentShown) return false;
+    // Something drawn since (the world, a window saved under and drawn over) is marked.
+    if (!g_tracked || g_marks.all || !g_marks.rects.empty()) return false;
+    const Shown now{BackBuffer.bits, BackBuffer.width, BackBuffer.height, BackBuffer.start,
+                    g_viewOffsetX,   g_viewOffsetY,    g_fullScreenActive, use565 != 0};
+    return now == g_shown && !g_target->isLost() && g_target->unlockCount() == g_ownUnlocks;
+}
+
+void PresentUnchangedFrame() {
+    std::lock_guard<std::recursive_mutex> lock(DisplayLock);
+    if (g_target) g_target->presentUnchanged();
+}
 
 } // namespace Display
 
@@ -427,10 +447,10 @@ void PresentFrame() {
     if (BackBuffer.bits && g_target) {
         // The window's view offsets move the picture within the presented frame.
         const RingView ring = BackBufferRing().moved(g_viewOffsetX, g_viewOffsetY);
-        if (g_fullScreenActive)
-            presentFullScreen(ring);
-        else
-            presentWindowed(ring);
+        g_lastPresentShown = g_fullScreenActive ? presentFullScreen(ring) : presentWindowed(ring);
+        ++g_presentCount;
+    } else {
+        g_lastPresentShown = false;
     }
     renderHooks.restoreUnderCursor();
 }

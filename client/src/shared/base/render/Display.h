@@ -59,6 +59,17 @@ void MarkTrackedFrame();
 void MarkChanged(const ScreenRect& rect);
 void MarkAllChanged();
 
+// How many frames PresentFrame presented so far.
+uint64_t PresentCount();
+// Whether the screen still shows the frame of present number `count` with nothing changed
+// since: it was the last present and reached the screen, nothing is marked in the frame
+// being drawn (and the frame is tracked), the picture is shown from the same buffer at the
+// same place and layout, nobody else wrote the target, and the target was not reset.
+bool ShowsPresent(uint64_t count);
+// A frame step whose picture is the one on the screen: the target shows it again, only
+// where the window system lost it.
+void PresentUnchangedFrame();
+
 } // namespace Display
 
 // Replaces the back buffer by one of the current buffer size, keeps the gump save-under

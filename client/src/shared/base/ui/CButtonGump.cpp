@@ -1,9 +1,11 @@
 #include "ui/CButtonGump.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "render/SkipDrawHandler.h"
 #include "ui/CGumpManager.h"
+#include "ui/DrawKey.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
 
@@ -115,6 +117,17 @@ void CButtonGump::drawFace(int32_t art, const ScreenRect& rect, bool disabledHue
     const ScreenRect clip{rect.left - p.x, rect.top - p.y, rect.right - p.x, rect.bottom - p.y};
     if (disabledHue) DrawGumpArtClipped(HueSpanTransparent, art, clip, sx - p.x, sy - p.y, p.back, DISABLED_HUE);
     else DrawGumpArtClipped(CopySpanTransparent, art, clip, sx - p.x, sy - p.y, p.back);
+}
+
+bool CButtonGump::AddDrawState(DrawKey& key) {
+    if (typeid(*this) != typeid(CButtonGump)) return false;
+    if (drawsFrames) {
+        key.addPixels(CurrentBitmap());
+        return true;
+    }
+    // The flash shows only with an art to flash.
+    for (int32_t v : {pressedArt, hoverArt, hovering, disabled, flashArt, flashOn && flashArt != 0 ? 1 : 0}) key.add(v);
+    return true;
 }
 
 void CButtonGump::Draw(const ScreenRect& rect) {

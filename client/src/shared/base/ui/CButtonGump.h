@@ -39,6 +39,7 @@ public:
     void OnHoverTick() override;
     void Update() override;
     int32_t IsButton() override { return 1; }
+    bool AddDrawState(DrawKey& key) override;
     int32_t MinimizedState() override { return minimizedPage; }
 
     int32_t kind = PUSH;

@@ -20,6 +20,7 @@
 #include "ui/GumpArt.h"
 
 class CObj;
+class DrawKey;
 
 // A rectangle test shared by every draw slot: true when a and b share a pixel (touching
 // edges do not overlap).
@@ -176,6 +177,13 @@ public:
 
     // A button's minimised-state value: a button child is hit only while it equals its
     // parent's `minimized` (buttons answer their own; others are never asked).
+    // Adds to `key` what this window's SaveUnder and Draw read beyond what every window's
+    // key holds (its class, place on the screen, size, visibility, frame and art; its
+    // children are added apart) and answers true. False: it cannot say, and the gump pass
+    // is drawn at every frame while it is open. A class says it only for itself, never for
+    // a class made from it that may draw otherwise.
+    virtual bool AddDrawState(DrawKey& key) { return (void)key, false; }
+
     virtual int32_t MinimizedState() { return 0; }
     // The key field of a macro-editing gump: takes the next key-down as its key.
     virtual int32_t IsMacroKeyField() { return 0; }
@@ -201,6 +209,9 @@ public:
     bool IsAlive() const { return liveTag == LIVE_TAG; }
 
     uint32_t liveTag = LIVE_TAG;
+    // A number no other window of this run has (an address is taken again after a free).
+    static inline uint64_t madeCount = 0;
+    const uint64_t serial = ++madeCount;
     const char* label = "normal gump";
     int32_t pressedButtonId = 0;
     int32_t buttonHeld = 0;

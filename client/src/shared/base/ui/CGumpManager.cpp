@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "core/AppState.h"
@@ -18,6 +19,7 @@
 #include "world/objects.h"
 #include "ui/CDumbGump.h"
 #include "ui/CWaitingGump.h"
+#include "ui/DrawKey.h"
 #include "ui/CGump.h"
 #include "ui/CEditListGump.h"
 #include "ui/CInputControlGump.h"
@@ -144,6 +146,78 @@ void makeTooltip() {
     }
     toolTipGump->x = int32_t(tx);
     toolTipGump->y = int32_t(ty);
+}
+
+// What the tooltip step reads, without taking its steps: the window the pointer rests on,
+// whether the step knows it already, and once its tooltip is due, where the pointer is.
+void addTooltipState(DrawKey& key) {
+    key.add(UseToolTips != 0);
+    if (!UseToolTips) return;
+    int32_t hx = 0, hy = 0;
+    MouseManager::GetHotSpotPosition(hx, hy);
+    CGump* g = GetGumpAt(hx, hy, nullptr, 0);
+    key.add(static_cast<const void*>(g));
+    if (!g || std::strcmp(g->label, "tutorial gump") == 0) return;
+    const int32_t id = g->GetTooltipId(hx, hy);
+    const bool known = g == lastToolTipGump;
+    const bool due =
+        known && id != -1 && plat::getTickCount() - toolTipStartTick > uint32_t(std::max(ToolTipPreDelay, 0));
+    key.add(g->serial);
+    key.add(known);
+    key.add(id);
+    key.add(due);
+    if (!due) return;
+    int32_t cw = 0, ch = 0;
+    MouseManager::GetCursorSize(cw, ch);
+    for (int32_t v : {hx, hy, cw, ch}) key.add(v);
+}
+
+// Every window from the bottom-most up, as the draw pass meets them, each followed by its
+// children; false when one cannot say what it draws.
+bool addWindows(CGump* g, DrawKey& key) {
+    for (; g; g = g->prevSibling) {
+        if (!ValidGump(g, __LINE__)) return false;
+        int32_t sx = 0, sy = 0;
+        CGump::GumpToScreenCoords(g, &sx, &sy);
+        key.add(uint64_t(typeid(*g).hash_code()));
+        key.add(g->serial);
+        for (int32_t v : {g->x, g->y, sx, sy, g->width, g->height, g->visible, g->minimized, g->currentFrame,
+                          g->frameCount, g->gumpArt, int32_t(g->page)})
+            key.add(v);
+        key.add(static_cast<const void*>(g->frames.empty() ? nullptr : g->frames[0].get()));
+        key.add(static_cast<const void*>(g->CurrentBitmap()));
+        if (!g->AddDrawState(key)) return false;
+        key.add(uint64_t(0xC0));
+        if (!addWindows(g->lastChild, key)) return false;
+        key.add(uint64_t(0xC1));
+    }
+    return true;
+}
+
+// The digest of what a gump pass over `rect` draws; false when some window cannot say.
+bool pictureKey(const ScreenRect& rect, DrawKey& key) {
+    for (int32_t v : {rect.left, rect.top, rect.right, rect.bottom, BackBuffer.width, BackBuffer.height})
+        key.add(v);
+    key.add(static_cast<const void*>(modalGump));
+    addTooltipState(key);
+    return addWindows(bottomGump, key);
+}
+
+// The key of the frame the frame step presented last, and that present's number.
+uint64_t g_shownKey = 0, g_shownPresent = 0;
+bool g_keyShown = false;
+
+// The frame step's work beside the present (false: the back buffer is not ready).
+bool stepsBesidePresent(const ScreenRect& rect) {
+    if (CGumpManager::backBufferNotReady) return false;
+    CGumpManager::updateRect = ScreenRect{std::max(rect.left, 0), std::max(rect.top, 0),
+                                          std::min(rect.right, BackBuffer.width), std::min(rect.bottom, BackBuffer.height)};
+    TickAnimations();
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+        if (!ValidGump(g, __LINE__)) break;
+        if (g->IsStatusGump()) uiHooks.updateStatusGump(g);
+    }
+    return true;
 }
 
 // Calls a slot of every top-level gump from the bottom-most up. A gump that fails validation
@@ -338,6 +412,23 @@ void DrawAllGumps(const ScreenRect& rect, int32_t present) {
     restoreSaved();
 }
 
+void DrawFrameGumps(const ScreenRect& rect) {
+    DispatchScope scope;
+    DrawKey key;
+    const bool known = pictureKey(rect, key);
+    // Every window says what it draws, and it is what the last present drew over a world
+    // that has not changed since: the screen shows this frame already.
+    if (known && g_keyShown && key.value() == g_shownKey && g_saved.empty() && Display::ShowsPresent(g_shownPresent)) {
+        if (stepsBesidePresent(rect)) Display::PresentUnchangedFrame();
+        return;
+    }
+    const uint64_t before = Display::PresentCount();
+    DrawAllGumps(rect, 1);
+    g_shownPresent = Display::PresentCount();
+    g_keyShown = known && g_shownPresent != before;
+    g_shownKey = key.value();
+}
+
 void SetFocusGump(CGump* gump) {
     if (gump == focusGump) return;
     ReleaseFocusGump();
@@ -497,13 +588,5 @@ bool BarkHasClickableOwner(CGump* bark) {
 }
 
 void PresentGumpFrame(const ScreenRect& rect) {
-    if (CGumpManager::backBufferNotReady) return;
-    CGumpManager::updateRect = ScreenRect{std::max(rect.left, 0), std::max(rect.top, 0),
-                                          std::min(rect.right, BackBuffer.width), std::min(rect.bottom, BackBuffer.height)};
-    TickAnimations();
-    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
-        if (!ValidGump(g, __LINE__)) break;
-        if (g->IsStatusGump()) uiHooks.updateStatusGump(g);
-    }
-    PresentFrame();
+    if (CGumpManager::stepsBesidePresent(rect)) PresentFrame();
 }

@@ -69,6 +69,10 @@ CGump* GetGumpAt(int32_t x, int32_t y, CGump* exclude, int32_t forClick);
 // The gump pass over a screen rectangle of the back buffer; with present 1 the frame is
 // presented and the world put back.
 void DrawAllGumps(const ScreenRect& rect, int32_t present);
+// The frame step's gump pass: as DrawAllGumps with present 1, but when every window can say
+// what it draws and that is what the last present showed, over a world unchanged since,
+// only the steps beside the present are taken and the target shows the frame again.
+void DrawFrameGumps(const ScreenRect& rect);
 void SetFocusGump(CGump* gump);
 void ReleaseFocusGump();
 // Per input tick: expired barks, the radar and every top-level gump's Update.

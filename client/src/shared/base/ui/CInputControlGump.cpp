@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
@@ -12,6 +13,7 @@
 #include "render/FontManager.h"
 #include "render/SkipDrawHandler.h"
 #include "world/objects.h"
+#include "ui/DrawKey.h"
 #include "ui/GumpCompose.h"
 #include "ui/InputControlSteps.h"
 #include "ui/CGumpManager.h"
@@ -191,6 +193,13 @@ void CInputControlGump::Redraw() {
 }
 
 void CInputControlGump::Draw(const ScreenRect& rect) { DrawControlFrame(this, rect); }
+
+// All a field shows is its face, which Redraw rewrites in place.
+bool CInputControlGump::AddDrawState(DrawKey& key) {
+    if (typeid(*this) != typeid(CInputControlGump) && typeid(*this) != typeid(CInputFieldGump)) return false;
+    key.addPixels(frames.empty() ? nullptr : frames[0].get());
+    return true;
+}
 
 int32_t CInputControlGump::HitTest(int32_t hx, int32_t hy) {
     if (frames.empty() || !frames[0]) return 0;

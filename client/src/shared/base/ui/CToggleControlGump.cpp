@@ -1,9 +1,11 @@
 #include "ui/CToggleControlGump.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "render/FontManager.h"
 #include "render/SkipDrawHandler.h"
+#include "ui/DrawKey.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
 
@@ -42,6 +44,12 @@ void CToggleControlGump::Render() {
 }
 
 void CToggleControlGump::Draw(const ScreenRect& rect) { DrawControlFrame(this, rect); }
+
+bool CToggleControlGump::AddDrawState(DrawKey& key) {
+    if (typeid(*this) != typeid(CToggleControlGump)) return false;
+    key.addPixels(frames.empty() ? nullptr : frames[0].get());
+    return true;
+}
 
 int32_t CToggleControlGump::HitTest(int32_t hx, int32_t hy) {
     if (frames.empty() || !frames[0]) return 0;

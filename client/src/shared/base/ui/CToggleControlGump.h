@@ -15,6 +15,7 @@ public:
     void Render();
 
     void Draw(const ScreenRect& rect) override;
+    bool AddDrawState(DrawKey& key) override;
     int32_t HitTest(int32_t x, int32_t y) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;

@@ -14,7 +14,7 @@
 
 void InstallUiWiring() {
     RenderHooks& r = renderHooks;
-    r.drawGumps = [](const ScreenRect& rect) { CGumpManager::DrawAllGumps(rect, 1); };
+    r.drawGumps = CGumpManager::DrawFrameGumps;
     r.createTextDC = CGumpManager::CreateTextDC;
     r.drawCursor = MouseManager::DrawCursorToBackBuffer;
     r.restoreUnderCursor = MouseManager::RestoreUnderCursor;
