@@ -252,7 +252,11 @@ bool presentFullScreen(const RingView& s) {
 
 namespace Display {
 
-void SetPresentTarget(plat::PresentTarget* target) { g_target = target; }
+void SetPresentTarget(plat::PresentTarget* target) {
+    g_target = target;
+    // A new target shows nothing of an earlier one.
+    g_lastPresentShown = false;
+}
 plat::PresentTarget* GetPresentTarget() { return g_target; }
 void SetWindowViewOffsets(int32_t x, int32_t y) {
     g_viewOffsetX = x;
@@ -315,6 +319,8 @@ void DeleteBackBufferDIB() {
 
 void RecreateBackBuffer() {
     std::lock_guard<std::recursive_mutex> lock(DisplayLock);
+    // (A new buffer may take the old one's address: what it shows is drawn anew.)
+    g_lastPresentShown = false;
     DeleteBackBufferDIB();
     uint16_t* pixels = nullptr;
     g_dib = CreateBackBufferDIB(BackBuffer.width, BackBuffer.height, &pixels);
