@@ -442,6 +442,29 @@ TEST_F(Screens, AHundredAndOneShardsListAHundred) {
     EXPECT_EQ(shards()->GetList()->itemCount, 100);
 }
 
+TEST_F(Screens, ThePlainShardListClosedWithTheOtherWindowsIsNotNamedAgain) {
+    // The plain list of the combined message, then the way back to the main menu closes
+    // every window with it and frees it; the next login's list is a new one.
+    loginHooks.openShardChoice("Choose a shard");
+    loginHooks.addShard(1, "Alpha", 0);
+    loginHooks.showShardChoice();
+    ASSERT_NE(CGumpManager::modalGump, nullptr);
+    CGumpManager::CloseTransientGumps();
+    EXPECT_EQ(CGumpManager::topGump, nullptr);
+    EXPECT_EQ(CGumpManager::PendingFreeCount(), 0);
+
+    loginHooks.openShardChoice("Choose a shard");
+    loginHooks.addShard(2, "Beta", 0);
+    loginHooks.showShardChoice();
+    auto* list = static_cast<CScrollChoiceGump*>(CGumpManager::modalGump);
+    ASSERT_TRUE(list && list->IsAlive());
+    EXPECT_EQ(CGumpManager::topGump, list);
+    ASSERT_EQ(list->itemCount, 1);
+    EXPECT_STREQ(list->itemTexts[0], "Beta");
+    loginHooks.closeFrontEndDialogs();
+    EXPECT_EQ(CGumpManager::topGump, nullptr);
+}
+
 // The sections of the demo's language set, by name, for the tooltip lookups.
 std::map<std::string, std::unique_ptr<LanguageSection>> g_demoSections;
 

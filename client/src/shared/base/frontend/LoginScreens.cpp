@@ -17,6 +17,7 @@
 #include "ui/CGumpManager.h"
 #include "ui/CScrollChoiceGump.h"
 #include "ui/UiHooks.h"
+#include "world/GumpRef.h"
 
 #include <cstring>
 
@@ -37,8 +38,9 @@ char currentCharacterPassword[30] = {};
 
 namespace {
 
-// The plain shard list of the older combined message, while it is open.
-CScrollChoiceGump* g_plainList = nullptr;
+// The plain shard list of the older combined message, while it is open (it closes with the
+// other windows on the way back to the main menu too).
+GumpRef g_plainList;
 
 bool alive(CGump* g) { return g && g->IsAlive(); }
 bool linked(CGump* g) { return g->parent || CGumpManager::topGump == g || g->prevSibling || g->nextSibling; }
@@ -64,7 +66,9 @@ CLoginGump* characterList() { return alive(characterListGump) ? static_cast<CLog
 CShardChoiceGump* shardChoice() {
     return alive(shardChoiceGump) ? static_cast<CShardChoiceGump*>(shardChoiceGump) : nullptr;
 }
-CScrollChoiceGump* plainList() { return alive(g_plainList) ? g_plainList : nullptr; }
+CScrollChoiceGump* plainList() {
+    return alive(g_plainList.get()) ? static_cast<CScrollChoiceGump*>(g_plainList.get()) : nullptr;
+}
 
 void closeScreen(CGump*& screen) {
     if (alive(screen)) screen->Destroy(1);
@@ -165,7 +169,7 @@ void OpenShardChoice(const char* note) {
         return;
     }
     if (CScrollChoiceGump* old = plainList()) old->Destroy(1);
-    g_plainList = new CScrollChoiceGump(mainMenuGump, 3500, 100, 100, 440, 300, nullptr, 0, 0, note);
+    g_plainList.set(new CScrollChoiceGump(mainMenuGump, 3500, 100, 100, 440, 300, nullptr, 0, 0, note));
 }
 
 void AddShard(int32_t id, const char* text, int32_t flag) {
@@ -203,7 +207,7 @@ void PickShard(CGump* list, int32_t id) {
     if (!plain || list != plain) return;
     CShardChoiceGump::ChooseShard(nullptr, id);
     plain->Destroy(1);
-    g_plainList = nullptr;
+    g_plainList.set(nullptr);
 }
 
 bool CharacterListExists() { return characterList() != nullptr; }
@@ -245,7 +249,7 @@ void CloseFrontEndDialogs() {
     CloseCreationScreens();
     closeScreen(shardChoiceGump);
     if (CScrollChoiceGump* l = plainList()) l->Destroy(1);
-    g_plainList = nullptr;
+    g_plainList.set(nullptr);
 }
 
 void RemoveSelectedCharacter() {
