@@ -12,6 +12,7 @@
 #include "support/MessageDelivery.h"
 #include "support/ShardClient.h"
 #include "support/datagen/TileDataWriter.h"
+#include "support/testshard/ObjectWindowMessages.h"
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/WorldMessages.h"
 #include "support/ui/ControlData.h"
@@ -22,8 +23,10 @@
 #include "ui/CGumpManager.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/GumpRef.h"
+#include "world/Movement.h"
 #include "world/TileData.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +152,38 @@ TEST_F(ObjectHolders, HoversLetGoOfAReleasedItem) {
         while (nextHelpRequest() != 0) {
         }
     }
+}
+
+// The world tick walks the registry and plays each mobile's queued steps. A step that hides
+// the mobile closes the windows showing it, and a trade window releases both trade boxes
+// and what they hold as it closes. Here the partner's box is an item the server had sent
+// before the partner and then equipped as its box, so the box comes next after the partner
+// in the registry: the walk goes on from the partner without stepping onto the released box.
+TEST_F(ObjectHolders, TheWorldTickSurvivesAStepThatReleasesTheNextObject) {
+    constexpr uint32_t PARTNER = 0x200, THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600;
+    constexpr uint8_t TRADE_LAYER = 28;
+    kvtest::deliverToHandler(itemAt(THEIR_BOX, PW::CHEST, 101, 100));
+    sm::Mobile partner;
+    partner.serial = PARTNER;
+    partner.x = 101;
+    partner.y = 101;
+    kvtest::deliverToHandler(sm::incomingMobile(partner, {}));
+    kvtest::deliverToHandler(sm::equipItem(THEIR_BOX, PW::CHEST, 0, TRADE_LAYER, PARTNER, 0));
+    kvtest::deliverToHandler(sm::equipItem(OWN_BOX, PW::CHEST, 0, TRADE_LAYER, PLAYER, 0));
+    kvtest::deliverToHandler(sm::secureTrade(0, PARTNER, OWN_BOX, THEIR_BOX, "Partner", true));
+    auto* mobile = static_cast<CMobile*>(CObjectManager::FindObject(PARTNER));
+    ASSERT_NE(mobile, nullptr);
+    ASSERT_NE(mobile->tradeGump.get(), nullptr);
+    ASSERT_EQ(mobile->registryNext, CObjectManager::FindObject(THEIR_BOX));
+
+    partner.x = 102;
+    partner.status = 0x80;
+    kvtest::deliverToHandler(sm::mobileMoving(partner));
+    CObjectManager::UpdateMovement();
+    EXPECT_EQ(mobile->tradeGump.get(), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(THEIR_BOX), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(OWN_BOX), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(PARTNER), mobile);
 }
 
 } // namespace

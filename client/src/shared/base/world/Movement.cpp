@@ -232,6 +232,11 @@ void UpdateMovement() {
                 o = candidate && inRegistry(candidate) ? candidate : nullptr;
                 continue;
             }
+            // A step that hides the mobile closes the windows showing it, and a window may
+            // release objects as it closes (a trade window its boxes and what they hold): the
+            // walk goes on with what follows the mobile now.
+            o = o->registryNext;
+            continue;
         }
         o = next;
     }
