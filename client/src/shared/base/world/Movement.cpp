@@ -211,9 +211,10 @@ void UpdateMovement() {
         }
         if (!o->parent && !o->IsInRange(KEEP_RANGE)) {
             if (movementHooks.isPartyMember(o->serial)) {
+                // Taking it out of the world closes its windows, which may release others.
                 o->RemoveFromWorld();
                 o->shown = 0;
-                o = next;
+                o = o->registryNext;
                 continue;
             }
             // Releasing takes the contents (and a mobile's equipment) along: the walk goes on
@@ -224,8 +225,13 @@ void UpdateMovement() {
             continue;
         }
         if (o == player) {
+            // The player's turn can send a walk request, which closes the bank window and
+            // releases the bank box: the walk goes on with what follows the player now.
             updatePlayer(player);
-        } else if (o->IsMobile()) {
+            o = o->registryNext;
+            continue;
+        }
+        if (o->IsMobile()) {
             CMobile* m = static_cast<CMobile*>(o);
             CDynamicObj* candidate = nextWithoutParent(o);
             if (!updateMobile(m, frameTick)) {
