@@ -117,6 +117,12 @@ void unlinkInvalid(CGump* bad, CGump* below) {
     else bottomGump = above;
 }
 
+// Whether the pointer has rested long enough on a part of the gump it rests on that has a
+// tooltip (id), counted from when the tooltip step first met that gump.
+bool tooltipWaitOver(int32_t id, uint32_t now) {
+    return id != -1 && now - toolTipStartTick > uint32_t(std::max(ToolTipPreDelay, 0));
+}
+
 // The tooltip step of a redraw (the pointer resting on one gump long enough).
 void makeTooltip() {
     if (!UseToolTips) return;
@@ -132,7 +138,7 @@ void makeTooltip() {
         toolTipStartTick = now;
         return;
     }
-    if (id == -1 || now - toolTipStartTick <= uint32_t(std::max(ToolTipPreDelay, 0))) return;
+    if (!tooltipWaitOver(id, now)) return;
     CUnicodeString text;
     if (!GetGumpTooltipText(id, &text) || !text.GetText() || !text.GetText()[0]) return;
     toolTipGump = uiHooks.makeTooltip(text.GetText());
@@ -160,8 +166,7 @@ void addTooltipState(DrawKey& key) {
     if (!g || std::strcmp(g->label, "tutorial gump") == 0) return;
     const int32_t id = g->GetTooltipId(hx, hy);
     const bool known = g == lastToolTipGump;
-    const bool due =
-        known && id != -1 && plat::getTickCount() - toolTipStartTick > uint32_t(std::max(ToolTipPreDelay, 0));
+    const bool due = known && tooltipWaitOver(id, plat::getTickCount());
     key.add(g->serial);
     key.add(known);
     key.add(id);

@@ -198,9 +198,8 @@ void UpdateMovement() {
 
     CPlayerMobile* player = GetPlayer();
     for (CDynamicObj* o = registry.head; o;) {
-        CDynamicObj* next = o->registryNext;
         if (o->shown == 0) {
-            o = next;
+            o = o->registryNext;
             continue;
         }
         if (!ValidateObject(o, "CObjectManager::UpdateMovement: either pointer 'pObj' is not valid, or the data it "
@@ -225,26 +224,21 @@ void UpdateMovement() {
             continue;
         }
         if (o == player) {
-            // The player's turn can send a walk request, which closes the bank window and
-            // releases the bank box: the walk goes on with what follows the player now.
             updatePlayer(player);
-            o = o->registryNext;
-            continue;
-        }
-        if (o->IsMobile()) {
+        } else if (o->IsMobile()) {
             CMobile* m = static_cast<CMobile*>(o);
             CDynamicObj* candidate = nextWithoutParent(o);
             if (!updateMobile(m, frameTick)) {
                 o = candidate && inRegistry(candidate) ? candidate : nullptr;
                 continue;
             }
-            // A step that hides the mobile closes the windows showing it, and a window may
-            // release objects as it closes (a trade window its boxes and what they hold): the
-            // walk goes on with what follows the mobile now.
-            o = o->registryNext;
-            continue;
         }
-        o = next;
+        // A turn can close windows, and a window may release objects as it closes: a mobile's
+        // step that hides it closes the windows showing it (a trade window releases its boxes
+        // and what they hold), and the player's turn can send a walk request, which closes the
+        // bank window and releases the bank box. The walk goes on with what follows the
+        // object now, not with what followed it before its turn.
+        o = o->registryNext;
     }
 
     movementHooks.advanceAnimatedArt();
