@@ -26,6 +26,7 @@
 #include "world/StepTest.h"
 #include "world/TileData.h"
 #include "world/Walking.h"
+#include "world/Movement.h"
 #include "world/PlayerView.h"
 #include "net/WalkMessages.h"
 #include "support/testshard/ShardMessages.h"
@@ -354,6 +355,44 @@ TEST(StepHeights, ThePlayersDrawnHeightFollowsTheSlopeAndPlacesTheView) {
     // then from the slope's west edge (2) toward its centre (4), then standing on it.
     EXPECT_EQ(newZ, 4);
     EXPECT_EQ(heights, (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+// A body whose walking value is 6 or more takes more step frames than the land heights have
+// fractions: the heights stay on the slope, rising from one cell to the next, and no error box
+// stops the game. The player walks onto the slope from its west with a walking value of 8,
+// and so does a mobile, moved by the server's messages.
+TEST(StepHeights, ALongStepStaysOnTheLandWithoutAnErrorBox) {
+    WalkWorld w({{400, {8, 4}}});
+    kvtest::ReportLog log;
+    const int32_t x = WalkingFixture::SLOPE_X, y = WalkingFixture::SLOPE_Y;
+    w.place(x - 1, y, 0);
+    w.player->direction = 2;
+    ASSERT_TRUE(SendWalkRequest(3, 0, 1));
+    std::vector<int32_t> heights;
+    while (GetWalkState().position < GetWalkState().length) {
+        UpdateWalking();
+        heights.push_back(w.player->drawnHeight);
+    }
+    // Toward the own cell's east edge (centre 0, edge 2), then from the slope's west edge (2)
+    // to its centre (4), where it stays for the rest of the step.
+    EXPECT_EQ(heights, (std::vector<int32_t>{1, 2, 3, 4, 4, 4, 4, 4}));
+
+    w.place(WalkingFixture::CX, WalkingFixture::CY, 0);
+    CObjectManager::HandleMove(0x900, 400, 0, 0, x - 1, y, 0, 2, 0, 0);
+    auto* m = static_cast<CMobile*>(CObjectManager::FindObject(0x900));
+    ASSERT_NE(m, nullptr);
+    CObjectManager::HandleMove(0x900, 400, 0, 0, x, y, 4, 2, 0, 0);
+    heights.clear();
+    for (int i = 0; i < 8; ++i) {
+        CObjectManager::UpdateMovement();
+        heights.push_back(m->drawnHeight);
+    }
+    EXPECT_EQ(m->GetFramesPerCell(), 8);
+    EXPECT_EQ(m->x, x);
+    // Seven frames left: the first half climbs to the previous cell's east edge and holds
+    // there, the second half holds at the slope's west edge and then climbs to its centre.
+    EXPECT_EQ(heights, (std::vector<int32_t>{1, 2, 2, 2, 2, 2, 3, 4}));
+    EXPECT_TRUE(log.boxes().empty()) << log.boxes()[0].text;
 }
 
 // ---- the queue ---------------------------------------------------------------------------

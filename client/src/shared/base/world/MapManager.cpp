@@ -16,6 +16,7 @@
 #include "render/GraphicManager.h"
 #include "world/DrawPass.h"
 #include "world/CDHDCache.h"
+#include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
 #include "world/MapGeometry.h"
@@ -239,10 +240,48 @@ void ShiftObjects(int32_t dx, int32_t dy) {
         e->x = int16_t(e->x + dx);
         e->y = int16_t(e->y + dy);
     }
+    // Objects on no draw list stand in the same frame: hidden objects of the world list, multi
+    // components out of the world (a far part of a house), objects registered out of the world
+    // on their own (a far party member). Each is shifted once, whichever lists hold it; what
+    // has a holder keeps its place in the holder.
+    std::vector<CObj*> unlisted;
+    for (CObj* o = CObjectManager::worldList.head; o; o = o->worldNext)
+        if (!o->inList) unlisted.push_back(o);
+    for (CObj* o = CObjectManager::multiCompList.head; o; o = o->multiCompNext)
+        if (!o->inList) unlisted.push_back(o);
+    for (CDynamicObj* o = CObjectManager::registry.head; o; o = o->registryNext)
+        if (!o->inList && !o->parent && o->notInWorld) unlisted.push_back(o);
+    std::sort(unlisted.begin(), unlisted.end());
+    unlisted.erase(std::unique(unlisted.begin(), unlisted.end()), unlisted.end());
+    for (CObj* o : unlisted) {
+        o->x = int16_t(o->x + dx);
+        o->y = int16_t(o->y + dy);
+    }
+    // A mobile's moves still to be played and the cell its step comes from.
+    for (CMobile* m = CObjectManager::mobileList.head; m; m = m->mobileNext) {
+        for (int32_t i = 0; i < m->queuedCount && i < CMobile::MAX_QUEUED_MOVES; ++i) {
+            m->queue[i].x = int16_t(m->queue[i].x + dx);
+            m->queue[i].y = int16_t(m->queue[i].y + dy);
+        }
+        if (!m->parent) {
+            m->previousX = int16_t(m->previousX + dx);
+            m->previousY = int16_t(m->previousY + dy);
+        }
+    }
+    // An item picked up from the ground goes back to its cell when the server refuses it.
+    CObjectManager::PickupMemory& held = CObjectManager::pickup;
+    if (held.serial && !held.containerSerial && !held.wearerSerial) {
+        held.x += dx;
+        held.y += dy;
+    }
     for (CDrawItem* e : relisted) {
         e->RemoveFromDrawList();
         e->AddToDrawList();
     }
+    // The view's corner is a world-screen point of the same frame: moved with the cells, the
+    // view shows what it showed, and the next step scrolls it by that step only.
+    ViewOffset.x += 22 * (dx - dy);
+    ViewOffset.y += 22 * (dx + dy);
 }
 
 void LoadArea() {
