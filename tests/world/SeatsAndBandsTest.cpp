@@ -5,17 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
+#include "core/Settings.h"
 #include "render/BackBuffer.h"
 #include "render/DrawManager.h"
 #include "render/RenderHooks.h"
+#include "support/DataCache.h"
 #include "support/HookScope.h"
+#include "support/TempDir.h"
 #include "world/DrawPass.h"
 #include "support/datagen/AnimWriter.h"
 #include "support/datagen/RenderData.h"
 #include "support/datagen/WorldArt.h"
 #include "world/AttachedEffects.h"
+#include "world/CDHDCache.h"
 #include "world/CBigMobComponent.h"
 #include "world/MobileDraw.h"
 #include "world/SeatedMobiles.h"
@@ -406,6 +411,81 @@ TEST(Seats, TheComposerKeepsPicturesOnlyForTheSameFrames) {
     const std::vector<uint16_t> blue = picture({b, c}, false);
     EXPECT_EQ(count(blue, BODY_COLOUR), 0);
     EXPECT_EQ(count(blue, 0x001F), count(first, BODY_COLOUR));
+}
+
+// Animations read from the CD go through the hard-disk cache, where one lookup can give a
+// record's place to the next record. The body and two pieces of clothing are records of
+// nearly half the cache each, so that every lookup of the seated drawing evicts another:
+// the picture drawn from them shows what the same records show read in place, the body in
+// its own colour and shape.
+TEST(Seats, ASeatedPictureFromTheCdCacheShowsItsOwnRecords) {
+    const int32_t savedUsage = HdUsage, savedSize = CacheSize;
+    HdUsage = 0;
+    CacheSize = 1;
+    {
+        SeatWorld w;
+        w.tiles.item(6100) = {TileFlag::WEARABLE, 1, 5, 0, 600, 0, 0, 1, "shirt"};
+        w.tiles.item(6101) = {TileFlag::WEARABLE, 1, 4, 0, 601, 0, 0, 1, "trousers"};
+        w.reload();
+        // A record whose first frame is a block of one colour, padded to about 420,000 bytes.
+        auto big = [](int32_t width, int32_t height, uint8_t index, uint16_t colour) {
+            AnimRecordSpec r;
+            r.palette[index] = colour;
+            AnimFrameSpec f;
+            f.width = width;
+            f.height = height;
+            f.centreX = int16_t(width / 2);
+            f.pixels.assign(size_t(width) * size_t(height), index);
+            AnimFrameSpec pad;
+            pad.width = 64;
+            pad.height = 100;
+            pad.centreX = 32;
+            pad.pixels.assign(size_t(64) * 100, index);
+            r.frames.assign(60, pad);
+            r.frames[0] = f;
+            return makeAnimRecord(r);
+        };
+        const int32_t facing = Seats::GetSeatFacingForRow(3, Seats::FindSeatRow(2895));
+        w.anims.addRecord(Seats::PoseRecordIndex(400, facing), big(16, 50, BODY, BODY_COLOUR));
+        w.anims.addRecord(Seats::PoseRecordIndex(600, facing), big(12, 26, 21, 0x03E0));
+        w.anims.addRecord(Seats::PoseRecordIndex(601, facing), big(20, 12, 22, 0x001F));
+        w.art.addItem(2895, makeArtImage(20, 30, std::vector<uint16_t>(20 * 30, 0x0010)));
+        w.art.write(w.dir().file("artidx.mul"), w.dir().file("art.mul"));
+        TempDir cd;
+        std::filesystem::create_directories(cd.path() + "client/");
+        ASSERT_TRUE(w.anims.write(cd.path() + "client/"));
+        kvtest::mapDataFolder(w.dir().path(), cd.path());
+        renderHooks.artRecord = CDHDCache::ArtRecord;
+        w.makePlayer(90, 90, 0);
+        w.item(0x40000301u, 2895, 100, 100, 0);
+        CMobile* m = w.at(0x302, 400, 100, 100);
+        CMobile::Equip(CObjectManager::MakeObject(0x40000310u, 6100, 0), m, 5);
+        CMobile::Equip(CObjectManager::MakeObject(0x40000311u, 6101, 0), m, 4);
+        ASSERT_TRUE(Seats::FindSeatUnderMobile(m));
+        auto drawn = [&] {
+            m->RemoveFromDrawList();
+            m->AddToDrawList();
+            w.fill(0);
+            for (int i = 0; i < 3; ++i) m->Draw(w.surface(), ViewOffset.x, ViewOffset.y);
+            return w.pixels();
+        };
+        const std::vector<uint16_t> fromCache = drawn();
+
+        // The same records on the hard disk, read in place.
+        HdUsage = MaxHD;
+        ASSERT_TRUE(w.anims.write(w.dir().path()));
+        kvtest::mapDataFolder(w.dir().path());
+        const std::vector<uint16_t> inPlace = drawn();
+        auto count = [](const std::vector<uint16_t>& v, uint16_t colour) { return std::count(v.begin(), v.end(), colour); };
+        EXPECT_GT(count(inPlace, BODY_COLOUR), 16 * 20);
+        EXPECT_GT(count(inPlace, 0x03E0), 0);
+        EXPECT_GT(count(inPlace, 0x001F), 0);
+        EXPECT_EQ(count(fromCache, BODY_COLOUR), count(inPlace, BODY_COLOUR));
+        EXPECT_EQ(fromCache, inPlace);
+        m->Release();
+    }
+    HdUsage = savedUsage;
+    CacheSize = savedSize;
 }
 
 // Seated mobiles drawn into many dirty rectangles of one run of the world passes show in

@@ -12,6 +12,7 @@
 #include "render/DrawManager.h"
 #include "render/GraphicManager.h"
 #include "render/hue.h"
+#include "world/CDHDCache.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MobileDraw.h"
@@ -71,8 +72,11 @@ struct SeatPicture {
     uint16_t pixels[SitComposer::WIDTH * SitComposer::HEIGHT];
     int32_t writtenFirst[SitComposer::HEIGHT], writtenLast[SitComposer::HEIGHT];
 };
-// The picture of the composition since Begin, once finished: a kept one.
+// The picture of the composition since Begin, once finished: a kept one, or the one drawn
+// frame by frame as the frames came (see composeAtOnce).
 SeatPicture* g_shown = nullptr;
+SeatPicture g_atOncePicture;
+bool g_atOnce = false;
 
 constexpr int32_t kFacingBits[8] = {1, 0, 2, 0, 4, 0, 8, 0};
 
@@ -147,6 +151,7 @@ bool fetchPose(int32_t animation, int32_t facing, Frame& f, uint32_t* count, Loo
 
 bool recallSeat(CMobile* m, int32_t ox, int32_t oy);
 void keepSeat(CMobile* m, const Anchor& a);
+void composeAtOnce();
 
 // Composes the seated picture of a mobile with its target origin; false when the body has
 // no pose frame.
@@ -167,29 +172,46 @@ bool compose(CMobile* m, int32_t ox, int32_t oy) {
     if (got != Lookup::Found) return false;
     uint32_t bodyHue = forced >= 0 ? uint32_t(forced) : m->hue;
     if (ghostsDiffer) bodyHue = GHOST_HUE;
-    SitComposer::Begin(facing, facing == 0 || facing == 2, a.x - ox - SitComposer::ANCHOR_X,
-                       a.y - oy - SitComposer::ANCHOR_Y);
-    SitComposer::AddFrame(bodyHue, f);
+    const bool mirror = facing == 0 || facing == 2;
+    const int32_t viewX = a.x - ox - SitComposer::ANCHOR_X, viewY = a.y - oy - SitComposer::ANCHOR_Y;
     CDynamicObj* robe = m->layers[22];
     const bool hideHair = robe && robe->graphic == ROBE_HIDING_HAIR;
     const int8_t* order = seatedLayerOrder(m);
-    for (int32_t pos = 1; pos < 25; ++pos) {
-        const int32_t l = order[pos];
-        if (l == 21) continue;
-        CDynamicObj* item = m->layers[l];
-        if (!item || IsLayerCovered(l, m->layers) || (hideHair && IsHairItem(item))) continue;
-        int32_t an = ItemAnimation(item);
-        if (an < 400 || an >= 1000) continue;
-        if (an == 538 && m->graphic == 401) an = 986;
-        Frame lf;
-        if (!fetchPose(an, facing, lf, nullptr)) continue;
-        uint32_t h = forced >= 0 ? uint32_t(forced) : item->hue;
-        if (ghostsDiffer) h = GHOST_HUE;
-        else if (forced < 0 && (ItemTileFlags(item->DisplayedGraphic()) & TileFlag::PARTIAL_HUE))
-            h |= AnimFrames::HUE_PARTIAL;
-        SitComposer::AddFrame(h, lf);
+    auto addClothes = [&] {
+        for (int32_t pos = 1; pos < 25; ++pos) {
+            const int32_t l = order[pos];
+            if (l == 21) continue;
+            CDynamicObj* item = m->layers[l];
+            if (!item || IsLayerCovered(l, m->layers) || (hideHair && IsHairItem(item))) continue;
+            int32_t an = ItemAnimation(item);
+            if (an < 400 || an >= 1000) continue;
+            if (an == 538 && m->graphic == 401) an = 986;
+            Frame lf;
+            if (!fetchPose(an, facing, lf, nullptr)) continue;
+            uint32_t h = forced >= 0 ? uint32_t(forced) : item->hue;
+            if (ghostsDiffer) h = GHOST_HUE;
+            else if (forced < 0 && (ItemTileFlags(item->DisplayedGraphic()) & TileFlag::PARTIAL_HUE))
+                h |= AnimFrames::HUE_PARTIAL;
+            SitComposer::AddFrame(h, lf);
+        }
+    };
+    // A frame points into the data cache, which is valid only until the next lookup: the
+    // frames are gathered while no lookup fills the cache, and the picture is known by them.
+    const uint32_t content = CDHDCache::ContentGeneration();
+    SitComposer::Begin(facing, mirror, viewX, viewY);
+    SitComposer::AddFrame(bodyHue, f);
+    addClothes();
+    if (CDHDCache::ContentGeneration() == content) {
+        keepSeat(m, a);
+        return true;
     }
-    keepSeat(m, a);
+    // A lookup filled the cache (data read from the CD): a frame gathered before it may now
+    // lie under another record. Each frame is fetched again and drawn in before the next
+    // lookup, into a picture that is not kept.
+    SitComposer::Begin(facing, mirror, viewX, viewY);
+    composeAtOnce();
+    if (fetchPose(m->graphic, facing, f, nullptr)) SitComposer::AddFrame(bodyHue, f);
+    addClothes();
     return true;
 }
 
@@ -394,7 +416,10 @@ void finish() {
     static std::vector<uint64_t> key;
     key.clear();
     key.push_back(uint64_t(g_facing) | (uint64_t(g_mirror) << 8) | (uint64_t(uint32_t(GraphicManager::redShift)) << 16));
-    uint64_t digest = mix(0, key[0]);
+    // The frames are known by where they lie, and the same place holds another record once
+    // the cache has been filled again.
+    key.push_back(uint64_t(CDHDCache::ContentGeneration()));
+    uint64_t digest = mix(mix(0, key[0]), key[1]);
     for (const Part& p : g_parts) {
         const Frame& f = p.frame;
         const uint16_t* ramp = rampOf(p.hue);
@@ -434,6 +459,20 @@ void finish() {
     std::fill(std::begin(out.writtenLast), std::end(out.writtenLast), -1);
     for (const Part& p : g_parts) addNow(p.hue, p.frame, out);
     g_shownSlot = slot;
+    g_shown = &out;
+}
+
+// From here on each frame given is drawn into a picture of its own as it comes, before the
+// next lookup can move what it points at; the picture is not kept.
+void composeAtOnce() {
+    g_atOnce = true;
+    g_parts.clear();
+    SeatPicture& out = g_atOncePicture;
+    std::memset(out.pixels, 0, sizeof out.pixels);
+    std::fill(std::begin(out.writtenFirst), std::end(out.writtenFirst), SitComposer::WIDTH);
+    std::fill(std::begin(out.writtenLast), std::end(out.writtenLast), -1);
+    g_composed = true;
+    g_shownSlot = nullptr;
     g_shown = &out;
 }
 
@@ -487,9 +526,14 @@ void Begin(int32_t facing, bool mirror, int32_t viewX, int32_t viewY) {
     g_viewY = viewY;
     g_parts.clear();
     g_composed = false;
+    g_atOnce = false;
 }
 
 void AddFrame(uint32_t hue, const Frame& frame) {
+    if (g_atOnce) {
+        addNow(hue, frame, g_atOncePicture);
+        return;
+    }
     g_parts.push_back({hue, frame});
     g_composed = false;
 }
