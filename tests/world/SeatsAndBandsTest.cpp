@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
 #include "core/Settings.h"
@@ -459,8 +460,11 @@ TEST(Seats, ASeatedPictureFromTheCdCacheShowsItsOwnRecords) {
         w.makePlayer(90, 90, 0);
         w.item(0x40000301u, 2895, 100, 100, 0);
         CMobile* m = w.at(0x302, 400, 100, 100);
-        CMobile::Equip(CObjectManager::MakeObject(0x40000310u, 6100, 0), m, 5);
-        CMobile::Equip(CObjectManager::MakeObject(0x40000311u, 6101, 0), m, 4);
+        for (const auto& [serial, graphic, layer] : {std::tuple{0x40000310u, 6100, 5}, std::tuple{0x40000311u, 6101, 4}}) {
+            CDynamicObj* worn = CObjectManager::MakeObject(serial, graphic, 0);
+            worn->hue = 0; // a pooled item keeps what its memory held before
+            CMobile::Equip(worn, m, layer);
+        }
         ASSERT_TRUE(Seats::FindSeatUnderMobile(m));
         auto drawn = [&] {
             m->RemoveFromDrawList();
