@@ -30,6 +30,10 @@
 #include "world/PlayerView.h"
 #include "net/WalkMessages.h"
 #include "support/testshard/ShardMessages.h"
+#include "support/testshard/PlacementMessages.h"
+#include "support/MessageDelivery.h"
+#include "app/ServerMessages.h"
+#include "platform/Clock.h"
 #include "world/WorldHooks.h"
 
 #include <gtest/gtest.h>
@@ -599,6 +603,24 @@ TEST(WalkQueue, RunningFlagsAndTheForcedStep) {
         SendWalkRequest(3, 0, 1);
         EXPECT_EQ(g_sent.back().sequence, 0);
     }
+}
+
+// The server's forced step (0x97) counts as a walk request for what waits on one: the
+// containers out of reach close, and the automatic facing waits its three seconds.
+TEST(WalkQueue, AForcedStepClosesFarContainersAndHoldsTheFacing) {
+    WalkWorld w;
+    ServerMessages::Install();
+    plat::setFakeSeconds(true, 7000);
+    static int closes;
+    closes = 0;
+    worldHooks.closeContainersAfterStep = [] { ++closes; };
+    w.player->direction = 2;
+    kvtest::deliverToHandler(kvtest::shardmsg::forcedStep(2));
+    EXPECT_EQ(MapManager::GetCenterX(), WalkingFixture::CX + 1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(GetWalkState().lastRequestSecond, 7000u);
+    EXPECT_TRUE(g_sent.empty());
+    plat::setFakeSeconds(false);
 }
 
 TEST(WalkQueue, NothingIsSentWithoutAConnectionOrAPlayer) {

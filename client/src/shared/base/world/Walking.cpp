@@ -286,6 +286,8 @@ void HandleWalkDeny(int32_t sequence, int32_t x, int32_t y, int32_t z) {
 void HandleMovePlayer(uint8_t direction) { ForceStep(direction); }
 
 void ForceStep(int32_t direction) {
+    // A step like the player's own: the automatic facing waits after it as after a request.
+    g.lastRequestSecond = plat::secondsNow();
     CPlayerMobile* player = CObjectManager::GetPlayer();
     if (!player) return;
     if (g.length >= WalkState::MAX_STEPS) desynchronise();
@@ -294,6 +296,7 @@ void ForceStep(int32_t direction) {
     queueStep(player, d, newZ, runningFromCursor());
     // Nothing goes to the server, so the step takes no sequence number of its own and the
     // count of unconfirmed requests stays as it is.
+    worldHooks.closeContainersAfterStep();
     acknowledgeAt(g.length - 1);
 }
 
@@ -354,6 +357,7 @@ void UpdateWalking() {
     const int32_t dx = ViewOffset.x - before.x, dy = ViewOffset.y - before.y;
     if (dx != 0 || dy != 0) {
         worldHooks.viewMoved(dx, dy);
+        // The view's corner moved by (dx, dy) over the world: the picture slides the other way.
         if (std::abs(dx) < BackBuffer.width && std::abs(dy) < BackBuffer.height / 2) ScrollScreen(-dx, -dy);
         else RedrawAll();
         worldHooks.placeOverheadTexts();
