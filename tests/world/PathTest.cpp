@@ -11,6 +11,11 @@
 #include "world/Walking.h"
 #include "world/WorldHooks.h"
 
+#include "app/ServerMessages.h"
+#include "support/MessageDelivery.h"
+#include "support/testshard/TalkMessages.h"
+#include "support/testshard/WorldMessages.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -167,6 +172,37 @@ TEST(Following, AFarMobileGetsAPathAndAWalledOffOneAMessage) {
     EXPECT_FALSE(pathfinding.active);
     EXPECT_EQ(PathManager::LiveNodes(), 0);
     EXPECT_EQ(g_texts, std::vector<std::string>{"system: Can't get there (follow)"});
+}
+
+// The server has the player follow a mobile (0x15) that then moves where no path leads: the
+// player is told once, and following ends, so that the mobile's next move neither searches
+// again nor says it again, and steps are walked at once again.
+TEST(Following, AFailedSearchEndsFollowing) {
+    PathWorld w;
+    w.ring(20, 22);
+    ServerMessages::Install();
+    namespace sm = kvtest::shardmsg;
+    sm::Mobile m;
+    m.serial = 0x55;
+    m.x = WalkingFixture::CX + 2;
+    m.y = WalkingFixture::CY;
+    kvtest::deliverToHandler(sm::incomingMobile(m, {}));
+    ASSERT_NE(CObjectManager::FindObject(0x55), nullptr);
+    kvtest::deliverToHandler(sm::follow(CObjectManager::PlayerSerial(), 0x55));
+    ASSERT_EQ(w.player->followFlag, 1);
+    ASSERT_TRUE(GetWalkState().followMode);
+    g_texts.clear();
+    m.x = 20;
+    m.y = 22;
+    for (uint8_t direction : {uint8_t(2), uint8_t(3)}) {
+        m.direction = direction;
+        kvtest::deliverToHandler(sm::mobileMoving(m));
+    }
+    EXPECT_EQ(g_texts, std::vector<std::string>{"system: Can't get there (follow)"});
+    EXPECT_EQ(w.player->followFlag, 0);
+    EXPECT_FALSE(GetWalkState().followMode);
+    EXPECT_FALSE(pathfinding.active);
+    EXPECT_EQ(PathManager::LiveNodes(), 0);
 }
 
 } // namespace

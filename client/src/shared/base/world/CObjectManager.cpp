@@ -456,6 +456,9 @@ void ClearLists() {
 
 CObj* GetObjAtScreenLoc(int32_t x, int32_t y) {
     CDrawItem* item = DrawManager::PickObject(x, y, true);
+    if (item && !ValidateObject(item, "CObjectManager::GetObjAtScreenLoc: either pointer 'pItem' is not valid, or the "
+                                      "data it points to is not valid. setting 'pItem = 0'.\n"))
+        return nullptr;
     return item && item->IsObj() ? static_cast<CObj*>(item) : nullptr;
 }
 

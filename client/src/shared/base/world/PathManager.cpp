@@ -318,6 +318,9 @@ bool FollowMobileStep(CMobile* mobile) {
     mobile->GetNewestPosition(gx, gy, gz);
     PathNode* goal = PathManager::FindPath(player->x, player->y, player->z, gx, gy, gz, 100, 1);
     if (!goal) {
+        // Following ends here: the mobile's next move would search again and say so again.
+        player->followFlag = 0;
+        SetWalkFollowMode(false);
         worldHooks.showSystemText(0, 3, "Can't get there (follow)");
         return false;
     }
