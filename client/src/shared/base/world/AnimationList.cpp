@@ -160,6 +160,8 @@ void TickAnimations() {
     g_list.cursor = g_list.head;
     while (Node* n = g_list.cursor) {
         g_list.cursor = n->next;
+        // Listed during this tick (a sequence went on from another's end): it waits for the
+        // next, so that its first frame lasts delay + 2 ticks wherever the walk had got to.
         if (n->generation > generation) continue;
         CMobile* m = n->mobile;
         const uint16_t t = u16(m->anim.tickCounter);
