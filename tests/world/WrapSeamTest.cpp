@@ -15,6 +15,7 @@
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
 #include "ui/CGumpManager.h"
+#include "ui/CMissileGump.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/MapManager.h"
@@ -168,6 +169,49 @@ TEST(WrapSeam, WhatStoodInTheOldFrameKeepsItsPlaceAcrossTheSeam) {
     EXPECT_EQ(farPart->notInWorld, 0);
     EXPECT_EQ(farPart->inList, 1);
     EXPECT_EQ(farPart->y, 20);
+    CGumpManager::CloseAllGumps();
+    CGumpManager::FreeClosedGumps();
+}
+
+// A moving effect flies from the ground at the seam to the walker while the player crosses:
+// it keeps flying over the cells between, in the new frame, until it reaches the walker.
+TEST(WrapSeam, AnEffectInFlightKeepsItsCourse) {
+    SeamWorld w;
+    SeamWorld::mobileAt(X + 2, 4092, 4, true);
+    auto* walker = static_cast<CMobile*>(CObjectManager::FindObject(WALKER));
+    ASSERT_NE(walker, nullptr);
+    sm::Effect e;
+    e.type = 0;
+    e.target = WALKER;
+    e.graphic = 0x36D4;
+    e.fromX = X - 4;
+    e.fromY = 4095;
+    e.speed = 1;
+    kvtest::deliverToHandler(sm::graphicEffect(e));
+    auto effect = [] {
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+            if (g->IsMissileGump()) return static_cast<CMissileGump*>(g);
+        return static_cast<CMissileGump*>(nullptr);
+    };
+    ASSERT_TRUE(effect() && effect()->drawPart);
+    CGumpManager::Update();
+    kvtest::deliverToHandler(sm::forcedStep(4));
+    ASSERT_EQ(MapManager::GetCenterY(), 0);
+    int flights = 0;
+    for (int i = 0; i < 200 && effect(); ++i) {
+        SeamWorld::tick();
+        CGumpManager::Update();
+        CGumpManager::FreeClosedGumps();
+        CMissileGump* now = effect();
+        if (!now || !now->drawPart) break;
+        ++flights;
+        const CMissileDrawItem* part = now->drawPart;
+        ASSERT_GE(part->y, walker->y - 1) << i;
+        ASSERT_LE(part->y, 0) << i;
+        ASSERT_GE(part->x, X - 4) << i;
+        ASSERT_LE(part->x, X + 2) << i;
+    }
+    EXPECT_GT(flights, 2);
     CGumpManager::CloseAllGumps();
     CGumpManager::FreeClosedGumps();
 }

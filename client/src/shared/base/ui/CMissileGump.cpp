@@ -436,6 +436,17 @@ void CMissileGump::ScrollAll(int32_t dx, int32_t dy) {
     }
 }
 
+void CMissileGump::ShiftAll(int32_t dx, int32_t dy) {
+    forEachTopEffect([dx, dy](CMissileGump* e) {
+        e->targetPoint.x = int16_t(e->targetPoint.x + dx);
+        e->targetPoint.y = int16_t(e->targetPoint.y + dy);
+        if (CMissileDrawItem* part = e->drawPart) {
+            part->posX += dx;
+            part->posY += dy;
+        }
+    });
+}
+
 void CMissileGump::DeleteAll() {
     forEachTopEffect([](CMissileGump* e) { e->Destroy(1); });
 }

@@ -72,6 +72,9 @@ public:
     static void ScrollAll(int32_t dx, int32_t dy);
     // Ends every top-level effect (the map centre changed).
     static void DeleteAll();
+    // Adds (dx, dy) cells to the map position of every top-level effect and its draw part (the
+    // map's frame moved across the wrap seam; the draw part's cell is moved by the draw lists).
+    static void ShiftAll(int32_t dx, int32_t dy);
     // A mobile is going: its attached effects end without redrawing it, and effects flying
     // at it end where they are.
     static void ForgetMobile(CMobile* mobile);

@@ -22,6 +22,7 @@ void InstallUiWiring() {
     WorldHooks& w = worldHooks;
     // Effects end with a new map centre.
     w.deleteAllEffects = CMissileGump::DeleteAll;
+    w.shiftEffects = CMissileGump::ShiftAll;
     w.placeOverheadTexts = CGumpManager::UpdateBarkPositions;
     w.cursorNearCenter = MouseManager::IsCursorNearCenter;
 

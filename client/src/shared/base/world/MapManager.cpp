@@ -274,14 +274,16 @@ void ShiftObjects(int32_t dx, int32_t dy) {
         held.x += dx;
         held.y += dy;
     }
+    worldHooks.shiftEffects(dx, dy);
+    // The view's corner is a world-screen point of the same frame: moved with the cells, the
+    // view shows what it showed, and the next step scrolls it by that step only. (Moved
+    // first: an effect's bounds are its place in the view.)
+    ViewOffset.x += 22 * (dx - dy);
+    ViewOffset.y += 22 * (dx + dy);
     for (CDrawItem* e : relisted) {
         e->RemoveFromDrawList();
         e->AddToDrawList();
     }
-    // The view's corner is a world-screen point of the same frame: moved with the cells, the
-    // view shows what it showed, and the next step scrolls it by that step only.
-    ViewOffset.x += 22 * (dx - dy);
-    ViewOffset.y += 22 * (dx + dy);
 }
 
 void LoadArea() {

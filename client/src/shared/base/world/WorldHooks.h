@@ -99,6 +99,9 @@ struct WorldHooks {
     void (*forgetMobile)(CDynamicObj* mobile) = [](CDynamicObj*) { HookNotWired("WorldHooks::forgetMobile"); };
     // The map centre moved to a new place: every effect in the world ends.
     void (*deleteAllEffects)() = [] { HookNotWired("WorldHooks::deleteAllEffects"); };
+    // The map's frame moved by (dx, dy) cells across the wrap seam: the effects' map
+    // positions move with it (their draw parts' cells are moved with the draw lists).
+    void (*shiftEffects)(int32_t dx, int32_t dy) = [](int32_t, int32_t) { HookNotWired("WorldHooks::shiftEffects"); };
 
     // --- the application ---
     // Starts a prompt (CApp::StartPrompt): its name, type and number.
@@ -190,6 +193,7 @@ struct WorldHooks {
         visit("closeTrade", &WorldHooks::closeTrade);
         visit("forgetMobile", &WorldHooks::forgetMobile);
         visit("deleteAllEffects", &WorldHooks::deleteAllEffects);
+        visit("shiftEffects", &WorldHooks::shiftEffects);
         visit("startPrompt", &WorldHooks::startPrompt);
         visit("cursorNearCenter", &WorldHooks::cursorNearCenter);
         visit("closeContainersAfterStep", &WorldHooks::closeContainersAfterStep);
