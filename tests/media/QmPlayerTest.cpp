@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -766,3 +768,94 @@ TEST(QmPlayFile, PlaysAFileInPlaceAndOnItsOwnThread) {
 }
 
 } // namespace
+
+namespace {
+
+// A movie whose sound leads its picture in the file by `preRoll` audio chunks (each the sound
+// of one frame), played with the sound output stepped by hand as the device would play it:
+// between two passes of the loop, the sound plays on for as long as the loop would wait.
+// For every frame: whether it was drawn, and how far (in frames) the sound had played then.
+struct PacedPlay {
+    std::vector<int32_t> drawn;  // frame index of each present, in order
+    std::vector<double> heardAt; // frames of sound played at each present
+};
+
+PacedPlay playPaced(int32_t preRoll, int32_t frames) {
+    constexpr int32_t kFrameSamples = plat::AUDIO_OUTPUT_RATE / 15; // 15 frames a second
+    const QmSampleFrames fr = qmSampleFrames(16, 16);
+    QmWriter w;
+    w.audioHeader(qmImaHeader(plat::AUDIO_OUTPUT_RATE));
+    int32_t audioWritten = 0;
+    for (; audioWritten < preRoll; ++audioWritten) w.audio(QmBytes(kFrameSamples, uint8_t(audioWritten)));
+    for (int32_t f = 0; f < frames; ++f) {
+        w.video(1, fr.key);
+        if (audioWritten < frames) w.audio(QmBytes(kFrameSamples, uint8_t(audioWritten++)));
+    }
+    plat::MemoryPresentTarget screen;
+    screen.configure(16, 16, plat::Pixel16::RGB565);
+    PacedPlay out;
+    Movie m(w.end().bytes(), true, QM_PLAY_AUDIO);
+    m.params.destination = &screen;
+    QmPlayer& p = *m.player;
+    MovieAudioCreate(p);
+    if (!QmStartLoop(p, false)) return out;
+    int64_t heard = 0;
+    std::vector<int16_t> mixed(2 * 132);
+    int64_t slices = 0;
+    auto play = [&](int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            plat::mixAudio(mixed.data(), 132); // 3 ms
+            heard += 132;
+            if (++slices % 5 == 0) QmAudioFeederPass(p); // the feeder's 15 ms
+        }
+    };
+    for (int32_t pass = 0; pass < 20 * frames; ++pass) {
+        const int32_t before = screen.presents();
+        const uint32_t frame = p.videoRead;
+        if (!QmPlayLoopPass(p)) break;
+        if (screen.presents() > before) {
+            out.drawn.push_back(int32_t(frame));
+            out.heardAt.push_back(double(heard) / kFrameSamples);
+        }
+        // The loop's wait: the sound plays on until the clock is far enough.
+        int32_t waits = 0;
+        while (waits < 102 && int32_t(m.params.frameCounter.load()) - (p.audioClock.load() - 5) >= 1) {
+            play(1);
+            ++waits;
+        }
+    }
+    QmEndLoop(p);
+    return out;
+}
+
+} // namespace
+
+// The sound leads its picture in the file by 1 to 8 chunks. Every frame is drawn, the key
+// frame first, one frame to each frame's worth of sound played and as far behind the sound
+// as in a movie whose sound does not lead: the chunks of sound read in a row are counted
+// as the frames they stand for, and no others.
+TEST_F(QmFeeder, SoundLeadingItsPictureKeepsThePictureWithTheSound) {
+    FakeSleep sleep;
+    constexpr int32_t kFrames = 60;
+    const PacedPlay plain = playPaced(1, kFrames);
+    ASSERT_EQ(plain.drawn.size(), size_t(kFrames - 1)); // the last frame has no sound left to wait for
+    const double plainLead = plain.heardAt[10] - 10;
+    for (int32_t preRoll : {2, 4, 8}) {
+        SCOPED_TRACE(preRoll);
+        const PacedPlay r = playPaced(preRoll, kFrames);
+        ASSERT_GE(r.drawn.size(), size_t(kFrames - 1));
+        for (size_t i = 0; i < r.drawn.size(); ++i) ASSERT_EQ(r.drawn[i], int32_t(i)) << "frame " << i << " was not drawn";
+        // From the third frame (the first two wait for the sound to start) while the sound
+        // lasts: the first frame drawn out of step, if any.
+        int32_t offStep = -1;
+        for (int32_t f = 2; f < kFrames - 6 && offStep < 0; ++f) {
+            const bool withSound = std::abs(r.heardAt[size_t(f)] - f - plainLead) <= 1.0;
+            const bool oneFrame = f == 2 || std::abs(r.heardAt[size_t(f)] - r.heardAt[size_t(f) - 1] - 1.0) <= 0.3;
+            if (!withSound || !oneFrame) offStep = f;
+        }
+        EXPECT_EQ(offStep, -1) << "frame " << offStep << " drawn after " << r.heardAt[size_t(std::max(offStep, 1))]
+                               << " frames of sound, the one before after "
+                               << r.heardAt[size_t(std::max(offStep, 1) - 1)] << " (without a lead: "
+                               << plainLead << " frames ahead)";
+    }
+}

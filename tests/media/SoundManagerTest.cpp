@@ -9,6 +9,8 @@
 #include "platform/Random.h"
 #include "support/DataCache.h"
 #include "support/InstallFolder.h"
+#include "support/MessageDelivery.h"
+#include "support/testshard/ShardMessages.h"
 #include "support/datagen/SoundFiles.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
@@ -34,6 +36,7 @@ enum : int32_t {
     ABSENT = 5,     // no record
     LOOP = 6,       // a short loop
     LOOP_B = 7,
+    LOOP_C = 8,
     BUSY = 10,      // 10..17: long tones for busy channels
 };
 
@@ -51,6 +54,7 @@ protected:
         mul.add(ODD, odd);
         mul.add(LOOP, soundRecord(rampSamples(4000)));
         mul.add(LOOP_B, soundRecord(toneSamples(500, 200, 6000)));
+        mul.add(LOOP_C, soundRecord(toneSamples(700, 150, 6000)));
         for (int id = BUSY; id < BUSY + 8; ++id) mul.add(id, soundRecord(toneSamples(200 + id, 3000, 5000)));
         ASSERT_TRUE(writeSoundFiles(m_install.path(), mul));
         m_cache = std::make_unique<DataCacheSession>(m_install.path());
@@ -346,6 +350,77 @@ TEST_F(SoundTest, ASoundTakingOverTheFadingChannelIsNotFadedWithIt) {
     service(30);
     EXPECT_FALSE(SoundManager::Channel(a)->IsFree());
     EXPECT_EQ(volumeOf(a), -100);
+}
+
+// The server's play-sound message with mode 0: the ambient loop.
+void ambientMessage(int32_t id) { deliverToHandler(shardmsg::playSound(0, uint16_t(id), 0, 0, 0)); }
+
+// Changes of the ambient loop, each some services after the last, the next change coming
+// while a loop still fades out (a fade from the ceiling takes 15 services); then long
+// after: only the last loop plays on, every other channel is free and stays free.
+TEST_F(SoundTest, ALoopReplacedInsideAFadeStopsAndOnlyTheLastLoopPlaysOn) {
+    struct Change {
+        int32_t id, services;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Change> changes;
+    };
+    const Case cases[] = {
+        {"three loops", {{LOOP, 20}, {LOOP_B, 3}, {LOOP_C, 3}}},
+        {"off during the cross-fade", {{LOOP, 20}, {LOOP_B, 3}, {0, 3}}},
+        {"back to the fading loop, then a third", {{LOOP, 20}, {LOOP_B, 10}, {LOOP, 1}, {LOOP_C, 3}}},
+        {"four loops", {{LOOP, 20}, {LOOP_B, 3}, {LOOP_C, 20}, {LOOP, 3}, {LOOP_B, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundManager::shutdown();
+        SoundManager::CSoundManager();
+        SoundManager::Init();
+        for (const Change& change : c.changes) {
+            ambientMessage(change.id);
+            service(change.services);
+        }
+        std::vector<int16_t> heard;
+        for (int i = 0; i < 60; ++i) step(0, heard);
+        const int32_t last = c.changes.back().id;
+        const SoundManager::AmbientState s = SoundManager::Ambient();
+        EXPECT_EQ(s.id, last);
+        EXPECT_EQ(s.fadingChannel, -1);
+        for (int32_t i = 0; i < SoundManager::NUM_CHANNELS; ++i) {
+            if (last != 0 && i == s.channel) {
+                EXPECT_EQ(SoundManager::Channel(i)->m_soundId, last);
+                continue;
+            }
+            EXPECT_TRUE(SoundManager::Channel(i)->IsFree()) << "channel " << i << " still plays "
+                                                             << SoundManager::Channel(i)->m_soundId;
+        }
+        ambientMessage(0);
+        service(40);
+        for (int32_t i = 0; i < SoundManager::NUM_CHANNELS; ++i) EXPECT_TRUE(SoundManager::Channel(i)->IsFree()) << i;
+    }
+}
+
+// The ambient sound asked for while the same sound plays once at a point takes that
+// channel; once that playing ends and another sound takes the channel, the ambient fades
+// neither govern nor stop that sound.
+TEST_F(SoundTest, ASoundOnTheChannelAnEndedAmbientHadIsNoPartOfItsFades) {
+    deliverToHandler(shardmsg::playSound(1, LOOP, 0, 0, 0));
+    const int32_t a = 0;
+    ASSERT_EQ(SoundManager::Channel(a)->m_soundId, LOOP);
+    ambientMessage(LOOP);
+    ASSERT_EQ(SoundManager::Ambient().channel, a);
+    std::vector<int16_t> heard;
+    for (int i = 0; i < 200 && !SoundManager::Channel(a)->IsFree(); ++i) step(a, heard);
+    ASSERT_TRUE(SoundManager::Channel(a)->IsFree());
+    ASSERT_EQ(SoundManager::PlaySound(RAMP, 0, 0, 0, 0, 0), a);
+    service(10);
+    EXPECT_EQ(volumeOf(a), 0);
+    ambientMessage(LOOP_B);
+    service(40);
+    EXPECT_EQ(SoundManager::Channel(a)->m_soundId, RAMP);
+    EXPECT_EQ(volumeOf(a), 0);
+    EXPECT_NE(SoundManager::Ambient().channel, a);
 }
 
 TEST_F(SoundTest, MasterVolumeScalesTheRequestedLevelOnce) {

@@ -3,6 +3,9 @@
 // and Tab, the confirmations that keep what they ask about, and the windows that close
 // themselves inside their own handlers (run under the address sanitizer).
 #include "core/Settings.h"
+#include "frontend/CLoginGump.h"
+#include "frontend/FrontEndHooks.h"
+#include "frontend/LoginScreens.h"
 #include "messenger/MessageEditGump.h"
 #include "messenger/MessageListBox.h"
 #include "messenger/Messenger.h"
@@ -14,11 +17,15 @@
 #include "net/LoginState.h"
 #include "support/FakeMessengerServer.h"
 #include "support/HookScope.h"
+#include "support/MessageDelivery.h"
+#include "support/testshard/ShardMessages.h"
+#include "support/testshard/TalkMessages.h"
 #include "support/render/BlockFonts.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
+#include "ui/CInputControlGump.h"
 #include "ui/HTMLBox.h"
 #include "ui/HTMLDocument.h"
 
@@ -93,6 +100,7 @@ protected:
         std::strcpy(MessengerMailDomain, "localhost");
         LoginState::Reset();
         std::strcpy(PlayerName, "KV Player");
+        DefaultChar = 0;
     }
     // The open address picker chooses the entry and is closed with OK.
     static void pick(int32_t index) {
@@ -324,6 +332,41 @@ TEST_F(MessageWindows, TheServersMailKeepsItsFixedRecipientAndNeverSendsItsPromp
         EXPECT_FALSE(kvtest::isTopLevel(n));
         EXPECT_EQ(sent(), Lines{c.mail});
     }
+}
+
+// The character list of the server has a gap: its second and third characters are shown in
+// the first two slots. Playing the second slot signs the mail with that character's name,
+// in the editor's FROM line and in the mail sent, whichever editor writes it.
+TEST_F(MessageWindows, MailIsSignedWithThePlayedCharacterOfAListWithAGap) {
+    kvtest::HookScope<FrontEndHooks> frontEnd{frontEndHooks};
+    // No settings file is written and nothing is sent to a game server.
+    frontEndHooks.saveSetting = [](FrontEndSetting, const char*, bool) {};
+    frontEndHooks.enterWorld = [](const char*, const char*, int32_t) {};
+    kvtest::deliverToHandler(kvtest::shardmsg::characterList({{"", ""}, {"Aldric", ""}, {"Cora", ""}}, {}));
+    auto* list = static_cast<CLoginGump*>(FrontEnd::characterListGump);
+    ASSERT_NE(list, nullptr);
+    ASSERT_STREQ(list->nameFields[1]->text, "Cora");
+    list->OnChildDoubleClicked(list->nameFields[1]);
+    EXPECT_EQ(DefaultChar, 1);
+    EXPECT_EQ(LoginState::currentCharacterIndex, 2);
+
+    // The server's help mail: the editor opens signed by Cora, and so is what it sends.
+    kvtest::deliverToHandler(kvtest::shardmsg::helpMail("help@kv", "Help", "Stuck", ""));
+    ASSERT_NE(OpenMessageEditor, nullptr);
+    HTMLGump* help = OpenMessageEditor;
+    EXPECT_EQ(help->fromText, u"Cora of Dale");
+    type(help->bodyBox, u"written");
+    clickButton(help, HTML_BUTTON_SEND);
+    EXPECT_EQ(sent(), Lines{u"/x\r\nTo: <help@kv> \"Help\" (dummy)\r\nFrom: <5@mail.kv> \"Cora of Dale\"\r\n"
+                            u"Subject: Stuck\r\n\r\nwritten"});
+
+    // A new message to an address-book entry.
+    auto* e = new MessageEditGump(nullptr, 5, 5, 0, 0, 0, -1, -1);
+    EXPECT_EQ(e->fromText, u"Cora of Dale");
+    type(e->bodyBox, u"hello");
+    clickButton(e, HTML_BUTTON_SEND);
+    EXPECT_EQ(sent(), Lines{u"/x\r\nTo: <7@kv> \"Bob\" (pal)\r\nFrom: <5@mail.kv> \"Cora of Dale\"\r\n"
+                            u"Subject: \r\n\r\nhello"});
 }
 
 TEST_F(MessageWindows, TheReaderShowsItsMessageAndMarksOnlyAStoredOneRead) {

@@ -224,7 +224,7 @@ void CityChoiceOkCallback(CGump* g) {
                       : uint8_t(255);
     r.slot = uint32_t(index);
     r.shardIndex = uint8_t(FrontEnd::currentShardId);
-    FrontEnd::currentCharacterIndex = index;
+    LoginState::currentCharacterIndex = index;
     if (index < LoginState::CHARACTER_SLOTS)
         LoginState::CopyText(LoginState::characters[index].name, sizeof LoginState::characters[index].name, r.name);
     frontEndHooks.saveSetting(FrontEndSetting::PlayerName, r.name, false);

@@ -38,7 +38,7 @@ CLoginGump* list() {
 void enterWorld(CLoginGump* l, const char* password) {
     const int32_t slot = l->selectedSlot;
     LoginState::CopyText(PlayerName, sizeof PlayerName, l->SelectedName());
-    FrontEnd::currentCharacterIndex = l->SelectedIndex();
+    LoginState::currentCharacterIndex = l->SelectedIndex();
     LoginState::CopyText(FrontEnd::currentCharacterPassword, sizeof FrontEnd::currentCharacterPassword, password);
     char slotText[8];
     std::snprintf(slotText, sizeof slotText, "%d", slot);
@@ -47,8 +47,8 @@ void enterWorld(CLoginGump* l, const char* password) {
         frontEndHooks.saveSetting(FrontEndSetting::PlayerName, PlayerName, global);
         frontEndHooks.saveSetting(FrontEndSetting::DefaultChar, slotText, global);
     }
-    loginHooks.useCharacterHues(FrontEnd::currentCharacterIndex);
-    frontEndHooks.enterWorld(PlayerName, password, FrontEnd::currentCharacterIndex);
+    loginHooks.useCharacterHues(LoginState::currentCharacterIndex);
+    frontEndHooks.enterWorld(PlayerName, password, LoginState::currentCharacterIndex);
 }
 
 } // namespace

@@ -33,7 +33,6 @@ CGump* professionGump = nullptr;
 CGump* creationGump = nullptr;
 CGump* startCityGump = nullptr;
 int32_t currentShardId = 0;
-int32_t currentCharacterIndex = 0;
 char currentCharacterPassword[30] = {};
 
 namespace {

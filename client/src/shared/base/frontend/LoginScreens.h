@@ -28,9 +28,9 @@ extern CGump* professionGump;
 extern CGump* creationGump;
 extern CGump* startCityGump;
 
-// The chosen shard's id and the played character's index and password.
+// The chosen shard's id and the played character's password (its index is
+// LoginState::currentCharacterIndex).
 extern int32_t currentShardId;
-extern int32_t currentCharacterIndex;
 extern char currentCharacterPassword[30];
 
 // A new main menu (with its account panel), stored and linked on top.

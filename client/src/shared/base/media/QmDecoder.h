@@ -56,7 +56,7 @@ struct QmPlayParams {
     int32_t xOffset = 0, yOffset = 0;         // with QM_ADD_X / QM_ADD_Y
     int32_t destWidth = 0, destHeight = 0;    // with QM_DEST_WIDTH / QM_DEST_HEIGHT
     int32_t hasAudio = 0;
-    int32_t countAudioChunks = 0;
+    int32_t countAudioChunks = 0;             // an audio-only file: every audio chunk is a frame
     uint32_t playTime = 0;                    // ms from the start to the end of the play loop
     std::atomic<int32_t> frameCounter{0};     // passes of the play loop; the subtitle time
     int32_t lateness = 0;                     // passes the loop is behind the audio

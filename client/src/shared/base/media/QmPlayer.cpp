@@ -106,8 +106,10 @@ int32_t QmStoreAudioChunk(QmPlayer& p, size_t size) {
     if (decoded)
         written = QmDecodeAudioPayload(p.format, p.audioState, p.scratch.data(), size,
                                        reinterpret_cast<int16_t*>(p.audioStore.data() + place), QM_AUDIO_STORE - place);
-    if (p.lastRead == QM_READ_AUDIO) p.params->countAudioChunks = 1;
-    if (p.params->countAudioChunks) ++p.chunkCounter;
+    // A chunk of sound read right after another one (sound leading its picture in the file)
+    // counts as the frame it stands for; counting every later chunk from then on, as a flag
+    // set by the look-ahead would, runs the picture at twice the pace of its sound.
+    if (p.params->countAudioChunks || p.lastRead == QM_READ_AUDIO) ++p.chunkCounter;
     p.audio[write % QM_RING_ENTRIES] = QmAudioEntry{place, uint32_t(written), p.chunkCounter};
     p.audioWritePos = place + uint32_t(written);
     p.audioWrite.store(write + 1, std::memory_order_release);

@@ -54,6 +54,17 @@ void cancelFade() {
     fadingLevel = -10000;
 }
 
+// Ends the fade at once: the fading loop stops and its channel is free for other sounds. A
+// looping channel never frees itself, so a loop that is no longer tracked would play on.
+void stopFade() {
+    if (fadingChannel != -1 && fadingChannel != ambientChannel)
+        if (CStreamBuf* c = usable(fadingChannel)) {
+            c->m_buffer->stop();
+            c->Release();
+        }
+    cancelFade();
+}
+
 // Every channel's volume written again from its requested level under the master volume
 // (not from the buffer's present volume: that is already scaled, and scaling it again at
 // each change would only ever lower it).
@@ -384,8 +395,11 @@ int32_t PlaySound(int32_t id, int32_t pan, int32_t volume, int32_t loop, int32_t
         if (plat::randomNumber() % 2 == 0) d = -d;
         frequency = int32_t(CStreamBuf::RATE) + d;
     }
-    // A sound taking over the channel that fades out is no part of that fade.
+    // A sound taking over the channel that fades out is no part of that fade; nor is one
+    // taking the ambient loop's channel (free only when the loop is no longer there: its
+    // buffer was lost, or it was a single playing of the sound) any part of the ambient.
     if (chosen == fadingChannel) cancelFade();
+    if (chosen == ambientChannel) ambientChannel = -1;
     // A failed Play has freed the channel: -1, so that no caller (the ambient loop) keeps a
     // channel that another sound may take and then fades or stops it.
     if (!channelTable[chosen]->Play(id, offset, length, pan, volume, loop, frequency)) return -1;
@@ -418,6 +432,8 @@ void SetAmbient(int32_t id) {
         std::swap(ambientLevel, fadingLevel);
         return;
     }
+    // Only one loop fades out at a time: one still fading from an earlier change stops now.
+    stopFade();
     fadingId = ambientId;
     fadingChannel = ambientChannel;
     fadingLevel = ambientLevel;
@@ -440,11 +456,7 @@ void Service() {
         CStreamBuf* c = usable(fadingChannel);
         if (fadingLevel <= QUIET_LEVEL) {
             // The fade is over: its loop stops and the channel is free for other sounds.
-            if (c) {
-                c->m_buffer->stop();
-                c->Release();
-            }
-            cancelFade();
+            stopFade();
         } else if (c) {
             c->SetLevel(fadingLevel);
         }
@@ -467,12 +479,7 @@ void Enable(int32_t on) {
             ambientChannel = PlaySound(ambientId, 0, ambientLevel, 1, 0, 0);
         return;
     }
-    if (primaryUp && fadingChannel != -1)
-        if (CStreamBuf* c = usable(fadingChannel)) {
-            c->m_buffer->stop();
-            c->Release();
-        }
-    cancelFade();
+    stopFade();
     ambientLevel = QUIET_LEVEL;
     if (!primaryUp) return;
     for (CStreamBuf* c : channelTable)

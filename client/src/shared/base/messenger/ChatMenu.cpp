@@ -29,6 +29,8 @@ ChatMenu::ChatMenu(CGump* parentGump, const std::vector<ChatItem>& items, int32_
         KVReport::warning("ChatMenu::ChatMenu: %zu items, the first %d are shown\n", count, MAX_ITEMS);
         count = size_t(MAX_ITEMS);
     }
+    // Each item is measured as the list draws it (in the chat font, less the line's 4-pixel
+    // margin), not in whichever font was set last, so that the widest item fits the menu.
     int32_t widest = 0;
     for (size_t i = 0; i < count; ++i) {
         list->AddLine(items[i].name.c_str(), ChatColorMenuOption, 0, -1, -1, nullptr);

@@ -279,8 +279,11 @@ bool SendMessengerMail(const MessengerMail& mail) {
 
 std::u16string MessengerSenderName(bool accountSender) {
     if (accountSender) return widen(LoginState::accountName[0] ? LoginState::accountName : AcctID);
-    const char* character = DefaultChar >= 0 && DefaultChar < int32_t(LoginState::CHARACTER_SLOTS)
-                                ? LoginState::characters[DefaultChar].name
+    // The played character's entry: the list is in the server's order, with gaps, so its
+    // index, not the slot it was shown in.
+    const int32_t index = LoginState::currentCharacterIndex;
+    const char* character = index >= 0 && index < int32_t(LoginState::CHARACTER_SLOTS)
+                                ? LoginState::characters[index].name
                                 : "";
     if (!character[0]) character = PlayerName;
     const ShardConnection* current = ShardConnections::FindBySocket(g_currentSocket);

@@ -209,6 +209,7 @@ void playOnExtraConnection(ShardConnection* r) {
         return;
     }
     DefaultChar = first;
+    LoginState::currentCharacterIndex = first;
     LoginState::CopyText(PlayerName, sizeof PlayerName, LoginState::characters[first].name);
     LoginState::CopyText(r->characterName, sizeof r->characterName, LoginState::characters[first].name);
     hooks().useCharacterHues(first);

@@ -11,6 +11,7 @@ Server servers[MAX_SERVERS];
 int serverCount = 0;
 CharacterSlot characters[CHARACTER_SLOTS];
 int characterCount = 0;
+int32_t currentCharacterIndex = 0;
 StartCity cities[MAX_CITIES];
 int cityCount = 0;
 bool gameLoginSent = false;
@@ -41,6 +42,7 @@ void Reset() {
     std::memset(password, 0, sizeof password);
     std::memset(shardName, 0, sizeof shardName);
     ClearLists();
+    currentCharacterIndex = 0;
     gameLoginSent = false;
     inGame = false;
     forgetSavedPassword = false;

@@ -51,6 +51,9 @@ extern int serverCount;
 // The last character list.
 extern CharacterSlot characters[CHARACTER_SLOTS];
 extern int characterCount;
+// The played character: its position in the server's list (not the slot it is shown in,
+// which the DefaultChar setting keeps), set when a character is played or made.
+extern int32_t currentCharacterIndex;
 // The start cities of the last character list.
 extern StartCity cities[MAX_CITIES];
 extern int cityCount;
