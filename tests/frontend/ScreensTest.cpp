@@ -532,6 +532,48 @@ TEST_F(Screens, ShardPicksSendOneChoiceAndGreyedIdsAreNegated) {
     EXPECT_EQ(waitingText(), "Connecting... ");
 }
 
+// A sort lists the shards as the list was filled: greyed ids negated in hue 995, names or
+// "Unknown Server"; a pick after it sends the listed id.
+TEST_F(Screens, SortedShardsKeepTheirIdsHuesAndNames) {
+    kvtest::TestShard server;
+    ASSERT_TRUE(g_currentSocket->Connect(server.address(), server.port()));
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(server.readSeed());
+    setServers({{1, "Alpha", 80, 0, 1}, {0x00FE, "Greyed", 10, 0, 2}, {3, "", 50, 0, 3}});
+    CScrollChoiceGump* list = shards()->GetList();
+    struct Row {
+        int32_t id;
+        std::string text;
+        int32_t hue;
+        bool operator==(const Row&) const = default;
+    };
+    auto rows = [&] {
+        std::vector<Row> out;
+        for (int32_t i = 0; i < list->itemCount; ++i) out.push_back({list->itemIds[i], list->itemTexts[i], list->itemHues[i]});
+        return out;
+    };
+    const std::vector<Row> filled{{1, "Alpha", 0}, {2, "Greyed", 995}, {3, "Unknown Server", 0}};
+    EXPECT_EQ(rows(), filled);
+    SortByFullnessCallback(list);
+    EXPECT_EQ(rows(), (std::vector<Row>{{2, "Greyed", 995}, {3, "Unknown Server", 0}, {1, "Alpha", 0}}));
+    EXPECT_EQ(list->markerId[1], 2);
+    SortByZoneCallback(list); // every zone alike: the order stays
+    EXPECT_EQ(rows().size(), 3u);
+    EXPECT_EQ(list->markerId[0], rows()[0].id);
+    for (const Row& r : rows()) EXPECT_NE(std::find(filled.begin(), filled.end(), r), filled.end()) << r.id;
+    // The greyed shard, picked from the top after sorting by fullness.
+    SortByFullnessCallback(list);
+    const int32_t x = list->listLeft + 4, y = list->listTop + 1;
+    list->OnLButtonDown(x, y);
+    for (int i = 0; i < 8 && list->IsAlive(); ++i) list->OnHoverTick();
+    g_currentSocket->FlushAll();
+    Bytes m;
+    do {
+        ASSERT_TRUE(server.receiveMessage(m));
+    } while (!m.empty() && m[0] == 0xA4);
+    EXPECT_EQ(m, (Bytes{0xA0, 0x00, 0x02}));
+}
+
 TEST_F(Screens, AHundredAndOneShardsListAHundred) {
     std::vector<kvtest::shardmsg::Server> many;
     for (int i = 0; i < 101; ++i) many.push_back({uint16_t(i + 1), "S" + std::to_string(i), 0, 0, 1});
