@@ -193,7 +193,7 @@ void CScrollChoiceGump::Refresh() {
     ClearSurface(s);
     DrawNinePieceFrame(0, 0, width - 20, hasSortRow ? height - 45 : height, gumpArt, face, 0);
 
-    // The track: top piece, middle pieces, bottom piece.
+    // The track: top piece, middle pieces up to the bottom piece, which goes last so that none covers it.
     const int32_t tx = trackX - 1, upH = GumpArtHeight(250), topH = GumpArtHeight(257), botH = GumpArtHeight(255);
     const int32_t midH = GumpArtHeight(256);
     const int32_t bottomY = trackBottom - botH + 1;
