@@ -724,10 +724,12 @@ void RunScreenStep() {
 
 void AddPresentedCursor(DrawKey& key) {
     std::lock_guard<std::recursive_mutex> d(DisplayLock);
-    const bool drawn = g_drawing && !AppState::quitting && !g_saveBits.empty();
-    key.add(drawn);
-    if (!drawn) return;
+    // The same condition as the back-buffer step's, which follows the pointer too.
+    const bool drawing = g_drawing && !AppState::quitting;
+    key.add(drawing);
+    if (!drawing) return;
     followSystemPointer();
+    key.add(!g_saveBits.empty());
     const Snapshot s = takeSnapshot();
     for (int32_t v : {s.id, s.x, s.y, s.w, s.h, s.art}) key.add(v);
     // The image: its pixels as loaded, and the normal or the greyed alternate one.
