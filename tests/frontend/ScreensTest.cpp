@@ -16,6 +16,7 @@
 #include "net/LoginState.h"
 #include "net/ShardConnection.h"
 #include "platform/Clock.h"
+#include "platform/Pointer.h"
 #include "platform/PresentTarget.h"
 #include "render/BackBuffer.h"
 #include "render/Display.h"
@@ -32,6 +33,9 @@
 #include "support/TempDir.h"
 #include "LanguageSection.h"
 #include "frontend/CCharCreationGump.h"
+#include "app/TimerGate.h"
+#include "app/multcli.h"
+#include "platform/Window.h"
 #include "support/render/RenderTestEnv.h"
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/TestShard.h"
@@ -77,7 +81,7 @@ protected:
     kvtest::HookScope<FrontEndHooks> frontEnd{frontEndHooks};
     kvtest::HookScope<LoginHooks> login{loginHooks};
     kvtest::HookScope<UiHooks> ui{uiHooks};
-    kvtest::UiDataFolder data{frontEndArt(), false};
+    kvtest::UiDataFolder data{frontEndArt()};
 
     void SetUp() override {
         kvtest::resetRenderState();
@@ -298,7 +302,29 @@ TEST_F(Screens, AnUnchangedMenuIsDrawnOnceAndEachChangeAtTheNextFrame) {
     UseToolTips = 1;
     ToolTipPreDelay = 1000;
     plat::setFakeClock(true, 5000);
-    MouseManager::SetPosition(600, 40); // over the menu's picture, which has no tooltip
+    // The software cursor without the cursor timer: only the present draws it, where the
+    // system pointer is then.
+    static bool war = false;
+    static int32_t facet = 0;
+    war = false;
+    facet = 0;
+    uiHooks.playerInWarMode = [] { return war; };
+    uiHooks.mapFacet = [] { return facet; };
+    uiHooks.playAreaOffset = [](int32_t* x, int32_t* y) { *x = *y = 0; };
+    MouseThread = 0;
+    MouseManager::startup();
+    MouseManager::LoadCursors();
+    MouseManager::EnableCursorDrawing(1);
+    MouseManager::SetCursor(MouseManager::CURSOR_DEFAULT);
+    struct CursorOff {
+        ~CursorOff() {
+            MouseManager::EnableCursorDrawing(0);
+            while (MouseManager::BusyCount() > 0) MouseManager::EndBusy();
+            MouseThread = 1;
+            plat::setHeadlessPointer(0, 0);
+        }
+    } cursorOff;
+    plat::setHeadlessPointer(600, 40); // over the menu's picture, which has no tooltip
     FrontEnd::CreateMainMenu();
     CAcctLoginGump* p = panel();
     // How many of the next n frames were drawn (the rest were shown again unchanged).
@@ -344,9 +370,20 @@ TEST_F(Screens, AnUnchangedMenuIsDrawnOnceAndEachChangeAtTheNextFrame) {
         {"the target reset", [&] { target.markLost(); }, 1}, // restored, and drawn the frame after
         {"a window that cannot say what it draws", [&] { plain = kvtest::linked<kvtest::TestGump>(nullptr, 5, 5, 20, 20, 0x1234); }, 3},
         {"that window closed", [&] { plain->Destroy(1); }, 1},
-        {"the pointer resting on a field", [&] { MouseManager::SetPosition(340, 350); }, 2},
+        // The pointer and what the cursor shows, each drawn by the present only.
+        {"the pointer moved over the picture", [&] { plat::setHeadlessPointer(610, 45); }, 1},
+        {"the pointer at rest", [] {}, 0},
+        {"the busy cursor", [] { MouseManager::BeginBusy(), MouseManager::SetCursor(0); }, 1},
+        {"the busy cursor ended", [] { MouseManager::EndBusy(), MouseManager::SetCursor(0); }, 1},
+        {"war mode's cursor", [] { war = true; }, 1},
+        {"back to peace", [] { war = false; }, 1},
+        {"the greyed cursor of another facet", [] { facet = 1; }, 1},
+        {"the cursor hidden", [] { MouseManager::EnableCursorDrawing(0); }, 1},
+        {"the pointer moved while hidden", [&] { plat::setHeadlessPointer(620, 50); }, 0},
+        {"the cursor shown", [] { MouseManager::EnableCursorDrawing(1); }, 1},
+        {"the pointer resting on a field", [&] { plat::setHeadlessPointer(340, 350); }, 2},
         {"its tooltip due", [&] { plat::setFakeClock(true, 6100); }, 1},
-        {"the pointer moved under the tooltip", [&] { MouseManager::SetPosition(341, 350); }, 1},
+        {"the pointer moved under the tooltip", [&] { plat::setHeadlessPointer(341, 350); }, 1},
     };
     for (const auto& c : changes) {
         c.change();
@@ -374,6 +411,67 @@ TEST_F(Screens, AnUnchangedMenuIsDrawnOnceAndEachChangeAtTheNextFrame) {
     EXPECT_EQ(drawn, turns);
     EXPECT_TRUE(showsWholePass());
     plat::setFakeClock(false);
+    Display::SetPresentTarget(nullptr);
+}
+
+// With the cursor timer the pointer is the timer's to draw: a move leaves the idle menu
+// undrawn and unpresented, and the timer's screen step shows the cursor at its new place
+// over the shown frame, as a whole pass with the present would show it.
+TEST_F(Screens, WithTheCursorTimerAPointerMoveKeepsTheMenuIdle) {
+    plat::MemoryPresentTarget target;
+    Display::SetPresentTarget(&target);
+    kvtest::HookScope<RenderHooks> render{renderHooks};
+    renderHooks.hasClientConnection = [] { return true; };
+    renderHooks.redrawInputLine = [] {};
+    renderHooks.drawGumps = CGumpManager::DrawFrameGumps;
+    uiHooks.playerInWarMode = [] { return false; };
+    uiHooks.mapFacet = [] { return 0; };
+    uiHooks.playAreaOffset = [](int32_t* x, int32_t* y) { *x = *y = 0; };
+    UseToolTips = 0;
+    MouseThread = 1;
+    MouseManager::startup();
+    MouseManager::LoadCursors();
+    MouseManager::EnableCursorDrawing(1);
+    MouseManager::SetCursor(MouseManager::CURSOR_DEFAULT);
+    const uint32_t timerWas = cursorTimerId;
+    cursorTimerId = 7;
+    struct CursorOff {
+        uint32_t timer;
+        ~CursorOff() {
+            MouseManager::EnableCursorDrawing(0);
+            plat::setHeadlessPointer(0, 0);
+            cursorTimerId = timer;
+        }
+    } cursorOff{timerWas};
+    plat::setHeadlessPointer(600, 40);
+    FrontEnd::CreateMainMenu();
+    auto drawnOf = [&](int n) {
+        const int32_t before = target.presents() - target.unchangedPresents();
+        for (int i = 0; i < n; ++i) GraphicManager::drawFrame();
+        return target.presents() - target.unchangedPresents() - before;
+    };
+    EXPECT_EQ(drawnOf(3), 1);
+    const struct {
+        int32_t x, y;
+    } moves[] = {{610, 45}, {300, 120}, {302, 121}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(std::to_string(m.x) + "," + std::to_string(m.y));
+        const std::vector<uint16_t> before = target.frame();
+        const int32_t steps = target.rectPresents();
+        plat::setHeadlessPointer(m.x, m.y);
+        // The timer's tick, then the main loop's screen step it asked for.
+        CursorTimerProc(7, 0, 1, 0, 0);
+        plat::Msg msg;
+        while (plat::peekMessage(msg))
+            if (msg.message == MouseManager::WM_CURSOR_STEP) MouseManager::RunScreenStep();
+        EXPECT_EQ(target.rectPresents(), steps + 1);
+        EXPECT_NE(target.frame(), before);
+        EXPECT_EQ(drawnOf(3), 0);
+        const std::vector<uint16_t> shown = target.frame();
+        CGumpManager::DrawAllGumps(ScreenRect{0, 0, 640, 480}, 1);
+        EXPECT_EQ(target.frame(), shown);
+        EXPECT_EQ(drawnOf(1), 1); // the frame after the whole pass
+    }
     Display::SetPresentTarget(nullptr);
 }
 
@@ -432,6 +530,48 @@ TEST_F(Screens, ShardPicksSendOneChoiceAndGreyedIdsAreNegated) {
     EXPECT_EQ(g_saved.back(), "LastServerID=2");
     EXPECT_STREQ(ServerName, "Greyed");
     EXPECT_EQ(waitingText(), "Connecting... ");
+}
+
+// A sort lists the shards as the list was filled: greyed ids negated in hue 995, names or
+// "Unknown Server"; a pick after it sends the listed id.
+TEST_F(Screens, SortedShardsKeepTheirIdsHuesAndNames) {
+    kvtest::TestShard server;
+    ASSERT_TRUE(g_currentSocket->Connect(server.address(), server.port()));
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(server.readSeed());
+    setServers({{1, "Alpha", 80, 0, 1}, {0x00FE, "Greyed", 10, 0, 2}, {3, "", 50, 0, 3}});
+    CScrollChoiceGump* list = shards()->GetList();
+    struct Row {
+        int32_t id;
+        std::string text;
+        int32_t hue;
+        bool operator==(const Row&) const = default;
+    };
+    auto rows = [&] {
+        std::vector<Row> out;
+        for (int32_t i = 0; i < list->itemCount; ++i) out.push_back({list->itemIds[i], list->itemTexts[i], list->itemHues[i]});
+        return out;
+    };
+    const std::vector<Row> filled{{1, "Alpha", 0}, {2, "Greyed", 995}, {3, "Unknown Server", 0}};
+    EXPECT_EQ(rows(), filled);
+    SortByFullnessCallback(list);
+    EXPECT_EQ(rows(), (std::vector<Row>{{2, "Greyed", 995}, {3, "Unknown Server", 0}, {1, "Alpha", 0}}));
+    EXPECT_EQ(list->markerId[1], 2);
+    SortByZoneCallback(list); // every zone alike: the order stays
+    EXPECT_EQ(rows().size(), 3u);
+    EXPECT_EQ(list->markerId[0], rows()[0].id);
+    for (const Row& r : rows()) EXPECT_NE(std::find(filled.begin(), filled.end(), r), filled.end()) << r.id;
+    // The greyed shard, picked from the top after sorting by fullness.
+    SortByFullnessCallback(list);
+    const int32_t x = list->listLeft + 4, y = list->listTop + 1;
+    list->OnLButtonDown(x, y);
+    for (int i = 0; i < 8 && list->IsAlive(); ++i) list->OnHoverTick();
+    g_currentSocket->FlushAll();
+    Bytes m;
+    do {
+        ASSERT_TRUE(server.receiveMessage(m));
+    } while (!m.empty() && m[0] == 0xA4);
+    EXPECT_EQ(m, (Bytes{0xA0, 0x00, 0x02}));
 }
 
 TEST_F(Screens, AHundredAndOneShardsListAHundred) {

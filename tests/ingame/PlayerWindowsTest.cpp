@@ -8,6 +8,8 @@
 #include "ingame/CMapGump.h"
 #include "ingame/CStatusGump.h"
 #include "ingame/CTargetGump.h"
+#include "ingame/CBarkGump.h"
+#include "ingame/CInputGump.h"
 #include "ingame/CTextGump.h"
 #include "ingame/OpenGump.h"
 #include "ingame/PartyList.h"
@@ -21,7 +23,11 @@
 #include "net/PacketManager.h"
 #include "platform/Window.h"
 #include "render/BackBuffer.h"
+#include "render/GraphicManager.h"
 #include "render/UnicodeFont.h"
+#include "render/hue.h"
+#include "support/datagen/FontFiles.h"
+#include "support/datagen/RenderData.h"
 #include "messenger/MessengerStores.h"
 #include "support/HookScope.h"
 #include "net/NetHooks.h"
@@ -1328,6 +1334,76 @@ CTextGump* linkedJournal() {
     auto* j = new CTextGump(0, 0);
     CGump::Link(j, nullptr);
     return j;
+}
+
+// Unicode text takes its hue's colour 30 in the back buffer's layout wherever it is drawn:
+// over heads (entry hue - 1), in the journal and on the typed line (entry hue), widened in
+// 5-6-5 mode.
+TEST_F(PlayerWindows, UnicodeTextTakesTheBuffersLayoutInBarksTheJournalAndTheTypedLine) {
+    const kvtest::Bytes font = kvtest::demoUnifont(0).bytes();
+    UnicodeFontsReset();
+    UnicodeUseFontData(0, font.data(), font.size());
+    BarkFontNumber = 0;
+    kvtest::HuesFile hues;
+    hues.setRamp(1, kvtest::rgb555(8, 14, 31), "blue");
+    hues.setRamp(2, kvtest::rgb555(31, 20, 6), "gold");
+    const kvtest::Bytes hueBytes = hues.bytes();
+    HueManager::LoadFromBytes(hueBytes.data(), hueBytes.size());
+    constexpr int32_t HUE = 2;
+    // The ink pixels of a bitmap: neither empty nor the outline (1).
+    auto inks = [](const FrameBitmap& b) {
+        std::vector<uint16_t> out;
+        for (int32_t y = 0; y < b.height; ++y)
+            for (int32_t x = 0; x < b.width; ++x)
+                if (const uint16_t p = b.at(x, y); p > 1) out.push_back(p);
+        return out;
+    };
+    for (const bool mode565 : {false, true}) {
+        SCOPED_TRACE(mode565 ? "5-6-5" : "5-5-5");
+        GraphicManager::setUse565(mode565);
+        auto expected = [&](int32_t entry) {
+            const uint16_t c = HueManager::GetHueEntry(entry).colors[30];
+            const uint16_t wide = uint16_t(((c & 0x7FE0) << 1) | (c & 0x1F));
+            EXPECT_NE(c, wide);
+            return mode565 ? wide : c;
+        };
+        TextManager::startup();
+        CTextGump* empty = linkedJournal();
+        const std::vector<uint16_t> background = empty->frames[0]->pixels;
+        empty->Destroy(1);
+
+        CUnicodeBarkGump* bark = CUnicodeBarkGump::Make(nullptr, u"Hi there", HUE, 0, nullptr, nullptr);
+        ASSERT_NE(bark, nullptr);
+        const std::vector<uint16_t> barkInk = inks(*bark->frames[0]);
+        EXPECT_FALSE(barkInk.empty());
+        for (uint16_t p : barkInk) EXPECT_EQ(p, expected(HUE - 1)) << "bark";
+
+        // The bark's journal line, in a journal window.
+        ASSERT_EQ(TextManager::Count(), 1);
+        CTextGump* journal = linkedJournal();
+        ASSERT_GE(journal->firstShown, 0);
+        const std::vector<uint16_t>& shown = journal->frames[0]->pixels;
+        ASSERT_EQ(shown.size(), background.size());
+        int32_t drawn = 0;
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i] != background[i]) {
+                EXPECT_EQ(shown[i], expected(HUE)) << "journal";
+                ++drawn;
+            }
+        EXPECT_GT(drawn, 0);
+        journal->Destroy(1);
+
+        CGump* line = ShowInputLine(nullptr, nullptr, u"Hi there", HUE, 0);
+        ASSERT_NE(line, nullptr);
+        const std::vector<uint16_t> lineInk = inks(*line->frames[0]);
+        EXPECT_FALSE(lineInk.empty());
+        for (uint16_t p : lineInk) EXPECT_EQ(p, expected(HUE)) << "typed line";
+        line->Destroy(1);
+        bark->Destroy(1);
+    }
+    GraphicManager::setUse565(false);
+    TextManager::startup();
+    UnicodeFontsReset();
 }
 
 TEST_F(PlayerWindows, JournalScrollsToItsEndPinsAndStopsAtTheLastRow) {

@@ -101,6 +101,7 @@ void CheckboxOptionItem::Draw(FrameBitmap& bitmap, int32_t y, const ScreenRect& 
 void CheckboxOptionItem::Apply() {
     KVReport::verbose("CheckboxOptionItem::Apply: begin.\n");
     SetSavedBoolConfigOption(key.c_str(), ticked);
+    // As the configuration loader sets them: the first switch on while the box is ticked (automatic translation on).
     if (EqualsAsciiNoCase(key, u"TranslationServerAutomatic")) SetTranslationSwitches(ticked != 0);
 }
 

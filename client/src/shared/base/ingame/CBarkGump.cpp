@@ -165,6 +165,7 @@ void CBarkGump::Place(bool youSee) {
 
     int32_t w = 0, h = 0;
     Measure(m_wrap, &w, &h);
+    // At least one: a font lower than a line would measure 0 lines and give the bark no time to live.
     lineCount = std::max(1, h / LINE_HEIGHT);
     // Never wider or taller than the room it is shown in (lines below are not rendered).
     w = std::clamp(w, 1, std::max(1, lim.right + 1));
@@ -513,7 +514,7 @@ void CUnicodeBarkGump::RenderText(int32_t withHue) {
     if (!bitmap) return;
     const Surface target = bitmap->surface();
     ClearSurface(target);
-    const uint16_t colour = HueManager::GetHueEntry(withHue - 1).colors[30];
+    const uint16_t colour = UnicodeTextColour(withHue - 1);
     {
         BarkFontScope font;
         UnicodeDrawWrapped(target, m_wrap, m_wide.empty() ? u" " : m_wide.c_str(), 1, 1, colour, false);

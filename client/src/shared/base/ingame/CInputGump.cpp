@@ -21,7 +21,6 @@ namespace {
 uint32_t g_lastRedrawTick = 0;
 
 constexpr uint16_t OUTLINE_COLOUR = 1;
-constexpr int32_t TEXT_SHADE = 30;
 
 } // namespace
 
@@ -107,9 +106,7 @@ void CInputGump::RedrawUnicode(CInputGump* gump, const char16_t* text, int32_t h
     w = w > 0 ? w + 2 : 2;
     h = std::max(h + 2, 1);
     FrameBitmap& b = gump->Prepare(w, h, "CInputGump::RedrawUnicode");
-    uint16_t colour = HueManager::GetHueEntry(hue).colors[TEXT_SHADE];
-    if (GraphicManager::getUse565()) colour = Widen565(colour);
-    UnicodeDrawString(b.surface(), text, 1, 1, colour);
+    UnicodeDrawString(b.surface(), text, 1, 1, UnicodeTextColour(hue));
     OutlineTextPixels(b.pixels.data(), b.width, b.height, b.pitch, OUTLINE_COLOUR);
     UnicodeSetFont(savedFont);
 }

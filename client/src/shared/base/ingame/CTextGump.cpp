@@ -202,7 +202,7 @@ void CTextGump::Redraw() {
         const char16_t* text16 = nullptr;
         int32_t hue = 0;
         if (!journalView.entry(i, &text, &text16, &hue)) break;
-        if (text16) UnicodeDrawWrapped(area, textWidth(), text16, textLeft, y, HueManager::GetHueColor(hue, 30), false);
+        if (text16) UnicodeDrawWrapped(area, textWidth(), text16, textLeft, y, UnicodeTextColour(hue), false);
         else if (text) FontManager::DrawstringBuf(area, textLeft, y, FONT, hue, text, textWidth());
         y += EntryHeight(i);
         if (y > textBottom) break;

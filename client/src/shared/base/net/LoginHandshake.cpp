@@ -112,14 +112,8 @@ void orderByDistance(LoginState::Server* servers, int count) {
 void listServers(const char* note) {
     hooks().openShardChoice(note);
     for (int i = 0; i < LoginState::serverCount; ++i) {
-        const LoginState::Server& s = LoginState::servers[i];
-        int32_t id = s.index;
-        int32_t flag = 0;
-        if (s.index & 0x80) {
-            id = 256 - (s.index & 0xFF);
-            flag = 995;
-        }
-        hooks().addShard(id, s.name[0] ? s.name : "Unknown Server", flag);
+        const ShardEntry e = ShardEntryOf(LoginState::servers[i]);
+        hooks().addShard(e.id, e.text, e.hue);
     }
     hooks().showShardChoice();
 }
@@ -314,6 +308,17 @@ int32_t TimeZoneDistance(int32_t zone, int32_t client) {
     int32_t direct = std::abs(zone - client);
     int32_t around = zone <= 0 ? zone - client + 24 : client - zone + 24;
     return around < direct ? around : direct;
+}
+
+ShardEntry ShardEntryOf(const LoginState::Server& server) {
+    ShardEntry e;
+    e.id = server.index;
+    if (server.index & 0x80) {
+        e.id = 256 - (server.index & 0xFF);
+        e.hue = 995;
+    }
+    e.text = server.name[0] ? server.name : "Unknown Server";
+    return e;
 }
 
 bool SameSystemInfo(const HardwareProfile& a, const HardwareProfile& b) {

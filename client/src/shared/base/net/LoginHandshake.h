@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "net/LoginState.h"
 #include "net/PingServers.h"
 
 class CClientSock;
@@ -33,6 +34,16 @@ bool SameSystemInfo(const HardwareProfile& a, const HardwareProfile& b);
 // The protocol half of the shard choice: the login connection takes the shard's name, the
 // name is kept for titles and notices, and 0xA0 goes out with the server's index.
 void ChooseShard(uint16_t serverIndex, const char* shardName);
+
+// A server of the list as the shard list shows it: its id (an index with the top bit of
+// its low byte set is greyed, in hue 995, and listed as that byte negated), its text
+// ("Unknown Server" without a name) and its hue. The list is filled and re-sorted with it.
+struct ShardEntry {
+    int32_t id = 0;
+    const char* text = "";
+    int32_t hue = 0;
+};
+ShardEntry ShardEntryOf(const LoginState::Server& server);
 
 // The last server list as the pinger measures it: the addresses of LoginState::servers in
 // their order, the sums into their pingSum. The shard choice's ping button starts the

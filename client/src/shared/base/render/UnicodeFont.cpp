@@ -5,6 +5,8 @@
 #include "core/KVReport.h"
 #include "core/UnicodeStr.h"
 #include "platform/System.h"
+#include "render/GraphicManager.h"
+#include "render/hue.h"
 
 #include <cstdio>
 #include <string>
@@ -503,4 +505,9 @@ void UnicodeDrawWrapped(const Surface& target, int32_t maxWidth, const char16_t*
 void UnicodeDrawWrappedSelected(const Surface& target, int32_t maxWidth, const char16_t* text, int32_t x, int32_t y,
                                 uint16_t colour, uint16_t selectedColour, int32_t first, int32_t last) {
     drawWrapped(target, maxWidth, text, x, y, colour, false, selectedColour, first, last);
+}
+
+uint16_t UnicodeTextColour(int32_t entry) {
+    const uint16_t colour = HueManager::GetHueColor(entry, 30);
+    return GraphicManager::getUse565() ? Widen555To565(colour) : colour;
 }

@@ -93,6 +93,10 @@ int32_t UnicodeFitInBox(const char16_t* text, int32_t maxWidth, int32_t boxWidth
 
 // ---- drawing (every pixel clipped to the target's clip) ----------------------------------
 
+// The colour of Unicode text in hue-table entry `entry` (its colour 30), in the back buffer's
+// pixel layout: widened in 5-6-5 mode. The barks, the journal and the typed line draw with it.
+uint16_t UnicodeTextColour(int32_t entry);
+
 // One line with its top at y.
 void UnicodeDrawString(const Surface& target, const char16_t* text, int32_t x, int32_t y, uint16_t colour);
 // The same, units first..last (both included, blanks counted) in `selectedColour`.

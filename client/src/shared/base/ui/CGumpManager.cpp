@@ -204,6 +204,11 @@ bool pictureKey(const ScreenRect& rect, DrawKey& key) {
     for (int32_t v : {rect.left, rect.top, rect.right, rect.bottom, BackBuffer.width, BackBuffer.height})
         key.add(v);
     key.add(static_cast<const void*>(modalGump));
+    // Without the cursor timer only the present draws the pointer, so it is part of the
+    // picture (and is followed here first, so that the tooltip step sees where it is now).
+    // With the timer on, its screen step moves the cursor over the shown frame by itself.
+    key.add(MouseThread != 0);
+    if (!MouseThread) MouseManager::AddPresentedCursor(key);
     addTooltipState(key);
     return addWindows(bottomGump, key);
 }

@@ -127,6 +127,7 @@ void CListBoxControlGump::Redraw(int32_t row) {
         ScreenRect band{textLeft, rowTop, width - 6, std::min(rowTop + ROW_HEIGHT + 1, bottom)};
         band.top = std::max(band.top, top);
         ClearSurface(ClippedSurface(f.surface(), band));
+        // From h0, where the full redraw put the pieces, so that the band meets the rows around it.
         DrawVerticalFrame(gumpArt, 3, f, 0, 0, band);
         drawRow(row);
     }

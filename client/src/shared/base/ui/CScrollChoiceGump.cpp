@@ -36,8 +36,8 @@ void scrolled(CScrollChoiceGump* list) {
 }
 
 // Orders the server list by a key, the servers without a time zone (byte 50) behind the
-// others and servers of equal keys in the order they had; then lists them and marks the
-// first.
+// others; then lists them as the shard list was filled (ids, hues and names alike) and
+// marks the first.
 template <class Key>
 void sortServers(CGump* g, int32_t marker, Key key) {
     CScrollChoiceGump* list = asList(g);
@@ -55,7 +55,10 @@ void sortServers(CGump* g, int32_t marker, Key key) {
     }
     list->itemCount = 0;
     list->ClearItems();
-    for (const LoginState::Server* s : order) list->AddItem(s->index, s->name, 0);
+    for (const LoginState::Server* s : order) {
+        const LoginHandshake::ShardEntry e = LoginHandshake::ShardEntryOf(*s);
+        list->AddItem(e.id, e.text, e.hue);
+    }
     list->markerId[marker] = list->itemCount > 0 ? list->itemIds[0] : -1;
     list->Refresh();
 }
@@ -190,7 +193,7 @@ void CScrollChoiceGump::Refresh() {
     ClearSurface(s);
     DrawNinePieceFrame(0, 0, width - 20, hasSortRow ? height - 45 : height, gumpArt, face, 0);
 
-    // The track: top piece, middle pieces, bottom piece.
+    // The track: top piece, middle pieces up to the bottom piece, which goes last so that none covers it.
     const int32_t tx = trackX - 1, upH = GumpArtHeight(250), topH = GumpArtHeight(257), botH = GumpArtHeight(255);
     const int32_t midH = GumpArtHeight(256);
     const int32_t bottomY = trackBottom - botH + 1;

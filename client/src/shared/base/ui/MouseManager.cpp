@@ -26,6 +26,7 @@
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputWindow.h"
+#include "ui/DrawKey.h"
 #include "ui/UiHooks.h"
 
 namespace MouseManager {
@@ -42,6 +43,8 @@ struct CursorImage {
 CursorEntry g_table[CURSOR_COUNT];
 CursorImage g_images[CURSOR_ART_COUNT];
 bool g_alternateGreyed = false;
+// Counts the loads of the images (the drawn cursor's pixels change with each).
+uint32_t g_imagesLoaded = 0;
 
 std::recursive_mutex g_cursorIdLock, g_imageLock, g_positionLock;
 
@@ -221,6 +224,16 @@ void compositeCursor(uint16_t* dst, int32_t pitch, const ScreenRect& r, const Sn
         }
 }
 
+// Follows the system pointer; the position is stored again once the shape (and with it
+// the hot spot) is chosen.
+void followSystemPointer() {
+    int32_t px = 0, py = 0;
+    const bool pointer = plat::pointerPosition(px, py);
+    if (pointer) SetPosition(px, py);
+    UpdateCursorShape();
+    if (pointer) SetPosition(px, py);
+}
+
 } // namespace
 
 const CursorEntry& Entry(int32_t id) {
@@ -240,6 +253,7 @@ void startup() {
     g_screenPending = false;
     g_alternateGreyed = false;
     for (CursorImage& img : g_images) img = CursorImage{};
+    ++g_imagesLoaded;
     g_requested = 0;
     g_changed = 1;
     g_hoverState = 0;
@@ -320,6 +334,7 @@ void LoadCursors() {
                     if (p) p = Widen565(p);
     }
     std::lock_guard<std::recursive_mutex> d(DisplayLock);
+    ++g_imagesLoaded;
     g_saveCapW = std::max((maxW + 3) & ~3, 4);
     g_saveCapH = std::max(maxH, 4);
     g_saveBits.assign(size_t(g_saveCapW) * size_t(g_saveCapH), 0);
@@ -707,17 +722,26 @@ void RunScreenStep() {
     g_changed.exchange(0);
 }
 
+void AddPresentedCursor(DrawKey& key) {
+    std::lock_guard<std::recursive_mutex> d(DisplayLock);
+    // The same condition as the back-buffer step's, which follows the pointer too.
+    const bool drawing = g_drawing && !AppState::quitting;
+    key.add(drawing);
+    if (!drawing) return;
+    followSystemPointer();
+    key.add(!g_saveBits.empty());
+    const Snapshot s = takeSnapshot();
+    for (int32_t v : {s.id, s.x, s.y, s.w, s.h, s.art}) key.add(v);
+    // The image: its pixels as loaded, and the normal or the greyed alternate one.
+    key.add(uint64_t(g_imagesLoaded));
+    key.add(uiHooks.playerInWarMode() || uiHooks.mapFacet() == 0);
+}
+
 void DrawCursorToBackBuffer() {
     std::lock_guard<std::recursive_mutex> d(DisplayLock);
     g_savedInBuffer = false;
     if (!g_drawing || AppState::quitting) return;
-    // Follow the system pointer; the position is stored again once the shape (and with it
-    // the hot spot) is chosen.
-    int32_t px = 0, py = 0;
-    const bool pointer = plat::pointerPosition(px, py);
-    if (pointer) SetPosition(px, py);
-    UpdateCursorShape();
-    if (pointer) SetPosition(px, py);
+    followSystemPointer();
     g_snapshot = takeSnapshot();
     const Snapshot s = g_snapshot;
     if (s.id < 0 || g_saveBits.empty()) return;

@@ -15,6 +15,7 @@
 
 class CGump;
 class CObj;
+class DrawKey;
 
 namespace MouseManager {
 
@@ -116,6 +117,10 @@ void RunScreenStep();
 // Before and after the present: the cursor into the back buffer and the pixels under it back.
 void DrawCursorToBackBuffer();
 void RestoreUnderCursor();
+// For the frame step's picture key: follows the system pointer as the back-buffer step does
+// and adds what that step would draw (whether a cursor is drawn, its place, shape, size and
+// art, the image's pixels and whether the greyed one is used).
+void AddPresentedCursor(DrawKey& key);
 
 // The software cursor, the present step and the window-mode switches are serialised by
 // the display's DisplayLock (render/Display.h).
