@@ -150,4 +150,101 @@ TEST_F(ReleaseOnce, ATradeLetsGoOfEachOfItsBoxesOnce) {
         }
 }
 
+// A message that fills a container first lets go of what the server names: the object of
+// the item's serial, the old contents, the item worn before. When that release takes the
+// target container with it (the partner's release closes the trade and its boxes, the shop
+// list's close empties the vendor's stock), the message puts nothing in the released box.
+TEST_F(ReleaseOnce, AFillThatReleasesItsOwnTargetPutsNothingThere) {
+    const struct {
+        const char* fill;
+        std::vector<Bytes> setUp;
+        Bytes message;
+        uint32_t gone;
+    } fills[] = {
+        {"0x25 names the trade partner as the item for the player's trade box", {},
+         into(PARTNER, OWN_BOX), OWN_BOX},
+        {"0x25 names the trade partner as the item for a bag in the player's trade box",
+         {into(BAG, OWN_BOX, PW::BAG)}, into(PARTNER, BAG), BAG},
+        {"0x3C names the trade partner as an item for the player's trade box", {},
+         sm::containerContents({[] {
+             sm::ContainerItem c;
+             c.serial = PARTNER;
+             c.container = OWN_BOX;
+             return c;
+         }()}),
+         OWN_BOX},
+        {"0x3C fills a bag in the stock of a vendor whose shop list is open",
+         {mobileAt(VENDOR, 102, 100), sm::equipItem(STOCK, PW::CHEST, 0, STOCK_LAYER, VENDOR, 0),
+          into(BAG, STOCK, PW::BAG), sm::openContainer(VENDOR, 48)},
+         sm::containerContents({[] {
+             sm::ContainerItem c;
+             c.serial = THING;
+             c.graphic = PW::LOAF;
+             c.container = BAG;
+             return c;
+         }()}),
+         BAG},
+    };
+    for (const auto& f : fills) {
+        SCOPED_TRACE(f.fill);
+        tradeBoxes();
+        kvtest::deliverToHandler(sm::secureTrade(0, PARTNER, OWN_BOX, THEIR_BOX, "Partner", true));
+        ASSERT_NE(openTrade(), nullptr);
+        deliver(f.setUp);
+
+        kvtest::deliverToHandler(f.message);
+        EXPECT_EQ(CObjectManager::FindObject(f.gone), nullptr);
+        CDynamicObj* made = CObjectManager::FindObject(f.message[0] == 0x25 ? PARTNER : THING);
+        EXPECT_TRUE(made == nullptr || made->parent == nullptr || CObjectManager::FindObject(made->parent->serial));
+        CGumpManager::FreeClosedGumps();
+        CObjectManager::RemoveAllButPlayer();
+    }
+}
+
+// A worn item that is itself a mobile (the server equipped one) would, when the next item
+// takes its slot, close that mobile's trade and release the boxes, the new item among them.
+// No mobile is worn, so a trade box put on in its place stays whole.
+TEST_F(ReleaseOnce, NoMobileIsWornSoReplacingAWornThingLeavesTheNewItemWhole) {
+    tradeBoxes();
+    kvtest::deliverToHandler(sm::secureTrade(0, PARTNER, OWN_BOX, THEIR_BOX, "Partner", true));
+    ASSERT_NE(openTrade(), nullptr);
+    constexpr uint8_t LAYER = 5;
+    kvtest::deliverToHandler(sm::equipItem(PARTNER, PW::SHIRT, 0, LAYER, PLAYER, 0));
+    CDynamicObj* partner = CObjectManager::FindObject(PARTNER);
+    ASSERT_NE(partner, nullptr);
+    EXPECT_NE(world.player->layers[LAYER], partner);
+    EXPECT_EQ(partner->parent, nullptr);
+    kvtest::deliverToHandler(sm::equipItem(OWN_BOX, PW::CHEST, 0, LAYER, PLAYER, 0));
+    CDynamicObj* box = CObjectManager::FindObject(OWN_BOX);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(world.player->layers[LAYER], box);
+    EXPECT_EQ(box->parent, world.player);
+}
+
+// The trade's own box is the player's bank box, while the bank window is open: the trade's
+// view of it takes the bank window's place without releasing the box under it, and the trade's
+// end releases the box once.
+TEST_F(ReleaseOnce, ATradeOnTheBankBoxReleasesItOnce) {
+    for (uint32_t second : {THEIR_BOX, OWN_BOX}) {
+        SCOPED_TRACE(second == OWN_BOX ? "the bank box named twice" : "the partner's own box");
+        deliver({mobileAt(PARTNER, 101, 101), sm::equipItem(THEIR_BOX, PW::CHEST, 0, TRADE_LAYER, PARTNER, 0),
+                 sm::equipItem(OWN_BOX, PW::CHEST, 0, BANK_LAYER, PLAYER, 0), sm::openContainer(OWN_BOX, 62)});
+        ASSERT_NE(BankWindow(), nullptr);
+        kvtest::deliverToHandler(sm::secureTrade(0, PARTNER, OWN_BOX, second, "Partner", true));
+        CTradeGump* trade = openTrade();
+        ASSERT_NE(trade, nullptr);
+        ASSERT_NE(CObjectManager::FindObject(OWN_BOX), nullptr);
+        ASSERT_NE(BankWindow(), nullptr);
+        EXPECT_EQ(BankWindow()->Container(), CObjectManager::FindObject(OWN_BOX));
+        CGumpManager::FreeClosedGumps();
+        kvtest::deliverToHandler(sm::secureTrade(1, OWN_BOX, 0, 0));
+        EXPECT_EQ(openTrade(), nullptr);
+        EXPECT_EQ(CObjectManager::FindObject(OWN_BOX), nullptr);
+        EXPECT_EQ(CObjectManager::FindObject(second), nullptr);
+        EXPECT_EQ(BankWindow(), nullptr);
+        CGumpManager::FreeClosedGumps();
+        CObjectManager::RemoveAllButPlayer();
+    }
+}
+
 } // namespace
