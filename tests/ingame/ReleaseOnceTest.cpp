@@ -194,8 +194,9 @@ TEST_F(ReleaseOnce, AFillThatReleasesItsOwnTargetPutsNothingThere) {
 
         kvtest::deliverToHandler(f.message);
         EXPECT_EQ(CObjectManager::FindObject(f.gone), nullptr);
-        CDynamicObj* made = CObjectManager::FindObject(f.message[0] == 0x25 ? PARTNER : THING);
-        EXPECT_TRUE(made == nullptr || made->parent == nullptr || CObjectManager::FindObject(made->parent->serial));
+        // No mobile is put inside a container.
+        CDynamicObj* named = CObjectManager::FindObject(PARTNER);
+        EXPECT_TRUE(named == nullptr || named->parent == nullptr);
         CGumpManager::FreeClosedGumps();
         CObjectManager::RemoveAllButPlayer();
     }
@@ -214,6 +215,22 @@ TEST_F(ReleaseOnce, NoMobileIsWornSoReplacingAWornThingLeavesTheNewItemWhole) {
     ASSERT_NE(partner, nullptr);
     EXPECT_NE(world.player->layers[LAYER], partner);
     EXPECT_EQ(partner->parent, nullptr);
+    kvtest::deliverToHandler(sm::equipItem(OWN_BOX, PW::CHEST, 0, LAYER, PLAYER, 0));
+    CDynamicObj* box = CObjectManager::FindObject(OWN_BOX);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(world.player->layers[LAYER], box);
+    EXPECT_EQ(box->parent, world.player);
+}
+
+// A mobile inside a worn bag would, when another item takes the bag's slot, go with the bag
+// and close its trade, whose box is the item being put on. No mobile goes into a container.
+TEST_F(ReleaseOnce, NoMobileGoesIntoAContainerSoReplacingAWornBagLeavesTheNewItemWhole) {
+    constexpr uint8_t LAYER = 21;
+    // The partner named only as an item in the player's bag, then a trade with it, then the
+    // player's trade box put on over the bag.
+    deliver({sm::equipItem(BAG, PW::BAG, 0, LAYER, PLAYER, 0), sm::equipItem(OWN_BOX, PW::CHEST, 0, TRADE_LAYER, PLAYER, 0),
+             into(PARTNER, BAG), sm::secureTrade(0, PARTNER, OWN_BOX, 0, "Partner", true)});
+    EXPECT_EQ(static_cast<CContainerObj*>(CObjectManager::FindObject(BAG))->firstContent, nullptr);
     kvtest::deliverToHandler(sm::equipItem(OWN_BOX, PW::CHEST, 0, LAYER, PLAYER, 0));
     CDynamicObj* box = CObjectManager::FindObject(OWN_BOX);
     ASSERT_NE(box, nullptr);
