@@ -243,6 +243,43 @@ TEST_F(Books, EditingReflowsLinesAndPagesAndClosingSendsTheChanges) {
     EXPECT_TRUE(out[1].lines.empty());
 }
 
+// PageUp and PageDown go to the page's first or last line, and pressed there again to the
+// page beside or the pair beyond: from page 2, the first text page on the left, PageUp goes
+// back to page 1 beside the title page, where a further PageUp stays.
+TEST_F(Books, PageKeysWalkThePagesBothWays) {
+    CBookGump* book = open(true, true, 4);
+    ASSERT_NE(book, nullptr);
+    kvtest::deliverToHandler(
+        sm::bookPages(BOOK, {{1, {"a1", "b1", "c1"}}, {2, {"a2", "b2", "c2"}}, {3, {"a3", "b3", "c3"}}}));
+    singleClick(BOOK_W - 20, 10);
+    ASSERT_EQ(book->currentPage, 2);
+    input.click(40, 32 + 10 + 2); // the left page's second line
+    ASSERT_EQ(CGumpManager::focusGump, book);
+    constexpr uint32_t UP = 0x21, DOWN = 0x22;
+    const struct {
+        uint32_t key;
+        int32_t page, onLeft, line;
+    } steps[] = {
+        {UP, 2, 1, 0},   // page 2's first line
+        {UP, 0, 0, 0},   // back to page 1, beside the title page
+        {UP, 0, 0, 0},   // the title page takes no cursor
+        {DOWN, 0, 0, 2}, // page 1's last line
+        {DOWN, 2, 1, 0}, // on to page 2, at its top
+        {DOWN, 2, 1, 2}, // page 2's last line
+        {DOWN, 2, 0, 0}, // page 3 beside it
+        {UP, 2, 1, 0},   // back to page 2
+        {UP, 0, 0, 0},   // and on back to page 1
+    };
+    int n = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(++n);
+        input.key(s.key);
+        EXPECT_EQ(book->currentPage, s.page);
+        EXPECT_EQ(book->cursorOnLeft, s.onLeft);
+        EXPECT_EQ(book->cursorLine, s.line);
+    }
+}
+
 TEST_F(Books, BackspaceAtTheLeftPagesTopJoinsThePageBefore) {
     CBookGump* book = open(true, true, 4);
     ASSERT_NE(book, nullptr);

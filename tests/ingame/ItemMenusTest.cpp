@@ -36,6 +36,7 @@ namespace sm = kvtest::shardmsg;
 constexpr uint32_t MENU = 0x40000077;
 constexpr uint16_t MENU_ID = 0x0102;
 using kvtest::BW::AXE, kvtest::BW::BOW, kvtest::BW::CAP; // item pictures 30, 20 and 50 wide
+using kvtest::BW::NAIL, kvtest::BW::PIN;                   // 8 and 9 wide
 
 // 0x7C: the question and the entries (graphic, hue, text); `declared` replaces the count.
 Bytes itemMenu(const std::string& question, const std::vector<MenuEntry>& entries, int declared = -1) {
@@ -143,6 +144,29 @@ TEST_F(ItemMenus, APictureIsChosenByADoubleClickAndTheStripSlides) {
     doubleClick(45, 60);
     EXPECT_EQ(next(), choice(1, AXE, 5));
     EXPECT_TRUE(shard.quietFor(50));
+}
+
+// Pictures of every narrow width slide out and back in with the arrows, and the slide ends:
+// the strip takes a double click again afterwards.
+TEST_F(ItemMenus, ANarrowPictureSlidesOutAndBack) {
+    for (uint16_t narrow : {NAIL, PIN, BOW}) {
+        SCOPED_TRACE(narrow);
+        kvtest::deliverToHandler(itemMenu("Pick", {{narrow, 0, "narrow"}, {CAP, 0, "cap"}}));
+        auto* menu = top<CObjPickerGump>();
+        ASSERT_NE(menu, nullptr);
+        input.click(265, 70);
+        input.run(1000);
+        EXPECT_EQ(menu->scrolling, 0);
+        EXPECT_EQ(menu->firstVisible, 1);
+        input.click(28, 70);
+        input.run(1000);
+        EXPECT_EQ(menu->scrolling, 0);
+        EXPECT_EQ(menu->firstVisible, 0);
+        doubleClick(42, 60);
+        EXPECT_FALSE(kvtest::isTopLevel(menu));
+        EXPECT_EQ(next(), choice(1, narrow, 0));
+        kvtest::resetGumps();
+    }
 }
 
 TEST_F(ItemMenus, APicturesHueNumberIsTheHueTablesEntryBelowIt) {

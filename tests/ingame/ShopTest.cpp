@@ -17,6 +17,7 @@
 #include "net/ObjectMessages.h"
 #include "support/testshard/WorldMessages.h"
 #include "support/HookScope.h"
+#include "support/MessageDelivery.h"
 #include "support/ShardClient.h"
 #include "support/WorldScene.h"
 #include "support/testshard/TestShard.h"
@@ -294,6 +295,37 @@ TEST_F(Shop, EitherWindowClosesBoth) {
         EXPECT_EQ(stock->firstContent, nullptr);
         offer(stock, 5, 3, "bread");
     }
+}
+
+// Opening a purchase closes every shop window, however they lie: here two purchases lie
+// one above the other, each window above its bill, so the walk's next gump after the upper
+// shop is that shop's own bill, which closes with it.
+TEST_F(Shop, OpeningAPurchaseClosesEveryOtherShop) {
+    kvtest::HookScope<ObjectMessageHooks> restore(objectMessageHooks);
+    offer(stock, 5, 3, "bread");
+    CMobile* second = new CMobile(0x2001, 400, 0);
+    second->PlaceAt(102, 101, 0);
+    CMobile* third = new CMobile(0x2002, 400, 0);
+    third->PlaceAt(103, 101, 0);
+    kvtest::deliverToHandler(kvtest::shardmsg::openContainer(vendor->serial, 48));
+    auto* lower = dynamic_cast<CShopGump*>(CGumpManager::topGump);
+    ASSERT_NE(lower, nullptr);
+    // The second window as the purchase opens it, without the closing walk.
+    CGump* upper = playerWindowHooks.makeShopGump(second);
+    CGump::Link(upper, nullptr);
+    ASSERT_EQ(upper->nextSibling, static_cast<CShopGump*>(upper)->bill);
+    ASSERT_EQ(upper->nextSibling->nextSibling, lower);
+
+    kvtest::deliverToHandler(kvtest::shardmsg::openContainer(third->serial, 48));
+    int shops = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsShopGump()) {
+            ++shops;
+            EXPECT_EQ(g->owner, third);
+        }
+    EXPECT_EQ(shops, 1);
+    EXPECT_FALSE(kvtest::isTopLevel(lower));
+    EXPECT_FALSE(kvtest::isTopLevel(upper));
 }
 
 TEST_F(Shop, NewContentsOfTheVendorsContainerCloseItsShopList) {

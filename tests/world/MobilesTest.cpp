@@ -74,8 +74,8 @@ TEST(Mobiles, EquipFillsSlotsAndRefusesWhatWouldLoop) {
     EXPECT_EQ(torch->inLightList, 1);
     EXPECT_EQ(w.hooks.paperdollRefreshes.size(), 2u);
 
-    // Hostile requests: a layer beyond the table, the player, the mobile on itself, a bag
-    // that holds the mobile.
+    // Hostile requests: a layer beyond the table, the player, the mobile on itself, another
+    // mobile worn or put in a bag (so that no bag ever holds a mobile).
     CDynamicObj* shirt = CObjectManager::MakeObject(0x40000021, G::SHIRT, 0);
     EXPECT_FALSE(CMobile::Equip(shirt, m, 30));
     EXPECT_FALSE(CMobile::Equip(shirt, m, -1));
@@ -83,12 +83,14 @@ TEST(Mobiles, EquipFillsSlotsAndRefusesWhatWouldLoop) {
     EXPECT_FALSE(CMobile::Equip(m, m, 5));
     CContainerObj* bag = static_cast<CContainerObj*>(CObjectManager::MakeObject(0x40000022, G::BAG, 0));
     CMobile* pet = new CMobile(0x21, 200, 0);
-    ASSERT_TRUE(CContainerObj::AddContent(pet, bag, 0, 0, 0));
-    EXPECT_FALSE(CMobile::Equip(bag, pet, 21));
-    EXPECT_EQ(bag->parent, nullptr);
-    EXPECT_EQ(pet->parent, bag);
+    EXPECT_FALSE(CMobile::Equip(pet, m, 5));
+    EXPECT_EQ(m->layers[5], nullptr);
+    EXPECT_FALSE(CContainerObj::AddContent(pet, bag, 0, 0, 0));
+    EXPECT_EQ(pet->parent, nullptr);
+    EXPECT_EQ(bag->firstContent, nullptr);
     EXPECT_FALSE(m->IsInside(m));
-    bag->Release(); // takes the pet with it
+    bag->Release();
+    pet->Release();
 
     // An occupied slot: its former object is released first; then the mobile goes with all
     // it wears.

@@ -60,7 +60,8 @@ void addMenuItems(ArtFilesWriter& art) {
         uint16_t graphic;
         int w, h;
         uint16_t colour;
-    } items[] = {{BW::AXE, 30, 40, 0x1234}, {BW::BOW, 20, 44, 0x4210}, {BW::CAP, 50, 20, 0x03E0}};
+    } items[] = {{BW::AXE, 30, 40, 0x1234}, {BW::BOW, 20, 44, 0x4210}, {BW::CAP, 50, 20, 0x03E0},
+                 {BW::NAIL, 8, 30, 0x7C00}, {BW::PIN, 9, 30, 0x001F}};
     for (const auto& i : items)
         art.addItem(i.graphic, makeArtImage(i.w, i.h, std::vector<uint16_t>(size_t(i.w * i.h), i.colour)));
 }

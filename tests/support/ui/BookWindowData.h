@@ -13,6 +13,7 @@ namespace BW {
 constexpr int32_t BOOK_W = 410, BOOK_H = 230;
 constexpr int32_t SPELLBOOK_W = 380, SPELLBOOK_H = 200;
 constexpr uint16_t AXE = 0x0F43, BOW = 0x13B2, CAP = 0x1715; // item pictures 30, 20 and 50 wide
+constexpr uint16_t NAIL = 0x102E, PIN = 0x102F;                 // item pictures 8 and 9 wide
 } // namespace BW
 
 void addBookArts(GumpArtWriter& w);

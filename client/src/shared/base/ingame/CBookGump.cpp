@@ -371,7 +371,7 @@ struct CBookGump::TextBody {
         if (!down) {
             if (!book.cursorOnLeft && book.StoredPage(book.currentPage)) {
                 book.cursorOnLeft = 1;
-            } else if (book.cursorOnLeft && book.currentPage > 2) {
+            } else if (book.cursorOnLeft && book.currentPage > 0) {
                 book.PrevPages();
                 book.cursorOnLeft = 0;
             }

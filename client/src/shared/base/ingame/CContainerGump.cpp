@@ -91,7 +91,12 @@ CContainerGump::CContainerGump(int32_t gx, int32_t gy, CGump* parentGump, CConta
         container->containerGump.set(this);
         if (container->layer == BANK_LAYER && container->parent &&
             container->parent == static_cast<CDynamicObj*>(CObjectManager::GetPlayer())) {
-            if (g_bankWindow && g_bankWindow->IsAlive()) g_bankWindow->Destroy(1);
+            if (CContainerGump* before = g_bankWindow; before && before->IsAlive()) {
+                // A second window of the same box takes it over: the first one's end must
+                // not release the box this window shows.
+                if (before->Container() == container) g_bankWindow = nullptr;
+                before->Destroy(1);
+            }
             g_bankWindow = this;
             isBankWindow = 1;
         }

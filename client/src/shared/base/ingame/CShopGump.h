@@ -84,6 +84,7 @@ public:
     int32_t sellSelected = 0;
     std::vector<SellListEntry> sellItems;
     std::vector<BillRow> billRows;
+    // All 32 bits of the status message's gold: cut to 16, a purse above 65535 would show a wrong sum.
     uint32_t playerGold = 0;
     CThumbGump* thumb = nullptr;
     CBillGump* bill = nullptr;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "ingame/CContainerGump.h"
 #include "ingame/WindowMessages.h"
@@ -160,17 +159,17 @@ void CTradeGump::SetAccepted(bool own, bool partner) {
 void CTradeGump::Close() {
     // The views go first, then the containers with their contents (a container's own end
     // would close its view a second time).
-    std::vector<CContainerObj*> containers;
     for (GumpRef* ref : {&m_ownView, &m_partnerView}) {
         CGump* view = ref->get();
         ref->set(nullptr);
         if (view && view->IsAlive()) view->Destroy(1);
     }
-    for (uint32_t serial : {ownContainer, partnerContainer})
-        if (CContainerObj* c = containerOf(serial)) containers.push_back(c);
     ownAcceptBox = partnerAcceptBox = nullptr;
     CGump::Close();
-    for (CContainerObj* c : containers) c->Release();
+    // Each box is looked up again just before its release: the server may name one box
+    // twice, or put one inside the other, and then the first release has taken the second.
+    for (uint32_t serial : {ownContainer, partnerContainer})
+        if (CContainerObj* c = containerOf(serial)) c->Release();
 }
 
 void InstallTradeHooks() {

@@ -668,7 +668,13 @@ bool GenericGump::WriteReply(int32_t button, MessageWriter& m) const {
         replyEntries.push_back(GumpReplyEntry{entryId, text.c_str(), std::min(text.size(), size_t(GENERIC_MAX_ENTRY_TEXT))});
     BuildGumpReplyPacket(m, serial, gumpId, static_cast<uint32_t>(button), switches.data(), switches.size(),
                          replyEntries.data(), replyEntries.size());
-    return m.ok();
+    if (!m.ok()) {
+        KVReport::error("GenericGump: the reply to gump %08X (button %d) does not fit in one message; it is not "
+                        "sent\n",
+                        gumpId, int(button));
+        return false;
+    }
+    return true;
 }
 
 bool GenericGump::BuildReply(int32_t button, std::vector<uint8_t>& out) const {

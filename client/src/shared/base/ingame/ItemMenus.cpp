@@ -135,7 +135,9 @@ void CObjPickerGump::SlideLeft() {
     slideWidth = PictureWidth(firstVisible);
     scrolling = 1;
     slideOffset = slideWidth - 1;
-    slideStep = -((slideWidth - 6) / 4);
+    // At least a pixel an update: a picture 8 or 9 pixels wide would give a step of 0 and a
+    // slide that never ends.
+    slideStep = -std::max(1, (slideWidth - 6) / 4);
     DrawItems();
 }
 
@@ -144,7 +146,8 @@ void CObjPickerGump::SlideRight() {
     slideWidth = PictureWidth(firstVisible);
     scrolling = 1;
     slideOffset = 1;
-    slideStep = (slideWidth - 6) / 4;
+    // At least a pixel an update (a step of 0 would read as a slide to the left).
+    slideStep = std::max(1, (slideWidth - 6) / 4);
     DrawItems();
 }
 

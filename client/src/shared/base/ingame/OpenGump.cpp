@@ -62,14 +62,7 @@ CGump* OpenGump(CObj* object, int32_t kind, CGump* parent, int32_t asContainer, 
         }
     }
     // 4. Shops close shops.
-    if (kind == 48) {
-        for (CGump* g = topGump; g;) {
-            if (!ValidGump(g, __LINE__)) break;
-            CGump* next = g->nextSibling;
-            if (g->IsShopGump()) g->Destroy(1);
-            g = next;
-        }
-    }
+    if (kind == 48) CloseShopGumps();
     int32_t w = 0, h = 0;
     GetGumpArtSize(artOfKind(kind), &w, &h);
     const int32_t W = BackBuffer.width, H = BackBuffer.height;

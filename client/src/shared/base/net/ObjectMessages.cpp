@@ -85,7 +85,8 @@ CDynamicObj* newWornItem(uint32_t serial, int32_t graphic, int32_t increment) {
 
 // Puts the item of `serial` on the mobile's layer. An existing item leaves the world first
 // (taking the graphic only when `takeGraphic`); a layer outside the mobile's slots, or an
-// item that is the player, the mobile or one of its holders, drops the entry untouched.
+// object that is a mobile (the player, the mobile or another) or one of its holders drops the
+// entry untouched.
 void equipOn(CMobile* mobile, uint32_t serial, int32_t graphic, int32_t increment, int32_t layer, uint16_t hue,
              bool takeGraphic, const char* who) {
     if (layer < 0 || layer >= CMobile::LAYERS) {
@@ -96,9 +97,9 @@ void equipOn(CMobile* mobile, uint32_t serial, int32_t graphic, int32_t incremen
     CDynamicObj* item = findWithPlayer(serial);
     bool made = false;
     if (item) {
-        if (item == CObjectManager::GetPlayer() || item == mobile || mobile->IsInside(item)) {
-            KVReport::error("PacketManager::%s: item 0x%08x is the player, the mobile 0x%08x or one of its holders; "
-                            "ignored.\n",
+        if (item->IsMobile() || mobile->IsInside(item)) {
+            KVReport::error("PacketManager::%s: item 0x%08x is a mobile (the player, the mobile 0x%08x or another) or "
+                            "one of its holders; ignored.\n",
                             who, serial, mobile->serial);
             return;
         }
@@ -434,8 +435,13 @@ void HandleContainerContents(const uint8_t* message, int32_t length) {
         if (i == 0) {
             CDynamicObj* holder = CObjectManager::FindObject(e.container);
             if (holder && holder->IsContainer()) {
-                if (CDynamicObj* mobile = holdingMobile(holder)) objectMessageHooks.closeShopListOf(mobile);
-                CContainerObj::DeleteContents(static_cast<CContainerObj*>(holder));
+                if (CDynamicObj* mobile = holdingMobile(holder)) {
+                    objectMessageHooks.closeShopListOf(mobile);
+                    // The shop list empties the vendor's stock as it closes, which takes a
+                    // box inside it along: the container is looked up again.
+                    holder = CObjectManager::FindObject(e.container);
+                }
+                if (holder && holder->IsContainer()) CContainerObj::DeleteContents(static_cast<CContainerObj*>(holder));
             }
         }
         CObjectManager::AddItemToContainer(e.serial, e.graphic, e.increment, e.amount, e.x, e.y, e.container, e.hue);

@@ -83,6 +83,8 @@ CGump* FindGumpForObject(CObj* object, int32_t wantPaperdoll, int32_t wantShop, 
 void CloseAllGumps();
 void CloseAllButPartyChat();
 void CloseTransientGumps();
+// Every shop window (and with it its bill, which may be the next gump of the walk).
+void CloseShopGumps();
 void CloseGenericGumps(int32_t gumpId, int32_t button);
 // The message box (CWaitingGump) for a text, made the modal gump and linked as the topmost
 // gump. `hiddenGump` is shown again when its button is pressed; with returnToMenu the button

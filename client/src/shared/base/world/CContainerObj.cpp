@@ -77,8 +77,10 @@ void CContainerObj::Release() { delete this; }
 
 bool CContainerObj::AddContent(CDynamicObj* item, CContainerObj* container, int32_t px, int32_t py, int32_t pz) {
     if (!item || !container) return false;
-    if (item == CObjectManager::GetPlayer() || item == container || container->IsInside(item)) {
-        KVReport::error("CContainerObj::AddContent: refused to put 0x%08x into 0x%08x: it is the player, the container "
+    // No mobile goes into a container: its release there would close its trade window, whose
+    // boxes the holder walks and the message filling them do not expect to lose.
+    if (item->IsMobile() || item == container || container->IsInside(item)) {
+        KVReport::error("CContainerObj::AddContent: refused to put 0x%08x into 0x%08x: it is a mobile, the container "
                         "or one of its holders.\n",
                         item->serial, container->serial);
         return false;

@@ -24,8 +24,8 @@ public:
     // Files an item into the container's contents at (x, y, z): graphic 11000 by ascending x,
     // 4006 by descending y, amount-ordered containers by ascending amount (a new item before
     // the equal ones), any other at the head; then the open gump of the container reacts.
-    // Refused (logged, false) for the player, the container itself and an item holding the
-    // container, which would make the holder walks endless.
+    // Refused (logged, false) for any mobile (the player among them), the container itself and
+    // an item holding the container, which would make the holder walks endless.
     static bool AddContent(CDynamicObj* item, CContainerObj* container, int32_t px, int32_t py, int32_t pz);
     // Releases every content.
     static void DeleteContents(CContainerObj* container);

@@ -132,9 +132,10 @@ bool CMobile::Equip(CDynamicObj* obj, CMobile* mobile, int32_t layer) {
                         mobile->serial, obj->serial);
         return false;
     }
-    if (obj == CObjectManager::GetPlayer() || obj == mobile || mobile->IsInside(obj)) {
-        KVReport::error("CMobile::Equip: refused to put 0x%08x on 0x%08x: it is the player, the mobile or one of its "
-                        "holders.\n",
+    // No mobile is worn: one in a slot would take its trade window and boxes along when the
+    // slot's next item releases it.
+    if (obj->IsMobile() || mobile->IsInside(obj)) {
+        KVReport::error("CMobile::Equip: refused to put 0x%08x on 0x%08x: it is a mobile or one of its holders.\n",
                         obj->serial, mobile->serial);
         return false;
     }

@@ -77,8 +77,8 @@ public:
     virtual bool HitTestSeated(int32_t px, int32_t py);
 
     // Puts an object into a layer slot of the mobile. Refused (logged, false) for a layer
-    // of 30 or more, for the player, and for the mobile itself or an object holding it; a
-    // slot's former object is released first.
+    // of 30 or more, for any mobile (the player and the mobile itself among them) and for an
+    // object holding the mobile; a slot's former object is released first.
     static bool Equip(CDynamicObj* obj, CMobile* mobile, int32_t layer);
     // The notoriety class 0..7 (the value modulo 100).
     int32_t GetNotoriety();

@@ -272,6 +272,16 @@ void AddItemToContainer(uint32_t serial, int32_t graphic, int32_t increment, int
             return;
         }
         existing->Release();
+        // The release may take the container along (a trade partner closes the trade and
+        // its boxes): it is looked up again.
+        holder = FindObject(containerSerial);
+        if (!holder || !holder->IsContainer()) {
+            KVReport::error("CObjectManager::AddItemToContainer: container 0x%08x went with the item 0x%08x it "
+                            "replaced; the message is dropped.\n",
+                            containerSerial, serial);
+            return;
+        }
+        container = static_cast<CContainerObj*>(holder);
     }
     CDynamicObj* item = MakeObject(serial, graphic, increment);
     item->hue = NormalizeHue(hue);
