@@ -78,6 +78,9 @@ void closeScreen(CGump*& screen) {
 } // namespace
 
 void CreateMainMenu() {
+    // A new main menu starts the front end afresh: a login end that waited for the box of
+    // an earlier session goes with it.
+    ForgetDeferredLogin();
     auto* menu = new CMainMenuGump();
     mainMenuGump = menu;
     CGump::Link(menu, nullptr);
@@ -106,6 +109,19 @@ void CheckDeferredLogin() {
     void (*finish)(CGump*) = g_deferredFinish;
     g_deferredFinish = nullptr;
     finish(nullptr);
+}
+
+void ForgetDeferredLogin() {
+    g_deferredFinish = nullptr;
+    if (alive(CGumpManager::errorBoxGump)) CGumpManager::errorBoxGump->Destroy(1);
+    CGumpManager::errorBoxGump = nullptr;
+}
+
+void HoldErrorBox() {
+    CGump* box = CGumpManager::waitingGump;
+    if (!alive(box)) return;
+    CGumpManager::errorBoxGump = box;
+    CGumpManager::waitingGump = nullptr;
 }
 
 void FinishLogin() {
@@ -280,6 +296,7 @@ void FillLoginHooks(LoginHooks& h) {
     h.closeCreationScreens = CloseCreationScreens;
     h.closeFrontEndDialogs = CloseFrontEndDialogs;
     h.removeSelectedCharacter = RemoveSelectedCharacter;
+    h.holdErrorBox = HoldErrorBox;
     h.deferLoginComplete = [] { return DeferToErrorBox(FinishLoginCallback); };
 }
 
