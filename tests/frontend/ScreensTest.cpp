@@ -662,27 +662,43 @@ TEST_F(Screens, YesNoQuestionIsCentredCutAndAnswersOnlyByItsButtons) {
 }
 
 TEST_F(Screens, LoginCompleteWaitsForTheErrorBox) {
-    // The shard's error 0x53 code 2 over the character list, then at once the login
-    // confirmation and login complete, each through its handler: the box stays to be read,
-    // and the login ends when the player dismisses it (its button or Enter). Going back to
-    // the main menu with the box still up takes the waiting end of the login with it.
+    // The shard's error 0x53, then at once the login confirmation and login complete, each
+    // through its handler: the box stays to be read, and the login ends when the player
+    // dismisses it (its button or Enter). Going back to the main menu with the box still up
+    // takes the waiting end of the login with it, and so does the "Closing..." box of a
+    // wrong password, whose button goes back there.
     static int finished;
     finished = 0;
     loginHooks.loadCharacterSettings = [] { ++finished; };
     enum class Dismiss { Button, Enter, MainMenu };
-    for (Dismiss how : {Dismiss::Button, Dismiss::Enter, Dismiss::MainMenu}) {
-        SCOPED_TRACE(how == Dismiss::Button ? "button" : how == Dismiss::Enter ? "Enter" : "main menu");
+    const struct {
+        const char* what;
+        uint8_t code;
+        bool list;
+        Dismiss how;
+        const char* text;
+        bool finishes;
+    } cases[] = {
+        {"button", 2, true, Dismiss::Button, "This character already exists.\nPlaying...", true},
+        {"Enter", 2, true, Dismiss::Enter, "This character already exists.\nPlaying...", true},
+        {"main menu", 2, true, Dismiss::MainMenu, "This character already exists.\nPlaying...", false},
+        {"closing box", 0, false, Dismiss::Button, "You entered an incorrect password.  Closing...", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         // Entering the world closes the front end: each round starts at a new main menu.
         if (!FrontEnd::mainMenuGump) FrontEnd::CreateMainMenu();
         finished = 0;
-        loginHooks.createCharacterList();
-        loginHooks.addCharacter("Aldric", "", 0);
-        loginHooks.showCharacterList();
+        if (c.list) {
+            loginHooks.createCharacterList();
+            loginHooks.addCharacter("Aldric", "", 0);
+            loginHooks.showCharacterList();
+        }
 
-        kvtest::deliverToHandler(kvtest::shardmsg::errorCode(2));
+        kvtest::deliverToHandler(kvtest::shardmsg::errorCode(c.code));
         auto* box = static_cast<CWaitingGump*>(CGumpManager::errorBoxGump);
         ASSERT_TRUE(box && box->IsAlive());
-        EXPECT_EQ(box->text, "This character already exists.\nPlaying...");
+        EXPECT_EQ(box->text, c.text);
         kvtest::shardmsg::Placement place;
         place.serial = 0x1234;
         place.x = 64;
@@ -698,7 +714,7 @@ TEST_F(Screens, LoginCompleteWaitsForTheErrorBox) {
         ASSERT_TRUE(box->IsAlive()) << "the box closed before it could be read";
         EXPECT_EQ(CGumpManager::errorBoxGump, box);
 
-        switch (how) {
+        switch (c.how) {
         case Dismiss::Button: {
             auto* button = static_cast<CButtonGump*>(box->firstChild);
             button->callback(box);
@@ -712,13 +728,8 @@ TEST_F(Screens, LoginCompleteWaitsForTheErrorBox) {
             CGumpManager::DispatchScope step;
             FrontEnd::mainMenuGump->Update();
         }
-        if (how == Dismiss::MainMenu) {
-            EXPECT_EQ(finished, 0) << "the earlier login ended at the new main menu";
-            EXPECT_NE(FrontEnd::mainMenuGump, nullptr);
-        } else {
-            EXPECT_EQ(finished, 1);
-            EXPECT_EQ(FrontEnd::mainMenuGump, nullptr);
-        }
+        EXPECT_EQ(finished, c.finishes ? 1 : 0);
+        EXPECT_EQ(FrontEnd::mainMenuGump != nullptr, !c.finishes);
     }
 }
 

@@ -97,6 +97,8 @@ void (*g_deferredFinish)(CGump*) = nullptr;
 
 bool DeferToErrorBox(void (*finish)(CGump*)) {
     if (!alive(CGumpManager::errorBoxGump) || !CGumpManager::errorBoxGump->IsWaitingGump()) return false;
+    // A "Closing..." box ends the session when dismissed: the login does not finish after it.
+    if (static_cast<CWaitingGump*>(CGumpManager::errorBoxGump)->returnToMenu) return true;
     for (CGump* child = CGumpManager::errorBoxGump->firstChild; child; child = child->nextSibling)
         if (child->IsButton()) static_cast<CButtonGump*>(child)->callback = finish;
     // Enter, and any other way the box closes, finishes as well (CheckDeferredLogin).
