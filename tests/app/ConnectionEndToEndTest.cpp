@@ -3,6 +3,7 @@
 // in the world (the waiting gump "Connection lost"), and a staff character's second shard:
 // ".con" opens it, ".sw" switches to it from the connection menu at the pointer, ".dis"
 // closes the one picked there. The frames are kept as BMP files.
+#include "platform/Net.h"
 #include "support/Bmp16.h"
 #include "support/ClientRun.h"
 #include "support/testshard/TalkMessages.h"
@@ -93,6 +94,9 @@ protected:
         ASSERT_TRUE(control.text(command));
         ASSERT_TRUE(control.key(VK_RETURN));
         ASSERT_TRUE(control.frames(4));
+        // The pointer leaves the menu's corner, which its picture would cover.
+        ASSERT_TRUE(control.move(600, 20));
+        ASSERT_TRUE(control.frames(2));
         frameNow(shotName);
         int left = 0, top = 0, width = 0, line = 0;
         ASSERT_TRUE(findMenu(left, top, width, line, items)) << "no menu after " << command;
@@ -159,6 +163,13 @@ TEST_F(ConnectionEndToEnd, AShardThatClosesCleanlyAtTheCharacterListIsALostConne
 }
 
 TEST_F(ConnectionEndToEnd, AStaffCharacterOpensASecondShardSwitchesToItAndClosesTheFirst) {
+    // A relay that names the client's own address keeps the game on the login connection,
+    // and the client takes its own address from the host name, which is 127.0.0.1 on many
+    // machines. The game listener goes to a loopback address that is not the client's own,
+    // so the game runs on a connection of its own and the login listener is free for ".con".
+    uint32_t own = 0;
+    plat::netLocalIPv4(own);
+    ASSERT_TRUE(shard.game().listenAt(own == 0x7F000002 ? 0x7F000003 : 0x7F000002));
     msg::Placement place;
     place.serial = 0x1234;
     place.body = 987;
@@ -166,7 +177,7 @@ TEST_F(ConnectionEndToEnd, AStaffCharacterOpensASecondShardSwitchesToItAndCloses
     place.y = 64;
     enterWorld(place);
     if (HasFatalFailure()) return;
-    if (game == &shard.login()) GTEST_SKIP() << "the game runs on the login connection, which the second shard needs";
+    ASSERT_EQ(game, &shard.game()) << "the game runs on the login connection, which the second shard needs";
 
     // ".con Far": a second connection to the login server, which logs in and picks the shard
     // by its name, is relayed to it and plays there.

@@ -37,7 +37,9 @@
 #include "app/multcli.h"
 #include "platform/Window.h"
 #include "support/render/RenderTestEnv.h"
+#include "support/MessageDelivery.h"
 #include "support/testshard/ShardMessages.h"
+#include "support/testshard/TalkMessages.h"
 #include "support/testshard/TestShard.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/TestGumps.h"
@@ -800,36 +802,74 @@ TEST_F(Screens, YesNoQuestionIsCentredCutAndAnswersOnlyByItsButtons) {
 }
 
 TEST_F(Screens, LoginCompleteWaitsForTheErrorBox) {
+    // The shard's error 0x53, then at once the login confirmation and login complete, each
+    // through its handler: the box stays to be read, and the login ends when the player
+    // dismisses it (its button or Enter). Going back to the main menu with the box still up
+    // takes the waiting end of the login with it, and so does the "Closing..." box of a
+    // wrong password, whose button goes back there.
     static int finished;
     finished = 0;
     loginHooks.loadCharacterSettings = [] { ++finished; };
-    for (bool byEnter : {false, true}) {
-        SCOPED_TRACE(byEnter ? "Enter" : "button");
+    enum class Dismiss { Button, Enter, MainMenu };
+    const struct {
+        const char* what;
+        uint8_t code;
+        bool list;
+        Dismiss how;
+        const char* text;
+        bool finishes;
+    } cases[] = {
+        {"button", 2, true, Dismiss::Button, "This character already exists.\nPlaying...", true},
+        {"Enter", 2, true, Dismiss::Enter, "This character already exists.\nPlaying...", true},
+        {"main menu", 2, true, Dismiss::MainMenu, "This character already exists.\nPlaying...", false},
+        {"closing box", 0, false, Dismiss::Button, "You entered an incorrect password.  Closing...", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         // Entering the world closes the front end: each round starts at a new main menu.
         if (!FrontEnd::mainMenuGump) FrontEnd::CreateMainMenu();
         finished = 0;
-        CGumpManager::errorBoxGump = CGumpManager::OpenWaitingGump("Error!", nullptr, 0, 0);
-        const uint8_t complete[] = {0x55};
-        LoginHandshake::HandleLoginComplete(complete, 1);
+        if (c.list) {
+            loginHooks.createCharacterList();
+            loginHooks.addCharacter("Aldric", "", 0);
+            loginHooks.showCharacterList();
+        }
+
+        kvtest::deliverToHandler(kvtest::shardmsg::errorCode(c.code));
+        auto* box = static_cast<CWaitingGump*>(CGumpManager::errorBoxGump);
+        ASSERT_TRUE(box && box->IsAlive());
+        EXPECT_EQ(box->text, c.text);
+        kvtest::shardmsg::Placement place;
+        place.serial = 0x1234;
+        place.x = 64;
+        place.y = 64;
+        kvtest::deliverToHandler(kvtest::shardmsg::loginConfirm(place));
+        kvtest::deliverToHandler(kvtest::shardmsg::loginComplete());
+        ASSERT_NE(FrontEnd::mainMenuGump, nullptr);
         {
-            CGumpManager::DispatchScope step;
-            FrontEnd::mainMenuGump->Update();
-        }
-        EXPECT_EQ(finished, 0);
-        CGump* box = CGumpManager::errorBoxGump;
-        if (byEnter) {
-            box->OnKey(13);
-        } else {
-            auto* button = static_cast<CButtonGump*>(box->firstChild);
-            button->callback(box);
-        }
-        EXPECT_EQ(CGumpManager::errorBoxGump, nullptr);
-        if (FrontEnd::mainMenuGump) {
             CGumpManager::DispatchScope step; // as the gump manager's update runs it
             FrontEnd::mainMenuGump->Update();
         }
-        EXPECT_EQ(finished, 1);
-        EXPECT_EQ(FrontEnd::mainMenuGump, nullptr);
+        EXPECT_EQ(finished, 0);
+        ASSERT_TRUE(box->IsAlive()) << "the box closed before it could be read";
+        EXPECT_EQ(CGumpManager::errorBoxGump, box);
+
+        switch (c.how) {
+        case Dismiss::Button: {
+            auto* button = static_cast<CButtonGump*>(box->firstChild);
+            button->callback(box);
+            break;
+        }
+        case Dismiss::Enter: box->OnKey(13); break;
+        case Dismiss::MainMenu: ReturnToMainMenu(nullptr); break;
+        }
+        EXPECT_EQ(CGumpManager::errorBoxGump, nullptr);
+        if (FrontEnd::mainMenuGump) {
+            CGumpManager::DispatchScope step;
+            FrontEnd::mainMenuGump->Update();
+        }
+        EXPECT_EQ(finished, c.finishes ? 1 : 0);
+        EXPECT_EQ(FrontEnd::mainMenuGump != nullptr, !c.finishes);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 #include <chrono>
@@ -638,6 +639,90 @@ TEST_F(ClientSockTest, ReconnectTriesAtOnceThenEvery13thCall) {
     s->OnDisconnect("test");
     EXPECT_EQ(g_currentSocket, s);
     EXPECT_EQ(g_reconnectCountdown, 13);
+}
+
+TEST_F(ClientSockTest, ALoginServerThatIsDownIsTriedAgainEvery13thPollUntilItTakesTheConnection) {
+    // The login connection (it has no shard name) is lost before the world, and the login
+    // server is down: the main loop's polls go on counting down, trying again at once and
+    // then at every 13th poll, and the player is not left behind "Connection lost". Once
+    // the server is up again, the next attempt connects and sends the account login again.
+    ShardConnections::DeleteAll();
+    shard.setPump(nullptr);
+    auto login = std::make_unique<kvtest::TestShard>();
+    ASSERT_TRUE(login->listening());
+    static uint16_t s_port;
+    static std::vector<int>* s_choices;
+    static int s_poll;
+    s_port = login->port();
+    std::vector<int> choices;
+    s_choices = &choices;
+    s_poll = 0;
+    netHooks.chooseLoginServer = [](uint32_t& a, uint16_t& p) {
+        s_choices->push_back(s_poll);
+        a = 0x7F000001;
+        p = s_port;
+        return true;
+    };
+    netHooks.verifyAccount = [] { ++g_seen->verifyAccount; };
+    netHooks.openConnectionLostGump = [] { ++g_seen->connectionLostGump; };
+    netHooks.waitingGumpShown = [] { return false; };
+    sock = connectNew(*login, nullptr);
+    ASSERT_NE(sock, nullptr);
+    g_currentSocket = sock;
+    g_reconnectWanted = true;
+
+    // The server resets the connection and stops listening.
+    login->reset();
+    login.reset();
+    ASSERT_TRUE(kvtest::pollUntil([&] { return seen.connectionLostGump > 0; }, pollAll));
+    s_poll = 1;
+    ASSERT_EQ(choices, (std::vector<int>{0})) << "the first loss tries at once";
+    for (s_poll = 1; s_poll <= 26; ++s_poll) {
+        ASSERT_EQ(ShardConnections::Count(), 1) << "the main connection is no longer polled";
+        ShardConnections::PollAll();
+    }
+    EXPECT_EQ(choices, (std::vector<int>{0, 13, 26}));
+    EXPECT_EQ(seen.verifyAccount, 0);
+    EXPECT_EQ(seen.connectionLostGump, 27);
+
+    // The server is back on its port: within 13 polls the client connects to it and logs in.
+    kvtest::TestShard back(s_port);
+    ASSERT_TRUE(back.listening());
+    for (int i = 0; i < 13 && seen.verifyAccount == 0; ++i) ShardConnections::PollAll();
+    EXPECT_EQ(seen.verifyAccount, 1);
+    ASSERT_TRUE(back.accept());
+    ASSERT_TRUE(back.readSeed());
+    ASSERT_NE(g_currentSocket, nullptr);
+    EXPECT_TRUE(g_currentSocket->IsOpen());
+    EXPECT_NE(ShardConnections::FindBySocket(g_currentSocket), nullptr);
+    EXPECT_EQ(ShardConnections::Count(), 1);
+    const int lost = seen.connectionLostGump;
+    ShardConnections::PollAll();
+    EXPECT_EQ(seen.connectionLostGump, lost) << "the new connection is not taken for a lost one";
+    sock = nullptr;
+}
+
+TEST_F(ClientSockTest, AConnectionLostInTheWorldIsReportedOnceAndNotPolledOn) {
+    // In the world no reconnect follows: the lost connection leaves the list, and the loop
+    // does not go on polling it (each such poll would hold the frame for the reconnect wait).
+    netHooks.openConnectionLostGump = [] { ++g_seen->connectionLostGump; };
+    netHooks.waitingGumpShown = [] { return false; };
+    netHooks.chooseLoginServer = [](uint32_t&, uint16_t&) {
+        ADD_FAILURE() << "a login server was chosen in the world";
+        return false;
+    };
+    ShardConnections::SetName(ShardConnections::FindBySocket(sock), nullptr);
+    g_reconnectWanted = true;
+    g_reconnectCountdown = 1; // this loss reaches the attempt
+    AppState::inWorld = true;
+    shard.setPump(nullptr);
+    shard.reset();
+    ASSERT_TRUE(kvtest::pollUntil([&] { return seen.connectionLostGump > 0; }, pollAll));
+    for (int i = 0; i < 5; ++i) ShardConnections::PollAll();
+    EXPECT_EQ(seen.connectionLostGump, 1);
+    EXPECT_EQ(ShardConnections::Count(), 0);
+    EXPECT_EQ(g_currentSocket, sock);
+    sock = nullptr;
 }
 
 TEST(ClientSockSeed, SeedIsTheLocalAddressUntilARelaySetsOne) {

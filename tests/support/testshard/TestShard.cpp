@@ -157,16 +157,27 @@ void ShardDecipher::decipher(uint8_t* data, size_t length) {
 
 // ---------------------------------------------------------------------------------------
 
-TestShard::TestShard(uint16_t port) {
+TestShard::TestShard(uint16_t port) { listenOn(m_address, port); }
+
+bool TestShard::listenOn(uint32_t address, uint16_t port) {
+    if (m_listener != -1) plat::netClose(m_listener);
+    m_address = address;
+    m_port = 0;
     m_listener = plat::netTcpSocket();
-    if (m_listener == -1) return;
+    if (m_listener == -1) return false;
     plat::netSetReuseAddress(m_listener);
-    if (!plat::netBind(m_listener, address(), port) || !plat::netListen(m_listener, 8)) {
+    if (!plat::netBind(m_listener, address, port) || !plat::netListen(m_listener, 8)) {
         plat::netClose(m_listener);
         m_listener = -1;
-        return;
+        return false;
     }
     m_port = plat::netLocalPort(m_listener);
+    return true;
+}
+
+bool TestShard::listenAt(uint32_t address) {
+    if (m_client != -1 || (address >> 24) != 127) return false;
+    return listenOn(address, 0);
 }
 
 TestShard::~TestShard() {

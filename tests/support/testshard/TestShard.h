@@ -77,7 +77,10 @@ public:
     TestShard& operator=(const TestShard&) = delete;
 
     bool listening() const { return m_listener != -1; }
-    uint32_t address() const { return 0x7F000001u; } // host order
+    uint32_t address() const { return m_address; } // host order
+    // Listens anew on a free port of another loopback address (host order, 127.x.y.z),
+    // before any client: a relay can then name an address that is not the client's own.
+    bool listenAt(uint32_t address);
     uint16_t port() const { return m_port; }
 
     // Run between the checks of every waiting call.
@@ -146,8 +149,10 @@ private:
     bool receiveOne(Bytes& message, int timeoutMs);
     void pump();
 
+    bool listenOn(uint32_t address, uint16_t port);
     int m_listener = -1;
     int m_client = -1;
+    uint32_t m_address = 0x7F000001;
     uint16_t m_port = 0;
     uint32_t m_seed = 0;
     bool m_gamePhase = false;

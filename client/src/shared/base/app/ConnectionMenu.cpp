@@ -43,8 +43,11 @@ ConnectionMenuGump* ConnectionMenuGump::Current() { return g_open && g_open->IsA
 void ConnectionMenuGump::render() {
     FrameBitmap& face = *frames[0];
     const Surface s = face.surface();
+    // A one-pixel frame round the background (the pair fill starts at an even column, so
+    // the inside is filled row by row and the left edge keeps its frame).
     FillRect16(0, 0, width - 1, height - 1, FRAME, s);
-    FillRect16(1, 1, width - 2, height - 2, BACKGROUND, s);
+    for (int32_t row = 1; row < height - 1; ++row)
+        std::fill_n(&face.pixels[size_t(row) * size_t(face.pitch) + 1], size_t(std::max(width - 2, 0)), BACKGROUND);
     const int32_t baseline = FontManager::CalcInfo(FONT, "Aq").baseline;
     for (int32_t i = 0; i < int32_t(m_items.size()); ++i) {
         const int32_t top = PADDING + i * m_lineHeight;
@@ -119,7 +122,8 @@ namespace CApp {
 void ShowConnectionMenu(const ConnectionMenuItem* items, int32_t count, ConnectionChosen chosen) {
     if (ConnectionMenuGump* old = ConnectionMenuGump::Current()) old->Destroy(1);
     int32_t px = 0, py = 0;
-    MouseManager::GetPosition(px, py);
+    // At the pointer's hot spot, not the corner of its picture.
+    MouseManager::GetHotSpotPosition(px, py);
     new ConnectionMenuGump(items, count, px, py, chosen);
 }
 

@@ -121,6 +121,8 @@ int ChooseServer(int) {
     int32_t port = 0;
     char text[300];
     std::snprintf(text, sizeof text, "%s,%d", entry.host, entry.port);
+    // A host that is not found gives no address: the attempt fails rather than going to the
+    // address chosen before, which is another server's (or, before any, 0.0.0.0: this machine).
     if (!ResolveServerAddress(text, octets, &port)) return 0;
     g_chosenAddress = (uint32_t(octets[0]) << 24) | (uint32_t(octets[1]) << 16) | (uint32_t(octets[2]) << 8) | octets[3];
     g_chosenPort = static_cast<uint16_t>(entry.port);
@@ -131,6 +133,8 @@ int ConnectToLoginServer() {
     g_reconnectWanted = true;
     if (g_currentSocket && g_currentSocket->IsOpen()) return 1;
     if (LoginServerCount <= 0 || LoginServerIndex < 0) {
+        // No attempt: the chosen address is unset (0.0.0.0 reaches this machine) or left from
+        // before, so a connect could only reach the wrong server.
         ChooseServer(0); // logs the hint
         return 0;
     }

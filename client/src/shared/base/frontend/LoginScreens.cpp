@@ -77,6 +77,9 @@ void closeScreen(CGump*& screen) {
 } // namespace
 
 void CreateMainMenu() {
+    // A new main menu starts the front end afresh: a login end that waited for the box of
+    // an earlier session goes with it.
+    ForgetDeferredLogin();
     auto* menu = new CMainMenuGump();
     mainMenuGump = menu;
     CGump::Link(menu, nullptr);
@@ -93,6 +96,8 @@ void (*g_deferredFinish)(CGump*) = nullptr;
 
 bool DeferToErrorBox(void (*finish)(CGump*)) {
     if (!alive(CGumpManager::errorBoxGump) || !CGumpManager::errorBoxGump->IsWaitingGump()) return false;
+    // A "Closing..." box ends the session when dismissed: the login does not finish after it.
+    if (static_cast<CWaitingGump*>(CGumpManager::errorBoxGump)->returnToMenu) return true;
     for (CGump* child = CGumpManager::errorBoxGump->firstChild; child; child = child->nextSibling)
         if (child->IsButton()) static_cast<CButtonGump*>(child)->callback = finish;
     // Enter, and any other way the box closes, finishes as well (CheckDeferredLogin).
@@ -105,6 +110,19 @@ void CheckDeferredLogin() {
     void (*finish)(CGump*) = g_deferredFinish;
     g_deferredFinish = nullptr;
     finish(nullptr);
+}
+
+void ForgetDeferredLogin() {
+    g_deferredFinish = nullptr;
+    if (alive(CGumpManager::errorBoxGump)) CGumpManager::errorBoxGump->Destroy(1);
+    CGumpManager::errorBoxGump = nullptr;
+}
+
+void HoldErrorBox() {
+    CGump* box = CGumpManager::waitingGump;
+    if (!alive(box)) return;
+    CGumpManager::errorBoxGump = box;
+    CGumpManager::waitingGump = nullptr;
 }
 
 void FinishLogin() {
@@ -279,6 +297,7 @@ void FillLoginHooks(LoginHooks& h) {
     h.closeCreationScreens = CloseCreationScreens;
     h.closeFrontEndDialogs = CloseFrontEndDialogs;
     h.removeSelectedCharacter = RemoveSelectedCharacter;
+    h.holdErrorBox = HoldErrorBox;
     h.deferLoginComplete = [] { return DeferToErrorBox(FinishLoginCallback); };
 }
 

@@ -45,6 +45,10 @@ void FinishLogin();
 bool DeferToErrorBox(void (*finish)(CGump*));
 // Runs a waiting `finish` once its box is gone (the main menu's update tick).
 void CheckDeferredLogin();
+// The error box becomes the waiting gump just opened (which stops being the current one).
+void HoldErrorBox();
+// No login end waits any more, and the error box is closed (a new front end, a reset).
+void ForgetDeferredLogin();
 
 // The current waiting gump: a progress box (busy, large, taking every click) or a message
 // box (modal), either showing `hidden` again when dismissed.

@@ -318,29 +318,32 @@ void HandleErrorCode(const uint8_t* message, int32_t length) {
             h.openWaitingGump(owner, "Incorrect password.");
         else
             h.openClosingWaitingGump(owner, "You entered an incorrect password.  Closing...");
-        return;
+        break;
     case 1:
-        if (list) {
-            h.openWaitingGump(owner, "This character does not exist anymore.  You will have to recreate it.");
-            h.removeSelectedCharacter();
-            return;
+        if (!list) {
+            plat::messageBox("Character does not exist.\n Closing...", "Access Denied!");
+            plat::exitProcess(0);
         }
-        plat::messageBox("Character does not exist.\n Closing...", "Access Denied!");
-        plat::exitProcess(0);
+        h.openWaitingGump(owner, "This character does not exist anymore.  You will have to recreate it.");
+        h.removeSelectedCharacter();
+        break;
     case 5:
         h.closeCreationScreens();
         h.openWaitingGump(owner, errorText(code));
-        return;
+        break;
     case 2: case 6: case 7:
         h.openWaitingGump(owner, errorText(code));
-        return;
+        break;
     default:
         // Above the character list, else above the last front-end screen: the account panel
         // when it is open.
         h.openWaitingGump(list ? owner : h.accountScreenExists() ? LoginScreen::Account : LoginScreen::None,
                           kCouldNotAttach);
-        return;
+        break;
     }
+    // The box outlives the login confirmation that may follow at once (code 2 plays on), so
+    // that it can be read; the login's end waits for its dismissal.
+    h.holdErrorBox();
 }
 
 void HandleRegionData(const uint8_t*, int32_t length) {

@@ -22,6 +22,11 @@ bool g_reconnectWanted = false;
 int32_t g_reconnectCountdown = 0;
 CClientSock* g_oldConnection = nullptr;
 
+void ResetReconnect() {
+    g_reconnectWanted = false;
+    g_reconnectCountdown = 0;
+}
+
 namespace {
 constexpr uint8_t MSG_PAUSE = 0x33;
 CClientSock::AddressLookup g_localAddressLookup = plat::netLocalIPv4;
@@ -292,6 +297,12 @@ void CClientSock::OnDisconnect(const char*) {
             }
         }
     }
+    // Until the login server takes a new connection, the unconnected main connection stays
+    // listed: each pass of the main loop polls it, and that poll is the countdown's next step
+    // to the next attempt.
+    if (!AppState::inWorld && g_currentSocket && !g_currentSocket->IsOpen() && !g_currentSocket->IsDropped() &&
+        !ShardConnections::FindBySocket(g_currentSocket))
+        ShardConnections::Add(g_currentSocket, nullptr);
     netHooks.drawFrame();
     plat::sleepMs(76);
 }

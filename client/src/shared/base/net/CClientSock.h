@@ -150,7 +150,11 @@ extern CClientSock* g_currentSocket;
 extern uint32_t g_connectionSeed;
 // Set when an account login starts; the disconnect handling reconnects only while it is set.
 extern bool g_reconnectWanted;
+// Disconnect handlings left until the next reconnect attempt (0: the next one tries).
 extern int32_t g_reconnectCountdown;
+// No reconnect wanted, and the countdown back at its start: the next session's first lost
+// connection tries at once (the return to the main menu, a reset).
+void ResetReconnect();
 // The connection kept after a server switch (socket closed; the login confirmation drops
 // it with ShardConnections::Drop). It points at a connection the list owns.
 extern CClientSock* g_oldConnection;

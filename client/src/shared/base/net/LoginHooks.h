@@ -60,6 +60,10 @@ struct LoginHooks {
     // The selected character leaves the character list; the selection moves one up (not
     // below the first).
     void (*removeSelectedCharacter)() = [] { HookNotWired("LoginHooks::removeSelectedCharacter"); };
+    // The waiting gump just opened becomes the login error's box: no longer the current
+    // waiting gump (which the login's next steps close), it stays until the player
+    // dismisses it, and the end of the login waits for it.
+    void (*holdErrorBox)() = [] { HookNotWired("LoginHooks::holdErrorBox"); };
 
     // --- application services ----------------------------------------------------------
     void (*setWindowTitle)(const char* text) = [](const char*) { HookNotWired("LoginHooks::setWindowTitle"); };
@@ -141,6 +145,7 @@ struct LoginHooks {
         visit("closeFrontEndDialogs", &LoginHooks::closeFrontEndDialogs);
         visit("openClosingWaitingGump", &LoginHooks::openClosingWaitingGump);
         visit("removeSelectedCharacter", &LoginHooks::removeSelectedCharacter);
+        visit("holdErrorBox", &LoginHooks::holdErrorBox);
         visit("setWindowTitle", &LoginHooks::setWindowTitle);
         visit("showSystemMessage", &LoginHooks::showSystemMessage);
         visit("saveNextLoginKey", &LoginHooks::saveNextLoginKey);
