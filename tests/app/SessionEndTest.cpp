@@ -131,6 +131,7 @@ Snapshot sessionSnapshot() {
         if (m.serial) ++members;
     s["party.members"] = members;
     s["party.invitationPending"] = PartyList::invitationPending;
+    s["party.invitingLeader"] = PartyList::invitingLeader;
     CPlayerMobile* player = CObjectManager::GetPlayer();
     s["player.rememberedStrength"] = player ? player->statusWords[0] : -1;
     return s;
@@ -158,7 +159,7 @@ const Snapshot& freshStart() {
         {"target.cursorUp", 0}, {"target.callbackSet", 0}, {"target.serverType", 0}, {"target.serverCursorId", 0},
         {"prompt.type", 0}, {"prompt.number", 0}, {"inputLine.serverPromptPending", 0},
         {"placement.components", 0}, {"placement.placing", 0}, {"speech.queued", 0}, {"warMode.request", -1},
-        {"desktop.requestsQueued", 0}, {"party.members", 0}, {"party.invitationPending", 0},
+        {"desktop.requestsQueued", 0}, {"party.members", 0}, {"party.invitationPending", 0}, {"party.invitingLeader", 0},
         {"player.rememberedStrength", -1}, {"windows.transient", 0},
     };
     return fresh;
@@ -285,7 +286,7 @@ protected:
               "mobiles.besidesThePlayer", "effects", "sequences.alive", "sequence.recording", "walk.queuedSteps",
               "walk.followMode", "player.following", "weather.kind", "target.cursorUp", "target.serverCursorId",
               "inputLine.serverPromptPending", "speech.queued", "warMode.request", "party.members",
-              "party.invitationPending", "player.rememberedStrength", "windows.transient"}) {
+              "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient"}) {
             EXPECT_NE(played.at(changed), freshStart().at(changed)) << "the session did not change " << changed;
         }
     }

@@ -538,8 +538,7 @@ void ResetWorld() {
     }
     // The weather, and what names objects or places of the old world.
     WeatherManager::Clear();
-    LastTarget::set = false;
-    LastTarget::serial = 0;
+    LastTarget::Forget();
     MacroActions::ForgetArmedWeapons();
     // A message body asked for in the old world will not come.
     ClearBBMessagePending();
@@ -557,24 +556,18 @@ void EndSession() {
     promptName.clear();
     promptType = 0;
     promptNumber = 0;
-    TargetType = 0;
-    TargetCursorId = 0;
-    TargetCursorFlag = 0;
+    ForgetTargetRequest();
     ForgetControlTarget();
     MultiPreview::Clear();
     MultiPreview::SetPlacing(0);
-    if (inputWindow) {
-        inputWindow->promptPending = false;
-        inputWindow->promptUnicode = false;
-    }
+    if (inputWindow) inputWindow->ForgetServerPrompt();
     // Requests waiting to go out to the server, and the answer awaited for one.
     ClearSpeechQueue();
     warModeRequest = -1;
     ClearGumpRequestQueue();
     ResetPathfindingRequests();
     // The party, and what the server told of the character.
-    PartyList::Clear();
-    PartyList::invitationPending = 0;
+    PartyList::Reset();
     ResetSkillReports();
     // The remembered strength, dexterity and intelligence belong to the character that
     // left: the next one's first status report tells no change.
