@@ -1,4 +1,6 @@
 #include "core/CMMF.h"
+#include "app/CApp.h"
+#include "support/InstallFolder.h"
 
 #include "support/ReportLog.h"
 #include "support/TempDir.h"
@@ -170,6 +172,20 @@ TEST(CMMFDeathTest, NullNameIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(CMMF m(nullptr), ::testing::ExitedWithCode(1), "CMMF::setName: new_name == NULL");
     EXPECT_EXIT(CMMF_Wr w(nullptr, 10), ::testing::ExitedWithCode(1), "CMMF::setName: new_name == NULL");
+}
+
+// A file the system has no memory to map ends the program as a failed allocation does,
+// through the handler the application installs at start-up: the "Out of memory" box (always
+// written to standard error as well) and exit code 1.
+TEST(CMMFDeathTest, NoMemoryEndsThroughTheApplicationsHandler) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            kvtest::InstallFolder install;
+            CApp::startup();
+            HandleOutOfMemory();
+        },
+        ::testing::ExitedWithCode(1), "Out of memory There is not enough memory to continue execution");
 }
 
 } // namespace

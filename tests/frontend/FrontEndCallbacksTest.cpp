@@ -38,6 +38,7 @@ namespace {
 using kvtest::Bytes;
 
 std::vector<std::string> g_calls;
+void (*s_endSession)() = nullptr;
 
 class FrontEndCallbacks : public ::testing::Test {
 protected:
@@ -48,7 +49,12 @@ protected:
         kvtest::resetGumps();
         frontEndHooks.setWindowTitle = [](const char* t) { g_calls.push_back(std::string("title:") + t); };
         frontEndHooks.resetWorld = [] { g_calls.push_back("resetWorld"); };
-        frontEndHooks.clearParty = [] { g_calls.push_back("clearParty"); };
+        // The session's own list runs as wired: it is recorded, not replaced.
+        s_endSession = frontEndHooks.endSession;
+        frontEndHooks.endSession = [] {
+            g_calls.push_back("endSession");
+            s_endSession();
+        };
         frontEndHooks.clearBackBuffer = [] { g_calls.push_back("clearBackBuffer"); };
         frontEndHooks.setWindowClientSize = [](int32_t, int32_t, int32_t w, int32_t h) {
             g_calls.push_back("size:" + std::to_string(w) + "x" + std::to_string(h));
@@ -112,8 +118,8 @@ TEST_F(FrontEndCallbacks, ReturnToMainMenuLogsOutEveryConnectionAndStartsAfresh)
     ASSERT_NE(FrontEnd::mainMenuGump, nullptr);
     EXPECT_EQ(CGumpManager::topGump, FrontEnd::mainMenuGump);
     // The new main menu sizes the window too.
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"resetWorld", "title:", "size:640x480", "clearBackBuffer",
-                                                 "size:640x480", "clearParty"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"endSession", "resetWorld", "title:", "size:640x480",
+                                                 "clearBackBuffer", "size:640x480"}));
 }
 
 TEST_F(FrontEndCallbacks, ReturnToMainMenuForgetsTheAccountsMailContactsNumberAndStatus) {

@@ -532,6 +532,49 @@ TEST_F(SequenceCase, ActionsAndTheOrphan) {
     EXPECT_FALSE(CSequence::RecordSound(1, 0, 0, 0));
 }
 
+// The world goes: an open recording, a sequence waiting for its effect, one waiting for a
+// mobile's action and one whose owner the reset cannot reach all end unplayed. What they
+// wait for may still end afterwards; no next event starts then.
+TEST_F(SequenceCase, EndAllLetsNothingPlayOn) {
+    CMobile* m = world.mobile(0x603, 400, 102, 100);
+    CMobile* other = world.mobile(0x604, 400, 103, 100);
+    const int32_t live = CSequence::LiveCount();
+    // Waiting for an effect, then a second one would follow.
+    start();
+    CreateEffect(fixedAt(HOME, FLAME, 50));
+    CreateEffect(fixedAt(HOME, ONE, 50));
+    close(2);
+    // Waiting for an action, then an effect would follow.
+    start();
+    CSequence::RecordAction(m, 9, 7, 1, 1, 0, 0);
+    CreateEffect(fixedAt(HOME, ONE, 50));
+    close(1);
+    // Held where the reset does not look (taken off its mobile), an effect to follow.
+    start();
+    CSequence::RecordAction(other, 9, 7, 1, 1, 0, 0);
+    CreateEffect(fixedAt(HOME, ONE, 50));
+    close(1);
+    CSequence* elsewhere = static_cast<CSequence*>(other->anim.sequence);
+    other->anim.sequence = nullptr;
+    // And a recording left open.
+    start();
+    ASSERT_TRUE(CSequence::Recording());
+    ASSERT_EQ(CSequence::LiveCount(), live + 4);
+    ASSERT_EQ(arts(), (std::vector<int32_t>{FLAME}));
+
+    CSequence::EndAll();
+    EXPECT_FALSE(CSequence::Recording());
+    EXPECT_EQ(m->anim.sequence, nullptr);
+    EXPECT_EQ(CSequence::LiveCount(), live + 1);
+    // The effect it waited for ends, and so does the held one's owner: nothing follows.
+    CMissileGump::DeleteAll();
+    CSequence::OwnerEnded(elsewhere);
+    EXPECT_TRUE(effects().empty());
+    EXPECT_EQ(CSequence::LiveCount(), live);
+    // Effects are made again at once, not recorded.
+    EXPECT_NE(CreateEffect(fixedAt(HOME, FLAME, 2)), nullptr);
+}
+
 // ---- the messages ----
 
 using kvtest::shardmsg::Effect;

@@ -2,7 +2,9 @@
 #include "render/DrawManager.h"
 #include "render/RenderHooks.h"
 #include "world/thelightthingie.h"
+#include "support/HookScope.h"
 #include "support/WorldScene.h"
+#include "world/WorldHooks.h"
 #include "support/datagen/MapFiles.h"
 #include "world/CObjectManager.h"
 #include "world/LandTile.h"
@@ -137,6 +139,25 @@ TEST(LightPass, GhostsSeeNoDarknessAndLevelsCombine) {
     s.light();
     EXPECT_EQ(s.pixel(5, 5), 0x7fff);
     CObjectManager::GetPlayer()->graphic = 400;
+}
+
+// Putting both levels back to 0 is a change of each: the radar and the whole picture are
+// drawn anew, as after any other change of a level.
+TEST(LightPass, ResettingTheLevelsRedrawsTheRadarAndThePicture) {
+    kvtest::HookScope<WorldHooks> hooks{worldHooks};
+    static int radars;
+    radars = 0;
+    worldHooks.renderRadar = [] { ++radars; };
+    thelightthingie::SetGlobalLightLevel(20);
+    thelightthingie::AddPersonalLightLevel(5);
+    SetFullRedrawPending(false);
+    radars = 0;
+    thelightthingie::ResetLightLevels();
+    EXPECT_EQ(thelightthingie::GetGlobalLightLevel(), 0);
+    EXPECT_EQ(thelightthingie::GetPersonalLightLevel(), 0);
+    EXPECT_EQ(radars, 1);
+    EXPECT_TRUE(IsFullRedrawPending());
+    SetFullRedrawPending(false);
 }
 
 TEST(LightPass, PlacingAndRemovingALampDirtiesItsShape) {

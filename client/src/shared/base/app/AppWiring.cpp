@@ -81,6 +81,7 @@ void installFrame() {
 void installConnection() {
     NetHooks& h = netHooks;
     h.drawFrame = GraphicManager::drawFrame;
+    h.endSession = CApp::EndSession;
     h.clearTargetCursor = CApp::ClearTargetCursor;
     h.forgetPlayerPick = ForgetControlTarget;
     objectMessageHooks.requestPeace = [] { CApp::RequestWarMode(0); };

@@ -2,6 +2,7 @@
 #include "ingame/CBBGump.h"
 
 #include "core/AppState.h"
+#include "core/CMMF.h"
 #include "app/CharData.h"
 #include "core/CUnicodeString.h"
 #include "core/FileManager.h"
@@ -39,6 +40,16 @@
 #include "world/Season.h"
 #include "world/Walking.h"
 #include "world/objects.h"
+#include "world/MultiPreview.h"
+#include "world/PathManager.h"
+#include "world/thelightthingie.h"
+#include "ui/CSequence.h"
+#include "ui/CMissileGump.h"
+#include "ui/Desktop.h"
+#include "ingame/CTargetGump.h"
+#include "ingame/PartyList.h"
+#include "app/MacroActions.h"
+#include "app/UiHooksSetup.h"
 
 #include "platform/Clock.h"
 #include "platform/Random.h"
@@ -149,7 +160,9 @@ bool IsPlayerDead() {
 void startup() {
     KVReport::message("CApp::startup: begin.\n");
     if (g_started) return;
+    // Failed allocations, and mapped files the system has no memory for, end here.
     std::set_new_handler(newHandler);
+    SetOutOfMemoryHandler(OutOfMemory);
 
     setStartValues();
     gameClock = GameClock{};
@@ -496,16 +509,70 @@ void ClearGameView() {
     ClearViewRect({0, 0, GraphicManager::getGameplayWindowPixelWidth(), GraphicManager::getGameplayWindowPixelHeight()});
 }
 
+// What belongs to the world the player stood in, and goes with it: at a login confirmation
+// (a second one too), on the way back to the main menu and when the game quits. Each line
+// is the reset of the module that keeps that part of the world.
 void ResetWorld() {
+    // Nothing recorded or replaying in the old world plays on, and its effects go before
+    // the mobiles they fly between (an effect's end would otherwise start the next event).
+    CSequence::EndAll();
+    CMissileGump::DeleteAll();
+    // The picture's ring starts over; facet and season as at the start.
     ResetBackBufferStart();
-    if (CDynamicObj* player = CObjectManager::GetPlayer()) player->personalLight = 0;
-    CObjectManager::RemoveAllButPlayer();
-    MapManager::Reset();
-    ResetWalkState();
     CurrentFacet = 0;
     Season = 1;
+    // Both light levels go to 0; the player's personal light is added again when the
+    // server sends it for the new world.
+    if (CDynamicObj* player = CObjectManager::GetPlayer()) player->personalLight = 0;
+    thelightthingie::ResetLightLevels();
+    // The objects but the player, the map, the walk and the paths through it.
+    CObjectManager::RemoveAllButPlayer();
+    CObjectManager::ClearSavedTexts();
+    MapManager::Reset();
+    ResetWalkState();
+    ClearWalkResyncSent();
+    CMapGump::DropPath();
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
+        player->followFlag = 0;
+        player->followSerial = 0;
+    }
+    // The weather, and what names objects or places of the old world.
+    WeatherManager::Clear();
+    LastTarget::Forget();
+    MacroActions::ForgetArmedWeapons();
     // A message body asked for in the old world will not come.
     ClearBBMessagePending();
+}
+
+// What belongs to the game connection and ends with it: when the main connection is lost
+// (before the switch to another one or the reconnect) and on the way back to the main
+// menu. What the server started or asked for there, and what waits to go out to it.
+void EndSession() {
+    // A recording's closing message would come on this connection.
+    CSequence::ResetRecording();
+    // The server's target request and prompts, the player's own target picks.
+    ClearTargetCursor();
+    targetCallback = nullptr;
+    promptName.clear();
+    promptType = 0;
+    promptNumber = 0;
+    ForgetTargetRequest();
+    ForgetControlTarget();
+    MultiPreview::Clear();
+    MultiPreview::SetPlacing(0);
+    if (inputWindow) inputWindow->ForgetServerPrompt();
+    // Requests waiting to go out to the server, and the answer awaited for one.
+    ClearSpeechQueue();
+    warModeRequest = -1;
+    ClearGumpRequestQueue();
+    ResetPathfindingRequests();
+    // The party, and what the server told of the character.
+    PartyList::Reset();
+    ResetSkillReports();
+    // The remembered strength, dexterity and intelligence belong to the character that
+    // left: the next one's first status report tells no change.
+    if (CPlayerMobile* player = CObjectManager::GetPlayer())
+        for (int32_t& word : player->statusWords) word = -1;
 }
 
 void LoadPlayerFile() {

@@ -135,8 +135,15 @@ void HandleCharacter(int code);
 void ClearBackBuffer();
 // Zeroes the game view's rows of the circular back buffer, following its wrap.
 void ClearGameView();
-// Clears the back buffer's ring start before the world is entered anew.
+// Everything of the world the player stood in goes (the login confirmation, the return to
+// the main menu, the quit): effects and sequences, the picture's ring, facet and season, the
+// light levels, the objects but the player, the map, the walk and paths, the weather, and
+// what names the old world's objects.
 void ResetWorld();
+// Everything of the game connection goes (the main connection lost, the return to the main
+// menu): a recording, the target cursor and prompts, queued speech and requests, the party
+// and what the server told of the character.
+void EndSession();
 // Creates the player mobile with the player serial kept by the object manager.
 void LoadPlayerFile();
 // With the FrameCounter setting on, redraws the typed-input line (and its frame counter) in

@@ -11,7 +11,6 @@
 #include "app/multcli.h"
 #include "frontend/FrontEndHooks.h"
 #include "frontend/LoginScreens.h"
-#include "ingame/PartyList.h"
 #include "ingame/Speech.h"
 #include "media/IntroMovie.h"
 #include "messenger/MessengerStores.h"
@@ -65,7 +64,7 @@ void InstallFrontEndHooks() {
     h.playIntroMovie = PlayIntroMovie;
     h.showCredits = ShowCredits;
     h.openWebPage = OpenWebPage;
-    h.clearParty = PartyList::Clear;
+    h.endSession = CApp::EndSession;
     h.clearMessengerStores = [] {
         ClearMessages();
         ClearAddressBook();

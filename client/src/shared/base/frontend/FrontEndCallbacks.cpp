@@ -64,16 +64,14 @@ void ReturnToMainMenu(CGump*) {
     }
     ShardConnections::Collect();
 
-    // 2. Out of the world.
+    // 2. Out of the world: the login ends, and with it what belonged to the game
+    // connection (the party among it).
     AppState::inWorld = false;
     g_reconnectWanted = false;
     if (CGumpManager::pointerGump) CGumpManager::pointerGump->visible = 0;
     LoginState::gameLoginSent = false;
     LoginState::inGame = false;
-    // The player's remembered strength, dexterity and intelligence belong to the character
-    // that left: the next one's first status report tells no change.
-    if (CPlayerMobile* player = CObjectManager::GetPlayer())
-        for (int32_t& word : player->statusWords) word = -1;
+    frontEndHooks.endSession();
 
     // 3. A fresh, unconnected game connection.
     g_currentSocket = ShardConnections::Create();
@@ -98,9 +96,8 @@ void ReturnToMainMenu(CGump*) {
     if (!frontEndHooks.inDirectFullScreen()) frontEndHooks.setWindowClientSize(0, 0, 640, 480);
     frontEndHooks.clearBackBuffer();
 
-    // 7. A new main menu; 8. no party.
+    // 7. A new main menu (the party went with the session, step 2).
     FrontEnd::CreateMainMenu();
-    frontEndHooks.clearParty();
 }
 
 void QuitToMainMenuCallback(CGump*) { ReturnToMainMenu(nullptr); }

@@ -67,7 +67,7 @@ struct FrontEndHooks {
     // The two scroll offsets of the game view in the window back to 0.
     void (*resetViewOffsets)() = [] { HookNotWired("FrontEndHooks::resetViewOffsets"); };
     void (*clearBackBuffer)() = [] { HookNotWired("FrontEndHooks::clearBackBuffer"); };
-    // CApp::ResetWorld: objects but the player, the map and the walking state.
+    // CApp::ResetWorld: everything of the world the player stood in.
     void (*resetWorld)() = [] { HookNotWired("FrontEndHooks::resetWorld"); };
 
     // --- the rest of the program ---
@@ -79,7 +79,9 @@ struct FrontEndHooks {
         HookNotWired("FrontEndHooks::openWebPage");
         return 0;
     };
-    void (*clearParty)() = [] { HookNotWired("FrontEndHooks::clearParty"); };
+    // CApp::EndSession: what belonged to the game connection (a recording, the target cursor,
+    // queued requests, the party, the character's remembered statistics).
+    void (*endSession)() = [] { HookNotWired("FrontEndHooks::endSession"); };
     // The messenger's messages and address book emptied (ClearMessages, ClearAddressBook),
     // and what shows them told.
     void (*clearMessengerStores)() = [] { HookNotWired("FrontEndHooks::clearMessengerStores"); };
@@ -124,7 +126,7 @@ struct FrontEndHooks {
         visit("playIntroMovie", &FrontEndHooks::playIntroMovie);
         visit("showCredits", &FrontEndHooks::showCredits);
         visit("openWebPage", &FrontEndHooks::openWebPage);
-        visit("clearParty", &FrontEndHooks::clearParty);
+        visit("endSession", &FrontEndHooks::endSession);
         visit("clearMessengerStores", &FrontEndHooks::clearMessengerStores);
         visit("createCharacter", &FrontEndHooks::createCharacter);
         visit("showErrorBox", &FrontEndHooks::showErrorBox);

@@ -148,6 +148,8 @@ int32_t CMapGump::HitTest(int32_t hx, int32_t hy) { return hx >= 0 && hy >= 0 &&
 
 void CMapGump::WalkTowardCursor() { StepAlongPath(); }
 
+void CMapGump::DropPath() { dropPath(); }
+
 // --- left button ------------------------------------------------------------------------
 
 void CMapGump::OnLButtonDown(int32_t px, int32_t py) {

@@ -50,6 +50,8 @@ public:
     void PathfindToPoint(int32_t x, int32_t y);
     // Every world tick: one step along the active path.
     static void StepAlongPath();
+    // The path being walked is dropped (the world it leads through has gone).
+    static void DropPath();
     // The yes/no questions before an attack on an innocent and before a target pick that
     // may flag the player criminal.
     static void AskAttackInnocent(uint32_t serial);

@@ -26,6 +26,14 @@ bool set = false;
 int32_t kind = 0;
 int32_t x = 0, y = 0;
 uint16_t graphic = 0;
+
+void Forget() {
+    serial = 0;
+    set = false;
+    kind = 0;
+    x = y = 0;
+    graphic = 0;
+}
 } // namespace LastTarget
 
 namespace {

@@ -75,4 +75,6 @@ extern bool set;
 extern int32_t kind;
 extern int32_t x, y;
 extern uint16_t graphic;
+// No last target (the world it was in has gone).
+void Forget();
 } // namespace LastTarget

@@ -26,4 +26,12 @@ void Clear() {
     if (PartyGump* window = PartyGump::Current(); window && window->IsAlive()) window->BlankLootLine();
 }
 
+void Reset() {
+    Clear();
+    invitingLeader = 0;
+    invitationPending = 0;
+    mayLootMe = 1;
+    playerIsLeader = 1;
+}
+
 } // namespace PartyList

@@ -26,5 +26,8 @@ int32_t FindMember(uint32_t serial);
 // Empties the ten members (the invitation and the flags stay) and blanks the party
 // window's loot line.
 void Clear();
+// The party as at the start: no members, no invitation, the flags at their start values
+// (the game connection that made the party has ended).
+void Reset();
 
 } // namespace PartyList

@@ -267,6 +267,9 @@ void CClientSock::OnDisconnect(const char*) {
         ShardConnections::SetActive(nullptr);
 
         if (this != g_currentSocket) return;
+        // What the lost main connection started or asked for ends with it, before another
+        // connection takes over or a new one is made.
+        netHooks.endSession();
         if (ShardConnections::Count() > 0) {
             netHooks.clearWorldForSwitch();
             netHooks.switchServer(ShardConnections::First());

@@ -564,6 +564,12 @@ void SendTargetCancel() {
     MultiPreview::SetPlacing(0);
 }
 
+void ForgetTargetRequest() {
+    TargetType = 0;
+    TargetCursorId = 0;
+    TargetCursorFlag = 0;
+}
+
 void SendDoubleClick(uint32_t serial) {
     uint8_t buffer[8];
     MessageWriter message(buffer);

@@ -227,6 +227,8 @@ extern uint8_t TargetType;
 // y 0xFFFF, z 0 and graphic 0; then the target cursor ends, its flag is cleared and an
 // input field waiting for a player pick is forgotten.
 void SendTargetCancel();
+// The server's target request is forgotten unanswered (its connection has ended).
+void ForgetTargetRequest();
 
 // The double-click request 0x06 on the current connection (nothing without one), the
 // serial as given: with bit 31 set it asks for the mobile's paperdoll.

@@ -21,6 +21,9 @@ struct NetHooks {
     void (*switchServer)(ShardConnection* connection) = [](ShardConnection*) {
         HookNotWired("NetHooks::switchServer");
     };
+    // CApp::EndSession: what the main connection started or asked for ends with it (run
+    // once when it is lost, before the switch to another connection or the reconnect).
+    void (*endSession)() = [] { HookNotWired("NetHooks::endSession"); };
     // True while a waiting gump is shown.
     bool (*waitingGumpShown)() = [] {
         HookNotWired("NetHooks::waitingGumpShown");
@@ -55,6 +58,7 @@ struct NetHooks {
         visit("showSystemMessage", &NetHooks::showSystemMessage);
         visit("clearWorldForSwitch", &NetHooks::clearWorldForSwitch);
         visit("switchServer", &NetHooks::switchServer);
+        visit("endSession", &NetHooks::endSession);
         visit("waitingGumpShown", &NetHooks::waitingGumpShown);
         visit("openConnectionLostGump", &NetHooks::openConnectionLostGump);
         visit("chooseLoginServer", &NetHooks::chooseLoginServer);

@@ -57,6 +57,11 @@ public:
 
     // A server text prompt waits for its answer.
     bool promptPending = false;
+    // The prompt is no longer awaited (its connection has ended): Enter speaks again.
+    void ForgetServerPrompt() {
+        promptPending = promptUnicode = false;
+        promptSerial = promptId = 0;
+    }
     bool promptUnicode = false;
     uint32_t promptSerial = 0;
     uint32_t promptId = 0;

@@ -7,11 +7,16 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 bool g_recording = false;
 CSequence* g_recorded = nullptr;
 int32_t g_live = 0;
+// Every sequence alive, recorded or replaying, so that a world reset can reach them all.
+std::vector<CSequence*> g_all;
 // Set while a sequence performs an event: what it starts is played, never recorded into a
 // sequence being recorded meanwhile.
 int32_t g_playing = 0;
@@ -43,6 +48,7 @@ bool namesTarget(int32_t kind) {
 CSequence::CSequence() {
     KVReport::message("CSequence::CSequence(): begin.\n");
     ++g_live;
+    g_all.push_back(this);
 }
 
 CSequence::~CSequence() {
@@ -55,6 +61,7 @@ CSequence::~CSequence() {
         g_recorded = nullptr;
         g_recording = false;
     }
+    g_all.erase(std::remove(g_all.begin(), g_all.end(), this), g_all.end());
     --g_live;
 }
 
@@ -148,8 +155,9 @@ void CSequence::Next() { RunFrom(m_current ? m_current->next : nullptr); }
 void CSequence::OwnerEnded(CSequence* sequence) {
     if (!sequence) return;
     // During shutdown nothing may start again: no sounds after the sound manager, no new
-    // effects in a gump tree being torn down.
-    if (shutdownSequenceStarted) {
+    // effects in a gump tree being torn down. A sequence of a world that has gone ends with
+    // what it waited for.
+    if (shutdownSequenceStarted || sequence->m_dropped) {
         delete sequence;
         return;
     }
@@ -225,6 +233,32 @@ void CSequence::ResetRecording() {
     g_recorded = nullptr;
     g_recording = false;
     delete s;
+}
+
+void CSequence::EndAll() {
+    ResetRecording();
+    // Each replaying sequence has one owner: an effect at the top of the gump tree or a
+    // mobile's action. Those found here let go of it and it goes now; one whose owner is
+    // elsewhere is only marked, and goes, unplayed, when that owner ends.
+    for (CSequence* s : g_all) s->m_dropped = true;
+    std::vector<CSequence*> found;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+        if (!g->IsAlive() || !g->IsMissileGump()) continue;
+        CMissileGump* e = static_cast<CMissileGump*>(g);
+        if (e->sequence) found.push_back(e->sequence);
+        e->sequence = nullptr;
+    }
+    auto letGo = [&found](CMobile* m) {
+        if (!m || !m->anim.sequence) return;
+        found.push_back(static_cast<CSequence*>(m->anim.sequence));
+        m->anim.sequence = nullptr;
+    };
+    for (CMobile* m = CObjectManager::mobileList.head; m; m = m->mobileNext) letGo(m);
+    letGo(CObjectManager::GetPlayer());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (CSequence* s : found)
+        if (std::find(g_all.begin(), g_all.end(), s) != g_all.end()) delete s;
 }
 
 int32_t CSequence::LiveCount() { return g_live; }

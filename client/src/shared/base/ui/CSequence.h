@@ -55,8 +55,11 @@ public:
     // The effect or action a sequence waited for has ended; during shutdown the sequence is
     // deleted instead of going on.
     static void OwnerEnded(CSequence* sequence);
-    // Drops the recording (tests, a new connection).
+    // Drops the recording: its closing message would come on the connection that started it.
     static void ResetRecording();
+    // Drops the recording and every replaying sequence, unplayed (the world they play in
+    // goes): none goes on when the effect or action it waits for ends.
+    static void EndAll();
     // Sequences alive (recorded, replaying or waiting).
     static int32_t LiveCount();
 
@@ -78,5 +81,6 @@ private:
     Node* m_current = nullptr;
     int32_t m_count = 0;
     bool m_capWarned = false;
+    bool m_dropped = false;
     uint8_t m_repeat = 0;
 };

@@ -165,6 +165,7 @@ void AddPersonalLightLevel(int32_t delta) {
 void ResetLightLevels() {
     g_global = 0;
     g_personal = 0;
+    levelsChanged();
 }
 
 int32_t CurrentAmbientDarkness() {

@@ -22,7 +22,7 @@ int32_t GetGlobalLightLevel();
 int32_t GetPersonalLightLevel();
 void SetGlobalLightLevel(int32_t level);
 void AddPersonalLightLevel(int32_t delta);
-// Both levels to 0 (world reset, season change).
+// Both levels to 0 (world reset, season change), with the radar and the picture redrawn.
 void ResetLightLevels();
 // The ambient darkness the passes start from.
 int32_t CurrentAmbientDarkness();

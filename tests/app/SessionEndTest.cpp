@@ -1,0 +1,346 @@
+// What a session leaves behind. A session is played against the scripted shard through the
+// client's own wiring: the login confirmation, the night and the player's own light, the
+// facet and the season, an effect, a replaying sequence and a recording left open, a target
+// request and a text prompt, the weather, a trade, the party and its invitation, a status
+// report, a follow, a step, queued speech and a war-mode request. Then the world is reset or
+// the connection is lost, and every piece of world and session state is compared with what
+// the program starts with. Each piece is a named field of the snapshot, so a part the reset
+// forgets shows by its name in the failure.
+#include "app/CApp.h"
+#include "app/ServerMessages.h"
+#include "core/AppState.h"
+#include "frontend/FrontEndCallbacks.h"
+#include "frontend/LoginScreens.h"
+#include "ingame/CBBGump.h"
+#include "ingame/CMapGump.h"
+#include "ingame/CTargetGump.h"
+#include "ingame/PartyList.h"
+#include "ingame/WeatherManager.h"
+#include "net/CClientSock.h"
+#include "net/ClientMessages.h"
+#include "net/LoginState.h"
+#include "net/ShardConnection.h"
+#include "render/BackBuffer.h"
+#include "support/ShardClient.h"
+#include "support/testshard/PlacementMessages.h"
+#include "support/testshard/GumpMessages.h"
+#include "support/testshard/ObjectWindowMessages.h"
+#include "support/testshard/ShardMessages.h"
+#include "support/testshard/TalkMessages.h"
+#include "support/testshard/WorldMessages.h"
+#include "support/ui/ControlData.h"
+#include "support/ui/InputDriver.h"
+#include "support/ui/PlayerWindowData.h"
+#include "support/ui/PlayerWorld.h"
+#include "ui/CGump.h"
+#include "ui/CGumpManager.h"
+#include "ui/CInputWindow.h"
+#include "ui/CSequence.h"
+#include "ui/Desktop.h"
+#include "world/CMobile.h"
+#include "world/CObjectManager.h"
+#include "world/MultiPreview.h"
+#include "world/PathManager.h"
+#include "world/Season.h"
+#include "world/TileData.h"
+#include "world/Walking.h"
+#include "world/thelightthingie.h"
+#include "support/datagen/TileDataWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using kvtest::Bytes;
+namespace sm = kvtest::shardmsg;
+namespace PW = kvtest::PW;
+
+constexpr uint32_t PLAYER = 1, PARTNER = 0x200;
+constexpr uint32_t THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600;
+
+using Snapshot = std::map<std::string, int64_t>;
+
+bool transientWindow(CGump* g) {
+    return !g->IsMapGump() && !g->IsGameAreaEdge() && !g->IsInputGump() && !g->IsPointerGump() &&
+           g != FrontEnd::mainMenuGump;
+}
+
+// The world the player stood in.
+Snapshot worldSnapshot() {
+    Snapshot s;
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    s["light.global"] = thelightthingie::GetGlobalLightLevel();
+    s["light.personal"] = thelightthingie::GetPersonalLightLevel();
+    s["player.personalLight"] = player ? player->personalLight : 0;
+    s["facet"] = CurrentFacet;
+    s["season"] = Season;
+    s["backBuffer.ringStart"] = BackBuffer.start;
+    int64_t objects = 0;
+    for (CDynamicObj* o = CObjectManager::registry.head; o; o = o->registryNext)
+        if (o != player && !(o->parent && o->parent == player)) ++objects;
+    s["objects.besidesThePlayersOwn"] = objects;
+    int64_t mobiles = 0;
+    for (CMobile* m = CObjectManager::mobileList.head; m; m = m->mobileNext)
+        if (m != player) ++mobiles;
+    s["mobiles.besidesThePlayer"] = mobiles;
+    int64_t effects = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsMissileGump()) ++effects;
+    s["effects"] = effects;
+    s["sequences.alive"] = CSequence::LiveCount();
+    s["sequence.recording"] = CSequence::Recording();
+    const WalkState& walk = GetWalkState();
+    s["walk.queuedSteps"] = walk.length;
+    s["walk.unconfirmedSteps"] = walk.unconfirmed;
+    s["walk.nextSequence"] = walk.nextSequence;
+    s["walk.followMode"] = walk.followMode;
+    s["path.walking"] = pathfinding.active;
+    s["player.following"] = player ? player->followFlag : 0;
+    s["weather.kind"] = WeatherManager::Kind();
+    s["weather.particles"] = WeatherManager::LiveCount();
+    s["lastTarget.set"] = LastTarget::set;
+    s["board.messagePending"] = BBMessagePending;
+    s["overheadTexts.saved"] = CObjectManager::SavedTextCount();
+    return s;
+}
+
+// What belonged to the game connection.
+Snapshot sessionSnapshot() {
+    Snapshot s;
+    s["sequence.recording"] = CSequence::Recording();
+    s["target.cursorUp"] = CApp::targeting;
+    s["target.callbackSet"] = CApp::targetCallback != nullptr;
+    s["target.serverType"] = TargetType;
+    s["target.serverCursorId"] = TargetCursorId;
+    s["prompt.type"] = CApp::promptType;
+    s["prompt.number"] = CApp::promptNumber;
+    s["inputLine.serverPromptPending"] = inputWindow && inputWindow->promptPending;
+    s["placement.components"] = MultiPreview::ComponentCount();
+    s["placement.placing"] = MultiPreview::IsPlacing();
+    s["speech.queued"] = CApp::QueuedSpeechCount();
+    s["warMode.request"] = CApp::warModeRequest;
+    s["desktop.requestsQueued"] = int64_t(Desktop::state.queue.size()) + (Desktop::state.queueEmpty ? 0 : 1);
+    int64_t members = 0;
+    for (const auto& m : PartyList::members)
+        if (m.serial) ++members;
+    s["party.members"] = members;
+    s["party.invitationPending"] = PartyList::invitationPending;
+    s["party.invitingLeader"] = PartyList::invitingLeader;
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    s["player.rememberedStrength"] = player ? player->statusWords[0] : -1;
+    return s;
+}
+
+Snapshot everything() {
+    Snapshot s = worldSnapshot();
+    for (const auto& [name, value] : sessionSnapshot()) s[name] = value;
+    int64_t windows = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (transientWindow(g) && !g->IsMissileGump()) ++windows;
+    s["windows.transient"] = windows;
+    return s;
+}
+
+// The program's state before its first login.
+const Snapshot& freshStart() {
+    static const Snapshot fresh = {
+        {"light.global", 0}, {"light.personal", 0}, {"player.personalLight", 0}, {"facet", 0}, {"season", 1},
+        {"backBuffer.ringStart", 0}, {"objects.besidesThePlayersOwn", 0}, {"mobiles.besidesThePlayer", 0},
+        {"effects", 0}, {"sequences.alive", 0}, {"sequence.recording", 0}, {"walk.queuedSteps", 0},
+        {"walk.unconfirmedSteps", 0}, {"walk.nextSequence", 0}, {"walk.followMode", 0}, {"path.walking", 0},
+        {"player.following", 0}, {"weather.kind", WeatherManager::KIND_NONE}, {"weather.particles", 0},
+        {"lastTarget.set", 0}, {"board.messagePending", 0}, {"overheadTexts.saved", 0},
+        {"target.cursorUp", 0}, {"target.callbackSet", 0}, {"target.serverType", 0}, {"target.serverCursorId", 0},
+        {"prompt.type", 0}, {"prompt.number", 0}, {"inputLine.serverPromptPending", 0},
+        {"placement.components", 0}, {"placement.placing", 0}, {"speech.queued", 0}, {"warMode.request", -1},
+        {"desktop.requestsQueued", 0}, {"party.members", 0}, {"party.invitationPending", 0}, {"party.invitingLeader", 0},
+        {"player.rememberedStrength", -1}, {"windows.transient", 0},
+    };
+    return fresh;
+}
+
+// The fields of `actual` that differ from the fresh start's, one per line.
+std::string differences(const Snapshot& actual, std::initializer_list<const char*> except = {}) {
+    std::ostringstream out;
+    for (const auto& [name, value] : actual) {
+        bool skipped = false;
+        for (const char* e : except) skipped = skipped || name == e;
+        if (skipped) continue;
+        auto fresh = freshStart().find(name);
+        if (fresh == freshStart().end()) out << name << ": no start value\n";
+        else if (fresh->second != value) out << name << " is " << value << ", at the start " << fresh->second << "\n";
+    }
+    return out.str();
+}
+
+class SessionEnd : public ::testing::Test {
+protected:
+    kvtest::InputDriver input{800, 600};
+    kvtest::ControlData data{kvtest::addPlayerWindowArts, kvtest::addPlayerWindowItems};
+    kvtest::PlayerWorld world;
+    kvtest::TestShard shard;
+    CInputWindow line;
+
+    void SetUp() override {
+        kvtest::TileDataWriter tiles;
+        kvtest::addPlayerWindowTiles(tiles);
+        const Bytes b = tiles.bytes();
+        TileData::LoadFromBytes(b.data(), b.size());
+        inputWindow = &line;
+        ASSERT_NE(kvtest::connectGameClient(shard), nullptr);
+        ServerMessages::Install();
+    }
+    void TearDown() override {
+        CApp::EndSession();
+        CApp::ResetWorld();
+        CGumpManager::CloseAllGumps();
+        CGumpManager::FreeClosedGumps();
+        FrontEnd::mainMenuGump = nullptr;
+        inputWindow = nullptr;
+        AppState::inWorld = false;
+        g_reconnectWanted = false;
+        LoginState::Reset();
+        kvtest::disconnectClient(shard);
+    }
+
+    void send(const Bytes& m) { ASSERT_TRUE(shard.sendMessage(m)); }
+    // Lets the client take everything sent so far.
+    void settle() { shard.quietFor(80); }
+
+    void confirmLogin() {
+        sm::Placement p;
+        p.serial = PLAYER;
+        p.x = 100;
+        p.y = 100;
+        send(sm::loginConfirm(p));
+        settle();
+        AppState::inWorld = true;
+    }
+
+    // A session that touches every part of the snapshot; each part is checked to have
+    // changed, so that the comparison after the end proves something.
+    void playSession() {
+        confirmLogin();
+        // The season first: its change puts the light levels back.
+        send(sm::facet(2));
+        send(sm::season(3, 0));
+        send(sm::globalLight(20));
+        send(sm::personalLight(PLAYER, 5));
+        // An effect that stays, a sequence that replays it, and a recording left open.
+        sm::Effect e;
+        e.type = 2;
+        e.graphic = 0x36B0;
+        e.fromX = 101;
+        e.fromY = 100;
+        e.duration = 200;
+        send(sm::graphicEffect(e));
+        send(sm::effectSequence(0));
+        send(sm::graphicEffect(e));
+        send(sm::effectSequence(3));
+        send(sm::effectSequence(0));
+        // The server asks for a target and a text; it sends the weather.
+        send(sm::targetRequest(0, 0x55));
+        send(sm::asciiPrompt(PLAYER, 7));
+        send(sm::weather(0, 20, 10));
+        // A trade with a partner who is in the party and invites the player again.
+        sm::WorldItem box;
+        box.serial = THEIR_BOX;
+        box.graphic = PW::CHEST;
+        box.x = 101;
+        box.y = 100;
+        send(sm::worldItem(box));
+        sm::Mobile partner;
+        partner.serial = PARTNER;
+        partner.x = 101;
+        partner.y = 101;
+        send(sm::incomingMobile(partner, {}));
+        send(sm::equipItem(THEIR_BOX, PW::CHEST, 0, 28, PARTNER, 0));
+        send(sm::equipItem(OWN_BOX, PW::CHEST, 0, 28, PLAYER, 0));
+        send(sm::secureTrade(0, PARTNER, OWN_BOX, THEIR_BOX, "Partner", true));
+        send(sm::partyRoster({PLAYER, PARTNER}));
+        send(sm::partyInvitation(PARTNER));
+        sm::StatusFields status;
+        status.serial = PLAYER;
+        status.name = "me";
+        status.extended = true;
+        status.strength = 50;
+        send(sm::mobileStatus(status));
+        settle();
+        // The player's own: a step, speech the throttle holds back, a war-mode request;
+        // then the server has the player follow (a step of the player's own ends it).
+        RequestKeyStep(3, 0);
+        CApp::QueueSpeech("held back", 0, 0);
+        CApp::RequestWarMode(1);
+        send(sm::follow(PLAYER, PARTNER));
+        settle();
+
+        const Snapshot played = everything();
+        for (const char* changed :
+             {"light.global", "light.personal", "player.personalLight", "facet", "season", "objects.besidesThePlayersOwn",
+              "mobiles.besidesThePlayer", "effects", "sequences.alive", "sequence.recording", "walk.queuedSteps",
+              "walk.followMode", "player.following", "weather.kind", "target.cursorUp", "target.serverCursorId",
+              "inputLine.serverPromptPending", "speech.queued", "warMode.request", "party.members",
+              "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient"}) {
+            EXPECT_NE(played.at(changed), freshStart().at(changed)) << "the session did not change " << changed;
+        }
+    }
+};
+
+TEST_F(SessionEnd, TheReturnToTheMainMenuLeavesTheStateOfAFreshStart) {
+    playSession();
+    ASSERT_FALSE(HasFailure());
+    ReturnToMainMenu(nullptr);
+    EXPECT_EQ(differences(everything()), "");
+    ASSERT_NE(FrontEnd::mainMenuGump, nullptr);
+}
+
+// A second login confirmation resets the world the first one placed the player in: what the
+// confirmation sets anew (the map, the facet) aside, the world is as at the start, and the
+// night and the player's own light of the next world are the server's, not added to the last.
+TEST_F(SessionEnd, ASecondLoginConfirmationStartsTheWorldAfresh) {
+    playSession();
+    ASSERT_FALSE(HasFailure());
+    confirmLogin();
+    EXPECT_EQ(differences(worldSnapshot()), "");
+    send(sm::globalLight(20));
+    send(sm::personalLight(PLAYER, 5));
+    settle();
+    EXPECT_EQ(thelightthingie::GetGlobalLightLevel(), 20);
+    EXPECT_EQ(thelightthingie::GetPersonalLightLevel(), 5);
+    EXPECT_EQ(CObjectManager::GetPlayer()->personalLight, 5);
+}
+
+// The main connection is lost in the world: what it started or asked for ends with it (the
+// world stays shown behind the box until the player leaves it). The next session's effects
+// play instead of being recorded.
+TEST_F(SessionEnd, ALostConnectionEndsWhatItStarted) {
+    playSession();
+    ASSERT_FALSE(HasFailure());
+    shard.close();
+    for (int i = 0; i < 20 && ShardConnections::Count() > 0; ++i) ShardConnections::PollAll();
+    ASSERT_EQ(ShardConnections::Count(), 0) << "the loss was not noticed";
+    EXPECT_EQ(differences(sessionSnapshot()), "");
+
+    // The next session, on a new connection.
+    kvtest::disconnectClient(shard);
+    ASSERT_NE(kvtest::connectGameClient(shard), nullptr);
+    ServerMessages::Install();
+    confirmLogin();
+    sm::Effect e;
+    e.type = 2;
+    e.graphic = 0x36B0;
+    e.fromX = 101;
+    e.fromY = 100;
+    e.duration = 200;
+    send(sm::graphicEffect(e));
+    settle();
+    EXPECT_EQ(worldSnapshot().at("effects"), 1) << "the effect was swallowed by the last session's recording";
+}
+
+} // namespace
