@@ -374,6 +374,14 @@ void CDragGump::Close() {
     if (!IsAlive()) return;
     if (g_drag == this) g_drag = nullptr;
     setPreview(nullptr, -1);
+    // The paperdoll the item came off shows its layer as held until the drag ends.
+    if (sourcePaperdoll && sourcePaperdoll->IsAlive() && sourcePaperdoll->IsPaperdoll()) {
+        auto* source = static_cast<CPaperdollGump*>(sourcePaperdoll);
+        source->pressedLayer = -1;
+        source->previewing = 0;
+        source->SetDirty();
+    }
+    sourcePaperdoll = nullptr;
     if (!isMailbag) CObjectManager::holding = false;
     CGump::Close();
 }
