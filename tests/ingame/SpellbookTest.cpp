@@ -177,6 +177,30 @@ TEST_F(Spellbooks, IconsAreDraggedOutAndCastOnADoubleClick) {
     EXPECT_FALSE(kvtest::isTopLevel(icon));
 }
 
+// Pressing an icon and dragging it away is a drag, not the first click of a double click:
+// one click right after it casts nothing; a shake of a few pixels still counts.
+TEST_F(Spellbooks, DraggingAnIconIsNoClickOfADoubleClick) {
+    auto* icon = new CSpellIconGump(300, 300, 17);
+    CGump::Link(icon, nullptr);
+    const struct {
+        int32_t dx;
+        std::vector<std::string> cast;
+    } cases[] = {{20, {}}, {3, {"86 18"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dx);
+        input.run(1000);
+        const int32_t x = icon->x + 10, y = icon->y + 10;
+        input.press(x, y);
+        input.move(x + c.dx, y);
+        input.run(20);
+        input.release(x + c.dx, y);
+        input.click(x + c.dx, y);
+        input.run(1000);
+        EXPECT_EQ(commands(), c.cast);
+        icon->x = 300;
+    }
+}
+
 TEST_F(Spellbooks, TheServerOpensTheBookAndItRedrawsWithItsContents) {
     kvtest::HookScope<ObjectMessageHooks> objects{objectMessageHooks};
     kvtest::HookScope<WorldHooks> worlds{worldHooks};
