@@ -26,6 +26,7 @@
 #include "render/BackBuffer.h"
 #include "support/HookScope.h"
 #include "support/InstallFolder.h"
+#include "support/MessageDelivery.h"
 #include "support/ReportLog.h"
 #include "support/ShardClient.h"
 #include "support/datagen/DesktopFiles.h"
@@ -318,6 +319,45 @@ TEST_F(DesktopStoreTest, QueuedContainersAreAskedForThreeSecondsApartAndPlacedOn
     SendNextGumpRequest();
     EXPECT_TRUE(Desktop::state.queueEmpty);
     EXPECT_TRUE(received().empty());
+}
+
+// A container and a spellbook saved minimised come back minimised where they were saved
+// when the server opens them (0x24), not in the minimise grid; restored, each opens where
+// the server put it. The next save writes both again.
+TEST_F(DesktopStoreTest, AMinimisedContainerOrSpellbookComesBackAtItsSavedPlace) {
+    constexpr uint32_t BOOK = 0x40000012;
+    carryBagInPack();
+    CObjectManager::AddItemToContainer(BOOK, kvtest::PW::BAG, 0, 1, 60, 40, PACK, 0);
+    const uint8_t arranged = AutoArrangeMinimized;
+    AutoArrangeMinimized = 1;
+    Desktop::AddPending({DSK_CONTAINER, PACK, 1, 0, 0, 0, 500, 40});
+    Desktop::AddPending({DSK_SPELLBOOK, BOOK, 1, 0, 0, 0, 600, 300});
+    Desktop::Enqueue(PACK);
+    Desktop::Enqueue(BOOK);
+    const struct {
+        uint32_t serial;
+        uint16_t gump;
+        int32_t x, y;
+    } cases[] = {{PACK, 60, 500, 40}, {BOOK, 0xFFFF, 600, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serial);
+        kvtest::deliverToHandler(kvtest::shardmsg::openContainer(c.serial, c.gump));
+        CGump* g = CGumpManager::topGump;
+        while (g && !(c.gump == 0xFFFF ? g->IsSpellbookGump() : g->IsContainerGump())) g = g->nextSibling;
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->minimized, 1);
+        EXPECT_EQ(std::pair(g->x, g->y), std::pair(c.x, c.y));
+        CGump::Restore(g);
+        EXPECT_EQ(g->minimized, 0);
+        EXPECT_NE(std::pair(g->x, g->y), std::pair(c.x, c.y));
+    }
+    EXPECT_TRUE(Desktop::state.queue.empty());
+    // Both are written again at the next save, the spellbook by its book's serial.
+    std::vector<std::pair<int32_t, uint32_t>> carried;
+    for (const DesktopRecord& r : DesktopStore::Collect().records)
+        if (r.type == DSK_CONTAINER || r.type == DSK_SPELLBOOK) carried.push_back({r.type, r.serial});
+    EXPECT_EQ(carried, (std::vector<std::pair<int32_t, uint32_t>>{{DSK_CONTAINER, PACK}, {DSK_SPELLBOOK, BOOK}}));
+    AutoArrangeMinimized = arranged;
 }
 
 // The demo install's default desktop at a first login: the paperdoll and the status bar are
