@@ -42,6 +42,8 @@
 #include "ui/Desktop.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/PlayerView.h"
+#include "render/BackBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,7 @@ protected:
             if (!shard.receiveMessage(m, 500)) break;
             char text[48];
             if (m[0] == 0x06) std::snprintf(text, sizeof text, "06 %08x", be32(m, 1));
+            else if (m[0] == 0x09) std::snprintf(text, sizeof text, "09 %08x", be32(m, 1));
             else if (m[0] == 0x34) std::snprintf(text, sizeof text, "34 %u %08x", m[5], be32(m, 6));
             else std::snprintf(text, sizeof text, "%02x", m[0]);
             out.push_back(text);
@@ -545,6 +548,52 @@ TEST_F(MacroActionTest, EachActionSendsItsMessage) {
         EXPECT_EQ(received(), c.sent) << c.code;
     }
     LastTarget::set = false;
+}
+
+// AllNames asks for the names of the mobiles and corpses drawn on the game view, not of every
+// one the client knows: the server tells of them farther out than the view reaches.
+TEST_F(MacroActionTest, AllNamesClicksWhatIsOnTheGameViewOnly) {
+    MacroActions::Install();
+    ViewOffset = PlayerViewOffset(100, 100, 0);
+    namespace sm = kvtest::shardmsg;
+    const struct {
+        uint32_t serial;
+        uint16_t x, y;
+        bool corpse, named;
+    } objects[] = {
+        {0x21, 101, 101, false, true},          // beside the player
+        {0x22, 114, 114, false, false},         // known, below the view
+        {0x23, 100, 86, false, false},          // known, right of it
+        {0x40000031, 99, 101, true, true},      // a corpse beside the player
+        {0x40000032, 86, 86, true, false},      // a corpse above the view
+    };
+    for (const auto& o : objects) {
+        if (o.corpse) {
+            sm::WorldItem item;
+            item.serial = o.serial;
+            item.graphic = 8198;
+            item.x = o.x;
+            item.y = o.y;
+            kvtest::deliverToHandler(sm::worldItem(item));
+        } else {
+            sm::Mobile m;
+            m.serial = o.serial;
+            m.x = o.x;
+            m.y = o.y;
+            kvtest::deliverToHandler(sm::incomingMobile(m, {}));
+        }
+        ASSERT_NE(CObjectManager::FindObject(o.serial), nullptr) << o.serial;
+    }
+    received(); // what the client asks of its own on meeting them
+    EXPECT_EQ(run(CApp::MACRO_ALLNAMES), 1);
+    std::vector<std::string> expected;
+    for (const auto& o : objects) {
+        char text[16];
+        std::snprintf(text, sizeof text, "09 %08x", o.serial);
+        if (o.named) expected.push_back(text);
+    }
+    EXPECT_EQ(received(), expected);
+    ViewOffset = {};
 }
 
 TEST_F(MacroActionTest, ArmDisarmPutsTheWeaponAwayTakesItBackAndWaits22Ticks) {

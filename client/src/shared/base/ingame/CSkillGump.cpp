@@ -113,6 +113,8 @@ void SkillStateButton::OnLButtonUp(int32_t, int32_t) {
 // --- the window ------------------------------------------------------------------------------
 
 CSkillGump::CSkillGump(int32_t gx, int32_t gy) : CGump(gx, gy, nullptr, nullptr, 2, 0, 300) {
+    // The skill names are not read from the data files again here: the window opens on the
+    // server's skill list, and names the server sent (0x3A kind 0xFE) would be lost.
     label = "skill gump";
     gumpArt = 8000;
     width = GumpArtWidth(8000);
