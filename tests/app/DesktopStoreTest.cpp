@@ -605,7 +605,9 @@ TEST_F(MacroActionTest, ArmDisarmPutsTheWeaponAwayTakesItBackAndWaits22Ticks) {
     CApp::macroRun.armWait = 0;
     run(CApp::MACRO_ARMDISARM, 2); // the right hand holds the sword: into the backpack
     EXPECT_EQ(received(), (std::vector<std::string>{"07", "08"}));
-    world.player->layers[1] = nullptr; // the server moved it
+    // The server moves it into the backpack (0x25), out of the hand.
+    CObjectManager::AddItemToContainer(0x40000020, kvtest::PW::BAG, 0, 1, 10, 10, PACK, 0);
+    ASSERT_EQ(world.player->layers[1], nullptr);
     run(CApp::MACRO_ARMDISARM, 2); // too soon: nothing, and the wait starts again
     EXPECT_TRUE(received().empty());
     EXPECT_EQ(CApp::macroRun.armWait, CApp::MACRO_ARM_WAIT_TICKS);
