@@ -26,6 +26,7 @@
 #include "render/BackBuffer.h"
 #include "support/HookScope.h"
 #include "support/InstallFolder.h"
+#include "support/MessageDelivery.h"
 #include "support/ReportLog.h"
 #include "support/ShardClient.h"
 #include "support/datagen/DesktopFiles.h"
@@ -41,6 +42,8 @@
 #include "ui/Desktop.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/PlayerView.h"
+#include "render/BackBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,7 @@ protected:
             if (!shard.receiveMessage(m, 500)) break;
             char text[48];
             if (m[0] == 0x06) std::snprintf(text, sizeof text, "06 %08x", be32(m, 1));
+            else if (m[0] == 0x09) std::snprintf(text, sizeof text, "09 %08x", be32(m, 1));
             else if (m[0] == 0x34) std::snprintf(text, sizeof text, "34 %u %08x", m[5], be32(m, 6));
             else std::snprintf(text, sizeof text, "%02x", m[0]);
             out.push_back(text);
@@ -320,6 +324,45 @@ TEST_F(DesktopStoreTest, QueuedContainersAreAskedForThreeSecondsApartAndPlacedOn
     EXPECT_TRUE(received().empty());
 }
 
+// A container and a spellbook saved minimised come back minimised where they were saved
+// when the server opens them (0x24), not in the minimise grid; restored, each opens where
+// the server put it. The next save writes both again.
+TEST_F(DesktopStoreTest, AMinimisedContainerOrSpellbookComesBackAtItsSavedPlace) {
+    constexpr uint32_t BOOK = 0x40000012;
+    carryBagInPack();
+    CObjectManager::AddItemToContainer(BOOK, kvtest::PW::BAG, 0, 1, 60, 40, PACK, 0);
+    const uint8_t arranged = AutoArrangeMinimized;
+    AutoArrangeMinimized = 1;
+    Desktop::AddPending({DSK_CONTAINER, PACK, 1, 0, 0, 0, 500, 40});
+    Desktop::AddPending({DSK_SPELLBOOK, BOOK, 1, 0, 0, 0, 600, 300});
+    Desktop::Enqueue(PACK);
+    Desktop::Enqueue(BOOK);
+    const struct {
+        uint32_t serial;
+        uint16_t gump;
+        int32_t x, y;
+    } cases[] = {{PACK, 60, 500, 40}, {BOOK, 0xFFFF, 600, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serial);
+        kvtest::deliverToHandler(kvtest::shardmsg::openContainer(c.serial, c.gump));
+        CGump* g = CGumpManager::topGump;
+        while (g && !(c.gump == 0xFFFF ? g->IsSpellbookGump() : g->IsContainerGump())) g = g->nextSibling;
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->minimized, 1);
+        EXPECT_EQ(std::pair(g->x, g->y), std::pair(c.x, c.y));
+        CGump::Restore(g);
+        EXPECT_EQ(g->minimized, 0);
+        EXPECT_NE(std::pair(g->x, g->y), std::pair(c.x, c.y));
+    }
+    EXPECT_TRUE(Desktop::state.queue.empty());
+    // Both are written again at the next save, the spellbook by its book's serial.
+    std::vector<std::pair<int32_t, uint32_t>> carried;
+    for (const DesktopRecord& r : DesktopStore::Collect().records)
+        if (r.type == DSK_CONTAINER || r.type == DSK_SPELLBOOK) carried.push_back({r.type, r.serial});
+    EXPECT_EQ(carried, (std::vector<std::pair<int32_t, uint32_t>>{{DSK_CONTAINER, PACK}, {DSK_SPELLBOOK, BOOK}}));
+    AutoArrangeMinimized = arranged;
+}
+
 // The demo install's default desktop at a first login: the paperdoll and the status bar are
 // asked for, the container record opens the player's backpack, and the radar and status
 // bar it made are the ones the login puts beside the game view.
@@ -507,6 +550,52 @@ TEST_F(MacroActionTest, EachActionSendsItsMessage) {
     LastTarget::set = false;
 }
 
+// AllNames asks for the names of the mobiles and corpses drawn on the game view, not of every
+// one the client knows: the server tells of them farther out than the view reaches.
+TEST_F(MacroActionTest, AllNamesClicksWhatIsOnTheGameViewOnly) {
+    MacroActions::Install();
+    ViewOffset = PlayerViewOffset(100, 100, 0);
+    namespace sm = kvtest::shardmsg;
+    const struct {
+        uint32_t serial;
+        uint16_t x, y;
+        bool corpse, named;
+    } objects[] = {
+        {0x21, 101, 101, false, true},          // beside the player
+        {0x22, 114, 114, false, false},         // known, below the view
+        {0x23, 100, 86, false, false},          // known, right of it
+        {0x40000031, 99, 101, true, true},      // a corpse beside the player
+        {0x40000032, 86, 86, true, false},      // a corpse above the view
+    };
+    for (const auto& o : objects) {
+        if (o.corpse) {
+            sm::WorldItem item;
+            item.serial = o.serial;
+            item.graphic = 8198;
+            item.x = o.x;
+            item.y = o.y;
+            kvtest::deliverToHandler(sm::worldItem(item));
+        } else {
+            sm::Mobile m;
+            m.serial = o.serial;
+            m.x = o.x;
+            m.y = o.y;
+            kvtest::deliverToHandler(sm::incomingMobile(m, {}));
+        }
+        ASSERT_NE(CObjectManager::FindObject(o.serial), nullptr) << o.serial;
+    }
+    received(); // what the client asks of its own on meeting them
+    EXPECT_EQ(run(CApp::MACRO_ALLNAMES), 1);
+    std::vector<std::string> expected;
+    for (const auto& o : objects) {
+        char text[16];
+        std::snprintf(text, sizeof text, "09 %08x", o.serial);
+        if (o.named) expected.push_back(text);
+    }
+    EXPECT_EQ(received(), expected);
+    ViewOffset = {};
+}
+
 TEST_F(MacroActionTest, ArmDisarmPutsTheWeaponAwayTakesItBackAndWaits22Ticks) {
     MacroActions::Install();
     MacroActions::ForgetArmedWeapons();
@@ -516,7 +605,9 @@ TEST_F(MacroActionTest, ArmDisarmPutsTheWeaponAwayTakesItBackAndWaits22Ticks) {
     CApp::macroRun.armWait = 0;
     run(CApp::MACRO_ARMDISARM, 2); // the right hand holds the sword: into the backpack
     EXPECT_EQ(received(), (std::vector<std::string>{"07", "08"}));
-    world.player->layers[1] = nullptr; // the server moved it
+    // The server moves it into the backpack (0x25), out of the hand.
+    CObjectManager::AddItemToContainer(0x40000020, kvtest::PW::BAG, 0, 1, 10, 10, PACK, 0);
+    ASSERT_EQ(world.player->layers[1], nullptr);
     run(CApp::MACRO_ARMDISARM, 2); // too soon: nothing, and the wait starts again
     EXPECT_TRUE(received().empty());
     EXPECT_EQ(CApp::macroRun.armWait, CApp::MACRO_ARM_WAIT_TICKS);

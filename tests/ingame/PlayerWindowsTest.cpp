@@ -871,6 +871,109 @@ TEST_F(PlayerWindows, OnlyTheLivingPlayerPicksOffItsOwnPaperdoll) {
     kvtest::disconnectClient(shard);
 }
 
+// The windows items are picked up from share one click step: the pick-up hands the mouse to
+// the drag gump, so nothing of that press may count towards the next click; once the item is
+// put down, a double click on another item of the same window uses it.
+TEST_F(PlayerWindows, AfterAPickUpTheNextDoubleClickOnTheWindowUsesAnItem) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    CContainerObj* box = chest();
+    CDynamicObj* loaf = inside(box, PW::LOAF, 100, 60);
+    CDynamicObj* other = inside(box, PW::LOAF, 40, 60, 0, 1);
+    CContainerGump* window = open(box);
+    wear(player, PW::SHIRT, 5);
+    CDynamicObj* helm = wear(player, PW::HELM, 22);
+    auto* doll = new CPaperdollGump(400, 0, nullptr, player, "", 0);
+    CGump::Link(doll, nullptr);
+    const struct Case {
+        const char* window;
+        CGump* gump;
+        int32_t pickX, pickY;  // the item picked up
+        int32_t dropX, dropY;  // where it is put down (in the same window)
+        uint8_t dropMessage;   // 0x08 into the container, 0x13 worn
+        int32_t useX, useY;    // another item, double-clicked then
+        uint32_t used;
+    } cases[] = {
+        {"container", window, 105, 65, 60, 120, 0x08, 45, 65, other->serial},
+        {"paperdoll", doll, 8 + 50, 19 + 80, 8 + 50, 19 + 80, 0x13, 8 + 50, 19 + 15, helm->serial},
+    };
+    (void)loaf;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        input.run(700);
+        drain(shard);
+        const int32_t gx = c.gump->x, gy = c.gump->y;
+        input.press(gx + c.pickX, gy + c.pickY);
+        input.move(gx + c.pickX + 10, gy + c.pickY);
+        input.run(40);
+        ASSERT_NE(CurrentDragGump(), nullptr);
+        input.move(gx + c.dropX, gy + c.dropY);
+        input.run(40);
+        input.release(gx + c.dropX, gy + c.dropY);
+        input.run(40);
+        ASSERT_EQ(CurrentDragGump(), nullptr);
+        std::vector<Bytes> got = drain(shard);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back()[0], c.dropMessage);
+        input.run(700);
+        input.click(gx + c.useX, gy + c.useY);
+        input.click(gx + c.useX, gy + c.useY);
+        input.run(700);
+        got = drain(shard);
+        ASSERT_EQ(got.size(), 1u) << "a single click instead of a double one";
+        EXPECT_EQ(got[0][0], 0x06);
+        EXPECT_EQ(be(got[0], 1, 4), c.used);
+    }
+    kvtest::disconnectClient(shard);
+}
+
+// An item whose tile data names another layer than the one it is worn in shows no wear
+// preview, so only the drag's end lets go of the layer its paperdoll drew as held: a later
+// pick-up from elsewhere is not drawn into that layer.
+TEST_F(PlayerWindows, ThePaperdollAnItemCameOffLetsGoOfItsLayerWhenTheDragEnds) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    CContainerObj* box = chest();
+    CContainerGump* window = open(box);
+    CDynamicObj* shirt = wear(player, PW::SHIRT, 5);
+    ItemTileData* tile = TileData::Item(PW::SHIRT);
+    const uint8_t wornIn = tile->layer;
+    tile->layer = 0;
+    auto* doll = new CPaperdollGump(400, 0, nullptr, player, "", 0);
+    CGump::Link(doll, nullptr);
+    input.press(400 + 8 + 50, 19 + 80);
+    input.move(400 + 8 + 60, 19 + 80);
+    input.run(40);
+    ASSERT_NE(CurrentDragGump(), nullptr);
+    EXPECT_EQ(CurrentDragGump()->previewPaperdoll, nullptr);
+    EXPECT_EQ(doll->pressedLayer, 5);
+    input.move(window->x + 60, window->y + 120);
+    input.run(40);
+    input.release(window->x + 60, window->y + 120);
+    input.run(40);
+    ASSERT_EQ(CurrentDragGump(), nullptr);
+    EXPECT_EQ(doll->pressedLayer, -1);
+    // A second shirt picked up from the chest, the paperdoll drawn again: it looks as it does
+    // with nothing held.
+    CDynamicObj* spare = inside(box, PW::SHIRT, 100, 60);
+    input.run(700);
+    input.press(window->x + 105, window->y + 65);
+    input.move(window->x + 115, window->y + 65);
+    input.run(40);
+    ASSERT_TRUE(CObjectManager::holding);
+    doll->Render();
+    const uint16_t drawn = px(doll, 0, 8 + 50, 19 + 80);
+    CObjectManager::holding = false;
+    doll->Render();
+    EXPECT_EQ(drawn, px(doll, 0, 8 + 50, 19 + 80));
+    CObjectManager::holding = true;
+    tile->layer = wornIn;
+    (void)shirt;
+    (void)spare;
+    drain(shard);
+    kvtest::disconnectClient(shard);
+}
+
 TEST_F(PlayerWindows, AShirtHeldOverThePaperdollPreviewsAndIsWornOnRelease) {
     kvtest::TestShard shard;
     ASSERT_NE(kvtest::connectClient(shard), nullptr);

@@ -256,6 +256,39 @@ TEST_F(SkillWindow, RenamingInPlaceCommitsAtMostSixteenCharactersAndKeepsANameFo
     EXPECT_STREQ(SkillGroups.names[2], "Empty");
 }
 
+// With the client's own focus wiring (a skills window losing the focus commits its rename):
+// the rename field taking the focus over from the window commits nothing, whether the press
+// already took the focus away (the mouse through the window procedure) or the window holds
+// it again when the rename starts (given back between the press and the release).
+TEST_F(SkillWindow, TheRenameFieldTakesTheFocusFromTheWindowAndKeepsTheRename) {
+    CSkillGump* g = open();
+    const int32_t x = g->listLeft + 30, y = rowY(g, 1);
+    input.click(g->x + x, g->y + y);
+    input.run(plat::doubleClickTime() + 50);
+    ASSERT_EQ(g->selectedGroup, 1);
+    ASSERT_EQ(CGumpManager::focusGump, g);
+    input.click(g->x + x, g->y + y);
+    input.run(plat::doubleClickTime() + 50);
+    ASSERT_NE(g->nameEdit, nullptr);
+    EXPECT_EQ(g->editing, 1);
+    EXPECT_EQ(CGumpManager::focusGump, g->nameEdit);
+    input.text("Co");
+    input.key(0x0D); // Enter
+    EXPECT_EQ(g->nameEdit, nullptr);
+    EXPECT_STREQ(SkillGroups.names[1], "CraftsCo");
+    // Selected again; the second press, the window taking the focus back, the release.
+    input.click(g->x + x, g->y + y);
+    input.run(plat::doubleClickTime() + 50);
+    ASSERT_EQ(g->selectedGroup, 1);
+    g->OnLButtonDown(x, y);
+    CGumpManager::SetFocusGump(g);
+    g->OnLButtonUp(x, y);
+    ASSERT_NE(g->nameEdit, nullptr);
+    EXPECT_EQ(g->editing, 1);
+    EXPECT_EQ(CGumpManager::focusGump, g->nameEdit);
+    EXPECT_STREQ(g->nameEdit->text, "CraftsCo");
+}
+
 TEST_F(SkillWindow, ADoubleClickOnAGroupsNameOpensItsDialogWhichRenamesOrDeletesIt) {
     serverWindows.showSkillGump(); // the registered window, which the dialog redraws
     CSkillGump* g = RegisteredSkillGump();

@@ -3,6 +3,7 @@
 // icons answer to, and the cast commands (0x12 types 39 and 86) read at the test shard.
 #include "ingame/IngameWiring.h"
 #include "ingame/CSpellbookGump.h"
+#include "ingame/CDragGump.h"
 #include "ingame/IngameHooks.h"
 #include "net/CClientSock.h"
 #include "net/ObjectMessageHooks.h"
@@ -175,6 +176,65 @@ TEST_F(Spellbooks, IconsAreDraggedOutAndCastOnADoubleClick) {
     EXPECT_TRUE(kvtest::isTopLevel(icon));
     input.click(icon->x + 10, icon->y + 10, true);
     EXPECT_FALSE(kvtest::isTopLevel(icon));
+}
+
+// Pressing an icon and dragging it away is a drag, not the first click of a double click:
+// one click right after it casts nothing; a shake of a few pixels still counts.
+TEST_F(Spellbooks, DraggingAnIconIsNoClickOfADoubleClick) {
+    auto* icon = new CSpellIconGump(300, 300, 17);
+    CGump::Link(icon, nullptr);
+    const struct {
+        int32_t dx;
+        std::vector<std::string> cast;
+    } cases[] = {{20, {}}, {3, {"86 18"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dx);
+        input.run(1000);
+        const int32_t x = icon->x + 10, y = icon->y + 10;
+        input.press(x, y);
+        input.move(x + c.dx, y);
+        input.run(20);
+        input.release(x + c.dx, y);
+        input.click(x + c.dx, y);
+        input.run(1000);
+        EXPECT_EQ(commands(), c.cast);
+        icon->x = 300;
+    }
+}
+
+// A scroll released over the open book goes into it (0x08 with the book's serial); another
+// item is refused there and stays on the mouse.
+TEST_F(Spellbooks, AScrollDroppedOnTheBookGoesIntoIt) {
+    CSpellbookGump* b = book({1});
+    const struct {
+        uint16_t graphic;
+        bool taken;
+    } cases[] = {{7981, true}, {3827, true}, {0x0eed, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.graphic);
+        CObjectManager::pickup = {};
+        CObjectManager::pickup.serial = 0x40000900;
+        CObjectManager::pickup.graphic = c.graphic;
+        CObjectManager::pickup.amount = 1;
+        CObjectManager::holding = true;
+        new CDragGump();
+        input.move(b->x + 100, b->y + 100);
+        input.run(40);
+        input.release(b->x + 100, b->y + 100);
+        input.run(40);
+        Bytes m;
+        const bool sent = shard.receiveMessage(m, 200);
+        EXPECT_EQ(sent, c.taken);
+        if (sent) {
+            EXPECT_EQ(m[0], 0x08);
+            const uint32_t into = uint32_t(m[10]) << 24 | uint32_t(m[11]) << 16 | uint32_t(m[12]) << 8 | m[13];
+            EXPECT_EQ(into, BOOK);
+        }
+        EXPECT_EQ(CurrentDragGump() == nullptr, c.taken);
+        if (CDragGump* left = CurrentDragGump()) left->Destroy(1);
+    }
+    CObjectManager::pickup = {};
+    CObjectManager::holding = false;
 }
 
 TEST_F(Spellbooks, TheServerOpensTheBookAndItRedrawsWithItsContents) {

@@ -63,6 +63,13 @@ int32_t clampPosition(int32_t v) { return std::clamp(v, -MAX_POSITION, MAX_POSIT
 
 CDynamicObj* backpackOf(CPlayerMobile* player) { return player ? player->layers[BACKPACK_LAYER] : nullptr; }
 
+// The object a window shows: its owner, or for a spellbook window (which names its book by
+// serial and has no owner) the book.
+CDynamicObj* windowObject(CGump* g) {
+    if (g->IsSpellbookGump()) return CObjectManager::FindObject(static_cast<CSpellbookGump*>(g)->bookSerial);
+    return g->owner && g->owner->IsDynamic() ? static_cast<CDynamicObj*>(g->owner) : nullptr;
+}
+
 // How many holders a carried object has up to the player (1: directly on the player);
 // 0 when the player does not carry it.
 int32_t carriedDepth(CObj* obj, CPlayerMobile* player) {
@@ -386,8 +393,10 @@ void applyRecord(const DesktopRecord& d, bool isDefault) {
 
 // The open-container message's window: a queued container or spellbook takes its place.
 void applySavedPlacement(CGump* g) {
-    if (!g || !g->IsAlive() || !g->owner || !g->owner->IsDynamic()) return;
-    const uint32_t serial = static_cast<CDynamicObj*>(g->owner)->serial;
+    if (!g || !g->IsAlive()) return;
+    CDynamicObj* shown = windowObject(g);
+    if (!shown) return;
+    const uint32_t serial = shown->serial;
     if (g->IsSpellbookGump()) ApplySavedGumpPlacement(serial, nullptr, g);
     else if (g->IsContainerGump()) ApplySavedGumpPlacement(serial, g, nullptr);
 }
@@ -427,8 +436,9 @@ DesktopFile Collect() {
         bool wroteContainer = false;
         for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
             if (!g->IsAlive()) break;
-            if (!g->owner || carriedDepth(g->owner, player) != depth || !g->owner->IsDynamic()) continue;
-            const uint32_t serial = static_cast<CDynamicObj*>(g->owner)->serial;
+            CDynamicObj* shown = windowObject(g);
+            if (!shown || carriedDepth(shown, player) != depth) continue;
+            const uint32_t serial = shown->serial;
             if (g->IsContainerGump()) {
                 DesktopRecord d = windowRecord(DSK_CONTAINER, g);
                 d.serial = serial;

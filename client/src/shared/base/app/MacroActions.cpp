@@ -144,14 +144,24 @@ void walk(int32_t direction) {
     SendWalkRequest(direction, AlwaysRun ? 1 : 0, 1);
 }
 
+// Whether an object is drawn on the game view: listed, and its picture's rectangle (a point
+// while its picture is unknown) meets the view.
+bool onGameView(CDrawItem* item) {
+    if (item->inList != 1) return false;
+    const ScreenRect& r = item->screenRect;
+    const int32_t left = r.left - ViewOffset.x, top = r.top - ViewOffset.y;
+    const int32_t right = r.right - ViewOffset.x, bottom = r.bottom - ViewOffset.y;
+    return right >= 0 && bottom >= 0 && left < BackBuffer.width && top < BackBuffer.height;
+}
+
 void allNames() {
     CPlayerMobile* player = CObjectManager::GetPlayer();
     for (CMobile* m = CObjectManager::mobileList.head; m; m = m->mobileNext) {
-        if (m == player || m->IsHidden() || m->graphic == 0) continue;
+        if (m == player || m->IsHidden() || m->graphic == 0 || !onGameView(m)) continue;
         SendSingleClickOn(m->serial);
     }
     for (CObj* o = CObjectManager::worldList.head; o; o = o->worldNext) {
-        if (!o->IsCorpse() || !o->IsDynamic()) continue;
+        if (!o->IsCorpse() || !o->IsDynamic() || !onGameView(o)) continue;
         SendSingleClickOn(static_cast<CDynamicObj*>(o)->serial);
     }
 }

@@ -18,6 +18,7 @@
 #include "ui/CInputControlGump.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
+#include "ui/WindowSteps.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
@@ -258,29 +259,23 @@ void CContainerGump::OnLButtonDown(int32_t px, int32_t py) {
 
 void CContainerGump::pickUpPressed() {
     CDynamicObj* item = hoverItem;
-    clickMoved = 0;
-    leftHeld = 0;
-    clickState = 0;
     if (partnerView) {
+        // The partner's offer is only looked at: the press is forgotten.
+        leftHeld = clickMoved = clickState = 0;
         hoverItem = nullptr;
         return;
     }
+    // While a drop is pending, or for a ghost, the press stays a move and its release clicks nothing.
     if (!item || CObjectManager::holding || CObjectManager::PlayerIsGhost()) return;
     hoverItem = nullptr;
-    MouseManager::ReleaseCaptureOf(this);
+    WindowSteps::EndPressAtPickUp(*this);
     CObjectManager::GetObject(item, 0);
 }
 
 void CContainerGump::OnMouseDrag(int32_t px, int32_t py) {
     if (!leftHeld) return;
     if (hoverItem && !minimized) {
-        if (clickState == 1 || clickState == 2) {
-            if (std::abs(px - dragX) > 4 || std::abs(py - dragY) >= 5) {
-                clickMoved = 1;
-                clickState = 0;
-            }
-        }
-        if (clickMoved) pickUpPressed();
+        if (WindowSteps::PressMoved(*this, px, py)) pickUpPressed();
         return;
     }
     CGump* mover = raiseTarget();
@@ -296,34 +291,28 @@ void CContainerGump::singleClick() {
 }
 
 void CContainerGump::OnHoverTick() {
-    if (clickState != 1 || plat::getTickCount() - clickDownTick <= plat::doubleClickTime()) return;
-    clickState = 0;
-    if (leftHeld) {
-        if (hoverItem && !minimized) {
-            clickMoved = 1;
-            pickUpPressed();
-        }
-        return;
+    switch (WindowSteps::ExpirePickUpPress(*this)) {
+    case WindowSteps::PressExpiry::LongPress:
+        if (hoverItem && !minimized) pickUpPressed();
+        break;
+    case WindowSteps::PressExpiry::Click: singleClick(); break;
+    case WindowSteps::PressExpiry::None: break;
     }
-    if (!clickMoved) singleClick();
 }
 
 void CContainerGump::OnLButtonUp(int32_t px, int32_t py) {
-    leftHeld = 0;
-    if (clickMoved) {
-        clickMoved = 0;
-        clickState = 0;
-    } else if (clickState == 2) {
-        clickState = 0;
-        if (!uiHooks.targetingInProgress()) {
-            if (minimized) {
-                CGump::Restore(this);
-            } else if (!CObjectManager::PlayerIsGhost()) {
-                if (CDynamicObj* item = GetItemAt(px, py)) CObjectManager::UseObject(item);
-            }
+    switch (WindowSteps::ReleasePickUpPress(*this)) {
+    case WindowSteps::PressRelease::DoubleClick:
+        if (uiHooks.targetingInProgress()) break;
+        if (minimized) {
+            CGump::Restore(this);
+        } else if (!CObjectManager::PlayerIsGhost()) {
+            if (CDynamicObj* item = GetItemAt(px, py)) CObjectManager::UseObject(item);
         }
-    } else if (clickState == 0) {
-        singleClick();
+        break;
+    case WindowSteps::PressRelease::Uncounted: singleClick(); break;
+    case WindowSteps::PressRelease::Moved:
+    case WindowSteps::PressRelease::FirstClick: break;
     }
     MouseManager::ReleaseCaptureOf(this);
 }

@@ -6,6 +6,7 @@
 #include "core/KVReport.h"
 #include "ingame/CContainerGump.h"
 #include "ingame/CPaperdollGump.h"
+#include "ingame/CSpellbookGump.h"
 #include "ingame/CStatusGump.h"
 #include "ingame/PlayerWindows.h"
 #include "net/NetHooks.h"
@@ -317,9 +318,11 @@ bool CDragGump::DropAtScreen(int32_t sx, int32_t sy) {
         if (!container || !container->CanReach()) return false;
         return window->DropAt(lx, ly) != 0;
     }
-    if (under->IsSpellbookGump() && IsSpellbookDropGraphic(h.graphic + h.increment) && under->owner &&
-        under->owner->IsDynamic()) {
-        SendDropItem(h.serial, -1, -1, 0, static_cast<CDynamicObj*>(under->owner)->serial);
+    // A spellbook window names its book by serial (it has no owner).
+    if (under->IsSpellbookGump() && IsSpellbookDropGraphic(h.graphic + h.increment)) {
+        CDynamicObj* book = CObjectManager::FindObject(static_cast<CSpellbookGump*>(under)->bookSerial);
+        if (!book) return false;
+        SendDropItem(h.serial, -1, -1, 0, book->serial);
         return true;
     }
     return false;
@@ -374,6 +377,14 @@ void CDragGump::Close() {
     if (!IsAlive()) return;
     if (g_drag == this) g_drag = nullptr;
     setPreview(nullptr, -1);
+    // The paperdoll the item came off shows its layer as held until the drag ends.
+    if (sourcePaperdoll && sourcePaperdoll->IsAlive() && sourcePaperdoll->IsPaperdoll()) {
+        auto* source = static_cast<CPaperdollGump*>(sourcePaperdoll);
+        source->pressedLayer = -1;
+        source->previewing = 0;
+        source->SetDirty();
+    }
+    sourcePaperdoll = nullptr;
     if (!isMailbag) CObjectManager::holding = false;
     CGump::Close();
 }

@@ -319,6 +319,10 @@ void CPaperdollGump::startDrag() {
     clickState = 0;
     if (pressedLayer == MAILBAG_LAYER) {
         if (isPlayer && EnableMessenger && mailbagPressed) {
+            // The drag gump takes the mouse: the press ends here.
+            WindowSteps::EndPressAtPickUp(*this);
+            pressedLayer = -1;
+            mailbagPressed = 0;
             auto* drag = new CDragGump(mailbagArt ? mailbagArt : 4001);
             drag->isMailbag = 1;
             mailbagDrag = drag;
@@ -329,8 +333,9 @@ void CPaperdollGump::startDrag() {
     if (pressedLayer < 0 || pressedLayer >= 65300 || !isPlayer || CObjectManager::PlayerIsGhost()) return;
     CDynamicObj* item = ItemIn(pressedLayer);
     if (!item) return;
-    leftHeld = 0;
-    MouseManager::ReleaseCaptureOf(this);
+    // The pressed layer stays while the item is held (drawn translucent there); the drag
+    // gump's end lets go of it.
+    WindowSteps::EndPressAtPickUp(*this);
     CObjectManager::GetObject(item, 0);
     if (CDragGump* drag = CurrentDragGump()) drag->sourcePaperdoll = this;
     needsRender = 1;
@@ -339,9 +344,8 @@ void CPaperdollGump::startDrag() {
 void CPaperdollGump::OnMouseDrag(int32_t px, int32_t py) {
     MouseManager::SetCursor(0);
     if (!leftHeld) return;
-    if ((clickState == 1 || clickState == 2) && (std::abs(px - dragX) > 4 || std::abs(py - dragY) > 4)) {
-        clickMoved = 1;
-        clickState = 0;
+    if (WindowSteps::PastPressSlop(*this, px, py)) {
+        WindowSteps::PressMoved(*this, px, py);
         if (pressedLayer >= 0) {
             startDrag();
             return;
@@ -351,14 +355,13 @@ void CPaperdollGump::OnMouseDrag(int32_t px, int32_t py) {
 }
 
 void CPaperdollGump::OnHoverTick() {
-    if (clickState != 1 || plat::getTickCount() - clickDownTick <= plat::doubleClickTime()) return;
-    clickState = 0;
-    if (leftHeld) {
-        clickMoved = 1;
+    switch (WindowSteps::ExpirePickUpPress(*this)) {
+    case WindowSteps::PressExpiry::LongPress:
         if (pressedLayer >= 0) startDrag();
-        return;
+        break;
+    case WindowSteps::PressExpiry::Click: singleClick(dragX, dragY); break;
+    case WindowSteps::PressExpiry::None: break;
     }
-    if (!clickMoved) singleClick(dragX, dragY);
 }
 
 void CPaperdollGump::singleClick(int32_t px, int32_t py) {
@@ -398,14 +401,7 @@ void CPaperdollGump::doubleClick(int32_t px, int32_t py) {
 }
 
 void CPaperdollGump::OnLButtonUp(int32_t px, int32_t py) {
-    leftHeld = 0;
-    if (clickMoved) {
-        clickMoved = 0;
-        clickState = 0;
-    } else if (clickState == 2) {
-        clickState = 0;
-        doubleClick(px, py);
-    }
+    if (WindowSteps::ReleasePickUpPress(*this) == WindowSteps::PressRelease::DoubleClick) doubleClick(px, py);
     if (!previewing) pressedLayer = -1;
     mailbagPressed = 0;
     MouseManager::ReleaseCaptureOf(this);

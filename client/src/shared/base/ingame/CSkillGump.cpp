@@ -113,6 +113,8 @@ void SkillStateButton::OnLButtonUp(int32_t, int32_t) {
 // --- the window ------------------------------------------------------------------------------
 
 CSkillGump::CSkillGump(int32_t gx, int32_t gy) : CGump(gx, gy, nullptr, nullptr, 2, 0, 300) {
+    // The skill names are not read from the data files again here: the window opens on the
+    // server's skill list, and names the server sent (0x3A kind 0xFE) would be lost.
     label = "skill gump";
     gumpArt = 8000;
     width = GumpArtWidth(8000);
@@ -438,14 +440,20 @@ void CSkillGump::singleClick() {
 
 void CSkillGump::startRename() {
     if (selectedGroup < 0 || selectedGroup >= SkillGroups.count) return;
-    editing = 1;
-    editGroup = selectedGroup;
+    const int32_t group = selectedGroup;
     const int32_t h = FontManager::CalcInfo(HEADER_FONT, "Aq").height + 4;
-    nameEdit = new CInputControlGump(listLeft + 13, headerRowTop - 8, listRight - listLeft + 1, h,
-                                     CInputControlGump::TEXT, SKILL_GROUP_NAME_SIZE - 1, HEADER_FONT, 0, 1, 0, 0,
-                                     SkillGroups.names[editGroup]);
-    CGump::Link(nameEdit, this);
-    CGumpManager::SetFocusGump(nameEdit);
+    auto* field = new CInputControlGump(listLeft + 13, headerRowTop - 8, listRight - listLeft + 1, h,
+                                        CInputControlGump::TEXT, SKILL_GROUP_NAME_SIZE - 1, HEADER_FONT, 0, 1, 0, 0,
+                                        SkillGroups.names[group]);
+    CGump::Link(field, this);
+    // The field takes the focus before the rename is under way: this window losing the
+    // focus commits a rename, and would end this one before it began.
+    CGumpManager::SetFocusGump(field);
+    if (!IsAlive() || !field->IsAlive()) return;
+    editing = 1;
+    editGroup = group;
+    selectedGroup = group;
+    nameEdit = field;
     nameEdit->OnKey(CInputControlGump::KEY_END);
     Rebuild(-1);
 }

@@ -375,6 +375,8 @@ void CSpellbookGump::OnMouseDrag(int32_t px, int32_t py) {
         spellIcon->mouseDown = 1;
         spellIcon->dragX = icon->width / 2;
         spellIcon->dragY = icon->height / 2;
+        spellIcon->pressX = icon->x;
+        spellIcon->pressY = icon->y;
         spellUnderPress = -1;
         mouseDown = 0;
         clickState = 0;
@@ -454,12 +456,20 @@ void CSpellIconGump::OnLButtonDown(int32_t px, int32_t py) {
     moved = 0;
     dragX = px;
     dragY = py;
+    pressX = x;
+    pressY = y;
     CountPress(&clickState, &clickTime);
 }
 
 void CSpellIconGump::OnMouseDrag(int32_t px, int32_t py) {
     if (!dragging) return;
     if (px != dragX || py != dragY) CGump::MoveBy(this, px - dragX, py - dragY, 1);
+    // The icon follows the pointer, so the pointer's way shows in the icon's own: once it is
+    // more than 4 pixels from where the press found it, the press is a drag and counts no click.
+    if (mouseDown && (std::abs(x - pressX) > 4 || std::abs(y - pressY) > 4)) {
+        moved = 1;
+        clickState = 0;
+    }
 }
 
 void CSpellIconGump::OnHoverTick() { ExpireFirstClick(&clickState, clickTime, mouseDown, &moved); }

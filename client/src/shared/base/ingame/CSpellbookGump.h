@@ -94,6 +94,8 @@ public:
     int32_t spellIndex = 0;
     int32_t dragging = 0, moved = 0, clickState = 0, mouseDown = 0;
     uint32_t clickTime = 0;
+    // Where the icon stood at the press.
+    int32_t pressX = 0, pressY = 0;
 };
 
 // The spellbook window of a book: made and linked (objectMessageHooks.openSpellbook).

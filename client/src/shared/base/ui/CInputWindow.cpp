@@ -247,6 +247,7 @@ void CInputWindow::Submit() {
     } else if (mode == MODE_STAFF && playerHasStaffBody()) {
         if (!HandleStaffCommand()) SendAsSpeech(u"=" + m_units, MODE_SPEECH);
     } else {
+        // A staff line whose staff body is gone is spoken as normal speech: 5 is no speech type the server takes.
         SendAsSpeech(m_units, mode == MODE_STAFF ? MODE_SPEECH : mode);
     }
     Clear();

@@ -286,6 +286,21 @@ void SendNextGumpRequest() {
     if (s.queue.empty()) queueEmptied();
 }
 
+namespace {
+// A saved window comes back where it was saved, in the form it was saved in: a minimised one
+// at its saved place (not moved into the minimise grid), opening where the server put it
+// when it is restored.
+void placeSaved(CGump* g, const Desktop::PendingPlacement& p) {
+    if (p.minimized && !g->minimized) {
+        g->restoreX = g->x;
+        g->restoreY = g->y;
+        g->minimized = 1;
+    }
+    g->x = p.x;
+    g->y = p.y;
+}
+} // namespace
+
 void ApplySavedGumpPlacement(uint32_t serial, CGump* containerGump, CGump* spellbookGump) {
     Desktop::RestoreState& s = Desktop::state;
     CPlayerMobile* player = CObjectManager::GetPlayer();
@@ -298,15 +313,11 @@ void ApplySavedGumpPlacement(uint32_t serial, CGump* containerGump, CGump* spell
     for (const Desktop::PendingPlacement& p : s.pending) {
         if (p.serial != serial) continue;
         if (spellbookGump && p.type == DSK_SPELLBOOK) {
-            spellbookGump->x = p.x;
-            spellbookGump->y = p.y;
             if (p.page > 0) desktopHooks.setSpellbookPage(spellbookGump, p.page);
-            if (p.minimized) CGump::Minimize(spellbookGump);
+            placeSaved(spellbookGump, p);
         }
         if (containerGump && p.type == DSK_CONTAINER) {
-            containerGump->x = p.x;
-            containerGump->y = p.y;
-            if (p.minimized) CGump::Minimize(containerGump);
+            placeSaved(containerGump, p);
             if (s.defaultDesktop) CGump::PlaceBesideGameView(containerGump);
         }
     }

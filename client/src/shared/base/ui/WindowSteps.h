@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/Clock.h"
+#include "platform/Pointer.h"
 #include "ui/CGump.h"
 #include "ui/CInputControlGump.h"
 #include "ui/MouseManager.h"
@@ -119,6 +121,68 @@ void HeldRelease(W& w) {
         w.clickState = 0;
         if (w.minimized) CGump::Restore(&w);
     }
+}
+
+// The windows items are picked up from (container windows, the paperdoll; fields leftHeld,
+// clickMoved, clickState, clickDownTick and the press point dragX, dragY). A press on an item
+// becomes a pick-up once it moves past the press slop or is held past the double-click time;
+// the pick-up hands the mouse to the drag gump, so this window never sees that release and
+// the press ends here: nothing of it may count towards the next click.
+template <class W>
+void EndPressAtPickUp(W& w) {
+    w.leftHeld = 0;
+    w.clickMoved = 0;
+    w.clickState = 0;
+    MouseManager::ReleaseCaptureOf(&w);
+}
+
+// A move with the button down: past the press slop a counted click becomes a move. True
+// while the press has moved.
+template <class W>
+bool PressMoved(W& w, int32_t x, int32_t y) {
+    if (PastPressSlop(w, x, y)) {
+        w.clickMoved = 1;
+        w.clickState = 0;
+    }
+    return w.clickMoved != 0;
+}
+
+// A hover tick: a first click expiring after the double-click time.
+enum class PressExpiry {
+    None,      // nothing expired, or the expired press had moved
+    LongPress, // still held: the press counts as a move (a pick-up when it is on an item)
+    Click,     // released: the single click at the press point
+};
+
+template <class W>
+PressExpiry ExpirePickUpPress(W& w) {
+    if (w.clickState != 1 || plat::getTickCount() - w.clickDownTick <= plat::doubleClickTime()) return PressExpiry::None;
+    w.clickState = 0;
+    if (w.leftHeld) {
+        w.clickMoved = 1;
+        return PressExpiry::LongPress;
+    }
+    return w.clickMoved ? PressExpiry::None : PressExpiry::Click;
+}
+
+// The left release: after a move only the count ends; the second release of a double click;
+// a release with nothing counted (the first click already expired); or a first click still
+// waiting for its second.
+enum class PressRelease { Moved, DoubleClick, Uncounted, FirstClick };
+
+template <class W>
+PressRelease ReleasePickUpPress(W& w) {
+    w.leftHeld = 0;
+    if (w.clickMoved) {
+        w.clickMoved = 0;
+        w.clickState = 0;
+        return PressRelease::Moved;
+    }
+    if (w.clickState == 2) {
+        w.clickState = 0;
+        return PressRelease::DoubleClick;
+    }
+    return w.clickState == 0 ? PressRelease::Uncounted : PressRelease::FirstClick;
 }
 
 // Whether a point of a bitmap is drawn: inside it and not transparent (nothing for none).
