@@ -86,6 +86,7 @@ void SoakPlay::avoid(const std::string& scenes) {
     m_avoidLoginErrorBox = list.find(",login-error-box,") != std::string::npos;
     m_avoidResetLights = list.find(",reset-lights,") != std::string::npos;
     m_avoidResetRecording = list.find(",reset-recording,") != std::string::npos;
+    m_avoidLostUnderBox = list.find(",lost-under-box,") != std::string::npos;
 }
 
 uint32_t SoakPlay::newSerial(bool mobile) {
@@ -1225,11 +1226,12 @@ void SoakPlay::keys(Step& s) {
     input(s, "key " + std::to_string(k));
 }
 
-void SoakPlay::check(Step& s, const std::string& command, const std::string& why) {
+void SoakPlay::check(Step& s, const std::string& command, const std::string& why, int withinFrames) {
     Action a;
     a.kind = Action::Check;
     a.command = command;
     a.why = why;
+    a.frames = withinFrames;
     s.actions.push_back(std::move(a));
 }
 
@@ -1238,7 +1240,7 @@ void SoakPlay::sessionEnd(Step& s) {
     endSession(s, !m_avoidLostConnection && chance(50));
 }
 
-void SoakPlay::sessionState(Step& s) {
+void SoakPlay::sessionState(Step& s, bool lostConnection) {
     std::vector<Bytes> out;
     // The lights of the ending session.
     if (!m_avoidResetLights) {
@@ -1313,8 +1315,8 @@ void SoakPlay::sessionState(Step& s) {
         out.insert(out.end(), part.begin(), part.end());
         out.push_back(sm::bookHeader(m_last, false, chance(50), 2, "Open at the end", "The shard"));
     }
-    // The error box a server opens in the world.
-    if (chance(50)) {
+    // The error box a server opens in the world (over which the connection may then go).
+    if (chance(50) && !(lostConnection && m_avoidLostUnderBox)) {
         note(s, "0x53 box");
         out.push_back(sm::errorCode(uint8_t(chance(50) ? 2 : 6)));
     }
@@ -1358,7 +1360,7 @@ void SoakPlay::sessionState(Step& s) {
 }
 
 void SoakPlay::endSession(Step& s, bool lostConnection) {
-    sessionState(s);
+    sessionState(s, lostConnection);
     note(s, lostConnection ? "the game connection is lost" : "the shard's closing box");
     Action end;
     end.kind = Action::EndSession;
@@ -1429,11 +1431,11 @@ void SoakPlay::endSession(Step& s, bool lostConnection) {
     out.push_back(sm::deleteObject(dying));
     forget(dying);
     send(s, out);
-    frames(s, 90);
+    frames(s, 3);
     const std::string why = "a mobile that died in the new session did not go to its corpse (its death action was "
                             "swallowed)";
     check(s, "object " + std::to_string(dying) + " none", why);
-    check(s, "object " + std::to_string(dying | 0x80000000u) + " none", why);
+    check(s, "object " + std::to_string(dying | 0x80000000u) + " none", why, 150);
 }
 
 // --- the answers -----------------------------------------------------------------------

@@ -45,7 +45,8 @@ public:
     //     demo world around the player at (64, 64).
     //   Check: `command` "state NAME=VALUE ..." (the control channel's state answer must
     //     hold each) or "object SERIAL none" (no object of the serial in the client's world);
-    //     `why` says what a difference means.
+    //     `why` says what a difference means. With `frames` above 0 it must hold within that
+    //     many frames (the harness asks again every few frames, answering the client).
     struct Action {
         enum Kind { Send, Input, Frames, EndSession, LogIn, Check } kind = Send;
         std::vector<Bytes> messages;
@@ -92,7 +93,7 @@ public:
     // the second login confirmation), "reset-lights" (no light levels set before the end of
     // the session or checked after the login again or a second login confirmation),
     // "reset-recording" (no sequence recorded across the end of the session, no recording
-    // checked after it).
+    // checked after it), "lost-under-box" (no server's box up when the connection is lost).
     void avoid(const std::string& scenes);
     // What the client did against the play, found while answering it (empty when nothing):
     // the harness fails with it.
@@ -183,8 +184,8 @@ private:
     void endSession(Step& s, bool lostConnection);
 
     // The windows, lights, sequences and walk of a session about to end.
-    void sessionState(Step& s);
-    void check(Step& s, const std::string& command, const std::string& why);
+    void sessionState(Step& s, bool lostConnection);
+    void check(Step& s, const std::string& command, const std::string& why, int withinFrames = 0);
 
     void send(Step& s, std::vector<Bytes> messages);
     void send(Step& s, Bytes message) { send(s, std::vector<Bytes>{std::move(message)}); }
@@ -202,7 +203,7 @@ private:
     bool m_dead = false;
     bool m_avoidSeam = false, m_avoidFlightTeleport = false;
     bool m_avoidMenuReturn = false, m_avoidLostConnection = false, m_avoidLoginErrorBox = false;
-    bool m_avoidResetLights = false, m_avoidResetRecording = false;
+    bool m_avoidResetLights = false, m_avoidResetRecording = false, m_avoidLostUnderBox = false;
     // The next walk request is the first of a new session (its sequence is 0).
     bool m_firstWalk = true;
     std::string m_problem;

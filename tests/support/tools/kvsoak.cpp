@@ -156,7 +156,7 @@ protected:
         case kvtest::SoakPlay::Action::Frames: waitFrames(a.frames); break;
         case kvtest::SoakPlay::Action::EndSession: endSession(a.command == "lost-connection"); break;
         case kvtest::SoakPlay::Action::LogIn: logInAgain(a.messages); break;
-        case kvtest::SoakPlay::Action::Check: verify(a.command, a.why); break;
+        case kvtest::SoakPlay::Action::Check: verify(a.command, a.why, a.frames); break;
         }
     }
 
@@ -179,9 +179,9 @@ protected:
         for (const auto& [name, value] : values) text += (text.empty() ? "" : " ") + name + " " + std::to_string(value);
         return text;
     }
-    // A check of the play: "state NAME=VALUE ..." or "object SERIAL none".
-    void verify(const std::string& command, const std::string& why) {
-        if (stopped()) return;
+    // A check of the play: "state NAME=VALUE ..." or "object SERIAL none"; empty when it
+    // holds, else what differs (and `stateText` the whole state).
+    std::string differences(const std::string& command, std::string& stateText) {
         std::istringstream in(command);
         std::string kind;
         in >> kind;
@@ -190,16 +190,14 @@ protected:
             in >> serial >> expected;
             if (!control.ask("object " + serial, answer, kHangMs)) {
                 lost("hang: the control channel did not answer \"object\"");
-                return;
+                return "";
             }
-            if (answer != "object " + expected) {
-                log("  check failed: " + answer + " for serial " + serial);
-                fail(why + " (the client answers \"" + answer + "\" for serial " + serial + ")");
-            }
-            return;
+            stateText = answer;
+            return answer == "object " + expected ? "" : "the client answers \"" + answer + "\" for serial " + serial;
         }
         std::map<std::string, long> values;
-        if (!clientState(values)) return;
+        if (!clientState(values)) return "";
+        stateText = describe(values);
         std::string word, differ;
         while (in >> word) {
             const size_t eq = word.find('=');
@@ -211,10 +209,20 @@ protected:
                           (it == values.end() ? std::string("missing") : std::to_string(it->second)) + " where " +
                           std::to_string(expected) + " was expected";
         }
-        if (!differ.empty()) {
-            log("  check failed: " + differ + " (state: " + describe(values) + ")");
-            fail(why + ": " + differ);
+        return differ;
+    }
+    // The check must hold now, or (`withinFrames`) by the end of that many frames, the
+    // client's messages answered meanwhile.
+    void verify(const std::string& command, const std::string& why, int withinFrames) {
+        std::string differ, stateText;
+        for (int waited = 0; !stopped(); waited += 5) {
+            differ = differences(command, stateText);
+            if (differ.empty() || waited >= withinFrames) break;
+            waitFrames(5);
         }
+        if (stopped() || differ.empty()) return;
+        log("  check failed: " + differ + " (" + stateText + ")");
+        fail(why + ": " + differ);
     }
     // The session ends: the shard's closing box (0x53 code 0), or the game connection
     // dropped. Every box that comes is closed with Enter, as a player would, until the
@@ -248,11 +256,12 @@ protected:
                  describe(values) + ")");
     }
     bool press(uint32_t virtualKey) { return control.command("key " + std::to_string(virtualKey), kHangMs); }
-    // Empties the login field with the focus, wherever its caret stands.
+    // Empties the login field with the focus, wherever its caret stands (it holds the
+    // four letters typed at the last login).
     bool clearField() {
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; i < 6; ++i)
             if (!press(0x2E)) return false;
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; i < 6; ++i)
             if (!press(8)) return false;
         return true;
     }
