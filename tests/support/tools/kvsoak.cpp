@@ -6,7 +6,9 @@
 // (--avoid leaves out scenes of a fault being fixed: see SoakPlay::avoid.)
 // It fails on a sanitizer report or a crash of the client, on a hang (the client's main loop
 // stops answering its control channel for kHangMs), on a game connection the client lost
-// without the soak causing it, and on memory that keeps growing (the client's resident size
+// without the soak causing it, on a check of the play that does not hold (the client's state,
+// asked through the control channel, against what the shard sent: after a login again, say)
+// or a walk of the client against it, and on memory that keeps growing (the client's resident size
 // sampled every two seconds: the last quarter of the run may not stand above the second
 // quarter's peak by more than half of it plus kGrowthMb). Every step is written to steps.log
 // in FOLDER, with the client's log, its standard error, the last screenshots and the figures
