@@ -1106,6 +1106,8 @@ void SoakPlay::worldSetUp(Step& s) {
     const Object* m = pick([](const Object& o) { return o.mobile; });
     if (m) before.push_back(sm::paperdoll(m->serial, "Before the set-up"));
     before.push_back(sm::paperdoll(m_player, "The player"));
+    // A personal light the set-up's reset takes away.
+    if (!m_avoidResetLights) before.push_back(sm::personalLight(m_player, uint8_t(between(1, 31))));
     send(s, before);
     frames(s, between(2, 6));
     int px = 0, py = 0;
