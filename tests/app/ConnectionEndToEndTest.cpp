@@ -1,6 +1,6 @@
 // The connections in the real client against the test shard: a login error that says the
 // played character is gone (it leaves the list, the next one is played), a connection lost
-// in the world (the waiting gump "Connection lost"), and a staff character's second shard:
+// in the world (the waiting gump "Connection lost", whose Enter returns to the main menu), and a staff character's second shard:
 // ".con" opens it, ".sw" switches to it from the connection menu at the pointer, ".dis"
 // closes the one picked there. The frames are kept as BMP files.
 #include "platform/Net.h"
@@ -134,7 +134,7 @@ TEST_F(ConnectionEndToEnd, ACharacterThatNoLongerExistsLeavesTheListAndTheSelect
     EXPECT_EQ(kvtest::fieldText(play, 5, 30), "Aldric");
 }
 
-TEST_F(ConnectionEndToEnd, AConnectionLostInTheWorldOpensTheWaitingGump) {
+TEST_F(ConnectionEndToEnd, AConnectionLostInTheWorldOpensTheWaitingGumpThatReturnsToTheMainMenu) {
     enterDemoTown();
     if (HasFatalFailure()) return;
     int x = 0, y = 0;
@@ -144,6 +144,13 @@ TEST_F(ConnectionEndToEnd, AConnectionLostInTheWorldOpensTheWaitingGump) {
     shot("connection-lost.bmp");
     EXPECT_TRUE(logged("CGumpManager::OpenWaitingGump: Connection lost"));
     EXPECT_TRUE(findArt(WAITING_ART, x, y));
+    // Nothing reconnects in the world: the box's Enter takes the player back to the main
+    // menu, from where the next login starts.
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_TRUE(control.frames(6));
+    shot("connection-lost-main-menu.bmp");
+    EXPECT_TRUE(showsMainMenu()) << "the player stays in the world of the lost connection";
+    EXPECT_FALSE(findArt(WAITING_ART, x, y));
 }
 
 // The shard closes its end cleanly, in the world and at the character list: the client

@@ -81,6 +81,12 @@ void SoakPlay::avoid(const std::string& scenes) {
     const std::string list = "," + scenes + ",";
     m_avoidSeam = list.find(",seam,") != std::string::npos;
     m_avoidFlightTeleport = list.find(",flight-teleport,") != std::string::npos;
+    m_avoidMenuReturn = list.find(",menu-return,") != std::string::npos;
+    m_avoidLostConnection = list.find(",lost-connection,") != std::string::npos;
+    m_avoidLoginErrorBox = list.find(",login-error-box,") != std::string::npos;
+    m_avoidResetLights = list.find(",reset-lights,") != std::string::npos;
+    m_avoidResetRecording = list.find(",reset-recording,") != std::string::npos;
+    m_avoidLostUnderBox = list.find(",lost-under-box,") != std::string::npos;
 }
 
 uint32_t SoakPlay::newSerial(bool mobile) {
@@ -405,6 +411,8 @@ void SoakPlay::loggedInAgain(uint16_t x, uint16_t y) {
     m_held = 0;
 }
 
+void SoakPlay::newSession() { m_firstWalk = true; }
+
 SoakPlay::Step SoakPlay::next() {
     Step s;
     s.index = m_figures.steps++;
@@ -424,7 +432,9 @@ SoakPlay::Step SoakPlay::next() {
     // Every run opens with the scenes of faults found before, so that even a short run plays
     // them: walking across a wrap seam with a tall creature and a corpse in view, flights at
     // a mobile while the player teleports, the world set-up again with windows open, and the
-    // mobile under the resting pointer deleted as another takes its place.
+    // mobile under the resting pointer deleted as another takes its place; then the session
+    // ends twice, by the shard's closing box and by a lost connection, and the player logs
+    // in again each time.
     switch (s.index) {
     case 0:
         if (!m_avoidSeam) {
@@ -444,6 +454,14 @@ SoakPlay::Step SoakPlay::next() {
         break;
     case 2: worldSetUp(s); frames(s, between(1, 4)); return s;
     case 3: hoverAndGo(s); frames(s, between(1, 4)); return s;
+    case 4:
+    case 5:
+        if (!m_avoidMenuReturn) {
+            endSession(s, s.index == 5 && !m_avoidLostConnection);
+            frames(s, between(1, 4));
+            return s;
+        }
+        break;
     default: break;
     }
     struct Kind {
@@ -457,7 +475,7 @@ SoakPlay::Step SoakPlay::next() {
         {&SoakPlay::deleteSome, 5}, {&SoakPlay::reuseSerial, 3}, {&SoakPlay::playerDeath, 2},
         {&SoakPlay::effects, 10}, {&SoakPlay::windows, 9}, {&SoakPlay::environment, 4},
         {&SoakPlay::speech, 4}, {&SoakPlay::worldSetUp, 3}, {&SoakPlay::clicks, 8},
-        {&SoakPlay::drag, 4}, {&SoakPlay::keys, 4}, {&SoakPlay::hoverAndGo, 2}};
+        {&SoakPlay::drag, 4}, {&SoakPlay::keys, 4}, {&SoakPlay::hoverAndGo, 2}, {&SoakPlay::sessionEnd, 1}};
     uint32_t total = 0;
     for (const Kind& k : kinds) total += k.weight;
     const uint32_t teleportWeight = 10;
@@ -1088,6 +1106,8 @@ void SoakPlay::worldSetUp(Step& s) {
     const Object* m = pick([](const Object& o) { return o.mobile; });
     if (m) before.push_back(sm::paperdoll(m->serial, "Before the set-up"));
     before.push_back(sm::paperdoll(m_player, "The player"));
+    // A personal light the set-up's reset takes away.
+    if (!m_avoidResetLights) before.push_back(sm::personalLight(m_player, uint8_t(between(1, 31))));
     send(s, before);
     frames(s, between(2, 6));
     int px = 0, py = 0;
@@ -1113,9 +1133,15 @@ void SoakPlay::worldSetUp(Step& s) {
         for (const auto& [sr, o] : m_objects)
             if (sr != sm::script::BACKPACK) all.push_back(sr);
         for (uint32_t a : all) forget(a);
-        send(s, {sm::loginConfirm(p), sm::globalLight(uint8_t(below(20))), sm::timeOfDay(12, 0, 0),
+        const uint8_t light = uint8_t(below(20));
+        send(s, {sm::loginConfirm(p), sm::globalLight(light), sm::timeOfDay(12, 0, 0),
                  show(m_objects[sm::script::BACKPACK]), sm::loginComplete()});
         frames(s, between(1, 6));
+        // The confirmation reset the world: the personal level the last one set is gone with
+        // it, the global level is the one sent after it.
+        if (!m_avoidResetLights)
+            check(s, "state light=" + std::to_string(light) + " personal=0",
+                  "the light levels after a second login confirmation are not those the shard sent after it");
     }
     send(s, surroundings(between(3, 8)));
 }
@@ -1202,6 +1228,218 @@ void SoakPlay::keys(Step& s) {
     input(s, "key " + std::to_string(k));
 }
 
+void SoakPlay::check(Step& s, const std::string& command, const std::string& why, int withinFrames) {
+    Action a;
+    a.kind = Action::Check;
+    a.command = command;
+    a.why = why;
+    a.frames = withinFrames;
+    s.actions.push_back(std::move(a));
+}
+
+void SoakPlay::sessionEnd(Step& s) {
+    if (m_avoidMenuReturn) return spawn(s);
+    endSession(s, !m_avoidLostConnection && chance(50));
+}
+
+void SoakPlay::sessionState(Step& s, bool lostConnection) {
+    std::vector<Bytes> out;
+    // The lights of the ending session.
+    if (!m_avoidResetLights) {
+        const uint8_t global = uint8_t(between(1, 31)), personal = uint8_t(between(1, 31));
+        note(s, "lights " + std::to_string(global) + "/" + std::to_string(personal));
+        out.push_back(sm::globalLight(global));
+        out.push_back(sm::personalLight(m_player, personal));
+    }
+    // Windows of the session: the pack, a container on the ground, a trade with a mobile, a
+    // vendor's shop and its offer to buy, now and then a book.
+    std::vector<Bytes> part = makeMobile(m_px + 1, m_py + 2, uint16_t(DemoMobile::HUMAN));
+    out.insert(out.end(), part.begin(), part.end());
+    const uint32_t partner = m_last;
+    out.push_back(sm::openContainer(sm::script::BACKPACK, 0x3C));
+    part = makeContainer(m_px - 1, m_py + 1, chance(50));
+    out.insert(out.end(), part.begin(), part.end());
+    out.push_back(sm::openContainer(m_last, 0x3C));
+    const uint32_t first = newSerial(false), second = newSerial(false);
+    out.push_back(sm::secureTrade(0, partner, first, second, "Soaker", chance(50)));
+    note(s, "trade with " + hex(partner));
+    // The vendor: its stock in the layer of the goods for sale, priced, and its shop window.
+    Object vendor;
+    vendor.serial = newSerial(true);
+    vendor.mobile = true;
+    vendor.graphic = uint16_t(DemoMobile::HUMAN);
+    vendor.x = wrapX(m_px - 2), vendor.y = m_py;
+    vendor.direction = 2;
+    m_objects[vendor.serial] = vendor;
+    ++m_figures.made;
+    Object stock;
+    stock.serial = freshItemSerial(out);
+    stock.graphic = uint16_t(DemoGraphic::ITEM_CHEST);
+    stock.wornBy = vendor.serial;
+    stock.layer = 26;
+    stock.isContainer = true;
+    m_objects[stock.serial] = stock;
+    ++m_figures.made;
+    out.push_back(show(m_objects[vendor.serial]));
+    std::vector<sm::ContainerItem> goods;
+    std::vector<sm::BuyEntry> prices;
+    for (int i = between(1, 3); i > 0; --i) {
+        Object g;
+        g.serial = freshItemSerial(out);
+        g.graphic = kItems[below(std::size(kItems))];
+        g.amount = uint16_t(between(1, 20));
+        g.container = stock.serial;
+        g.x = between(10, 100), g.y = between(10, 80);
+        m_objects[g.serial] = g;
+        ++m_figures.made;
+        sm::ContainerItem c;
+        c.serial = g.serial, c.graphic = g.graphic, c.amount = g.amount;
+        c.x = uint16_t(g.x), c.y = uint16_t(g.y), c.container = stock.serial;
+        goods.push_back(c);
+        prices.push_back({uint32_t(between(1, 900)), "a soak's ware"});
+    }
+    out.push_back(sm::containerContents(goods));
+    out.push_back(sm::buyList(stock.serial, prices));
+    out.push_back(sm::openContainer(vendor.serial, 0x30));
+    note(s, "shop of " + hex(vendor.serial));
+    if (chance(50)) {
+        sm::SellEntry e;
+        e.serial = goods.front().serial;
+        e.graphic = goods.front().graphic;
+        e.amount = 1;
+        e.price = uint16_t(between(1, 500));
+        e.name = "a soak's ware";
+        out.push_back(sm::sellList(vendor.serial, {e}));
+        note(s, "its offer to buy");
+    }
+    if (chance(40)) {
+        part = makeBook(m_px + 1, m_py - 1);
+        out.insert(out.end(), part.begin(), part.end());
+        out.push_back(sm::bookHeader(m_last, false, chance(50), 2, "Open at the end", "The shard"));
+    }
+    // The error box a server opens in the world (over which the connection may then go).
+    if (chance(50) && !(lostConnection && m_avoidLostUnderBox)) {
+        note(s, "0x53 box");
+        out.push_back(sm::errorCode(uint8_t(chance(50) ? 2 : 6)));
+    }
+    send(s, out);
+    frames(s, between(1, 4));
+    // A sequence played as the session ends (its effects still flying), and one being
+    // recorded: effects at the trade partner, its action, a sound.
+    if (!m_avoidResetRecording) {
+        const Object& p = m_objects[partner];
+        auto effect = [&](uint32_t target) {
+            sm::Effect e;
+            e.type = uint8_t(below(2));
+            e.source = m_player;
+            e.target = target;
+            e.graphic = uint16_t(chance(50) ? DemoGraphic::FIREBALL : DemoGraphic::ARROW);
+            e.fromX = int16_t(m_px), e.fromY = int16_t(m_py);
+            e.toX = int16_t(p.x), e.toY = int16_t(p.y);
+            e.speed = uint8_t(between(1, 6));
+            e.duration = uint8_t(between(10, 40));
+            return sm::graphicEffect(e);
+        };
+        std::vector<Bytes> seq;
+        if (chance(60)) {
+            note(s, "a sequence played");
+            seq = {sm::effectSequence(0), effect(partner), sm::mobileAnimation(partner, 9, 5, 1, 0, 0, 1),
+                   sm::playSound(1, uint16_t(below(8)), int16_t(m_px), int16_t(m_py), 0),
+                   sm::effectSequence(uint8_t(between(1, 3)))};
+        }
+        note(s, "a sequence recorded");
+        seq.push_back(sm::effectSequence(0));
+        for (int i = between(0, 3); i > 0; --i) seq.push_back(effect(partner));
+        if (chance(50)) seq.push_back(sm::mobileAnimation(partner, 9, 5, 1, 0, 0, 1));
+        send(s, seq);
+        frames(s, between(0, 2));
+    }
+    // A walk under way as the session ends.
+    if (chance(60)) {
+        note(s, "a walk key");
+        input(s, "key " + std::to_string(kDirectionKeys[below(8)]));
+    }
+}
+
+void SoakPlay::endSession(Step& s, bool lostConnection) {
+    sessionState(s, lostConnection);
+    note(s, lostConnection ? "the game connection is lost" : "the shard's closing box");
+    Action end;
+    end.kind = Action::EndSession;
+    end.command = lostConnection ? "lost-connection" : "closing-box";
+    s.actions.push_back(std::move(end));
+    // At the main menu nothing of the session is left open.
+    check(s, "state world=0 menu=1 trades=0 shops=0 containers=0",
+          "windows of the session are still open at the main menu");
+    // The world the client knew is gone; the login again places the player at (64, 64).
+    loggedInAgain(64, 64);
+    note(s, "login again");
+    // The new world: its placement, often its lights, now and then the error box a server
+    // sends before the confirmation (which must stay up until it is closed).
+    const bool errorBox = !m_avoidLoginErrorBox && chance(40);
+    const bool sendsGlobal = chance(70), sendsPersonal = chance(70);
+    const uint8_t global = uint8_t(between(0, 25)), personal = uint8_t(between(0, 25));
+    sm::Placement p;
+    p.serial = m_player;
+    p.x = int16_t(m_px), p.y = int16_t(m_py);
+    Action login;
+    login.kind = Action::LogIn;
+    if (errorBox) {
+        note(s, "0x53 box before the confirmation");
+        login.messages.push_back(sm::errorCode(2));
+    }
+    login.messages.push_back(sm::loginConfirm(p));
+    if (sendsGlobal) login.messages.push_back(sm::globalLight(global));
+    if (sendsPersonal) login.messages.push_back(sm::personalLight(m_player, personal));
+    login.messages.push_back(sm::timeOfDay(12, 0, 0));
+    login.messages.push_back(sm::loginComplete());
+    s.actions.push_back(std::move(login));
+    if (errorBox) {
+        frames(s, 4);
+        check(s, "state waiting=1",
+              "the box of the 0x53 sent before the login confirmation closed before the player could read it");
+        input(s, "key 13");
+        frames(s, 4);
+    }
+    send(s, sm::script::carriedPack(m_player));
+    frames(s, 3);
+    // What the new world sent, and nothing of the last session.
+    std::string expect = "state world=1 waiting=0 trades=0 shops=0";
+    if (!m_avoidResetLights)
+        expect += " light=" + std::to_string(sendsGlobal ? global : 0) + " personal=" +
+                  std::to_string(sendsPersonal ? personal : 0);
+    if (!m_avoidResetRecording) expect += " recording=0";
+    note(s, std::string("the new world's lights ") + (sendsGlobal ? std::to_string(global) : "-") + "/" +
+                (sendsPersonal ? std::to_string(personal) : "-"));
+    check(s, expect, "the client's state after the login again is not what the new world sent");
+    send(s, surroundings(between(3, 6)));
+    if (m_avoidResetRecording) return;
+    // The new session records a sequence of its own (no "already sequencing!") and plays it.
+    send(s, sm::effectSequence(0));
+    frames(s, 2);
+    check(s, "state waiting=0 recording=1", "the new session could not start a sequence of its own");
+    send(s, sm::effectSequence(1));
+    frames(s, 2);
+    // A mobile of the new session dies: its action is played, and the dying mobile goes to
+    // its corpse (none is left under its serial, marked or not).
+    std::vector<Bytes> out = makeMobile(m_px + 2, m_py + 1, uint16_t(DemoMobile::HUMAN));
+    const uint32_t dying = m_last;
+    const int x = m_objects[dying].x, y = m_objects[dying].y;
+    send(s, out);
+    frames(s, 3);
+    note(s, "mobile " + hex(dying) + " dies");
+    out = makeCorpse(x, y, dying);
+    out.insert(out.begin() + 1, sm::deathAnimation(dying, m_last, 0));
+    out.push_back(sm::deleteObject(dying));
+    forget(dying);
+    send(s, out);
+    frames(s, 3);
+    const std::string why = "a mobile that died in the new session did not go to its corpse (its death action was "
+                            "swallowed)";
+    check(s, "object " + std::to_string(dying) + " none", why);
+    check(s, "object " + std::to_string(dying | 0x80000000u) + " none", why, 150);
+}
+
 // --- the answers -----------------------------------------------------------------------
 
 bool SoakPlay::answer(const Bytes& m, std::vector<Bytes>& out) {
@@ -1211,6 +1449,10 @@ bool SoakPlay::answer(const Bytes& m, std::vector<Bytes>& out) {
     case 0x02: {
         if (m.size() < 3) return false;
         ++m_figures.walks;
+        if (m_firstWalk && m[2] != 0 && m_problem.empty())
+            m_problem = "the first walk request after the login again carries sequence " + std::to_string(m[2]) +
+                        ", not 0 (the last session's walking outlived it)";
+        m_firstWalk = false;
         const uint8_t direction = m[1] & 7;
         if (answerBelow(100) < 4) {
             ++m_figures.refusals;

@@ -5,8 +5,12 @@
 // die; items, stacks, multis, nested containers and corpses come and go, some under a serial
 // used before; effects fly at things that then move or go; windows are opened on objects that
 // then go; the player dies and is resurrected; weather, light and seasons change; the world
-// set-up is sent again with windows open. Steps also give the client input (clicks, double
-// clicks, drags, keys, typed lines) for the harness to play through the control channel.
+// set-up is sent again with windows open; the session ends (the shard's closing box, or the
+// connection lost) with lights set, sequences playing and being recorded, windows open and
+// a walk under way, and the player logs in again from the main menu, where what the new
+// world sent is checked against what the client reports. Steps also give the client input
+// (clicks, double clicks, drags, keys, typed lines) for the harness to play through the
+// control channel.
 //
 // The steps are drawn from the seed, and the answers to what the client sends from a stream
 // of their own, so the client's timing takes no draws from the steps. What the client does
@@ -29,12 +33,26 @@ namespace kvtest {
 class SoakPlay {
 public:
     // One thing the harness does in a step: messages to the client, a control-channel
-    // command, or frames to wait for (the client's messages are answered meanwhile).
+    // command, or frames to wait for (the client's messages are answered meanwhile); the
+    // end of the session, the way back into the world, or a check of the client's state.
+    //   EndSession: `command` "closing-box" (the shard sends 0x53 code 0 and the box's Enter
+    //     returns to the main menu) or "lost-connection" (the shard drops the game
+    //     connection; Enter on the box that tells it returns to the main menu). What the
+    //     client sends meanwhile goes unanswered. The harness fails when the main menu does
+    //     not come.
+    //   LogIn: from the main menu the account is typed again and the road played up to the
+    //     play request; then `messages` (the login confirmation ... login complete) and the
+    //     demo world around the player at (64, 64).
+    //   Check: `command` "state NAME=VALUE ..." (the control channel's state answer must
+    //     hold each) or "object SERIAL none" (no object of the serial in the client's world);
+    //     `why` says what a difference means. With `frames` above 0 it must hold within that
+    //     many frames (the harness asks again every few frames, answering the client).
     struct Action {
-        enum Kind { Send, Input, Frames } kind = Send;
+        enum Kind { Send, Input, Frames, EndSession, LogIn, Check } kind = Send;
         std::vector<Bytes> messages;
         std::string command;
         int frames = 0;
+        std::string why;
     };
     struct Step {
         uint64_t index = 0;
@@ -60,14 +78,26 @@ public:
     // The client was started again and logged in (the player at (x, y)): the world it knew
     // is gone.
     void loggedInAgain(uint16_t x, uint16_t y);
+    // The client has just logged in (again): its next walk request is the first of the
+    // session.
+    void newSession();
     Step next();
     // The answers to one client message (empty when the soak has none: the harness then asks
     // the demo's answers).
     bool answer(const Bytes& message, std::vector<Bytes>& out);
 
     // Scenes left out while a fault they show is being fixed (comma-separated): "seam" (walking
-    // across a wrap seam), "flight-teleport" (the player teleported while effects fly).
+    // across a wrap seam), "flight-teleport" (the player teleported while effects fly),
+    // "menu-return" (every end of the session and login again), "lost-connection" (the
+    // session ends by the shard's closing box only), "login-error-box" (no 0x53 box before
+    // the second login confirmation), "reset-lights" (no light levels set before the end of
+    // the session or checked after the login again or a second login confirmation),
+    // "reset-recording" (no sequence recorded across the end of the session, no recording
+    // checked after it), "lost-under-box" (no server's box up when the connection is lost).
     void avoid(const std::string& scenes);
+    // What the client did against the play, found while answering it (empty when nothing):
+    // the harness fails with it.
+    const std::string& problem() const { return m_problem; }
 
     const Figures& figures() const { return m_figures; }
     size_t objects() const { return m_objects.size(); }
@@ -150,6 +180,12 @@ private:
     void drag(Step& s);
     void hoverAndGo(Step& s);
     void keys(Step& s);
+    void sessionEnd(Step& s);
+    void endSession(Step& s, bool lostConnection);
+
+    // The windows, lights, sequences and walk of a session about to end.
+    void sessionState(Step& s, bool lostConnection);
+    void check(Step& s, const std::string& command, const std::string& why, int withinFrames = 0);
 
     void send(Step& s, std::vector<Bytes> messages);
     void send(Step& s, Bytes message) { send(s, std::vector<Bytes>{std::move(message)}); }
@@ -166,6 +202,11 @@ private:
     uint8_t m_facing = 4;
     bool m_dead = false;
     bool m_avoidSeam = false, m_avoidFlightTeleport = false;
+    bool m_avoidMenuReturn = false, m_avoidLostConnection = false, m_avoidLoginErrorBox = false;
+    bool m_avoidResetLights = false, m_avoidResetRecording = false, m_avoidLostUnderBox = false;
+    // The next walk request is the first of a new session (its sequence is 0).
+    bool m_firstWalk = true;
+    std::string m_problem;
     int m_width, m_height;
     std::map<uint32_t, Object> m_objects;
     std::vector<uint32_t> m_freedMobiles, m_freedItems; // serials to use again

@@ -6,7 +6,9 @@
 // (--avoid leaves out scenes of a fault being fixed: see SoakPlay::avoid.)
 // It fails on a sanitizer report or a crash of the client, on a hang (the client's main loop
 // stops answering its control channel for kHangMs), on a game connection the client lost
-// without the soak causing it, and on memory that keeps growing (the client's resident size
+// without the soak causing it, on a check of the play that does not hold (the client's state,
+// asked through the control channel, against what the shard sent: after a login again, say)
+// or a walk of the client against it, and on memory that keeps growing (the client's resident size
 // sampled every two seconds: the last quarter of the run may not stand above the second
 // quarter's peak by more than half of it plus kGrowthMb). Every step is written to steps.log
 // in FOLDER, with the client's log, its standard error, the last screenshots and the figures
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -153,7 +156,164 @@ protected:
                 lost("hang: the control channel did not answer \"" + a.command + "\"");
             break;
         case kvtest::SoakPlay::Action::Frames: waitFrames(a.frames); break;
+        case kvtest::SoakPlay::Action::EndSession: endSession(a.command == "lost-connection"); break;
+        case kvtest::SoakPlay::Action::LogIn: logInAgain(a.messages); break;
+        case kvtest::SoakPlay::Action::Check: verify(a.command, a.why, a.frames); break;
         }
+    }
+
+    // The client's state as the control channel tells it: its names and values.
+    bool clientState(std::map<std::string, long>& values) {
+        std::string answer;
+        if (!control.ask("state", answer, kHangMs) || answer.rfind("state ", 0) != 0) {
+            lost("hang: the control channel did not answer \"state\"");
+            return false;
+        }
+        values.clear();
+        std::istringstream in(answer.substr(6));
+        std::string name;
+        long value = 0;
+        while (in >> name >> value) values[name] = value;
+        return true;
+    }
+    std::string describe(const std::map<std::string, long>& values) const {
+        std::string text;
+        for (const auto& [name, value] : values) text += (text.empty() ? "" : " ") + name + " " + std::to_string(value);
+        return text;
+    }
+    // A check of the play: "state NAME=VALUE ..." or "object SERIAL none"; empty when it
+    // holds, else what differs (and `stateText` the whole state).
+    std::string differences(const std::string& command, std::string& stateText) {
+        std::istringstream in(command);
+        std::string kind;
+        in >> kind;
+        if (kind == "object") {
+            std::string serial, expected, answer;
+            in >> serial >> expected;
+            if (!control.ask("object " + serial, answer, kHangMs)) {
+                lost("hang: the control channel did not answer \"object\"");
+                return "";
+            }
+            stateText = answer;
+            return answer == "object " + expected ? "" : "the client answers \"" + answer + "\" for serial " + serial;
+        }
+        std::map<std::string, long> values;
+        if (!clientState(values)) return "";
+        stateText = describe(values);
+        std::string word, differ;
+        while (in >> word) {
+            const size_t eq = word.find('=');
+            const std::string name = word.substr(0, eq);
+            const long expected = std::strtol(word.c_str() + eq + 1, nullptr, 10);
+            const auto it = values.find(name);
+            if (it == values.end() || it->second != expected)
+                differ += (differ.empty() ? "" : ", ") + name + " " +
+                          (it == values.end() ? std::string("missing") : std::to_string(it->second)) + " where " +
+                          std::to_string(expected) + " was expected";
+        }
+        return differ;
+    }
+    // The check must hold now, or (`withinFrames`) by the end of that many frames, the
+    // client's messages answered meanwhile.
+    void verify(const std::string& command, const std::string& why, int withinFrames) {
+        std::string differ, stateText;
+        for (int waited = 0; !stopped(); waited += 5) {
+            differ = differences(command, stateText);
+            if (differ.empty() || waited >= withinFrames) break;
+            waitFrames(5);
+        }
+        if (stopped() || differ.empty()) return;
+        log("  check failed: " + differ + " (" + stateText + ")");
+        fail(why + ": " + differ);
+    }
+    // The session ends: the shard's closing box (0x53 code 0), or the game connection
+    // dropped. Every box that comes is closed with Enter, as a player would, until the
+    // main menu is up. What the client sends meanwhile goes unanswered (the logout among
+    // it).
+    void endSession(bool lostConnection) {
+        if (stopped()) return;
+        if (lostConnection) game->reset();
+        else if (!game->sendMessages({sm::errorCode(0)})) lost("the game connection was lost (sending)");
+        std::map<std::string, long> values;
+        for (int round = 0; round < 12 && !stopped(); ++round) {
+            if (!control.frames(3, kHangMs)) {
+                lost("hang: no frame for " + std::to_string(kHangMs / 1000) + " s");
+                return;
+            }
+            if (!lostConnection) {
+                Bytes m;
+                while (game->hasInput() || !game->quietFor(2))
+                    if (!game->receiveMessage(m, 200)) break;
+            }
+            if (!clientState(values)) return;
+            if (values["menu"] == 1 && values["world"] == 0) return;
+            if (values["waiting"] > 0 && !press(kvtest::ClientRun::VK_RETURN)) {
+                lost("hang: the control channel did not answer a key");
+                return;
+            }
+        }
+        if (!stopped())
+            fail(std::string("the client did not return to the main menu ") +
+                 (lostConnection ? "after the lost connection" : "from the shard's closing box") + " (state: " +
+                 describe(values) + ")");
+    }
+    bool press(uint32_t virtualKey) { return control.command("key " + std::to_string(virtualKey), kHangMs); }
+    // Empties the login field with the focus, wherever its caret stands (it holds the
+    // four letters typed at the last login).
+    bool clearField() {
+        for (int i = 0; i < 6; ++i)
+            if (!press(0x2E)) return false;
+        for (int i = 0; i < 6; ++i)
+            if (!press(8)) return false;
+        return true;
+    }
+    // From the main menu into the world again: the account typed, the shard chosen, the
+    // first character played; then the new world's login and the demo world around it.
+    void logInAgain(const std::vector<Bytes>& world) {
+        if (stopped()) return;
+        shard.login().setTakeKeepAlives(true);
+        shard.game().setTakeKeepAlives(true);
+        auto road = [&]() -> std::string {
+            // (The focus starts on the password field.)
+            if (!clearField() || !press(kvtest::ClientRun::VK_TAB) || !clearField() ||
+                !control.text("demo") || !press(kvtest::ClientRun::VK_TAB) || !control.text("demo") ||
+                !press(kvtest::ClientRun::VK_RETURN))
+                return "the control channel did not take the account";
+            if (!shard.login().accept(kWaitMs) || !shard.login().readSeed(kWaitMs))
+                return "the client did not connect to the login server again";
+            const Bytes login = next(shard.login());
+            if (login.empty() || login[0] != 0x80) return "no account login on the new login connection";
+            sendShards();
+            if (!control.frames(4, kHangMs) || !press(kvtest::ClientRun::VK_RETURN))
+                return "no frames at the shard list";
+            if (next(shard.login()) != Bytes{0xA0, 0x00, 0x01}) return "no shard choice";
+            relayToGame({{"Aldric", ""}, {"Brenna", "rose"}});
+            if (HasFatalFailure()) return "the relay to the game server failed";
+            if (!control.frames(4, kHangMs) || !press(kvtest::ClientRun::VK_RETURN))
+                return "no frames at the character list";
+            const Bytes play = next(*game);
+            if (play.empty() || play[0] != 0x5D) return "no play request";
+            return "";
+        };
+        const std::string why = road();
+        if (!why.empty()) {
+            lost("the login again failed: " + why);
+            return;
+        }
+        if (!game->sendMessages(world)) {
+            lost("the game connection was lost (sending)");
+            return;
+        }
+        waitFrames(4);
+        game->setTakeKeepAlives(false);
+        sm::Placement place;
+        place.serial = player.status.serial;
+        place.x = 64, place.y = 64;
+        kvtest::sendDemoWorld(*game, place);
+        player.town.placeAt(64, 64);
+        play->newSession();
+        ++m_logins;
+        serve(5);
     }
     // The checks of every couple of seconds: the client's standard error, its memory.
     void check() {
@@ -200,6 +360,7 @@ protected:
     std::map<uint8_t, uint64_t> m_seen; // the client's messages by id
     bool m_quit = false; // the client quit (a click on its quit question's yes, say)
     int m_restarts = 0;
+    int m_logins = 0; // logins again from the main menu
 };
 
 TEST_F(Soak, PlaysTheSeededGame) {
@@ -244,6 +405,7 @@ TEST_F(Soak, PlaysTheSeededGame) {
             game->setTakeKeepAlives(false);
             kvtest::sendDemoWorld(*game, place);
             play->loggedInAgain(64, 64);
+            play->newSession();
             if (!game->sendMessages(play->opening())) lost("the game connection was lost (sending)");
         }
         const kvtest::SoakPlay::Step step = play->next();
@@ -253,6 +415,7 @@ TEST_F(Soak, PlaysTheSeededGame) {
             if (stopped()) break;
             perform(a);
         }
+        if (!play->problem().empty()) fail(play->problem());
         if (Clock::now() >= nextCheck) {
             check();
             nextCheck = Clock::now() + std::chrono::seconds(2);
@@ -279,12 +442,12 @@ TEST_F(Soak, PlaysTheSeededGame) {
     char summary[512];
     std::snprintf(summary, sizeof summary,
                   "soak: seed %llu, %.1f minutes, %llu steps, %llu objects made, %llu destroyed, %zu standing at the "
-                  "end, %llu client messages answered (%llu steps walked, %llu refused), %d restarts after a quit, client peak "
-                  "memory %ld MB\n",
+                  "end, %llu client messages answered (%llu steps walked, %llu refused), %d restarts after a quit, %d logins again "
+                  "from the main menu, client peak memory %ld MB\n",
                   static_cast<unsigned long long>(g_seed), seconds / 60, static_cast<unsigned long long>(f.steps),
                   static_cast<unsigned long long>(f.made), static_cast<unsigned long long>(f.destroyed), play->objects(),
                   static_cast<unsigned long long>(f.answered), static_cast<unsigned long long>(f.walks),
-                  static_cast<unsigned long long>(f.refusals), m_restarts, m_peak / 1024);
+                  static_cast<unsigned long long>(f.refusals), m_restarts, m_logins, m_peak / 1024);
     std::printf("%s", summary);
     std::string text = summary;
     text += "the client's messages by id:";

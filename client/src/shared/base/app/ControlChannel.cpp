@@ -1,10 +1,18 @@
 #include "app/ControlChannel.h"
 
+#include "core/AppState.h"
 #include "core/KVReport.h"
+#include "frontend/LoginScreens.h"
 #include "platform/Net.h"
 #include "platform/Pointer.h"
 #include "platform/Window.h"
+#include "ui/CGump.h"
+#include "ui/CGumpManager.h"
+#include "ui/CSequence.h"
 #include "ui/MouseManager.h"
+#include "world/CObjectManager.h"
+#include "world/objects.h"
+#include "world/thelightthingie.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -196,6 +204,34 @@ void pointer(uint32_t message, int32_t x, int32_t y) {
     if (message != plat::WM_MOUSEMOVE) plat::postMessage(message, 0, pointLParam(x, y));
 }
 
+// What a test compares with what its server sent: where the program is, the light levels,
+// the sequence recording and the windows open of the kinds that belong to a session.
+std::string stateLine() {
+    int32_t gumps = 0, waiting = 0, trades = 0, shops = 0, containers = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+        if (!g->IsAlive()) break;
+        ++gumps;
+        waiting += g->IsWaitingGump() != 0;
+        trades += g->IsTradeGump() != 0;
+        shops += g->IsShopGump() != 0 || g->IsBillGump() != 0;
+        containers += g->IsContainerGump() != 0;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "state world %d menu %d light %d personal %d recording %d waiting %d trades %d shops %d "
+                  "containers %d gumps %d\n",
+                  AppState::inWorld ? 1 : 0, FrontEnd::mainMenuGump ? 1 : 0, thelightthingie::GetGlobalLightLevel(),
+                  thelightthingie::GetPersonalLightLevel(), CSequence::Recording() ? 1 : 0, waiting, trades, shops,
+                  containers, gumps);
+    return text;
+}
+
+// An object of the world by serial: "object none", "object mobile" or "object item".
+std::string objectLine(uint32_t serial) {
+    CDynamicObj* o = CObjectManager::FindObject(serial);
+    return !o ? "object none\n" : o->IsMobile() ? "object mobile\n" : "object item\n";
+}
+
 // One command line; false when it is not understood.
 bool run(const std::string& line) {
     char word[16] = {};
@@ -236,6 +272,12 @@ bool run(const std::string& line) {
         std::snprintf(text, sizeof text, "uploads %llu %llu %llu\n", (unsigned long long)st.uploadedBytes,
                       (unsigned long long)st.uploadedRects, (unsigned long long)g_presents);
         reply(text);
+        return true;
+    } else if (cmd == "state") {
+        reply(stateLine().c_str());
+        return true;
+    } else if (cmd == "object" && number(0, 0xFFFFFFFFL)) {
+        reply(objectLine(uint32_t(value)).c_str());
         return true;
     } else if (cmd == "frame") {
         g_waiters.push_back({g_presents + 1, true});

@@ -12,6 +12,14 @@
 //   uploads                                            answers "uploads BYTES RECTS FRAMES": the
 //                                                      pixel bytes and rectangles handed to the
 //                                                      display so far, and the presented frames
+//   state                                              answers "state world W menu M light G
+//                                                      personal P recording R waiting N trades N
+//                                                      shops N containers N gumps N": in the world,
+//                                                      the main menu up, the global and personal
+//                                                      light levels, a sequence being recorded,
+//                                                      and the top-level windows by kind
+//   object SERIAL                                      answers "object none", "object mobile" or
+//                                                      "object item" for a serial (decimal)
 //
 // Every input command answers "ok" once its messages are queued. An unknown command answers
 // "error" and the line is dropped. Nothing is read or sent without the variable.

@@ -69,10 +69,11 @@ void CloseDragGump() {
 
 void InstallConnectionLostGump() {
     // The item on the mouse goes with the connection; the waiting gump stays until the
-    // connection is back.
+    // connection is back, or its button takes the player back to the main menu (in the
+    // world nothing reconnects, and the box is not opened again once closed).
     netHooks.openConnectionLostGump = [] {
         CloseDragGump();
-        CGumpManager::waitingGump = CGumpManager::OpenWaitingGump("Connection lost", nullptr, 0, 0);
+        CGumpManager::waitingGump = CGumpManager::OpenWaitingGump("Connection lost", nullptr, 0, 1);
     };
 }
 
