@@ -144,6 +144,8 @@ Snapshot everything() {
     for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
         if (transientWindow(g) && !g->IsMissileGump()) ++windows;
     s["windows.transient"] = windows;
+    s["reconnect.wanted"] = g_reconnectWanted;
+    s["reconnect.countdown"] = g_reconnectCountdown;
     return s;
 }
 
@@ -160,7 +162,8 @@ const Snapshot& freshStart() {
         {"prompt.type", 0}, {"prompt.number", 0}, {"inputLine.serverPromptPending", 0},
         {"placement.components", 0}, {"placement.placing", 0}, {"speech.queued", 0}, {"warMode.request", -1},
         {"desktop.requestsQueued", 0}, {"party.members", 0}, {"party.invitationPending", 0}, {"party.invitingLeader", 0},
-        {"player.rememberedStrength", -1}, {"windows.transient", 0},
+        {"player.rememberedStrength", -1}, {"windows.transient", 0}, {"reconnect.wanted", 0},
+        {"reconnect.countdown", 0},
     };
     return fresh;
 }
@@ -295,6 +298,9 @@ protected:
 TEST_F(SessionEnd, TheReturnToTheMainMenuLeavesTheStateOfAFreshStart) {
     playSession();
     ASSERT_FALSE(HasFailure());
+    // A reconnect half-way through its countdown, as after a connection lost out of the world.
+    g_reconnectWanted = true;
+    g_reconnectCountdown = 7;
     ReturnToMainMenu(nullptr);
     EXPECT_EQ(differences(everything()), "");
     ASSERT_NE(FrontEnd::mainMenuGump, nullptr);

@@ -66,8 +66,10 @@ void ReturnToMainMenu(CGump*) {
 
     // 2. Out of the world: the login ends, and with it what belonged to the game
     // connection (the party among it).
+    // Nothing reconnects from the main menu, and the next session's first lost connection
+    // is tried again at once, not after what is left of this one's countdown.
     AppState::inWorld = false;
-    g_reconnectWanted = false;
+    ResetReconnect();
     if (CGumpManager::pointerGump) CGumpManager::pointerGump->visible = 0;
     LoginState::gameLoginSent = false;
     LoginState::inGame = false;
