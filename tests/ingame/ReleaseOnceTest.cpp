@@ -12,14 +12,17 @@
 #include "support/MessageDelivery.h"
 #include "support/ShardClient.h"
 #include "support/datagen/TileDataWriter.h"
+#include "support/testshard/GumpMessages.h"
 #include "support/testshard/ObjectWindowMessages.h"
 #include "support/testshard/ShardMessages.h"
+#include "support/testshard/TalkMessages.h"
 #include "support/testshard/WorldMessages.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
 #include "support/ui/PlayerWindowData.h"
 #include "support/ui/PlayerWorld.h"
 #include "ui/CGumpManager.h"
+#include "world/AnimationList.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
@@ -55,6 +58,31 @@ Bytes mobileAt(uint32_t serial, uint16_t x, uint16_t y) {
     m.x = x;
     m.y = y;
     return sm::incomingMobile(m, {});
+}
+
+// Every registered object's holders end within a few steps, no mobile is held, and every
+// held object is listed by its holder: the containment tree has no cycle and no stale link.
+void expectWholeTree() {
+    for (CDynamicObj* o = CObjectManager::registry.head; o; o = o->registryNext) {
+        SCOPED_TRACE(o->serial);
+        if (o->IsMobile()) {
+            EXPECT_EQ(o->parent, nullptr);
+        }
+        int32_t depth = 0;
+        for (CDynamicObj* p = o->parent; p && depth < 64; p = p->parent) ++depth;
+        EXPECT_LT(depth, 64);
+        CDynamicObj* holder = o->parent;
+        if (!holder) continue;
+        bool listed = false;
+        if (holder->IsMobile()) {
+            for (CDynamicObj* worn : static_cast<CMobile*>(holder)->layers) listed = listed || worn == o;
+        }
+        if (!listed && holder->IsContainer()) {
+            for (CObj* c = static_cast<CContainerObj*>(holder)->firstContent; c && !listed; c = c->worldNext)
+                listed = c == o;
+        }
+        EXPECT_TRUE(listed);
+    }
 }
 
 CTradeGump* openTrade() {
@@ -262,6 +290,172 @@ TEST_F(ReleaseOnce, ATradeOnTheBankBoxReleasesItOnce) {
         CGumpManager::FreeClosedGumps();
         CObjectManager::RemoveAllButPlayer();
     }
+}
+
+
+// Messages that name one object twice, or a holder by one of its own contents: each is
+// handled, or dropped, without a second release, a use after one or a holder cycle, and the
+// world goes on afterwards.
+TEST_F(ReleaseOnce, MessagesNamingOneObjectTwiceLeaveTheWorldWhole) {
+    const auto item = [](uint32_t serial, uint32_t container, uint16_t graphic) {
+        sm::ContainerItem c;
+        c.serial = serial;
+        c.graphic = graphic;
+        c.container = container;
+        return c;
+    };
+    const auto fx = [](uint32_t source, uint32_t target, uint8_t type) {
+        sm::Effect e;
+        e.type = type;
+        e.source = source;
+        e.target = target;
+        e.graphic = 0x36d4;
+        e.speed = 5;
+        e.duration = 10;
+        return sm::graphicEffect(e);
+    };
+    const auto reset = [] {
+        sm::Placement p;
+        p.serial = PLAYER;
+        p.x = 100;
+        p.y = 100;
+        return sm::loginConfirm(p);
+    };
+    const auto ground = [](uint32_t serial) {
+        sm::WorldItem w;
+        w.serial = serial;
+        w.graphic = PW::CHEST;
+        w.x = 100;
+        w.y = 101;
+        return sm::worldItem(w);
+    };
+    const struct {
+        const char* naming;
+        std::vector<Bytes> messages;
+    } cases[] = {
+        {"0x25 puts a bag into itself", {into(BAG, OWN_BOX, PW::BAG), into(BAG, BAG, PW::BAG)}},
+        {"0x25 puts a box into a bag inside it", {into(BAG, OWN_BOX, PW::BAG), into(OWN_BOX, BAG)}},
+        {"0x3C names an entry as its own container",
+         {sm::containerContents({item(BAG, OWN_BOX, PW::BAG), item(THING, THING, PW::LOAF)})}},
+        {"0x3C names a later entry as an earlier one's container",
+         {sm::containerContents({item(BAG, OWN_BOX, PW::BAG), item(OWN_BOX, BAG, PW::CHEST)})}},
+        {"0x3C fills the player's bank box while its window is open",
+         {sm::equipItem(STOCK, PW::CHEST, 0, BANK_LAYER, PLAYER, 0), sm::openContainer(STOCK, 62),
+          sm::containerContents({item(BAG, STOCK, PW::BAG), item(STOCK, BAG, PW::CHEST)})}},
+        {"0x3C names the bank box as an item of its own window's contents",
+         {sm::equipItem(STOCK, PW::CHEST, 0, BANK_LAYER, PLAYER, 0), sm::openContainer(STOCK, 62),
+          sm::containerContents({item(STOCK, OWN_BOX, PW::CHEST)})}},
+        {"0x2E puts the bank box on again while its window is open",
+         {sm::equipItem(STOCK, PW::CHEST, 0, BANK_LAYER, PLAYER, 0), sm::openContainer(STOCK, 62),
+          sm::equipItem(STOCK, PW::CHEST, 0, BANK_LAYER, PLAYER, 0),
+          sm::equipItem(STOCK, PW::CHEST, 0, BANK_LAYER, PARTNER, 0), sm::deleteObject(STOCK)}},
+        {"0x2E puts a bag's own content in the bag's slot",
+         {sm::equipItem(BAG, PW::BAG, 0, 21, PLAYER, 0), into(THING, BAG, PW::LOAF),
+          sm::equipItem(THING, PW::LOAF, 0, 21, PLAYER, 0)}},
+        {"0x2E names the player as the item", {sm::equipItem(PLAYER, PW::SHIRT, 0, 5, PARTNER, 0)}},
+        {"0x1D deletes the bank box under its window",
+         {sm::equipItem(STOCK, PW::CHEST, 0, BANK_LAYER, PLAYER, 0), sm::openContainer(STOCK, 62),
+          sm::deleteObject(STOCK)}},
+        {"0x1D deletes a bag holding the open bank box",
+         {sm::equipItem(STOCK, PW::CHEST, 0, BANK_LAYER, PLAYER, 0), sm::openContainer(STOCK, 62),
+          sm::equipItem(BAG, PW::BAG, 0, 21, PLAYER, 0), into(STOCK, BAG), sm::deleteObject(BAG)}},
+        {"0x24 opens a container on the player and the partner",
+         {sm::openContainer(PLAYER, 60), sm::openContainer(PARTNER, 60), sm::openContainer(PLAYER, 0xffff),
+          sm::openContainer(OWN_BOX, 10), sm::openContainer(OWN_BOX, 48)}},
+        {"0x24 opens the trade box as a spellbook and a board",
+         {sm::openContainer(OWN_BOX, 0xffff), sm::boardOpen(OWN_BOX, "Board"), sm::deleteObject(OWN_BOX)}},
+        {"0x71 a board whose message is the board",
+         {sm::boardOpen(OWN_BOX, "Board"), sm::boardSummary(OWN_BOX, OWN_BOX, OWN_BOX, "a", "b", "c"),
+          into(OWN_BOX, OWN_BOX), sm::boardBody(OWN_BOX, OWN_BOX, "a", "b", "c", {"x"}), sm::deleteObject(OWN_BOX)}},
+        {"0x71 a board inside a trade box, the trade closed",
+         {into(BAG, OWN_BOX, PW::BAG), sm::boardOpen(BAG, "Board"), into(THING, BAG, PW::LOAF),
+          sm::boardSummary(BAG, THING, BAG, "a", "b", "c"), sm::secureTrade(1, OWN_BOX, 0, 0)}},
+        {"0x71 the board is the player's bank box",
+         {sm::equipItem(STOCK, PW::CHEST, 0, BANK_LAYER, PLAYER, 0), sm::openContainer(STOCK, 62),
+          sm::boardOpen(STOCK, "Board"), into(THING, STOCK, PW::LOAF), sm::deleteObject(STOCK)}},
+        {"0x6F a trade with the player", {sm::secureTrade(0, PLAYER, OWN_BOX, OWN_BOX, "Me", true),
+                                          sm::secureTrade(1, OWN_BOX, 0, 0)}},
+        {"0x6F a second trade sharing a box",
+         {sm::secureTrade(0, PARTNER, OWN_BOX, THEIR_BOX, "P", true), sm::secureTrade(0, PARTNER, THEIR_BOX, OWN_BOX, "P", true),
+          sm::secureTrade(0, PARTNER, BAG, OWN_BOX, "P", true), sm::deleteObject(PARTNER)}},
+        {"0x70 an effect from a mobile to itself, then the mobile goes",
+         {fx(PARTNER, PARTNER, 0), fx(PARTNER, PARTNER, 3), fx(PARTNER, PARTNER, 1), sm::deleteObject(PARTNER)}},
+        {"0x23 a drag from a mobile to itself, then the mobile goes",
+         {sm::dragAnimation(PW::LOAF, 0, PARTNER, 1, 1, 0, PARTNER, 1, 1, 0), sm::deleteObject(PARTNER)}},
+        {"0xAF a death whose corpse is the mobile or the player",
+         {sm::deathAnimation(PARTNER, PARTNER, 0), sm::deathAnimation(PARTNER, PLAYER, 0),
+          sm::deleteObject(PARTNER), sm::deathAnimation(PLAYER, PLAYER, 0)}},
+        {"0x89 a corpse whose equipment is the corpse",
+         {into(BAG, OWN_BOX, 8198), sm::corpseEquipment(BAG, {{1, BAG}, {2, OWN_BOX}, {3, PARTNER}}),
+          sm::deleteObject(BAG)}},
+        {"0xBF a party naming the player and the partner twice",
+         {sm::partyRoster({PLAYER, PARTNER, PARTNER, PLAYER}), sm::deleteObject(PARTNER),
+          sm::partyRoster({PARTNER, PARTNER}), sm::partyRemoval(PARTNER, {PLAYER, PARTNER}), sm::deleteObject(PARTNER),
+          mobileAt(PARTNER, 101, 101), sm::partyRemoval(PLAYER, {}), sm::deleteObject(PARTNER)}},
+        {"0x88 and 0x98 on the partner twice, then it goes",
+         {sm::paperdoll(PARTNER, "P"), sm::paperdoll(PARTNER, "P"), sm::nameReply(PARTNER, "P"), sm::paperdoll(PLAYER, "Me"),
+          sm::paperdoll(PLAYER, "Me"), sm::deleteObject(PARTNER)}},
+        {"0x1A puts the open bank box and a trade box on the ground",
+         {sm::equipItem(STOCK, PW::CHEST, 0, BANK_LAYER, PLAYER, 0), sm::openContainer(STOCK, 62),
+          sm::secureTrade(0, PARTNER, OWN_BOX, THEIR_BOX, "P", true), ground(STOCK), ground(OWN_BOX), ground(THEIR_BOX),
+          sm::secureTrade(1, OWN_BOX, 0, 0)}},
+        {"0x24 opens a trade box as a window of its own, then the trade ends",
+         {sm::secureTrade(0, PARTNER, OWN_BOX, THEIR_BOX, "P", true), sm::openContainer(OWN_BOX, 60),
+          sm::openContainer(THEIR_BOX, 60), into(OWN_BOX, THEIR_BOX), sm::secureTrade(1, THEIR_BOX, 0, 0)}},
+        {"0x2E moves the open bank box to the partner, 0x24 opens it again",
+         {sm::equipItem(STOCK, PW::CHEST, 0, BANK_LAYER, PLAYER, 0), sm::openContainer(STOCK, 62),
+          sm::equipItem(STOCK, PW::CHEST, 0, BANK_LAYER, PARTNER, 0), sm::openContainer(STOCK, 62),
+          sm::boardOpen(STOCK, "Board"), into(THING, STOCK, PW::LOAF)}},
+        {"0x24 a shop on the player whose stock is the trade box",
+         {sm::equipItem(OWN_BOX, PW::CHEST, 0, STOCK_LAYER, PLAYER, 0),
+          sm::secureTrade(0, PARTNER, OWN_BOX, THEIR_BOX, "P", true), into(THEIR_BOX, OWN_BOX),
+          sm::openContainer(PLAYER, 48), sm::containerContents({item(THING, OWN_BOX, PW::LOAF)}),
+          sm::secureTrade(1, THEIR_BOX, 0, 0)}},
+        {"0x6F a trade with the player, then the world is reset",
+         {sm::secureTrade(0, PLAYER, OWN_BOX, THEIR_BOX, "Me", true), reset()}},
+        {"0xAF a death whose corpse is a box the dying mobile wears",
+         {sm::secureTrade(0, PARTNER, OWN_BOX, THEIR_BOX, "P", true), sm::deathAnimation(PARTNER, THEIR_BOX, 0),
+          sm::deathAnimation(PARTNER | 0x80000000u, OWN_BOX, 1)}},
+        {"0x9E and 0x74 with the vendor as its own container",
+         {sm::sellList(PARTNER, {{THING, PW::LOAF, 0, 1, 5, "loaf"}}), sm::buyList(PARTNER, {{5, "loaf"}}),
+          sm::buyList(OWN_BOX, {{5, "loaf"}}), sm::deleteObject(PARTNER)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.naming);
+        tradeBoxes();
+        deliver(c.messages);
+        expectWholeTree();
+        CGumpManager::FreeClosedGumps();
+        for (int32_t i = 0; i < 100; ++i) TickAnimations();
+        deliver({sm::equipItem(OWN_BOX, PW::CHEST, 0, TRADE_LAYER, PLAYER, 0), into(THING, OWN_BOX, PW::LOAF),
+                 sm::deleteObject(OWN_BOX)});
+        EXPECT_EQ(CObjectManager::FindObject(THING), nullptr);
+        CGumpManager::CloseAllGumps();
+        CGumpManager::FreeClosedGumps();
+        CObjectManager::RemoveAllButPlayer();
+    }
+}
+
+
+// A shop asked for an object that is no vendor is refused before the open shops close: their
+// close empties the vendors' stock, which may hold that very object (a bag in the stock of
+// the vendor whose shop is open). The open shop and its stock stay as they were.
+TEST_F(ReleaseOnce, AShopForAnItemInAnOpenShopsStockLeavesThatShopAndItsStock) {
+    deliver({mobileAt(VENDOR, 102, 100), sm::equipItem(STOCK, PW::CHEST, 0, STOCK_LAYER, VENDOR, 0),
+             into(BAG, STOCK, PW::BAG), into(THING, STOCK, PW::LOAF), sm::openContainer(VENDOR, 48)});
+    CDynamicObj* vendor = CObjectManager::FindObject(VENDOR);
+    ASSERT_NE(vendor, nullptr);
+    CGump* shop = vendor->attachedGump.get();
+    ASSERT_TRUE(shop && shop->IsAlive() && shop->IsShopGump());
+
+    for (uint32_t named : {BAG, THING, STOCK}) {
+        SCOPED_TRACE(named);
+        kvtest::deliverToHandler(sm::openContainer(named, 48));
+        EXPECT_TRUE(shop->IsAlive());
+        EXPECT_NE(CObjectManager::FindObject(BAG), nullptr);
+        EXPECT_NE(CObjectManager::FindObject(THING), nullptr);
+    }
+    expectWholeTree();
 }
 
 } // namespace

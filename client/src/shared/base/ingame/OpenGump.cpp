@@ -61,8 +61,17 @@ CGump* OpenGump(CObj* object, int32_t kind, CGump* parent, int32_t asContainer, 
             return journal;
         }
     }
-    // 4. Shops close shops.
-    if (kind == 48) CloseShopGumps();
+    // 4. Shops close shops, for a vendor only: a closing shop empties its vendor's stock,
+    // which may hold the object named here.
+    if (kind == 48) {
+        if (!object) {
+            KVReport::warning("CGumpManager::OpenGump, case '48': Prevented client crash by not calling 'NEW "
+                              "CShopGump(150, 5, pObj);' when pObj==NULL. Return value will also be NULL.\n");
+            return nullptr;
+        }
+        if (!isMobile(object)) return refused(kind, "a mobile");
+        CloseShopGumps();
+    }
     int32_t w = 0, h = 0;
     GetGumpArtSize(artOfKind(kind), &w, &h);
     const int32_t W = BackBuffer.width, H = BackBuffer.height;
@@ -80,12 +89,6 @@ CGump* OpenGump(CObj* object, int32_t kind, CGump* parent, int32_t asContainer, 
         made = new CPaperdollGump(W - w, 0, parent, static_cast<CMobile*>(object), "", 0);
         break;
     case 48:
-        if (!object) {
-            KVReport::warning("CGumpManager::OpenGump, case '48': Prevented client crash by not calling 'NEW "
-                              "CShopGump(150, 5, pObj);' when pObj==NULL. Return value will also be NULL.\n");
-            return nullptr;
-        }
-        if (!isMobile(object)) return refused(kind, "a mobile");
         made = playerWindowHooks.makeShopGump(object);
         if (!made) return refused(kind, "the shop window, which does not exist yet");
         break;
