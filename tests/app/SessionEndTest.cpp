@@ -7,6 +7,7 @@
 // the program starts with. Each piece is a named field of the snapshot, so a part the reset
 // forgets shows by its name in the failure.
 #include "app/CApp.h"
+#include "app/LoginStages.h"
 #include "app/ServerMessages.h"
 #include "core/AppState.h"
 #include "frontend/FrontEndCallbacks.h"
@@ -14,6 +15,7 @@
 #include "ingame/CBBGump.h"
 #include "ingame/CMapGump.h"
 #include "ingame/CTargetGump.h"
+#include "ingame/ItemMenus.h"
 #include "ingame/PartyList.h"
 #include "ingame/WeatherManager.h"
 #include "net/CClientSock.h"
@@ -121,6 +123,12 @@ Snapshot sessionSnapshot() {
     s["prompt.type"] = CApp::promptType;
     s["prompt.number"] = CApp::promptNumber;
     s["inputLine.serverPromptPending"] = inputWindow && inputWindow->promptPending;
+    int64_t questions = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsGenericGump() || dynamic_cast<CObjPickerGump*>(g) || dynamic_cast<CStringPickerGump*>(g) ||
+            dynamic_cast<CStringQueryGump*>(g))
+            ++questions;
+    s["server.questionsOpen"] = questions;
     s["placement.components"] = MultiPreview::ComponentCount();
     s["placement.placing"] = MultiPreview::IsPlacing();
     s["speech.queued"] = CApp::QueuedSpeechCount();
@@ -159,7 +167,7 @@ const Snapshot& freshStart() {
         {"player.following", 0}, {"weather.kind", WeatherManager::KIND_NONE}, {"weather.particles", 0},
         {"lastTarget.set", 0}, {"board.messagePending", 0}, {"overheadTexts.saved", 0},
         {"target.cursorUp", 0}, {"target.callbackSet", 0}, {"target.serverType", 0}, {"target.serverCursorId", 0},
-        {"prompt.type", 0}, {"prompt.number", 0}, {"inputLine.serverPromptPending", 0},
+        {"prompt.type", 0}, {"prompt.number", 0}, {"inputLine.serverPromptPending", 0}, {"server.questionsOpen", 0},
         {"placement.components", 0}, {"placement.placing", 0}, {"speech.queued", 0}, {"warMode.request", -1},
         {"desktop.requestsQueued", 0}, {"party.members", 0}, {"party.invitationPending", 0}, {"party.invitingLeader", 0},
         {"player.rememberedStrength", -1}, {"windows.transient", 0}, {"reconnect.wanted", 0},
@@ -251,6 +259,11 @@ protected:
         send(sm::targetRequest(0, 0x55));
         send(sm::asciiPrompt(PLAYER, 7));
         send(sm::weather(0, 20, 10));
+        // Its questions in windows: a gump, a menu of items, one of texts and a text query.
+        send(sm::genericGump(PLAYER, 0x99, 30, 40, "{text 0 0 1 0}", {u"zero"}));
+        send(sm::itemMenu(PLAYER, 0x21, "Which?", {{0x0EED, 0, "gold"}}));
+        send(sm::itemMenu(PLAYER, 0x22, "Which?", {{0, 0, "first"}, {0, 0, "second"}}));
+        send(sm::textEntry(PLAYER, 3, "Name?", 1, 1, 20, "up to 20"));
         // A trade with a partner who is in the party and invites the player again.
         sm::WorldItem box;
         box.serial = THEIR_BOX;
@@ -288,7 +301,7 @@ protected:
              {"light.global", "light.personal", "player.personalLight", "facet", "season", "objects.besidesThePlayersOwn",
               "mobiles.besidesThePlayer", "effects", "sequences.alive", "sequence.recording", "walk.queuedSteps",
               "walk.followMode", "player.following", "weather.kind", "target.cursorUp", "target.serverCursorId",
-              "inputLine.serverPromptPending", "speech.queued", "warMode.request", "party.members",
+              "inputLine.serverPromptPending", "server.questionsOpen", "speech.queued", "warMode.request", "party.members",
               "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient"}) {
             EXPECT_NE(played.at(changed), freshStart().at(changed)) << "the session did not change " << changed;
         }
@@ -347,6 +360,41 @@ TEST_F(SessionEnd, ALostConnectionEndsWhatItStarted) {
     send(sm::graphicEffect(e));
     settle();
     EXPECT_EQ(worldSnapshot().at("effects"), 1) << "the effect was swallowed by the last session's recording";
+}
+
+// A switch to another shard's connection: the world and what the shard left started or
+// asked for go as at any world's end; the facet and the season are the next shard's (saved
+// in its record), and the shard left stays connected.
+TEST_F(SessionEnd, ASwitchToAnotherShardStartsItsWorldAfresh) {
+    kvtest::TestShard farShard;
+    CClientSock* mainSock = g_currentSocket;
+    CClientSock* farSock = kvtest::connectGameClient(farShard);
+    ASSERT_NE(farSock, nullptr);
+    g_currentSocket = mainSock;
+    ShardConnection* far = ShardConnections::FindBySocket(farSock);
+    ASSERT_NE(far, nullptr);
+    ShardConnections::SetName(far, "Far Shard");
+    farSock->SetLoggedIn(true);
+    far->playerSerial = PLAYER;
+    far->facet = 0;
+    far->season = 1;
+    shard.setPump([] { ShardConnections::PollAll(); });
+    playSession();
+    ASSERT_FALSE(HasFailure());
+    CApp::SelectConnection(farSock->Handle());
+    ASSERT_EQ(g_currentSocket, farSock);
+    EXPECT_EQ(ShardConnections::Count(), 2);
+    // The player stays, with its own status bar; the system messages tell of the switch.
+    EXPECT_EQ(differences(everything(), {"windows.transient"}), "");
+    int64_t windows = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (transientWindow(g) && !g->IsBark() && g->owner != CObjectManager::GetPlayer()) ++windows;
+    EXPECT_EQ(windows, 0);
+    // The menu's cancel went to the shard that asked, before the switch.
+    bool cancelled = false;
+    Bytes m;
+    while (!cancelled && shard.receiveMessage(m, 200)) cancelled = m[0] == 0x7D;
+    EXPECT_TRUE(cancelled);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "app/config.h"
 #include "ingame/CMapGump.h"
+#include "ingame/ItemMenus.h"
 #include "ingame/CPaperdollGump.h"
 #include "ingame/CStatusGump.h"
 #include "ingame/Speech.h"
@@ -561,6 +562,12 @@ void EndSession() {
     MultiPreview::Clear();
     MultiPreview::SetPlacing(0);
     if (inputWindow) inputWindow->ForgetServerPrompt();
+    // The server's open questions (its gumps, menus and text queries): an answer would go
+    // to the next connection. A menu's close sends its cancel while this one is current.
+    CGumpManager::CloseGumpsWhere([](CGump* g) {
+        return g->IsGenericGump() || dynamic_cast<CObjPickerGump*>(g) || dynamic_cast<CStringPickerGump*>(g) ||
+               dynamic_cast<CStringQueryGump*>(g);
+    });
     // Requests waiting to go out to the server, and the answer awaited for one.
     ClearSpeechQueue();
     warModeRequest = -1;
