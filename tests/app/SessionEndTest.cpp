@@ -13,6 +13,7 @@
 #include "frontend/FrontEndCallbacks.h"
 #include "frontend/LoginScreens.h"
 #include "ingame/CBBGump.h"
+#include "ingame/CDragGump.h"
 #include "ingame/CMapGump.h"
 #include "ingame/CTargetGump.h"
 #include "ingame/ItemMenus.h"
@@ -64,7 +65,7 @@ namespace sm = kvtest::shardmsg;
 namespace PW = kvtest::PW;
 
 constexpr uint32_t PLAYER = 1, PARTNER = 0x200;
-constexpr uint32_t THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600;
+constexpr uint32_t THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600, LOOSE = 0x40000700;
 
 using Snapshot = std::map<std::string, int64_t>;
 
@@ -109,6 +110,9 @@ Snapshot worldSnapshot() {
     s["lastTarget.set"] = LastTarget::set;
     s["board.messagePending"] = BBMessagePending;
     s["overheadTexts.saved"] = CObjectManager::SavedTextCount();
+    s["pointer.dragging"] = CurrentDragGump() != nullptr;
+    s["pickUp.holding"] = CObjectManager::holding;
+    s["pickUp.remembered"] = CObjectManager::pickup.serial != 0;
     return s;
 }
 
@@ -166,6 +170,7 @@ const Snapshot& freshStart() {
         {"walk.unconfirmedSteps", 0}, {"walk.nextSequence", 0}, {"walk.followMode", 0}, {"path.walking", 0},
         {"player.following", 0}, {"weather.kind", WeatherManager::KIND_NONE}, {"weather.particles", 0},
         {"lastTarget.set", 0}, {"board.messagePending", 0}, {"overheadTexts.saved", 0},
+        {"pointer.dragging", 0}, {"pickUp.holding", 0}, {"pickUp.remembered", 0},
         {"target.cursorUp", 0}, {"target.callbackSet", 0}, {"target.serverType", 0}, {"target.serverCursorId", 0},
         {"prompt.type", 0}, {"prompt.number", 0}, {"inputLine.serverPromptPending", 0}, {"server.questionsOpen", 0},
         {"placement.components", 0}, {"placement.placing", 0}, {"speech.queued", 0}, {"warMode.request", -1},
@@ -293,6 +298,15 @@ protected:
         RequestKeyStep(3, 0);
         CApp::QueueSpeech("held back", 0, 0);
         CApp::RequestWarMode(1);
+        // An item picked up from the ground, held by the pointer when the session ends.
+        sm::WorldItem loose;
+        loose.serial = LOOSE;
+        loose.graphic = PW::CHEST;
+        loose.x = 100;
+        loose.y = 101;
+        send(sm::worldItem(loose));
+        settle();
+        CObjectManager::GetObject(CObjectManager::FindObject(LOOSE), 1);
         send(sm::follow(PLAYER, PARTNER));
         settle();
 
@@ -300,7 +314,7 @@ protected:
         for (const char* changed :
              {"light.global", "light.personal", "player.personalLight", "facet", "season", "objects.besidesThePlayersOwn",
               "mobiles.besidesThePlayer", "effects", "sequences.alive", "sequence.recording", "walk.queuedSteps",
-              "walk.followMode", "player.following", "weather.kind", "target.cursorUp", "target.serverCursorId",
+              "walk.followMode", "player.following", "pointer.dragging", "pickUp.holding", "pickUp.remembered", "weather.kind", "target.cursorUp", "target.serverCursorId",
               "inputLine.serverPromptPending", "server.questionsOpen", "speech.queued", "warMode.request", "party.members",
               "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient"}) {
             EXPECT_NE(played.at(changed), freshStart().at(changed)) << "the session did not change " << changed;

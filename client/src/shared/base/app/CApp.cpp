@@ -11,6 +11,7 @@
 #include "core/KVReport.h"
 #include "core/Settings.h"
 #include "app/config.h"
+#include "ingame/CDragGump.h"
 #include "ingame/CMapGump.h"
 #include "ingame/ItemMenus.h"
 #include "ingame/CPaperdollGump.h"
@@ -543,6 +544,11 @@ void ResetWorld() {
     MacroActions::ForgetArmedWeapons();
     // A message body asked for in the old world will not come.
     ClearBBMessagePending();
+    // An item held by the pointer went with its world: its drop would name it to the next
+    // server, and the memory of its pick-up would rebuild it at a refusal there.
+    if (CDragGump* drag = CurrentDragGump(); drag && !drag->isMailbag) drag->Destroy(1);
+    CObjectManager::pickup = {};
+    CObjectManager::holding = false;
 }
 
 // What belongs to the game connection and ends with it: when the main connection is lost
