@@ -19,6 +19,7 @@
 #include "ingame/ItemMenus.h"
 #include "ingame/PartyList.h"
 #include "ingame/WeatherManager.h"
+#include "media/SoundManager.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/LoginState.h"
@@ -107,6 +108,7 @@ Snapshot worldSnapshot() {
     s["player.following"] = player ? player->followFlag : 0;
     s["weather.kind"] = WeatherManager::Kind();
     s["weather.particles"] = WeatherManager::LiveCount();
+    s["sound.ambient"] = SoundManager::Ambient().id;
     s["lastTarget.set"] = LastTarget::set;
     s["board.messagePending"] = BBMessagePending;
     s["overheadTexts.saved"] = CObjectManager::SavedTextCount();
@@ -168,7 +170,7 @@ const Snapshot& freshStart() {
         {"backBuffer.ringStart", 0}, {"objects.besidesThePlayersOwn", 0}, {"mobiles.besidesThePlayer", 0},
         {"effects", 0}, {"sequences.alive", 0}, {"sequence.recording", 0}, {"walk.queuedSteps", 0},
         {"walk.unconfirmedSteps", 0}, {"walk.nextSequence", 0}, {"walk.followMode", 0}, {"path.walking", 0},
-        {"player.following", 0}, {"weather.kind", WeatherManager::KIND_NONE}, {"weather.particles", 0},
+        {"player.following", 0}, {"weather.kind", WeatherManager::KIND_NONE}, {"weather.particles", 0}, {"sound.ambient", 0},
         {"lastTarget.set", 0}, {"board.messagePending", 0}, {"overheadTexts.saved", 0},
         {"pointer.dragging", 0}, {"pickUp.holding", 0}, {"pickUp.remembered", 0},
         {"target.cursorUp", 0}, {"target.callbackSet", 0}, {"target.serverType", 0}, {"target.serverCursorId", 0},
@@ -264,6 +266,7 @@ protected:
         send(sm::targetRequest(0, 0x55));
         send(sm::asciiPrompt(PLAYER, 7));
         send(sm::weather(0, 20, 10));
+        send(sm::playSound(0, 0x10, 0, 0, 0));
         // Its questions in windows: a gump, a menu of items, one of texts and a text query.
         send(sm::genericGump(PLAYER, 0x99, 30, 40, "{text 0 0 1 0}", {u"zero"}));
         send(sm::itemMenu(PLAYER, 0x21, "Which?", {{0x0EED, 0, "gold"}}));
@@ -314,7 +317,7 @@ protected:
         for (const char* changed :
              {"light.global", "light.personal", "player.personalLight", "facet", "season", "objects.besidesThePlayersOwn",
               "mobiles.besidesThePlayer", "effects", "sequences.alive", "sequence.recording", "walk.queuedSteps",
-              "walk.followMode", "player.following", "pointer.dragging", "pickUp.holding", "pickUp.remembered", "weather.kind", "target.cursorUp", "target.serverCursorId",
+              "walk.followMode", "player.following", "pointer.dragging", "pickUp.holding", "pickUp.remembered", "weather.kind", "sound.ambient", "target.cursorUp", "target.serverCursorId",
               "inputLine.serverPromptPending", "server.questionsOpen", "speech.queued", "warMode.request", "party.members",
               "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient"}) {
             EXPECT_NE(played.at(changed), freshStart().at(changed)) << "the session did not change " << changed;

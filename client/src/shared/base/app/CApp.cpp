@@ -538,8 +538,10 @@ void ResetWorld() {
         player->followFlag = 0;
         player->followSerial = 0;
     }
-    // The weather, and what names objects or places of the old world.
+    // The weather and the place's looping ambient sound (it fades out), and what names
+    // objects or places of the old world.
     WeatherManager::Clear();
+    SoundManager::SetAmbient(0);
     LastTarget::Forget();
     MacroActions::ForgetArmedWeapons();
     // A message body asked for in the old world will not come.
