@@ -15,6 +15,7 @@
 #include "ingame/CBBGump.h"
 #include "ingame/CDragGump.h"
 #include "ingame/CMapGump.h"
+#include "ingame/CStatusGump.h"
 #include "ingame/CTargetGump.h"
 #include "ingame/ItemMenus.h"
 #include "ingame/PartyList.h"
@@ -158,6 +159,10 @@ Snapshot everything() {
     for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
         if (transientWindow(g) && !g->IsMissileGump()) ++windows;
     s["windows.transient"] = windows;
+    int64_t bars = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsStatusGump() && g->owner != CObjectManager::GetPlayer()) ++bars;
+    s["statusBars.ofOthers"] = bars;
     s["reconnect.wanted"] = g_reconnectWanted;
     s["reconnect.countdown"] = g_reconnectCountdown;
     return s;
@@ -177,7 +182,7 @@ const Snapshot& freshStart() {
         {"prompt.type", 0}, {"prompt.number", 0}, {"inputLine.serverPromptPending", 0}, {"server.questionsOpen", 0},
         {"placement.components", 0}, {"placement.placing", 0}, {"speech.queued", 0}, {"warMode.request", -1},
         {"desktop.requestsQueued", 0}, {"party.members", 0}, {"party.invitationPending", 0}, {"party.invitingLeader", 0},
-        {"player.rememberedStrength", -1}, {"windows.transient", 0}, {"reconnect.wanted", 0},
+        {"player.rememberedStrength", -1}, {"windows.transient", 0}, {"statusBars.ofOthers", 0}, {"reconnect.wanted", 0},
         {"reconnect.countdown", 0},
     };
     return fresh;
@@ -310,6 +315,9 @@ protected:
         send(sm::worldItem(loose));
         settle();
         CObjectManager::GetObject(CObjectManager::FindObject(LOOSE), 1);
+        // The party member's status bar, pulled off its mobile.
+        if (CObj* member = CObjectManager::FindObject(PARTNER); member && member->IsMobile())
+            CGump::Link(new CStatusGump(static_cast<CMobile*>(member), true), nullptr);
         send(sm::follow(PLAYER, PARTNER));
         settle();
 
@@ -319,7 +327,7 @@ protected:
               "mobiles.besidesThePlayer", "effects", "sequences.alive", "sequence.recording", "walk.queuedSteps",
               "walk.followMode", "player.following", "pointer.dragging", "pickUp.holding", "pickUp.remembered", "weather.kind", "sound.ambient", "target.cursorUp", "target.serverCursorId",
               "inputLine.serverPromptPending", "server.questionsOpen", "speech.queued", "warMode.request", "party.members",
-              "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient"}) {
+              "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient", "statusBars.ofOthers"}) {
             EXPECT_NE(played.at(changed), freshStart().at(changed)) << "the session did not change " << changed;
         }
     }
