@@ -7,15 +7,20 @@
 // the program starts with. Each piece is a named field of the snapshot, so a part the reset
 // forgets shows by its name in the failure.
 #include "app/CApp.h"
+#include "app/LoginStages.h"
 #include "app/ServerMessages.h"
 #include "core/AppState.h"
 #include "frontend/FrontEndCallbacks.h"
 #include "frontend/LoginScreens.h"
 #include "ingame/CBBGump.h"
+#include "ingame/CDragGump.h"
 #include "ingame/CMapGump.h"
+#include "ingame/CStatusGump.h"
 #include "ingame/CTargetGump.h"
+#include "ingame/ItemMenus.h"
 #include "ingame/PartyList.h"
 #include "ingame/WeatherManager.h"
+#include "media/SoundManager.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/LoginState.h"
@@ -62,7 +67,7 @@ namespace sm = kvtest::shardmsg;
 namespace PW = kvtest::PW;
 
 constexpr uint32_t PLAYER = 1, PARTNER = 0x200;
-constexpr uint32_t THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600;
+constexpr uint32_t THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600, LOOSE = 0x40000700;
 
 using Snapshot = std::map<std::string, int64_t>;
 
@@ -104,9 +109,13 @@ Snapshot worldSnapshot() {
     s["player.following"] = player ? player->followFlag : 0;
     s["weather.kind"] = WeatherManager::Kind();
     s["weather.particles"] = WeatherManager::LiveCount();
+    s["sound.ambient"] = SoundManager::Ambient().id;
     s["lastTarget.set"] = LastTarget::set;
     s["board.messagePending"] = BBMessagePending;
     s["overheadTexts.saved"] = CObjectManager::SavedTextCount();
+    s["pointer.dragging"] = CurrentDragGump() != nullptr;
+    s["pickUp.holding"] = CObjectManager::holding;
+    s["pickUp.remembered"] = CObjectManager::pickup.serial != 0;
     return s;
 }
 
@@ -121,6 +130,12 @@ Snapshot sessionSnapshot() {
     s["prompt.type"] = CApp::promptType;
     s["prompt.number"] = CApp::promptNumber;
     s["inputLine.serverPromptPending"] = inputWindow && inputWindow->promptPending;
+    int64_t questions = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsGenericGump() || dynamic_cast<CObjPickerGump*>(g) || dynamic_cast<CStringPickerGump*>(g) ||
+            dynamic_cast<CStringQueryGump*>(g))
+            ++questions;
+    s["server.questionsOpen"] = questions;
     s["placement.components"] = MultiPreview::ComponentCount();
     s["placement.placing"] = MultiPreview::IsPlacing();
     s["speech.queued"] = CApp::QueuedSpeechCount();
@@ -144,6 +159,10 @@ Snapshot everything() {
     for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
         if (transientWindow(g) && !g->IsMissileGump()) ++windows;
     s["windows.transient"] = windows;
+    int64_t bars = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsStatusGump() && g->owner != CObjectManager::GetPlayer()) ++bars;
+    s["statusBars.ofOthers"] = bars;
     s["reconnect.wanted"] = g_reconnectWanted;
     s["reconnect.countdown"] = g_reconnectCountdown;
     return s;
@@ -156,13 +175,14 @@ const Snapshot& freshStart() {
         {"backBuffer.ringStart", 0}, {"objects.besidesThePlayersOwn", 0}, {"mobiles.besidesThePlayer", 0},
         {"effects", 0}, {"sequences.alive", 0}, {"sequence.recording", 0}, {"walk.queuedSteps", 0},
         {"walk.unconfirmedSteps", 0}, {"walk.nextSequence", 0}, {"walk.followMode", 0}, {"path.walking", 0},
-        {"player.following", 0}, {"weather.kind", WeatherManager::KIND_NONE}, {"weather.particles", 0},
+        {"player.following", 0}, {"weather.kind", WeatherManager::KIND_NONE}, {"weather.particles", 0}, {"sound.ambient", 0},
         {"lastTarget.set", 0}, {"board.messagePending", 0}, {"overheadTexts.saved", 0},
+        {"pointer.dragging", 0}, {"pickUp.holding", 0}, {"pickUp.remembered", 0},
         {"target.cursorUp", 0}, {"target.callbackSet", 0}, {"target.serverType", 0}, {"target.serverCursorId", 0},
-        {"prompt.type", 0}, {"prompt.number", 0}, {"inputLine.serverPromptPending", 0},
+        {"prompt.type", 0}, {"prompt.number", 0}, {"inputLine.serverPromptPending", 0}, {"server.questionsOpen", 0},
         {"placement.components", 0}, {"placement.placing", 0}, {"speech.queued", 0}, {"warMode.request", -1},
         {"desktop.requestsQueued", 0}, {"party.members", 0}, {"party.invitationPending", 0}, {"party.invitingLeader", 0},
-        {"player.rememberedStrength", -1}, {"windows.transient", 0}, {"reconnect.wanted", 0},
+        {"player.rememberedStrength", -1}, {"windows.transient", 0}, {"statusBars.ofOthers", 0}, {"reconnect.wanted", 0},
         {"reconnect.countdown", 0},
     };
     return fresh;
@@ -251,6 +271,12 @@ protected:
         send(sm::targetRequest(0, 0x55));
         send(sm::asciiPrompt(PLAYER, 7));
         send(sm::weather(0, 20, 10));
+        send(sm::playSound(0, 0x10, 0, 0, 0));
+        // Its questions in windows: a gump, a menu of items, one of texts and a text query.
+        send(sm::genericGump(PLAYER, 0x99, 30, 40, "{text 0 0 1 0}", {u"zero"}));
+        send(sm::itemMenu(PLAYER, 0x21, "Which?", {{0x0EED, 0, "gold"}}));
+        send(sm::itemMenu(PLAYER, 0x22, "Which?", {{0, 0, "first"}, {0, 0, "second"}}));
+        send(sm::textEntry(PLAYER, 3, "Name?", 1, 1, 20, "up to 20"));
         // A trade with a partner who is in the party and invites the player again.
         sm::WorldItem box;
         box.serial = THEIR_BOX;
@@ -280,6 +306,18 @@ protected:
         RequestKeyStep(3, 0);
         CApp::QueueSpeech("held back", 0, 0);
         CApp::RequestWarMode(1);
+        // An item picked up from the ground, held by the pointer when the session ends.
+        sm::WorldItem loose;
+        loose.serial = LOOSE;
+        loose.graphic = PW::CHEST;
+        loose.x = 100;
+        loose.y = 101;
+        send(sm::worldItem(loose));
+        settle();
+        CObjectManager::GetObject(CObjectManager::FindObject(LOOSE), 1);
+        // The party member's status bar, pulled off its mobile.
+        if (CObj* member = CObjectManager::FindObject(PARTNER); member && member->IsMobile())
+            CGump::Link(new CStatusGump(static_cast<CMobile*>(member), true), nullptr);
         send(sm::follow(PLAYER, PARTNER));
         settle();
 
@@ -287,9 +325,9 @@ protected:
         for (const char* changed :
              {"light.global", "light.personal", "player.personalLight", "facet", "season", "objects.besidesThePlayersOwn",
               "mobiles.besidesThePlayer", "effects", "sequences.alive", "sequence.recording", "walk.queuedSteps",
-              "walk.followMode", "player.following", "weather.kind", "target.cursorUp", "target.serverCursorId",
-              "inputLine.serverPromptPending", "speech.queued", "warMode.request", "party.members",
-              "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient"}) {
+              "walk.followMode", "player.following", "pointer.dragging", "pickUp.holding", "pickUp.remembered", "weather.kind", "sound.ambient", "target.cursorUp", "target.serverCursorId",
+              "inputLine.serverPromptPending", "server.questionsOpen", "speech.queued", "warMode.request", "party.members",
+              "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient", "statusBars.ofOthers"}) {
             EXPECT_NE(played.at(changed), freshStart().at(changed)) << "the session did not change " << changed;
         }
     }
@@ -347,6 +385,41 @@ TEST_F(SessionEnd, ALostConnectionEndsWhatItStarted) {
     send(sm::graphicEffect(e));
     settle();
     EXPECT_EQ(worldSnapshot().at("effects"), 1) << "the effect was swallowed by the last session's recording";
+}
+
+// A switch to another shard's connection: the world and what the shard left started or
+// asked for go as at any world's end; the facet and the season are the next shard's (saved
+// in its record), and the shard left stays connected.
+TEST_F(SessionEnd, ASwitchToAnotherShardStartsItsWorldAfresh) {
+    kvtest::TestShard farShard;
+    CClientSock* mainSock = g_currentSocket;
+    CClientSock* farSock = kvtest::connectGameClient(farShard);
+    ASSERT_NE(farSock, nullptr);
+    g_currentSocket = mainSock;
+    ShardConnection* far = ShardConnections::FindBySocket(farSock);
+    ASSERT_NE(far, nullptr);
+    ShardConnections::SetName(far, "Far Shard");
+    farSock->SetLoggedIn(true);
+    far->playerSerial = PLAYER;
+    far->facet = 0;
+    far->season = 1;
+    shard.setPump([] { ShardConnections::PollAll(); });
+    playSession();
+    ASSERT_FALSE(HasFailure());
+    CApp::SelectConnection(farSock->Handle());
+    ASSERT_EQ(g_currentSocket, farSock);
+    EXPECT_EQ(ShardConnections::Count(), 2);
+    // The player stays, with its own status bar; the system messages tell of the switch.
+    EXPECT_EQ(differences(everything(), {"windows.transient"}), "");
+    int64_t windows = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (transientWindow(g) && !g->IsBark() && g->owner != CObjectManager::GetPlayer()) ++windows;
+    EXPECT_EQ(windows, 0);
+    // The menu's cancel went to the shard that asked, before the switch.
+    bool cancelled = false;
+    Bytes m;
+    while (!cancelled && shard.receiveMessage(m, 200)) cancelled = m[0] == 0x7D;
+    EXPECT_TRUE(cancelled);
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "core/KVReport.h"
 #include "core/Settings.h"
 #include "app/config.h"
+#include "ingame/CDragGump.h"
 #include "ingame/CMapGump.h"
+#include "ingame/ItemMenus.h"
 #include "ingame/CPaperdollGump.h"
 #include "ingame/CStatusGump.h"
 #include "ingame/Speech.h"
@@ -536,12 +538,19 @@ void ResetWorld() {
         player->followFlag = 0;
         player->followSerial = 0;
     }
-    // The weather, and what names objects or places of the old world.
+    // The weather and the place's looping ambient sound (it fades out), and what names
+    // objects or places of the old world.
     WeatherManager::Clear();
+    SoundManager::SetAmbient(0);
     LastTarget::Forget();
     MacroActions::ForgetArmedWeapons();
     // A message body asked for in the old world will not come.
     ClearBBMessagePending();
+    // An item held by the pointer went with its world: its drop would name it to the next
+    // server, and the memory of its pick-up would rebuild it at a refusal there.
+    if (CDragGump* drag = CurrentDragGump(); drag && !drag->isMailbag) drag->Destroy(1);
+    CObjectManager::pickup = {};
+    CObjectManager::holding = false;
 }
 
 // What belongs to the game connection and ends with it: when the main connection is lost
@@ -561,6 +570,12 @@ void EndSession() {
     MultiPreview::Clear();
     MultiPreview::SetPlacing(0);
     if (inputWindow) inputWindow->ForgetServerPrompt();
+    // The server's open questions (its gumps, menus and text queries): an answer would go
+    // to the next connection. A menu's close sends its cancel while this one is current.
+    CGumpManager::CloseGumpsWhere([](CGump* g) {
+        return g->IsGenericGump() || dynamic_cast<CObjPickerGump*>(g) || dynamic_cast<CStringPickerGump*>(g) ||
+               dynamic_cast<CStringQueryGump*>(g);
+    });
     // Requests waiting to go out to the server, and the answer awaited for one.
     ClearSpeechQueue();
     warModeRequest = -1;

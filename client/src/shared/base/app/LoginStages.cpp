@@ -251,6 +251,8 @@ void SelectConnection(int32_t handle) {
     for (ShardConnection* c : ShardConnections::List()) {
         if (c->socket && c->socket->Handle() == handle) {
             if (c->socket == g_currentSocket) return;
+            // What the shard left started or asked for would be answered to the next one.
+            EndSession();
             ClearWorldForSwitch();
             SwitchServer(c);
             return;
@@ -280,11 +282,10 @@ void SaveConnectionState() {
 }
 
 void ClearWorldForSwitch() {
-    // Every server object but the player leaves with the shard it came from (releasing a
-    // container releases what it holds, so the registry is not walked by hand).
-    CObjectManager::RemoveAllButPlayer();
-    MapManager::Reset();
-    ResetWalkState();
+    // The shard left takes its world along as any world's end does: its objects but the
+    // player, its map and walk, its sequences and effects, its light and weather. The facet,
+    // the season and the walk keys of the next shard are put back by SwitchServer.
+    ResetWorld();
 }
 
 void SwitchServer(ShardConnection* c) {

@@ -540,6 +540,10 @@ void CloseTransientGumps() {
     uiHooks.resetBackgroundAndRedraw();
 }
 
+void CloseGumpsWhere(bool (*pick)(CGump*)) {
+    if (pick) closeWhere(pick);
+}
+
 void CloseGenericGumps(int32_t gumpId, int32_t button) {
     DispatchScope scope;
     for (CGump* g = topGump; g;) {

@@ -85,6 +85,8 @@ void CloseAllButPartyChat();
 void CloseTransientGumps();
 // Every shop window (and with it its bill, which may be the next gump of the walk).
 void CloseShopGumps();
+// Closes the top-level gumps `pick` chooses (a gump another one's close took along is skipped).
+void CloseGumpsWhere(bool (*pick)(CGump*));
 void CloseGenericGumps(int32_t gumpId, int32_t button);
 // The message box (CWaitingGump) for a text, made the modal gump and linked as the topmost
 // gump. `hiddenGump` is shown again when its button is pressed; with returnToMenu the button
