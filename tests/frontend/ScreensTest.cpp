@@ -42,6 +42,7 @@
 #include "support/testshard/TalkMessages.h"
 #include "support/testshard/TestShard.h"
 #include "support/ui/ControlData.h"
+#include "support/ui/InputDriver.h"
 #include "support/ui/TestGumps.h"
 #include "support/ui/UiData.h"
 #include "ui/CButtonGump.h"
@@ -574,6 +575,49 @@ TEST_F(Screens, SortedShardsKeepTheirIdsHuesAndNames) {
         ASSERT_TRUE(server.receiveMessage(m));
     } while (!m.empty() && m[0] == 0xA4);
     EXPECT_EQ(m, (Bytes{0xA0, 0x00, 0x02}));
+}
+
+// Enter chooses the default shard after presses on the list and on the screen's buttons: a
+// press there brings the list (or the screen) to the front, which must not take the keyboard
+// away from the screen that holds it. Each case a fresh screen, through the window messages.
+TEST_F(Screens, EnterStillChoosesTheDefaultShardAfterAPressOnTheList) {
+    enum class Press { none, tapOnAnEntry, tapBelowTheEntries, tapOnTheScrollArrow, tapOnTheSortButton };
+    for (Press what : {Press::none, Press::tapOnAnEntry, Press::tapBelowTheEntries, Press::tapOnTheScrollArrow, Press::tapOnTheSortButton}) {
+        SCOPED_TRACE(int(what));
+        kvtest::InputDriver input;
+        const Bytes fonts = kvtest::demoFontsFile().bytes();
+        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+        FontManager::SetColorModes();
+        kvtest::TestShard server;
+        ASSERT_TRUE(g_currentSocket->Connect(server.address(), server.port()));
+        ASSERT_TRUE(server.accept());
+        ASSERT_TRUE(server.readSeed());
+        LastServerID = 3;
+        setServers({{1, "Alpha", 80, 0, 1}, {3, "Gamma", 50, 0, 3}});
+        ASSERT_NE(shards(), nullptr);
+        ASSERT_EQ(shards()->defaultShardId, 3);
+        CScrollChoiceGump* list = shards()->GetList();
+        const int32_t lx = shards()->x + list->x, ly = shards()->y + list->y;
+        int32_t px = lx + list->listLeft + 4, py = ly + list->listTop + 1;
+        if (what == Press::tapBelowTheEntries) py = ly + list->listBottom - 1;
+        if (what == Press::tapOnTheScrollArrow) px = lx + list->width - 15, py = ly + 4;
+        if (what == Press::tapOnTheSortButton) px = lx + 80 + 4, py = ly + list->height - 40 + 4;
+        input.run(40);
+        // Down and up in one pump: the list sees no tick between them and picks nothing.
+        if (what != Press::none) input.click(px, py);
+        input.run(40);
+        ASSERT_NE(shards(), nullptr);
+        input.key(plat::VK_RETURN);
+        EXPECT_EQ(shards(), nullptr);
+        g_currentSocket->FlushAll();
+        Bytes m;
+        do {
+            ASSERT_TRUE(server.receiveMessage(m));
+        } while (!m.empty() && m[0] == 0xA4);
+        EXPECT_EQ(m, (Bytes{0xA0, 0x00, 0x03}));
+        g_currentSocket->Close();
+        kvtest::resetGumps();
+    }
 }
 
 TEST_F(Screens, AHundredAndOneShardsListAHundred) {

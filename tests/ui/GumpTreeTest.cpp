@@ -166,6 +166,32 @@ TEST_F(GumpTree, BringToFrontAndTheListEnds) {
     EXPECT_EQ(bark->y, 5);
 }
 
+// Bringing a gump forward takes the keyboard from a field of another window, not from a
+// window that holds it and comes forward itself or through a control inside it.
+TEST_F(GumpTree, BringToFrontKeepsTheFocusInsideTheGumpBroughtForward) {
+    enum Who { other, holder, holdersChild, holdersGrandchild, childOfFront };
+    const struct {
+        Who front;
+        bool kept;
+    } cases[] = {{other, false}, {holder, true}, {holdersChild, true}, {holdersGrandchild, true}, {childOfFront, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.front));
+        TestGump* window = linked<TestGump>(nullptr, 0, 0, 100, 100, 1);
+        TestGump* list = linked<TestGump>(window, 5, 5, 50, 50, 2);
+        TestGump* arrow = linked<TestGump>(list, 1, 1, 5, 5, 3);
+        TestGump* another = linked<TestGump>(nullptr, 200, 0, 100, 100, 4);
+        TestGump* field = linked<TestGump>(another, 1, 1, 20, 10, 5);
+        CGump* front = c.front == other ? another : c.front == holder ? window : c.front == holdersChild ? list : arrow;
+        CGumpManager::focusGump = window;
+        if (c.front == childOfFront) CGumpManager::focusGump = field, front = another;
+        CGump* const holding = CGumpManager::focusGump;
+        CGump::BringToFront(front, 0);
+        EXPECT_EQ(CGumpManager::focusGump, c.kept ? holding : nullptr);
+        CGumpManager::focusGump = nullptr;
+        kvtest::resetGumps();
+    }
+}
+
 TEST_F(GumpTree, MoveClampsAndMinimiseGrid) {
     struct Case {
         int32_t w, h, dx, dy, x, y;

@@ -343,7 +343,14 @@ void CGump::HandleButtonPress(int32_t) {}
 
 void CGump::BringToFront(CGump* gump, int32_t keepFocus) {
     if (!ValidGump(gump, __LINE__) || gump->IsCharCreationGump()) return;
-    if (!keepFocus && CGumpManager::focusGump && CGumpManager::focusGump->parent != gump) CGumpManager::ReleaseFocusGump();
+    if (!keepFocus && CGumpManager::focusGump && CGumpManager::focusGump->parent != gump) {
+        // A field of another window loses the keyboard; a window that holds it itself keeps
+        // it when it, or a control inside it, comes to the front (the shard screen's Enter
+        // after a press on its list or its buttons).
+        bool holdsFocus = false;
+        for (CGump* g = gump; g && !holdsFocus; g = g->parent) holdsFocus = g == CGumpManager::focusGump;
+        if (!holdsFocus) CGumpManager::ReleaseFocusGump();
+    }
     CGump*& first = gump->parent ? gump->parent->firstChild : CGumpManager::topGump;
     if (first != gump) Link(gump, gump->parent);
     if (!gump->IsBark()) {
