@@ -70,7 +70,8 @@ CGump* OpenGump(CObj* object, int32_t kind, CGump* parent, int32_t asContainer, 
             return nullptr;
         }
         if (!isMobile(object)) return refused(kind, "a mobile");
-        CloseShopGumps();
+        // (A shop's close takes its bill along, which may be the next gump of the walk.)
+        CloseGumpsWhere([](CGump* g) { return g->IsShopGump() != 0; });
     }
     int32_t w = 0, h = 0;
     GetGumpArtSize(artOfKind(kind), &w, &h);

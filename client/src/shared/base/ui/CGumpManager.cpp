@@ -531,10 +531,6 @@ void CloseAllButPartyChat() {
     closeWhere([](CGump* g) { return g->IsClosable() && g != partyChatGump; });
 }
 
-void CloseShopGumps() {
-    closeWhere([](CGump* g) { return g->IsShopGump() != 0; });
-}
-
 void CloseTransientGumps() {
     closeWhere([](CGump* g) { return !g->IsMapGump() && !g->IsGameAreaEdge() && !g->IsInputGump() && !g->IsPointerGump(); });
     uiHooks.resetBackgroundAndRedraw();

@@ -83,8 +83,6 @@ CGump* FindGumpForObject(CObj* object, int32_t wantPaperdoll, int32_t wantShop, 
 void CloseAllGumps();
 void CloseAllButPartyChat();
 void CloseTransientGumps();
-// Every shop window (and with it its bill, which may be the next gump of the walk).
-void CloseShopGumps();
 // Closes the top-level gumps `pick` chooses (a gump another one's close took along is skipped).
 void CloseGumpsWhere(bool (*pick)(CGump*));
 void CloseGenericGumps(int32_t gumpId, int32_t button);

@@ -14,7 +14,6 @@ namespace {
 
 bool g_recording = false;
 CSequence* g_recorded = nullptr;
-int32_t g_live = 0;
 // Every sequence alive, recorded or replaying, so that a world reset can reach them all.
 std::vector<CSequence*> g_all;
 // Set while a sequence performs an event: what it starts is played, never recorded into a
@@ -47,7 +46,6 @@ bool namesTarget(int32_t kind) {
 
 CSequence::CSequence() {
     KVReport::message("CSequence::CSequence(): begin.\n");
-    ++g_live;
     g_all.push_back(this);
 }
 
@@ -62,7 +60,6 @@ CSequence::~CSequence() {
         g_recording = false;
     }
     g_all.erase(std::remove(g_all.begin(), g_all.end(), this), g_all.end());
-    --g_live;
 }
 
 bool CSequence::AddEvent(const SequenceEvent& event) {
@@ -261,4 +258,4 @@ void CSequence::EndAll() {
         if (std::find(g_all.begin(), g_all.end(), s) != g_all.end()) delete s;
 }
 
-int32_t CSequence::LiveCount() { return g_live; }
+int32_t CSequence::LiveCount() { return int32_t(g_all.size()); }
