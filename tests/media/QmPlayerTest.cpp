@@ -331,40 +331,50 @@ protected:
     }
 };
 
-TEST_F(QmFeeder, CopiesWholeChunksBehindThePlayCursorAndTakesTheirClock) {
+// The clock of the sound under the play cursor after a feeder pass, read from the ring.
+TEST_F(QmFeeder, CopiesWholeChunksFromTheCursorOnAndTakesTheClockOfWhatIsHeard) {
+    // Ten chunks of 4,000 decoded bytes: eight fit in the 32,768-byte ring.
     std::vector<QmBytes> chunks;
-    for (int i = 0; i < 3; ++i) chunks.push_back(filled(1000, uint8_t(40 * i)));
+    for (int i = 0; i < 10; ++i) chunks.push_back(filled(1000, uint8_t(40 * i)));
     Movie m(imaMovie(chunks), false, QM_PLAY_AUDIO);
     QmPlayer& p = *m.player;
-    for (int i = 0; i < 4; ++i) m.read();
-    // Each audio chunk counts once the file has shown two in a row.
+    for (int i = 0; i < 11; ++i) m.read();
     MovieAudioCreate(p);
     MovieAudioCreateBuffer(p);
     ASSERT_TRUE(p.params->movieBuffer);
     ASSERT_FALSE(p.silentClock);
-    QmAudioFeederPass(p); // no room yet: the cursor has not moved
-    EXPECT_EQ(p.audioCount(), 3u);
-    mix(1500); // 6,000 bytes played
+    p.audioClock = -1;
+    std::vector<int16_t> heard = mix(100); // the ring's own silence until the first copy
+    // Nothing ahead of the cursor: the first chunk goes in at the cursor and is heard at once.
     QmAudioFeederPass(p);
-    EXPECT_EQ(p.audioCount(), 2u);
+    EXPECT_EQ(p.audioCount(), 9u);
+    EXPECT_EQ(p.writePos, 400u + 4000);
     EXPECT_EQ(p.audioClock.load(), 0);
-    EXPECT_EQ(p.writePos, 4000u);
-    QmAudioFeederPass(p); // 2,000 left: the next 4,000 do not fit
+    // One whole chunk a pass while there is room behind the cursor; the clock stays with
+    // the chunk being heard.
+    for (int i = 0; i < 8; ++i) QmAudioFeederPass(p);
     EXPECT_EQ(p.audioCount(), 2u);
-    mix(1500);
-    QmAudioFeederPass(p);
-    EXPECT_EQ(p.audioCount(), 1u);
-    EXPECT_EQ(p.audioClock.load(), 1);
-    // What was copied is what the chunks decode to.
-    void *p1, *p2;
-    uint32_t n1, n2;
-    std::vector<int16_t> expected(4000);
+    EXPECT_EQ(p.writePos, (400u + 8 * 4000) % 32768);
+    EXPECT_EQ(p.audioClock.load(), 0);
+    // From here each pass follows 500 frames (2,000 bytes) of playing: the clock is the
+    // chunk under the cursor.
+    for (int pass = 0; pass < 40; ++pass) {
+        const std::vector<int16_t> out = mix(500);
+        heard.insert(heard.end(), out.begin(), out.end());
+        QmAudioFeederPass(p);
+        const int32_t under = int32_t(heard.size() / 2 - 100) * 4 / 4000;
+        if (under < 10) {
+            ASSERT_EQ(p.audioClock.load(), under) << "after " << heard.size() / 2 << " frames";
+        }
+    }
+    EXPECT_EQ(p.audioCount(), 0u);
+    // Heard: the chunks whole and in order right after the first 100 frames, then silence.
+    std::vector<int16_t> expected(10 * 2000);
     QmImaState state;
-    DecodeImaAdpcmStereo(chunks[0].data(), expected.data(), 1000, state);
-    DecodeImaAdpcmStereo(chunks[1].data(), expected.data() + 2000, 1000, state);
-    ASSERT_EQ(p.params->movieBuffer->lock(0, 8000, &p1, &n1, &p2, &n2), plat::AudioResult::Ok);
-    EXPECT_EQ(std::memcmp(p1, expected.data(), 8000), 0);
-    p.params->movieBuffer->unlock();
+    for (int i = 0; i < 10; ++i) DecodeImaAdpcmStereo(chunks[size_t(i)].data(), expected.data() + i * 2000, 1000, state);
+    ASSERT_GE(heard.size(), 200 + expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin() + 200));
+    EXPECT_TRUE(std::all_of(heard.begin() + 200 + long(expected.size()), heard.end(), [](int16_t v) { return v == 0; }));
 }
 
 TEST_F(QmFeeder, ClockFollowsChunkCounterAndUnderrunsAddSilence) {
@@ -378,30 +388,29 @@ TEST_F(QmFeeder, ClockFollowsChunkCounterAndUnderrunsAddSilence) {
     for (int i = 0; i < 7; ++i) m.read();
     MovieAudioCreate(p);
     MovieAudioCreateBuffer(p);
-    std::vector<int32_t> clocks;
-    for (int i = 0; i < 3; ++i) {
-        mix(200);
-        QmAudioFeederPass(p);
-        clocks.push_back(p.audioClock.load());
-    }
-    EXPECT_EQ(clocks, (std::vector<int32_t>{0, 1, 2}));
-    // Dry: the room behind the cursor is zeroed and the clock still moves on by one a pass.
     void *p1, *p2;
     uint32_t n1, n2;
     ASSERT_EQ(p.params->movieBuffer->lock(0, p.params->movieBuffer->size(), &p1, &n1, &p2, &n2), plat::AudioResult::Ok);
     std::memset(p1, 0x5A, n1);
     p.params->movieBuffer->unlock();
-    mix(100);
-    const uint32_t before = p.writePos;
-    QmAudioFeederPass(p);
-    EXPECT_EQ(p.audioClock.load(), 3);
-    EXPECT_EQ(p.writePos, before + 400);
-    ASSERT_EQ(p.params->movieBuffer->lock(before, 400, &p1, &n1, &p2, &n2), plat::AudioResult::Ok);
-    const std::vector<uint8_t> zeros(400, 0);
-    EXPECT_EQ(std::memcmp(p1, zeros.data(), 400), 0);
+    // The three 800-byte entries go in at once, from the cursor at 0; then the queue is dry
+    // and the rest of the ring is zeroed.
+    for (int i = 0; i < 4; ++i) QmAudioFeederPass(p);
+    EXPECT_EQ(p.audioCount(), 0u);
+    EXPECT_EQ(p.writePos, 0u);
+    ASSERT_EQ(p.params->movieBuffer->lock(2400, 32768 - 2400, &p1, &n1, &p2, &n2), plat::AudioResult::Ok);
+    const std::vector<uint8_t> zeros(32768 - 2400, 0);
+    EXPECT_EQ(std::memcmp(p1, zeros.data(), zeros.size()), 0);
     p.params->movieBuffer->unlock();
-    QmAudioFeederPass(p);
-    EXPECT_EQ(p.audioClock.load(), 4);
+    // The clock as the cursor reaches each entry, then the silence after them: one on from
+    // the last entry, then one more a pass for the silence each later pass added.
+    std::vector<int32_t> clocks{p.audioClock.load()};
+    for (int32_t frames : {200, 200, 200, (32768 - 2400) / 4, 200, 200}) {
+        mix(frames);
+        QmAudioFeederPass(p);
+        clocks.push_back(p.audioClock.load());
+    }
+    EXPECT_EQ(clocks, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(QmFeeder, SilentClockAdvancesWithoutADevice) {
@@ -415,13 +424,14 @@ TEST_F(QmFeeder, SilentClockAdvancesWithoutADevice) {
     ASSERT_TRUE(p.silentClock);
     EXPECT_EQ(p.params->movieBuffer, nullptr);
     p.audioClock = -10;
-    // 882 bytes of room a pass: each 2,000-byte entry waits for the third.
+    // The simulated cursor moves 882 bytes a pass: the two 2,000-byte entries are taken in
+    // the first two passes, and the clock is that of the one the cursor has reached.
     std::vector<std::pair<uint32_t, int32_t>> seen;
     for (int i = 0; i < 6; ++i) {
         QmAudioFeederPass(p);
         seen.push_back({p.audioCount(), p.audioClock.load()});
     }
-    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, int32_t>>{{2, -10}, {2, -10}, {1, 0}, {1, 0}, {0, 1}, {0, 2}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, int32_t>>{{1, 0}, {0, 0}, {0, 0}, {0, 1}, {0, 1}, {0, 2}}));
     EXPECT_EQ(p.silentPosition, 6u * 882);
 }
 
@@ -445,19 +455,24 @@ TEST_F(QmFeeder, ChunkLargerThanTheBufferIsPlayedWholeInPieces) {
     MovieAudioCreateBuffer(p);
     p.audioClock = -100;
     std::vector<int16_t> heard;
+    std::vector<int32_t> clocks;
     for (int i = 0; i < 8; ++i) {
         const std::vector<int16_t> out = mix(4096);
         heard.insert(heard.end(), out.begin(), out.end());
         QmAudioFeederPass(p);
-        if (p.audioCount() == 1) {
-            EXPECT_EQ(p.audioClock.load(), -100) << "the clock moves with the last piece";
+        clocks.push_back(p.audioClock.load());
+        if (i == 0) {
+            EXPECT_EQ(p.audioCount(), 1u) << "the first piece fills the ring";
         }
     }
     EXPECT_EQ(p.audioCount(), 0u);
-    EXPECT_EQ(p.audioClock.load(), 5); // the entry's 0 at the third pass, then five underruns
-    // The ring's first pass round is its initial silence; then the chunk in order.
-    ASSERT_GE(heard.size(), 16384u + expected.size());
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin() + 16384));
+    // The entry's 0 from its first piece, heard at once, to its end a ring and 3,232 bytes
+    // later; then one a pass for the silence after it.
+    EXPECT_EQ(clocks, (std::vector<int32_t>{0, 0, 0, 1, 2, 3, 4, 5}));
+    // The first 4,096 frames are the ring's silence before the first copy; then the chunk
+    // in order.
+    ASSERT_GE(heard.size(), 8192u + expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard.begin() + 8192));
 }
 
 TEST_F(QmFeeder, StopHandshakeEndsTheThread) {
@@ -509,7 +524,7 @@ TEST(QmLoop, LateFramesDropTypesThreeAndFourAndAreNotDrawn) {
     QmPlayLoopPass(*m.player);
     EXPECT_EQ(m.params.frameWidth, 16); // the key frame was
     EXPECT_EQ(screen.presents(), 1);
-    EXPECT_EQ(m.params.lateness, 100 - 5 - m.params.frameCounter.load());
+    EXPECT_EQ(m.params.lateness, 100 - m.params.frameCounter.load());
 }
 
 int32_t g_callbacks = 0;
@@ -771,57 +786,86 @@ TEST(QmPlayFile, PlaysAFileInPlaceAndOnItsOwnThread) {
 
 namespace {
 
-// A movie whose sound leads its picture in the file by `preRoll` audio chunks (each the sound
-// of one frame), played with the sound output stepped by hand as the device would play it:
-// between two passes of the loop, the sound plays on for as long as the loop would wait.
-// For every frame: whether it was drawn, and how far (in frames) the sound had played then.
-struct PacedPlay {
-    std::vector<int32_t> drawn;  // frame index of each present, in order
-    std::vector<double> heardAt; // frames of sound played at each present
-};
-
-PacedPlay playPaced(int32_t preRoll, int32_t frames) {
-    constexpr int32_t kFrameSamples = plat::AUDIO_OUTPUT_RATE / 15; // 15 frames a second
+// A movie of `frames` frames at `fps` with stereo PCM sound at `rate`, each chunk the sound of
+// one frame, the sound leading its picture in the file by `preRoll` chunks. Every sample
+// holds its own index (left: the low 15 bits; right: the rest, plus one, so the ring's
+// silence reads as no sound), so the sample under the play cursor tells how much of the
+// movie's sound has been heard.
+QmBytes indexedSoundMovie(int32_t rate, int32_t fps, int32_t preRoll, int32_t frames) {
+    const int32_t perFrame = rate / fps;
+    auto chunk = [&](int32_t index) {
+        QmBytes b;
+        auto put16 = [&](uint32_t v) {
+            b.push_back(uint8_t(v));
+            b.push_back(uint8_t(v >> 8));
+        };
+        put16(uint32_t(perFrame));
+        put16(0);
+        for (int32_t i = 0; i < perFrame; ++i) {
+            const uint32_t sample = uint32_t(index * perFrame + i);
+            put16(sample & 0x7FFF);
+            put16((sample >> 15) + 1);
+        }
+        return b;
+    };
     const QmSampleFrames fr = qmSampleFrames(16, 16);
     QmWriter w;
-    w.audioHeader(qmImaHeader(plat::AUDIO_OUTPUT_RATE));
+    w.audioHeader({{0x82, 2, 1}, {0x83, QM_AUDIO_PCM, 1}, {0x84, rate, 4}});
     int32_t audioWritten = 0;
-    for (; audioWritten < preRoll; ++audioWritten) w.audio(QmBytes(kFrameSamples, uint8_t(audioWritten)));
+    for (; audioWritten < preRoll; ++audioWritten) w.audio(chunk(audioWritten));
     for (int32_t f = 0; f < frames; ++f) {
         w.video(1, fr.key);
-        if (audioWritten < frames) w.audio(QmBytes(kFrameSamples, uint8_t(audioWritten++)));
+        if (audioWritten < frames) w.audio(chunk(audioWritten++));
     }
+    return w.end().bytes();
+}
+
+// Frames of the movie's sound heard: the index of the sample under the play cursor.
+double soundHeard(plat::AudioBuffer& b, int32_t perFrame) {
+    uint32_t play = 0;
+    void *p1 = nullptr, *p2 = nullptr;
+    uint32_t n1 = 0, n2 = 0;
+    if (b.getCurrentPosition(&play, nullptr) != plat::AudioResult::Ok ||
+        b.lock(play, 4, &p1, &n1, &p2, &n2) != plat::AudioResult::Ok)
+        return -1;
+    const auto* s = static_cast<const uint16_t*>(p1);
+    const uint32_t low = s[0], high = s[1];
+    b.unlock();
+    return high == 0 ? 0.0 : double((high - 1) << 15 | low) / perFrame;
+}
+
+// The movie played with the sound output stepped by hand as the device plays it, 3 ms at a
+// time, and the feeder every 15 ms: after each pass of the loop, the sound plays on for as
+// long as the loop would wait (while the next frame is early, at most 102 waits of 3 ms).
+// For every frame drawn: its index, and how many frames of its sound had been heard then.
+struct PacedPlay {
+    std::vector<int32_t> drawn;
+    std::vector<double> heardAt;
+};
+
+PacedPlay playPaced(int32_t rate, int32_t fps, int32_t preRoll, int32_t frames) {
     plat::MemoryPresentTarget screen;
     screen.configure(16, 16, plat::Pixel16::RGB565);
     PacedPlay out;
-    Movie m(w.end().bytes(), true, QM_PLAY_AUDIO);
+    Movie m(indexedSoundMovie(rate, fps, preRoll, frames), true, QM_PLAY_AUDIO);
     m.params.destination = &screen;
     QmPlayer& p = *m.player;
     MovieAudioCreate(p);
     if (!QmStartLoop(p, false)) return out;
-    int64_t heard = 0;
     std::vector<int16_t> mixed(2 * 132);
     int64_t slices = 0;
-    auto play = [&](int32_t n) {
-        for (int32_t i = 0; i < n; ++i) {
-            plat::mixAudio(mixed.data(), 132); // 3 ms
-            heard += 132;
-            if (++slices % 5 == 0) QmAudioFeederPass(p); // the feeder's 15 ms
-        }
-    };
     for (int32_t pass = 0; pass < 20 * frames; ++pass) {
         const int32_t before = screen.presents();
         const uint32_t frame = p.videoRead;
-        if (!QmPlayLoopPass(p)) break;
-        if (screen.presents() > before) {
+        const bool more = QmPlayLoopPass(p);
+        if (screen.presents() > before && p.params->movieBuffer) {
             out.drawn.push_back(int32_t(frame));
-            out.heardAt.push_back(double(heard) / kFrameSamples);
+            out.heardAt.push_back(soundHeard(*p.params->movieBuffer, rate / fps));
         }
-        // The loop's wait: the sound plays on until the clock is far enough.
-        int32_t waits = 0;
-        while (waits < 102 && int32_t(m.params.frameCounter.load()) - (p.audioClock.load() - 5) >= 1) {
-            play(1);
-            ++waits;
+        if (!more) break;
+        for (int32_t waits = 0; waits < 102 && QmFrameEarly(p); ++waits) {
+            plat::mixAudio(mixed.data(), 132); // 3 ms
+            if (++slices % 5 == 0) QmAudioFeederPass(p);
         }
     }
     QmEndLoop(p);
@@ -830,32 +874,36 @@ PacedPlay playPaced(int32_t preRoll, int32_t frames) {
 
 } // namespace
 
-// The sound leads its picture in the file by 1 to 8 chunks. Every frame is drawn, the key
-// frame first, one frame to each frame's worth of sound played and as far behind the sound
-// as in a movie whose sound does not lead: the chunks of sound read in a row are counted
-// as the frames they stand for, and no others.
-TEST_F(QmFeeder, SoundLeadingItsPictureKeepsThePictureWithTheSound) {
+// At every frame drawn, the sound heard is that frame's own, to within one frame, and each
+// frame comes one frame's sound after the one before (to the feeder's 15 ms): whatever the
+// sound's rate against the ring's fixed size, the frame rate, or how far the sound leads
+// its picture in the file (the chunks of sound read in a row are counted as the frames
+// they stand for).
+TEST_F(QmFeeder, EveryFrameIsDrawnWithItsOwnSound) {
     FakeSleep sleep;
+    struct Case {
+        int32_t rate, fps, preRoll;
+    } cases[] = {
+        {22050, 15, 1}, {22050, 15, 2}, {22050, 15, 8}, {44100, 15, 1}, {44100, 15, 4},
+        {11025, 15, 1}, {22050, 30, 1}, {44100, 30, 2},
+    };
     constexpr int32_t kFrames = 60;
-    const PacedPlay plain = playPaced(1, kFrames);
-    ASSERT_EQ(plain.drawn.size(), size_t(kFrames - 1)); // the last frame has no sound left to wait for
-    const double plainLead = plain.heardAt[10] - 10;
-    for (int32_t preRoll : {2, 4, 8}) {
-        SCOPED_TRACE(preRoll);
-        const PacedPlay r = playPaced(preRoll, kFrames);
-        ASSERT_GE(r.drawn.size(), size_t(kFrames - 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.fps << " frames a second, sound " << c.preRoll
+                                        << " chunks ahead in the file");
+        const PacedPlay r = playPaced(c.rate, c.fps, c.preRoll, kFrames);
+        ASSERT_EQ(r.drawn.size(), size_t(kFrames));
         for (size_t i = 0; i < r.drawn.size(); ++i) ASSERT_EQ(r.drawn[i], int32_t(i)) << "frame " << i << " was not drawn";
-        // From the third frame (the first two wait for the sound to start) while the sound
-        // lasts: the first frame drawn out of step, if any.
+        const double step = 0.018 * c.fps; // a feeder pass and a wait, in frames
         int32_t offStep = -1;
-        for (int32_t f = 2; f < kFrames - 6 && offStep < 0; ++f) {
-            const bool withSound = std::abs(r.heardAt[size_t(f)] - f - plainLead) <= 1.0;
-            const bool oneFrame = f == 2 || std::abs(r.heardAt[size_t(f)] - r.heardAt[size_t(f) - 1] - 1.0) <= 0.3;
+        for (int32_t f = 0; f < kFrames && offStep < 0; ++f) {
+            const double heard = r.heardAt[size_t(f)];
+            const bool withSound = std::abs(heard - f) <= 1.0;
+            const bool oneFrame = f == 0 || std::abs(heard - r.heardAt[size_t(f) - 1] - 1.0) <= step;
             if (!withSound || !oneFrame) offStep = f;
         }
-        EXPECT_EQ(offStep, -1) << "frame " << offStep << " drawn after " << r.heardAt[size_t(std::max(offStep, 1))]
+        EXPECT_EQ(offStep, -1) << "frame " << offStep << " drawn after " << r.heardAt[size_t(std::max(offStep, 0))]
                                << " frames of sound, the one before after "
-                               << r.heardAt[size_t(std::max(offStep, 1) - 1)] << " (without a lead: "
-                               << plainLead << " frames ahead)";
+                               << r.heardAt[size_t(std::max(offStep, 1) - 1)];
     }
 }

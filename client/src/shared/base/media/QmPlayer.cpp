@@ -111,6 +111,7 @@ int32_t QmStoreAudioChunk(QmPlayer& p, size_t size) {
     // set by the look-ahead would, runs the picture at twice the pace of its sound.
     if (p.params->countAudioChunks || p.lastRead == QM_READ_AUDIO) ++p.chunkCounter;
     p.audio[write % QM_RING_ENTRIES] = QmAudioEntry{place, uint32_t(written), p.chunkCounter};
+    p.newestAudioClock = p.chunkCounter;
     p.audioWritePos = place + uint32_t(written);
     p.audioWrite.store(write + 1, std::memory_order_release);
     ++p.storedAudioChunks;
@@ -261,6 +262,8 @@ int32_t QmOpenFile(const char* path, QmPlayer& p, bool preRead) {
     p.scratch.assign(QM_MAX_PAYLOAD, 0);
     p.chunkCounter = 0;
     p.storedAudioChunks = 0;
+    p.newestAudioClock = -1;
+    p.soundCoveredFrames = 0;
     p.videoRead = p.videoWrite = 0;
     p.audioRead = 0;
     p.audioWrite = 0;
@@ -292,7 +295,10 @@ void QmReadAhead(QmPlayer& p) {
     const int32_t first = QmReadChunk(p);
     if (first == QM_READ_VIDEO && p.params->hasAudio) {
         // Two video chunks in a row: the file's audio does not pace it.
-        if (QmReadChunk(p) == QM_READ_VIDEO) p.params->hasAudio = 0;
+        if (QmReadChunk(p) == QM_READ_VIDEO) {
+            p.params->hasAudio = 0;
+            p.soundCoveredFrames = p.newestAudioClock + 1;
+        }
     } else if (first == QM_READ_AUDIO && (!p.params->countAudioChunks || p.audioCount() < QM_READ_AHEAD_LIMIT)) {
         QmReadChunk(p);
     }
@@ -332,6 +338,25 @@ void releaseBuffer(QmPlayer& p) {
     delete p.params->movieBuffer;
     p.params->movieBuffer = nullptr;
 }
+
+// A new buffer: nothing played, nothing copied, no piece waiting for the cursor.
+void startTimeLine(QmPlayer& p) {
+    p.writePos = 0;
+    p.pieceDone = 0;
+    p.playedBytes = p.copiedBytes = 0;
+    p.lastPlay = 0;
+    p.markRead = p.markWrite = 0;
+    p.copiedClock = 0;
+}
+
+// A piece copied from the time line's `at` on carries `clock`. (With more pieces ahead of
+// the cursor than there are marks, which only tiny chunks can make, a piece goes without
+// one and the clock keeps the one before until a later piece's.)
+void markPiece(QmPlayer& p, uint64_t at, int32_t clock) {
+    p.copiedClock = clock;
+    if (p.markWrite - p.markRead >= QmPlayer::CLOCK_MARKS) return;
+    p.marks[p.markWrite++ % QmPlayer::CLOCK_MARKS] = QmPlayer::ClockMark{at, clock};
+}
 } // namespace
 
 void MovieAudioCreateBuffer(QmPlayer& p) {
@@ -342,9 +367,8 @@ void MovieAudioCreateBuffer(QmPlayer& p) {
         if (b && b->play(true) == plat::AudioResult::Ok) {
             p.params->movieBuffer = b;
             p.bufferSize = b->size();
-            p.writePos = 0;
+            startTimeLine(p);
             p.silentClock = false;
-            p.pieceDone = 0;
             p.bufferRunning = true;
             return;
         }
@@ -353,8 +377,7 @@ void MovieAudioCreateBuffer(QmPlayer& p) {
     p.silentClock = true;
     p.silentPosition = 0;
     p.bufferSize = QM_SOUND_BUFFER_BYTES;
-    p.writePos = 0;
-    p.pieceDone = 0;
+    startTimeLine(p);
     p.bufferRunning = true;
 }
 
@@ -373,6 +396,14 @@ void MovieAudioRelease(QmPlayer& p) {
     p.deviceAvailable = false;
 }
 
+namespace {
+// The clock takes that of the newest piece the play cursor has reached.
+void followCursor(QmPlayer& p) {
+    while (p.markRead != p.markWrite && p.marks[p.markRead % QmPlayer::CLOCK_MARKS].at <= p.playedBytes)
+        p.audioClock.store(p.marks[p.markRead++ % QmPlayer::CLOCK_MARKS].clock);
+}
+} // namespace
+
 void QmAudioFeederPass(QmPlayer& p) {
     std::lock_guard<std::mutex> lock(p.outputLock);
     if (!p.bufferRunning || p.bufferSize == 0) return;
@@ -384,33 +415,46 @@ void QmAudioFeederPass(QmPlayer& p) {
         if (p.params->movieBuffer->restore() == plat::AudioResult::Ok) p.params->movieBuffer->play(true);
         return;
     }
-    const uint32_t free = (play + p.bufferSize - p.writePos) % p.bufferSize;
+    p.playedBytes += (play + p.bufferSize - p.lastPlay) % p.bufferSize;
+    p.lastPlay = play;
+    if (p.copiedBytes <= p.playedBytes) {
+        // Nothing ahead of the cursor (a new buffer, or it ran dry): the next copy starts at
+        // the cursor, so it is heard now rather than a whole ring of old sound later.
+        p.copiedBytes = p.playedBytes;
+        p.writePos = play;
+    }
+    const uint32_t free = p.bufferSize - uint32_t(std::min<uint64_t>(p.copiedBytes - p.playedBytes, p.bufferSize));
     const uint32_t read = p.audioRead.load(std::memory_order_relaxed);
     if (p.audioWrite.load(std::memory_order_acquire) != read) {
         QmAudioEntry& e = p.audio[read % QM_RING_ENTRIES];
         uint32_t bytes = 0;
         if (e.length < p.bufferSize) {
-            if (free < e.length) return;
-            bytes = e.length;
+            bytes = free < e.length ? 0 : e.length;
         } else {
             // As large as the buffer: it never fits whole, so it goes in pieces.
             bytes = std::min(free, e.length - p.pieceDone) & ~3u;
-            if (bytes == 0) return;
         }
-        copyIntoBuffer(p, p.audioStore.data() + e.offset + p.pieceDone, bytes, false);
-        p.writePos = (p.writePos + bytes) % p.bufferSize;
-        p.pieceDone += bytes;
-        if (p.pieceDone < e.length) return;
-        p.pieceDone = 0;
-        p.audioClock.store(e.clock);
-        e = QmAudioEntry{};
-        p.audioRead.store(read + 1, std::memory_order_release);
-    } else {
-        // Nothing queued: silence, and the clock goes on.
+        // (An empty entry goes at once; one that does not fit waits for the cursor.)
+        if (bytes > 0 || e.length == 0) {
+            if (p.pieceDone == 0) markPiece(p, p.copiedBytes, e.clock);
+            copyIntoBuffer(p, p.audioStore.data() + e.offset + p.pieceDone, bytes, false);
+            p.writePos = (p.writePos + bytes) % p.bufferSize;
+            p.copiedBytes += bytes;
+            p.pieceDone += bytes;
+            if (p.pieceDone >= e.length) {
+                p.pieceDone = 0;
+                e = QmAudioEntry{};
+                p.audioRead.store(read + 1, std::memory_order_release);
+            }
+        }
+    } else if (free > 0) {
+        // Nothing queued: silence, and the clock goes on by one.
+        markPiece(p, p.copiedBytes, p.copiedClock + 1);
         copyIntoBuffer(p, nullptr, free, true);
         p.writePos = (p.writePos + free) % p.bufferSize;
-        p.audioClock.fetch_add(1);
+        p.copiedBytes += free;
     }
+    followCursor(p);
 }
 
 void AudioStreamThread(QmPlayer* p) {
@@ -502,13 +546,21 @@ bool QmPlayLoopPass(QmPlayer& p) {
     }
     const int32_t frame = params.frameCounter.fetch_add(1) + 1;
     if (p.videoCount() == 0 && (!params.hasAudio || p.audioCount() == 0) && p.readingEnded()) return false;
-    if (!params.hasAudio) return true;
-    for (int32_t i = 0; i < 102 && frame - (p.audioClock.load() - 5) >= 1; ++i) {
+    if (!params.hasAudio && frame >= p.soundCoveredFrames) return true;
+    // The clock is the sound being heard, not the last piece copied into the ring: how far
+    // the copies run ahead of the cursor depends on the ring's size against the sound's rate
+    // and on the chunks' length, so no fixed allowance for it keeps the picture with its sound.
+    for (int32_t i = 0; i < 102 && QmFrameEarly(p); ++i) {
         plat::sleepMs(0);
         plat::sleepMs(3);
     }
-    params.lateness = std::max(0, (p.audioClock.load() - 5) - frame);
+    params.lateness = std::max(0, p.audioClock.load() - frame);
     return true;
+}
+
+bool QmFrameEarly(const QmPlayer& p) {
+    const int32_t frame = p.params->frameCounter.load();
+    return (p.params->hasAudio || frame < p.soundCoveredFrames) && frame - p.audioClock.load() >= 1;
 }
 
 void QmEndLoop(QmPlayer& p) {

@@ -104,9 +104,15 @@ struct QmPlayer {
     std::atomic<uint32_t> audioRead{0}, audioWrite{0};
     int32_t chunkCounter = 0;
     int32_t storedAudioChunks = 0;
+    // The clock of the newest sound read, and, once two video chunks in a row have switched
+    // the audio pacing off, how many frames the sound read before then covers: those frames
+    // stay paced by it (the end of a file whose sound leads its picture has its last frames
+    // in a row, their sound already read).
+    int32_t newestAudioClock = -1;
+    int32_t soundCoveredFrames = 0;
 
     // The sound output. The movie buffer (params->movieBuffer) and the fields from
-    // bufferRunning to pieceDone are shared by the play loop, which makes and releases the
+    // bufferRunning to copiedClock are shared by the play loop, which makes and releases the
     // buffer, and the feeder, which writes into it: both hold outputLock while they use them.
     std::mutex outputLock;
     bool bufferRunning = false;
@@ -117,6 +123,23 @@ struct QmPlayer {
     bool silentClock = false;
     uint32_t silentPosition = 0;
     uint32_t pieceDone = 0;      // bytes of the oldest entry already copied (entries too large to go whole)
+    // The sound's own time line, in bytes since the buffer started: how far the play cursor
+    // has gone and how far the copies reach (the ring holds their difference). The copies
+    // start at the cursor when there are none ahead of it (a new buffer, or one that ran dry).
+    uint64_t playedBytes = 0, copiedBytes = 0;
+    uint32_t lastPlay = 0;
+    // Where each piece copied begins on that time line, with its clock, until the cursor
+    // reaches it; and the clock of the last piece copied (silence counts on from it).
+    struct ClockMark {
+        uint64_t at = 0;
+        int32_t clock = 0;
+    };
+    static constexpr uint32_t CLOCK_MARKS = 64;
+    ClockMark marks[CLOCK_MARKS];
+    uint32_t markRead = 0, markWrite = 0;
+    int32_t copiedClock = 0;
+    // The clock of the sound being heard: that of the newest piece the play cursor has
+    // reached. The play loop paces the frames by it.
     std::atomic<int32_t> audioClock{0};
     std::atomic<int32_t> runFlag{0};
     std::thread feeder;
@@ -151,7 +174,8 @@ void MovieAudioCreateBuffer(QmPlayer& player);
 void MovieAudioReleaseBuffer(QmPlayer& player);
 void MovieAudioRelease(QmPlayer& player);
 // One pass of the feeder: copies the oldest queued entry when there is room for it (in
-// pieces when it is as large as the buffer), or silence when none is queued.
+// pieces when it is as large as the buffer), or silence when none is queued, and moves the
+// clock on to the piece the play cursor has reached.
 void QmAudioFeederPass(QmPlayer& player);
 // The feeder thread's body.
 void AudioStreamThread(QmPlayer* player);
@@ -165,6 +189,9 @@ int32_t StopAudioStreamThread(QmPlayer& player);
 bool QmStartLoop(QmPlayer& player, bool startFeeder);
 // One pass of the play loop; false when the loop is over.
 bool QmPlayLoopPass(QmPlayer& player);
+// True while the next frame is early: a movie with sound whose clock has not reached it yet.
+// The loop waits on it after each frame.
+bool QmFrameEarly(const QmPlayer& player);
 // Ends the loop: end tick, feeder stopped, movie buffer released, state 5.
 void QmEndLoop(QmPlayer& player);
 void QmPlayInPlace(QmPlayParams& params);
