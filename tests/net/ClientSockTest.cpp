@@ -614,10 +614,11 @@ TEST_F(ClientSockTest, ReconnectTriesAtOnceThenEvery13thCall) {
         CClientSock* s = g_currentSocket;
         int before = seen.verifyAccount;
         s->OnDisconnect("test");
-        if (seen.verifyAccount != before) {
+        if (g_currentSocket != s) {
+            // A new main connection: its connect is stepped by the polls, and the account
+            // login goes once it is made.
             reconnectsAfter.push_back(call);
-            EXPECT_NE(g_currentSocket, s); // a new main connection
-            EXPECT_TRUE(g_currentSocket->IsOpen());
+            EXPECT_EQ(seen.verifyAccount, before);
             EXPECT_EQ(ShardConnections::FindBySocket(g_currentSocket) != nullptr, true);
             // The replaced one waits for deletion, its record gone.
             EXPECT_TRUE(s->IsDropped());
@@ -625,6 +626,9 @@ TEST_F(ClientSockTest, ReconnectTriesAtOnceThenEvery13thCall) {
             ShardConnections::Collect();
             EXPECT_FALSE(ShardConnections::Owns(s));
             EXPECT_EQ(ShardConnections::Count(), 1);
+            ASSERT_TRUE(kvtest::pollUntil([&] { return seen.verifyAccount != before; }, pollAll));
+            EXPECT_EQ(seen.verifyAccount, before + 1);
+            EXPECT_TRUE(g_currentSocket->IsOpen());
         }
         while (shard.accept(50)) {
         }
@@ -685,10 +689,11 @@ TEST_F(ClientSockTest, ALoginServerThatIsDownIsTriedAgainEvery13thPollUntilItTak
     EXPECT_EQ(seen.verifyAccount, 0);
     EXPECT_EQ(seen.connectionLostGump, 27);
 
-    // The server is back on its port: within 13 polls the client connects to it and logs in.
+    // The server is back on its port: within 13 polls the client starts a connect to it,
+    // the next poll finds it made, and the client logs in.
     kvtest::TestShard back(s_port);
     ASSERT_TRUE(back.listening());
-    for (int i = 0; i < 13 && seen.verifyAccount == 0; ++i) ShardConnections::PollAll();
+    for (int i = 0; i < 14 && seen.verifyAccount == 0; ++i) ShardConnections::PollAll();
     EXPECT_EQ(seen.verifyAccount, 1);
     ASSERT_TRUE(back.accept());
     ASSERT_TRUE(back.readSeed());

@@ -163,6 +163,10 @@ int ConnectToLoginServer() {
 }
 
 void VerifyAccount(const char* account, const char* password, uint8_t nextLoginKey) {
+    // An account login starts: a connection lost on the way is tried again (a refusal or
+    // the servers-down answer ends that). A login retried on the connection that refused
+    // the last one wants it as much as one on a new connection.
+    g_reconnectWanted = true;
     if (account != LoginState::accountName) LoginState::CopyText(LoginState::accountName, sizeof LoginState::accountName, account);
     if (password != LoginState::password) LoginState::CopyText(LoginState::password, sizeof LoginState::password, password);
     replaceWaitingGump(LoginScreen::Account, "Verifying Account... ");

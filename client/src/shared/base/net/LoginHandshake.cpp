@@ -344,6 +344,8 @@ void HandleLoginRefused(const uint8_t* message, int32_t length) {
         return;
     }
     if (reason == 254) {
+        // The shard choice is put away, the account is not refused: a connection lost after
+        // it is tried again, and the new login brings the list back.
         hooks().setShardChoiceVisible(false);
         return;
     }
@@ -352,6 +354,10 @@ void HandleLoginRefused(const uint8_t* message, int32_t length) {
     hooks().closeWaitingGump();
     hooks().setAccountScreenVisible(true);
     hooks().openWaitingGump(LoginScreen::Account, text);
+    // The account was refused: when the server closes the connection now, as servers do
+    // after a wrong password, no reconnect sends the same account and password again (and
+    // puts its box over this one). The player's next account login wants it again.
+    g_reconnectWanted = false;
 }
 
 PingServers::ServerList& PingList() {
