@@ -8,6 +8,8 @@
 #include "support/HookScope.h"
 #include "net/PacketCodec.h"
 #include "net/PacketManager.h"
+#include "net/ProtocolConstants.h"
+#include "platform/Net.h"
 #include "render/BackBuffer.h"
 #include "world/thelightthingie.h"
 #include "support/ReportCapture.h"
@@ -678,6 +680,7 @@ TEST_F(ClientSockTest, ALoginServerThatIsDownIsTriedAgainEvery13thPollUntilItTak
     // The server resets the connection and stops listening.
     login->reset();
     login.reset();
+    kvtest::ReportCapture reports;
     ASSERT_TRUE(kvtest::pollUntil([&] { return seen.connectionLostGump > 0; }, pollAll));
     s_poll = 1;
     ASSERT_EQ(choices, (std::vector<int>{0})) << "the first loss tries at once";
@@ -687,6 +690,8 @@ TEST_F(ClientSockTest, ALoginServerThatIsDownIsTriedAgainEvery13thPollUntilItTak
     }
     EXPECT_EQ(choices, (std::vector<int>{0, 13, 26}));
     EXPECT_EQ(seen.verifyAccount, 0);
+    // Each refused attempt is reported as the waiting connect reported it.
+    EXPECT_TRUE(reports.sawPart("The attempt to connect was forcefully rejected."));
     EXPECT_EQ(seen.connectionLostGump, 27);
 
     // The server is back on its port: within 13 polls the client starts a connect to it,
@@ -705,6 +710,97 @@ TEST_F(ClientSockTest, ALoginServerThatIsDownIsTriedAgainEvery13thPollUntilItTak
     ShardConnections::PollAll();
     EXPECT_EQ(seen.connectionLostGump, lost) << "the new connection is not taken for a lost one";
     sock = nullptr;
+}
+
+// A listener whose queue of made connections is full: the system drops the SYNs of the
+// next connect, which stays under way as against an address that drops every packet.
+class SilentListener {
+public:
+    SilentListener() {
+        m_listener = plat::netTcpSocket();
+        m_filler = plat::netTcpSocket();
+        m_ok = m_listener != -1 && m_filler != -1 && plat::netBind(m_listener, 0x7F000001, 0) &&
+               plat::netListen(m_listener, 0);
+        m_port = plat::netLocalPort(m_listener);
+        m_ok = m_ok && plat::netConnectWithin(m_filler, 0x7F000001, m_port, 3000) == 0;
+    }
+    ~SilentListener() {
+        plat::netClose(m_filler);
+        plat::netClose(m_listener);
+    }
+    bool ok() const { return m_ok; }
+    uint16_t port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    uint16_t m_port = 0;
+    bool m_ok = false;
+};
+
+TEST_F(ClientSockTest, AReconnectToAServerThatDropsItsPacketsIsSteppedByThePollsUntilItTimesOut) {
+    // The reconnect starts its connect and goes on: the main loop's passes step it (the
+    // program is not held up at each attempt), and at the connect time-out it is given up
+    // as a waiting connect was, reported, and counted as a loss toward the next attempt.
+    ShardConnections::DeleteAll();
+    shard.setPump(nullptr);
+    SilentListener silent;
+    ASSERT_TRUE(silent.ok());
+    static uint16_t s_port;
+    static int s_attempts;
+    s_port = silent.port();
+    s_attempts = 0;
+    netHooks.chooseLoginServer = [](uint32_t& a, uint16_t& p) {
+        ++s_attempts;
+        a = 0x7F000001;
+        p = s_port;
+        return true;
+    };
+    netHooks.verifyAccount = [] { ++g_seen->verifyAccount; };
+    netHooks.openConnectionLostGump = [] { ++g_seen->connectionLostGump; };
+    netHooks.waitingGumpShown = [] { return false; };
+    plat::setFakeClock(true, 100000);
+    kvtest::ReportCapture reports;
+    g_currentSocket = ShardConnections::Create();
+    g_reconnectWanted = true;
+
+    g_currentSocket->OnDisconnect("test");
+    ASSERT_EQ(s_attempts, 1);
+    CClientSock* attempt = g_currentSocket;
+    ASSERT_TRUE(attempt->IsConnecting()) << "the attempt was waited for";
+    EXPECT_FALSE(attempt->IsOpen());
+    EXPECT_NE(ShardConnections::FindBySocket(attempt), nullptr);
+    // The main loop's wait wakes when it ends (the socket turns writable).
+    const plat::WaitSocket watched = attempt->WaitFor();
+    EXPECT_TRUE(watched.write);
+    EXPECT_FALSE(watched.read);
+    // Nothing is queued before the seed has gone.
+    const uint8_t light[2] = {0x4F, 1};
+    EXPECT_FALSE(attempt->QueueBytes(light, 2));
+
+    for (int pass = 0; pass < 30; ++pass) {
+        ShardConnections::PollAll();
+        plat::advanceFakeClock(100);
+    }
+    EXPECT_TRUE(attempt->IsConnecting());
+    EXPECT_EQ(s_attempts, 1);
+    EXPECT_EQ(seen.verifyAccount, 0);
+    EXPECT_EQ(seen.connectionLostGump, 1) << "a connect under way was taken for a loss";
+    EXPECT_FALSE(reports.sawPart("timed out"));
+
+    plat::advanceFakeClock(ProtocolConstants::get().connectTimeoutMs);
+    ShardConnections::PollAll();
+    EXPECT_TRUE(reports.sawPart("Attempt to connect timed out without establishing a connection."));
+    EXPECT_FALSE(attempt->IsConnecting());
+    EXPECT_FALSE(attempt->IsOpen());
+    EXPECT_EQ(seen.connectionLostGump, 2);
+    EXPECT_EQ(seen.verifyAccount, 0);
+    // The countdown goes on from there: the 13th loss tries again.
+    for (int pass = 0; pass < 11; ++pass) ShardConnections::PollAll();
+    EXPECT_EQ(s_attempts, 1);
+    ShardConnections::PollAll();
+    EXPECT_EQ(s_attempts, 2);
+    plat::setFakeClock(false);
 }
 
 TEST_F(ClientSockTest, AConnectionLostInTheWorldIsReportedOnceAndNotPolledOn) {

@@ -17,6 +17,7 @@
 #include "platform/Net.h"
 #include "support/ReportCapture.h"
 #include "support/ShardClient.h"
+#include "support/ui/TestGumps.h"
 #include "support/testshard/LoginShard.h"
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/TestShard.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -396,6 +398,46 @@ TEST_F(LoginHandshakeTest, RelayOnAnExtraConnectionLogsItIn) {
     game.setPump(nullptr);
 }
 
+TEST_F(LoginHandshakeTest, AGameConnectionLostAtTheCharacterListLogsInAgainAsALoginServersClient) {
+    // The game runs on the login connection (the relay names the client's own address) and
+    // the character list is up when the game server drops the connection: the client logs
+    // in again at the login server, whose older-form list (0x81) is its shard list, and the
+    // titles name no shard.
+    LoginState::CopyText(LoginState::shardName, sizeof LoginState::shardName, "Kelvarn Demo");
+    deliver(sm::relay(sock->LocalAddress(), 1, 0x00C0FFEE));
+    ASSERT_TRUE(LoginState::gameLoginSent);
+    shard.setGamePhase(true);
+    ASSERT_EQ(next()[0], 0x91);
+    const auto poll = [] { ShardConnections::PollAll(); };
+    ASSERT_TRUE(shard.sendMessage(sm::characterList({{"Aldric", ""}}, {})));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return has(calls, "list shown"); }, poll));
+
+    kvtest::TestShard login;
+    std::snprintf(LoginServer[0].host, sizeof LoginServer[0].host, "127.0.0.1");
+    LoginServer[0].address = login.address();
+    LoginServer[0].port = login.port();
+    LoginServerCount = 1;
+    LoginServerIndex = 0;
+    shard.setPump(nullptr);
+    shard.reset();
+    login.setPump(poll);
+    ASSERT_TRUE(login.accept() && login.readSeed());
+    EXPECT_EQ(next(login)[0], 0x80);
+    EXPECT_FALSE(LoginState::gameLoginSent);
+
+    calls.clear();
+    ASSERT_TRUE(login.sendMessage(sm::combinedList(3, {}, {{1, "Alpha", 0, 0, 0}, {2, "Beta", 0, 0, 0}}, {})));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return has(calls, "shards shown"); }, poll));
+    EXPECT_EQ(only(calls, "shard "), (std::vector<std::string>{"shard 1 Alpha", "shard 2 Beta"}));
+    EXPECT_FALSE(has(calls, "list made"));
+    for (const std::string& title : only(calls, "title "))
+        EXPECT_EQ(title.find("Kelvarn Demo"), std::string::npos) << title;
+    login.setPump(nullptr);
+    LoginServerCount = 0;
+    LoginServerIndex = -1;
+    kvtest::resetGumps(); // the "Connection lost" box of the reconnect
+}
+
 TEST_F(LoginHandshakeTest, CharacterListsKeepTwentyNineCharacters) {
     const std::string n30(30, 'x'), n29(29, 'x');
     deliver(sm::characterList({{"Aldric", ""}, {n30, n30}}, {{0, "Harrowby", "Inn"}, {3, "", "Skipped"}, {7, "Port", "Docks"}}));
@@ -462,13 +504,24 @@ TEST_F(LoginHandshakeTest, LoginRefusalTexts) {
     };
     for (const auto& c : cases) {
         calls.clear();
+        g_reconnectWanted = true;
         deliver(sm::loginRefused(c.reason));
         EXPECT_TRUE(has(calls, std::string("waiting account: ") + c.text)) << int(c.reason);
         EXPECT_TRUE(has(calls, "account shown"));
+        // A refused account is not logged in again when the server closes the connection.
+        EXPECT_FALSE(g_reconnectWanted) << int(c.reason);
     }
     calls.clear();
+    g_reconnectWanted = true;
     deliver(sm::loginRefused(254));
     EXPECT_EQ(calls, (std::vector<std::string>{"shards hidden"}));
+    EXPECT_TRUE(g_reconnectWanted) << "only the shard choice was put away";
+    // The player's next account login, on the connection that refused the last one, wants
+    // a lost connection tried again.
+    g_reconnectWanted = false;
+    CApp::VerifyAccount("demo", "secret", 0);
+    EXPECT_TRUE(g_reconnectWanted);
+    EXPECT_EQ(next()[0], 0x80);
 }
 
 TEST_F(LoginHandshakeTest, LoginConfirmationPlacesThePlayerAndAnswers) {
