@@ -314,8 +314,9 @@ void SwitchServer(ShardConnection* c) {
     style.emoteFont = emoteFont;
     BuildAsciiSpeechPacket(m, 0, style, speech);
     if (g_currentSocket) g_currentSocket->SendPacket(m);
-    // The character files and titles are those of the character played on that shard.
-    if (c->characterName[0]) LoginState::CopyText(PlayerName, sizeof PlayerName, c->characterName);
+    // The character files, titles, hues and mail signature are those of the character played
+    // on that shard.
+    LoginHandshake::UseConnectionCharacter(*c);
     char title[64];
     std::snprintf(title, sizeof title, "%s (%s)", LoginState::accountName, c->shardName ? c->shardName : "");
     hooks().setWindowTitle(title);
