@@ -120,6 +120,28 @@ protected:
         };
     }
 
+    // The reconnect step's login server: 127.0.0.1 at `choices.port`; each choice is kept
+    // with the value `choices.mark` has then. Its account logins and "Connection lost"
+    // boxes are counted, and no box of the front end is up (a test before may have left one).
+    struct LoginChoices {
+        uint16_t port = 0;
+        int mark = 0;
+        std::vector<int> at;
+    };
+    static void reconnectCounted(LoginChoices& choices) {
+        static LoginChoices* s_choices;
+        s_choices = &choices;
+        netHooks.chooseLoginServer = [](uint32_t& a, uint16_t& p) {
+            s_choices->at.push_back(s_choices->mark);
+            a = 0x7F000001;
+            p = s_choices->port;
+            return true;
+        };
+        netHooks.verifyAccount = [] { ++g_seen->verifyAccount; };
+        netHooks.openConnectionLostGump = [] { ++g_seen->connectionLostGump; };
+        netHooks.waitingGumpShown = [] { return false; };
+    }
+
     // Settings lines that the client (its settings reader) and `server` (its own) both read
     // from one protocol settings file, over the values each has.
     bool useProtocol(kvtest::TestShard& server, const std::string& lines) {
@@ -656,22 +678,9 @@ TEST_F(ClientSockTest, ALoginServerThatIsDownIsTriedAgainEvery13thPollUntilItTak
     shard.setPump(nullptr);
     auto login = std::make_unique<kvtest::TestShard>();
     ASSERT_TRUE(login->listening());
-    static uint16_t s_port;
-    static std::vector<int>* s_choices;
-    static int s_poll;
-    s_port = login->port();
-    std::vector<int> choices;
-    s_choices = &choices;
-    s_poll = 0;
-    netHooks.chooseLoginServer = [](uint32_t& a, uint16_t& p) {
-        s_choices->push_back(s_poll);
-        a = 0x7F000001;
-        p = s_port;
-        return true;
-    };
-    netHooks.verifyAccount = [] { ++g_seen->verifyAccount; };
-    netHooks.openConnectionLostGump = [] { ++g_seen->connectionLostGump; };
-    netHooks.waitingGumpShown = [] { return false; };
+    LoginChoices choices;
+    choices.port = login->port();
+    reconnectCounted(choices); // marked with the poll
     sock = connectNew(*login, nullptr);
     ASSERT_NE(sock, nullptr);
     g_currentSocket = sock;
@@ -682,13 +691,13 @@ TEST_F(ClientSockTest, ALoginServerThatIsDownIsTriedAgainEvery13thPollUntilItTak
     login.reset();
     kvtest::ReportCapture reports;
     ASSERT_TRUE(kvtest::pollUntil([&] { return seen.connectionLostGump > 0; }, pollAll));
-    s_poll = 1;
-    ASSERT_EQ(choices, (std::vector<int>{0})) << "the first loss tries at once";
-    for (s_poll = 1; s_poll <= 26; ++s_poll) {
+    choices.mark = 1;
+    ASSERT_EQ(choices.at, (std::vector<int>{0})) << "the first loss tries at once";
+    for (choices.mark = 1; choices.mark <= 26; ++choices.mark) {
         ASSERT_EQ(ShardConnections::Count(), 1) << "the main connection is no longer polled";
         ShardConnections::PollAll();
     }
-    EXPECT_EQ(choices, (std::vector<int>{0, 13, 26}));
+    EXPECT_EQ(choices.at, (std::vector<int>{0, 13, 26}));
     EXPECT_EQ(seen.verifyAccount, 0);
     // Each refused attempt is reported as the waiting connect reported it.
     EXPECT_TRUE(reports.sawPart("The attempt to connect was forcefully rejected."));
@@ -696,7 +705,7 @@ TEST_F(ClientSockTest, ALoginServerThatIsDownIsTriedAgainEvery13thPollUntilItTak
 
     // The server is back on its port: within 13 polls the client starts a connect to it,
     // the next poll finds it made, and the client logs in.
-    kvtest::TestShard back(s_port);
+    kvtest::TestShard back(choices.port);
     ASSERT_TRUE(back.listening());
     for (int i = 0; i < 14 && seen.verifyAccount == 0; ++i) ShardConnections::PollAll();
     EXPECT_EQ(seen.verifyAccount, 1);
@@ -746,26 +755,16 @@ TEST_F(ClientSockTest, AReconnectToAServerThatDropsItsPacketsIsSteppedByThePolls
     shard.setPump(nullptr);
     SilentListener silent;
     ASSERT_TRUE(silent.ok());
-    static uint16_t s_port;
-    static int s_attempts;
-    s_port = silent.port();
-    s_attempts = 0;
-    netHooks.chooseLoginServer = [](uint32_t& a, uint16_t& p) {
-        ++s_attempts;
-        a = 0x7F000001;
-        p = s_port;
-        return true;
-    };
-    netHooks.verifyAccount = [] { ++g_seen->verifyAccount; };
-    netHooks.openConnectionLostGump = [] { ++g_seen->connectionLostGump; };
-    netHooks.waitingGumpShown = [] { return false; };
+    LoginChoices choices;
+    choices.port = silent.port();
+    reconnectCounted(choices);
     plat::setFakeClock(true, 100000);
     kvtest::ReportCapture reports;
     g_currentSocket = ShardConnections::Create();
     g_reconnectWanted = true;
 
     g_currentSocket->OnDisconnect("test");
-    ASSERT_EQ(s_attempts, 1);
+    ASSERT_EQ(choices.at.size(), 1u);
     CClientSock* attempt = g_currentSocket;
     ASSERT_TRUE(attempt->IsConnecting()) << "the attempt was waited for";
     EXPECT_FALSE(attempt->IsOpen());
@@ -783,7 +782,7 @@ TEST_F(ClientSockTest, AReconnectToAServerThatDropsItsPacketsIsSteppedByThePolls
         plat::advanceFakeClock(100);
     }
     EXPECT_TRUE(attempt->IsConnecting());
-    EXPECT_EQ(s_attempts, 1);
+    EXPECT_EQ(choices.at.size(), 1u);
     EXPECT_EQ(seen.verifyAccount, 0);
     EXPECT_EQ(seen.connectionLostGump, 1) << "a connect under way was taken for a loss";
     EXPECT_FALSE(reports.sawPart("timed out"));
@@ -797,9 +796,9 @@ TEST_F(ClientSockTest, AReconnectToAServerThatDropsItsPacketsIsSteppedByThePolls
     EXPECT_EQ(seen.verifyAccount, 0);
     // The countdown goes on from there: the 13th loss tries again.
     for (int pass = 0; pass < 11; ++pass) ShardConnections::PollAll();
-    EXPECT_EQ(s_attempts, 1);
+    EXPECT_EQ(choices.at.size(), 1u);
     ShardConnections::PollAll();
-    EXPECT_EQ(s_attempts, 2);
+    EXPECT_EQ(choices.at.size(), 2u);
     plat::setFakeClock(false);
 }
 

@@ -21,9 +21,9 @@
 #include "world/MapManager.h"
 #include "world/objects.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -178,7 +178,7 @@ int filledSlots() {
     return n;
 }
 
-// The connection a character list came on, when it is an extra shard connection's.
+// The connection a list came on, when it is an extra shard connection's.
 ShardConnection* extraRecord() {
     ShardConnection* rec = record();
     CClientSock* socket = askingSocket();
