@@ -46,6 +46,8 @@
 #include "support/ui/TestGumps.h"
 #include "support/testshard/WorldMessages.h"
 #include "ui/CGumpManager.h"
+#include "ui/CWaitingGump.h"
+#include "net/NetHooks.h"
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
@@ -251,6 +253,52 @@ TEST_F(LoginEndToEnd, An800x600ViewIsToldToTheServerAndDrawn) {
     Display::SetPresentTarget(nullptr);
     GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
     AllowWindowResize = 1;
+}
+
+// A login server that refuses the account and then closes the connection, as servers
+// commonly do after a wrong password: the client made one connection and sent one account
+// login, and however long the main loop runs on, it neither reconnects nor sends the account
+// again, and the refusal stays up to be read.
+TEST_F(LoginEndToEnd, ARefusalThatClosesTheConnectionIsNotTriedAgain) {
+    kvtest::LoginShard shard;
+    ASSERT_TRUE(shard.listening());
+    kvtest::LoginWorld world = shardWorld(shard);
+    world.closeAfterRefusal = true;
+    kvtest::LoginTranscript t;
+    std::atomic<bool> shardDone{false};
+    std::thread server([&] {
+        shard.serveOne(world, t);
+        shardDone = true;
+    });
+    useLoginServer(shard.login().port());
+    static int s_attempts;
+    static NetHooks s_real;
+    s_attempts = 0;
+    kvtest::HookScope<NetHooks> restoreNet(netHooks);
+    s_real = netHooks;
+    netHooks.chooseLoginServer = [](uint32_t& address, uint16_t& port) {
+        ++s_attempts;
+        return s_real.chooseLoginServer(address, port);
+    };
+    ASSERT_TRUE(CApp::ConnectToLoginServer());
+    CApp::VerifyAccount("demo", "wrong", static_cast<uint8_t>(NextLoginKey));
+    const auto poll = [] { ShardConnections::PollAll(); };
+    EXPECT_TRUE(kvtest::pollUntil([&] { return shardDone.load(); }, poll, 5000));
+    server.join();
+    ASSERT_TRUE(t.refused);
+    // The close is seen, and many passes of the main loop follow (a reconnect would try at
+    // once, and again every 13th pass).
+    EXPECT_TRUE(kvtest::pollUntil([] { return !g_currentSocket || !g_currentSocket->IsOpen(); }, poll, 5000));
+    auto* box = dynamic_cast<CWaitingGump*>(CGumpManager::waitingGump);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(box->text.find("Either the Account Name or Password you provided were incorrect"), std::string::npos);
+    for (int pass = 0; pass < 40; ++pass) ShardConnections::PollAll();
+    EXPECT_EQ(s_attempts, 0) << "the refused login was tried again";
+    EXPECT_EQ(t.loginMessages.size(), 1u);
+    EXPECT_FALSE(shard.login().accept(200)) << "a second connection";
+    // The same box, still saying why (a box in its place would say something else).
+    ASSERT_EQ(CGumpManager::waitingGump, box) << "the refusal was replaced";
+    EXPECT_NE(box->text.find("Either the Account Name or Password"), std::string::npos);
 }
 
 // The demo shard program on a free login port, its game listener apart (a client in this

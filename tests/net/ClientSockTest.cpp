@@ -8,6 +8,8 @@
 #include "support/HookScope.h"
 #include "net/PacketCodec.h"
 #include "net/PacketManager.h"
+#include "net/ProtocolConstants.h"
+#include "platform/Net.h"
 #include "render/BackBuffer.h"
 #include "world/thelightthingie.h"
 #include "support/ReportCapture.h"
@@ -116,6 +118,28 @@ protected:
             p = s_server->port();
             return true;
         };
+    }
+
+    // The reconnect step's login server: 127.0.0.1 at `choices.port`; each choice is kept
+    // with the value `choices.mark` has then. Its account logins and "Connection lost"
+    // boxes are counted, and no box of the front end is up (a test before may have left one).
+    struct LoginChoices {
+        uint16_t port = 0;
+        int mark = 0;
+        std::vector<int> at;
+    };
+    static void reconnectCounted(LoginChoices& choices) {
+        static LoginChoices* s_choices;
+        s_choices = &choices;
+        netHooks.chooseLoginServer = [](uint32_t& a, uint16_t& p) {
+            s_choices->at.push_back(s_choices->mark);
+            a = 0x7F000001;
+            p = s_choices->port;
+            return true;
+        };
+        netHooks.verifyAccount = [] { ++g_seen->verifyAccount; };
+        netHooks.openConnectionLostGump = [] { ++g_seen->connectionLostGump; };
+        netHooks.waitingGumpShown = [] { return false; };
     }
 
     // Settings lines that the client (its settings reader) and `server` (its own) both read
@@ -614,10 +638,11 @@ TEST_F(ClientSockTest, ReconnectTriesAtOnceThenEvery13thCall) {
         CClientSock* s = g_currentSocket;
         int before = seen.verifyAccount;
         s->OnDisconnect("test");
-        if (seen.verifyAccount != before) {
+        if (g_currentSocket != s) {
+            // A new main connection: its connect is stepped by the polls, and the account
+            // login goes once it is made.
             reconnectsAfter.push_back(call);
-            EXPECT_NE(g_currentSocket, s); // a new main connection
-            EXPECT_TRUE(g_currentSocket->IsOpen());
+            EXPECT_EQ(seen.verifyAccount, before);
             EXPECT_EQ(ShardConnections::FindBySocket(g_currentSocket) != nullptr, true);
             // The replaced one waits for deletion, its record gone.
             EXPECT_TRUE(s->IsDropped());
@@ -625,6 +650,9 @@ TEST_F(ClientSockTest, ReconnectTriesAtOnceThenEvery13thCall) {
             ShardConnections::Collect();
             EXPECT_FALSE(ShardConnections::Owns(s));
             EXPECT_EQ(ShardConnections::Count(), 1);
+            ASSERT_TRUE(kvtest::pollUntil([&] { return seen.verifyAccount != before; }, pollAll));
+            EXPECT_EQ(seen.verifyAccount, before + 1);
+            EXPECT_TRUE(g_currentSocket->IsOpen());
         }
         while (shard.accept(50)) {
         }
@@ -650,22 +678,9 @@ TEST_F(ClientSockTest, ALoginServerThatIsDownIsTriedAgainEvery13thPollUntilItTak
     shard.setPump(nullptr);
     auto login = std::make_unique<kvtest::TestShard>();
     ASSERT_TRUE(login->listening());
-    static uint16_t s_port;
-    static std::vector<int>* s_choices;
-    static int s_poll;
-    s_port = login->port();
-    std::vector<int> choices;
-    s_choices = &choices;
-    s_poll = 0;
-    netHooks.chooseLoginServer = [](uint32_t& a, uint16_t& p) {
-        s_choices->push_back(s_poll);
-        a = 0x7F000001;
-        p = s_port;
-        return true;
-    };
-    netHooks.verifyAccount = [] { ++g_seen->verifyAccount; };
-    netHooks.openConnectionLostGump = [] { ++g_seen->connectionLostGump; };
-    netHooks.waitingGumpShown = [] { return false; };
+    LoginChoices choices;
+    choices.port = login->port();
+    reconnectCounted(choices); // marked with the poll
     sock = connectNew(*login, nullptr);
     ASSERT_NE(sock, nullptr);
     g_currentSocket = sock;
@@ -674,21 +689,25 @@ TEST_F(ClientSockTest, ALoginServerThatIsDownIsTriedAgainEvery13thPollUntilItTak
     // The server resets the connection and stops listening.
     login->reset();
     login.reset();
+    kvtest::ReportCapture reports;
     ASSERT_TRUE(kvtest::pollUntil([&] { return seen.connectionLostGump > 0; }, pollAll));
-    s_poll = 1;
-    ASSERT_EQ(choices, (std::vector<int>{0})) << "the first loss tries at once";
-    for (s_poll = 1; s_poll <= 26; ++s_poll) {
+    choices.mark = 1;
+    ASSERT_EQ(choices.at, (std::vector<int>{0})) << "the first loss tries at once";
+    for (choices.mark = 1; choices.mark <= 26; ++choices.mark) {
         ASSERT_EQ(ShardConnections::Count(), 1) << "the main connection is no longer polled";
         ShardConnections::PollAll();
     }
-    EXPECT_EQ(choices, (std::vector<int>{0, 13, 26}));
+    EXPECT_EQ(choices.at, (std::vector<int>{0, 13, 26}));
     EXPECT_EQ(seen.verifyAccount, 0);
+    // Each refused attempt is reported as the waiting connect reported it.
+    EXPECT_TRUE(reports.sawPart("The attempt to connect was forcefully rejected."));
     EXPECT_EQ(seen.connectionLostGump, 27);
 
-    // The server is back on its port: within 13 polls the client connects to it and logs in.
-    kvtest::TestShard back(s_port);
+    // The server is back on its port: within 13 polls the client starts a connect to it,
+    // the next poll finds it made, and the client logs in.
+    kvtest::TestShard back(choices.port);
     ASSERT_TRUE(back.listening());
-    for (int i = 0; i < 13 && seen.verifyAccount == 0; ++i) ShardConnections::PollAll();
+    for (int i = 0; i < 14 && seen.verifyAccount == 0; ++i) ShardConnections::PollAll();
     EXPECT_EQ(seen.verifyAccount, 1);
     ASSERT_TRUE(back.accept());
     ASSERT_TRUE(back.readSeed());
@@ -700,6 +719,87 @@ TEST_F(ClientSockTest, ALoginServerThatIsDownIsTriedAgainEvery13thPollUntilItTak
     ShardConnections::PollAll();
     EXPECT_EQ(seen.connectionLostGump, lost) << "the new connection is not taken for a lost one";
     sock = nullptr;
+}
+
+// A listener whose queue of made connections is full: the system drops the SYNs of the
+// next connect, which stays under way as against an address that drops every packet.
+class SilentListener {
+public:
+    SilentListener() {
+        m_listener = plat::netTcpSocket();
+        m_filler = plat::netTcpSocket();
+        m_ok = m_listener != -1 && m_filler != -1 && plat::netBind(m_listener, 0x7F000001, 0) &&
+               plat::netListen(m_listener, 0);
+        m_port = plat::netLocalPort(m_listener);
+        m_ok = m_ok && plat::netConnectWithin(m_filler, 0x7F000001, m_port, 3000) == 0;
+    }
+    ~SilentListener() {
+        plat::netClose(m_filler);
+        plat::netClose(m_listener);
+    }
+    bool ok() const { return m_ok; }
+    uint16_t port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    uint16_t m_port = 0;
+    bool m_ok = false;
+};
+
+TEST_F(ClientSockTest, AReconnectToAServerThatDropsItsPacketsIsSteppedByThePollsUntilItTimesOut) {
+    // The reconnect starts its connect and goes on: the main loop's passes step it (the
+    // program is not held up at each attempt), and at the connect time-out it is given up
+    // as a waiting connect was, reported, and counted as a loss toward the next attempt.
+    ShardConnections::DeleteAll();
+    shard.setPump(nullptr);
+    SilentListener silent;
+    ASSERT_TRUE(silent.ok());
+    LoginChoices choices;
+    choices.port = silent.port();
+    reconnectCounted(choices);
+    plat::setFakeClock(true, 100000);
+    kvtest::ReportCapture reports;
+    g_currentSocket = ShardConnections::Create();
+    g_reconnectWanted = true;
+
+    g_currentSocket->OnDisconnect("test");
+    ASSERT_EQ(choices.at.size(), 1u);
+    CClientSock* attempt = g_currentSocket;
+    ASSERT_TRUE(attempt->IsConnecting()) << "the attempt was waited for";
+    EXPECT_FALSE(attempt->IsOpen());
+    EXPECT_NE(ShardConnections::FindBySocket(attempt), nullptr);
+    // The main loop's wait wakes when it ends (the socket turns writable).
+    const plat::WaitSocket watched = attempt->WaitFor();
+    EXPECT_TRUE(watched.write);
+    EXPECT_FALSE(watched.read);
+    // Nothing is queued before the seed has gone.
+    const uint8_t light[2] = {0x4F, 1};
+    EXPECT_FALSE(attempt->QueueBytes(light, 2));
+
+    for (int pass = 0; pass < 30; ++pass) {
+        ShardConnections::PollAll();
+        plat::advanceFakeClock(100);
+    }
+    EXPECT_TRUE(attempt->IsConnecting());
+    EXPECT_EQ(choices.at.size(), 1u);
+    EXPECT_EQ(seen.verifyAccount, 0);
+    EXPECT_EQ(seen.connectionLostGump, 1) << "a connect under way was taken for a loss";
+    EXPECT_FALSE(reports.sawPart("timed out"));
+
+    plat::advanceFakeClock(ProtocolConstants::get().connectTimeoutMs);
+    ShardConnections::PollAll();
+    EXPECT_TRUE(reports.sawPart("Attempt to connect timed out without establishing a connection."));
+    EXPECT_FALSE(attempt->IsConnecting());
+    EXPECT_FALSE(attempt->IsOpen());
+    EXPECT_EQ(seen.connectionLostGump, 2);
+    EXPECT_EQ(seen.verifyAccount, 0);
+    // The countdown goes on from there: the 13th loss tries again.
+    for (int pass = 0; pass < 11; ++pass) ShardConnections::PollAll();
+    EXPECT_EQ(choices.at.size(), 1u);
+    ShardConnections::PollAll();
+    EXPECT_EQ(choices.at.size(), 2u);
+    plat::setFakeClock(false);
 }
 
 TEST_F(ClientSockTest, AConnectionLostInTheWorldIsReportedOnceAndNotPolledOn) {

@@ -1,9 +1,11 @@
 // The login exchange's server messages: each handler is given the message as the
 // dispatcher would; what the client answers is read at the test shard, what it asks of the
 // screens is recorded by fakes in the login hook table.
+#include "app/CharData.h"
 #include "app/LoginStages.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
+#include "messenger/Messenger.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
 #include "net/LoginHandshake.h"
@@ -17,6 +19,7 @@
 #include "platform/Net.h"
 #include "support/ReportCapture.h"
 #include "support/ShardClient.h"
+#include "support/ui/TestGumps.h"
 #include "support/testshard/LoginShard.h"
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/TestShard.h"
@@ -26,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -269,7 +273,7 @@ TEST_F(LoginHandshakeTest, EachConnectionKeepsItsCharacterForTheSwitch) {
     EXPECT_STREQ(main->characterName, "Aldric");
 
     // An extra connection plays its first character, named in its record and in the notice;
-    // its slot becomes the chosen one.
+    // its slot is chosen when the game switches to it.
     DefaultChar = 0;
     kvtest::TestShard other;
     ShardConnection* record = extraConnection(other);
@@ -282,19 +286,107 @@ TEST_F(LoginHandshakeTest, EachConnectionKeepsItsCharacterForTheSwitch) {
     EXPECT_EQ(kvtest::fieldText(play, 5, 30), "demo");
     EXPECT_EQ(kvtest::field32(play, 65), 1u);
     EXPECT_STREQ(record->characterName, "Brenna");
-    EXPECT_EQ(DefaultChar, 1);
-    DefaultChar = 0;
+    EXPECT_EQ(DefaultChar, 0);
+    EXPECT_STREQ(PlayerName, "Aldric");
     EXPECT_TRUE(has(calls, "system 0 Connected to Far Shard with Brenna"));
 
-    // A switch plays each shard's own character (its per-character files follow the name).
+    // A switch plays each shard's own character (its per-character files follow the name
+    // and the slot).
     CApp::SwitchServer(record);
     EXPECT_STREQ(PlayerName, "Brenna");
+    EXPECT_EQ(DefaultChar, 1);
     CApp::SwitchServer(main);
     EXPECT_STREQ(PlayerName, "Aldric");
+    EXPECT_EQ(DefaultChar, 0);
     g_currentSocket = sock;
     PlayerName[0] = '\0';
     AppState::inWorld = false;
     other.setPump(nullptr);
+}
+
+TEST_F(LoginHandshakeTest, AnExtraConnectionKeepsItsCharacterAndItsLoginCompleteToItself) {
+    // Aldric is played in the world on the main connection; an extra connection to Far
+    // Shard then logs in (a server there sends a login complete as well) and gets its own
+    // character list. Aldric goes on being played, and signs his mail, until a switch.
+    static int s_desktops;
+    s_desktops = 0;
+    loginHooks.restoreDesktop = [] { ++s_desktops; };
+    loginHooks.loadCharacterSettings = [] {};
+    loginHooks.showGameView = [] {};
+    loginHooks.restoreWindow = [] {};
+    loginHooks.deferLoginComplete = [] { return false; };
+    LoginState::CopyText(LoginState::shardName, sizeof LoginState::shardName, "Kelvarn Demo");
+    const uint16_t savedHues[2] = {SpeechHue[0], SpeechHue[1]};
+    SpeechHue[0] = 0x22;
+    SpeechHue[1] = 0x55;
+    const auto poll = [] { ShardConnections::PollAll(); };
+    sock->SetGamePhase(true);
+    sock->SetLoginKeystreamSuppressed(true);
+    shard.setGamePhase(true);
+    ASSERT_TRUE(shard.sendMessage(sm::characterList({{"Aldric", ""}, {"Bran", ""}}, {})));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return has(calls, "list shown"); }, poll));
+    // The list's Play.
+    LoginState::currentCharacterIndex = 0;
+    DefaultChar = 0;
+    CApp::speechHue = SpeechHue[0];
+    LoginState::CopyText(PlayerName, sizeof PlayerName, "Aldric");
+    sm::Placement p;
+    p.serial = 0x1234, p.x = 64, p.y = 64;
+    ASSERT_TRUE(shard.sendMessages({sm::loginConfirm(p), sm::loginComplete()}));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return s_desktops == 1; }, poll));
+    ASSERT_TRUE(AppState::inWorld);
+    ShardConnection* main = ShardConnections::FindBySocket(sock);
+    ASSERT_NE(main, nullptr);
+
+    kvtest::TestShard other;
+    ShardConnection* record = extraConnection(other);
+    ASSERT_NE(record, nullptr);
+    other.setPump(poll);
+    // Its login server's older-form list and login complete (the answer to 0xBD behind
+    // them shows they were taken) open nothing in play and load no desktop.
+    calls.clear();
+    ASSERT_TRUE(other.sendMessages({sm::combinedList(3, {{"Cora", ""}}, {{1, "Alpha", 0, 0, 0}}, {}),
+                                    sm::loginComplete(), kvtest::variableMessage(0xBD)}));
+    EXPECT_EQ(next(other)[0], 0xBD);
+    EXPECT_EQ(s_desktops, 1) << "an extra connection's login complete loaded the desktop again";
+    EXPECT_TRUE(only(calls, "shard").empty());
+    EXPECT_FALSE(has(calls, "list made"));
+    // After its relay, its game server's character list.
+    record->socket->SetGamePhase(true);
+    record->socket->SetLoginKeystreamSuppressed(true);
+    other.setGamePhase(true);
+    ASSERT_TRUE(other.sendMessage(sm::characterList({{"", ""}, {"Brenna", "rose"}}, {})));
+    const Bytes play = next(other);
+    ASSERT_FALSE(play.empty());
+    EXPECT_EQ(play[0], 0x5D);
+    EXPECT_EQ(kvtest::field32(play, 65), 1u);
+    EXPECT_STREQ(record->characterName, "Brenna");
+    EXPECT_STREQ(LoginState::characters[0].name, "Aldric");
+    EXPECT_STREQ(LoginState::characters[1].name, "Bran");
+    EXPECT_EQ(LoginState::currentCharacterIndex, 0);
+    EXPECT_EQ(DefaultChar, 0);
+    EXPECT_STREQ(PlayerName, "Aldric");
+    EXPECT_EQ(CApp::speechHue, 0x22);
+    EXPECT_EQ(MessengerSenderName(false), u"Aldric of Kelvarn Demo");
+
+    // A switch plays Brenna there, and the switch back Aldric.
+    CApp::SwitchServer(record);
+    EXPECT_EQ(MessengerSenderName(false), u"Brenna of Far Shard");
+    EXPECT_EQ(DefaultChar, 1);
+    EXPECT_EQ(CApp::speechHue, 0x55);
+    CApp::SwitchServer(main);
+    EXPECT_EQ(MessengerSenderName(false), u"Aldric of Kelvarn Demo");
+    EXPECT_EQ(DefaultChar, 0);
+    EXPECT_EQ(CApp::speechHue, 0x22);
+    EXPECT_STREQ(LoginState::characters[1].name, "Bran");
+    EXPECT_EQ(s_desktops, 1);
+
+    other.setPump(nullptr);
+    SpeechHue[0] = savedHues[0];
+    SpeechHue[1] = savedHues[1];
+    DefaultChar = 0;
+    PlayerName[0] = '\0';
+    AppState::inWorld = false;
 }
 
 TEST_F(LoginHandshakeTest, RelayToAnotherServerMovesTheMainConnection) {
@@ -396,6 +488,46 @@ TEST_F(LoginHandshakeTest, RelayOnAnExtraConnectionLogsItIn) {
     game.setPump(nullptr);
 }
 
+TEST_F(LoginHandshakeTest, AGameConnectionLostAtTheCharacterListLogsInAgainAsALoginServersClient) {
+    // The game runs on the login connection (the relay names the client's own address) and
+    // the character list is up when the game server drops the connection: the client logs
+    // in again at the login server, whose older-form list (0x81) is its shard list, and the
+    // titles name no shard.
+    LoginState::CopyText(LoginState::shardName, sizeof LoginState::shardName, "Kelvarn Demo");
+    deliver(sm::relay(sock->LocalAddress(), 1, 0x00C0FFEE));
+    ASSERT_TRUE(LoginState::gameLoginSent);
+    shard.setGamePhase(true);
+    ASSERT_EQ(next()[0], 0x91);
+    const auto poll = [] { ShardConnections::PollAll(); };
+    ASSERT_TRUE(shard.sendMessage(sm::characterList({{"Aldric", ""}}, {})));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return has(calls, "list shown"); }, poll));
+
+    kvtest::TestShard login;
+    std::snprintf(LoginServer[0].host, sizeof LoginServer[0].host, "127.0.0.1");
+    LoginServer[0].address = login.address();
+    LoginServer[0].port = login.port();
+    LoginServerCount = 1;
+    LoginServerIndex = 0;
+    shard.setPump(nullptr);
+    shard.reset();
+    login.setPump(poll);
+    ASSERT_TRUE(login.accept() && login.readSeed());
+    EXPECT_EQ(next(login)[0], 0x80);
+    EXPECT_FALSE(LoginState::gameLoginSent);
+
+    calls.clear();
+    ASSERT_TRUE(login.sendMessage(sm::combinedList(3, {}, {{1, "Alpha", 0, 0, 0}, {2, "Beta", 0, 0, 0}}, {})));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return has(calls, "shards shown"); }, poll));
+    EXPECT_EQ(only(calls, "shard "), (std::vector<std::string>{"shard 1 Alpha", "shard 2 Beta"}));
+    EXPECT_FALSE(has(calls, "list made"));
+    for (const std::string& title : only(calls, "title "))
+        EXPECT_EQ(title.find("Kelvarn Demo"), std::string::npos) << title;
+    login.setPump(nullptr);
+    LoginServerCount = 0;
+    LoginServerIndex = -1;
+    kvtest::resetGumps(); // the "Connection lost" box of the reconnect
+}
+
 TEST_F(LoginHandshakeTest, CharacterListsKeepTwentyNineCharacters) {
     const std::string n30(30, 'x'), n29(29, 'x');
     deliver(sm::characterList({{"Aldric", ""}, {n30, n30}}, {{0, "Harrowby", "Inn"}, {3, "", "Skipped"}, {7, "Port", "Docks"}}));
@@ -462,13 +594,24 @@ TEST_F(LoginHandshakeTest, LoginRefusalTexts) {
     };
     for (const auto& c : cases) {
         calls.clear();
+        g_reconnectWanted = true;
         deliver(sm::loginRefused(c.reason));
         EXPECT_TRUE(has(calls, std::string("waiting account: ") + c.text)) << int(c.reason);
         EXPECT_TRUE(has(calls, "account shown"));
+        // A refused account is not logged in again when the server closes the connection.
+        EXPECT_FALSE(g_reconnectWanted) << int(c.reason);
     }
     calls.clear();
+    g_reconnectWanted = true;
     deliver(sm::loginRefused(254));
     EXPECT_EQ(calls, (std::vector<std::string>{"shards hidden"}));
+    EXPECT_TRUE(g_reconnectWanted) << "only the shard choice was put away";
+    // The player's next account login, on the connection that refused the last one, wants
+    // a lost connection tried again.
+    g_reconnectWanted = false;
+    CApp::VerifyAccount("demo", "secret", 0);
+    EXPECT_TRUE(g_reconnectWanted);
+    EXPECT_EQ(next()[0], 0x80);
 }
 
 TEST_F(LoginHandshakeTest, LoginConfirmationPlacesThePlayerAndAnswers) {

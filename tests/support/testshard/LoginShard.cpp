@@ -56,6 +56,7 @@ bool LoginShard::serveOne(LoginWorld& world, LoginTranscript& out, int timeoutMs
     if (!known) {
         out.refused = true;
         login.sendMessage(shardmsg::loginRefused(0));
+        if (world.closeAfterRefusal) login.close();
         return false;
     }
     out.account = account;

@@ -18,6 +18,9 @@ namespace kvtest {
 struct LoginWorld {
     // Account names and passwords that may log in; any other gets the refusal 0x82.
     std::vector<std::pair<std::string, std::string>> accounts{{"demo", "demo"}};
+    // The login connection is closed right after a refusal, as servers commonly do after a
+    // wrong password (kept open by default).
+    bool closeAfterRefusal = false;
     shardmsg::Server server{0x0001, "Kelvarn Demo", 10, 0, 0x7F000001};
     // Further shards of the list (for the ping sort); choosing one relays to the same game.
     std::vector<shardmsg::Server> moreServers;

@@ -163,6 +163,10 @@ int ConnectToLoginServer() {
 }
 
 void VerifyAccount(const char* account, const char* password, uint8_t nextLoginKey) {
+    // An account login starts: a connection lost on the way is tried again (a refusal or
+    // the servers-down answer ends that). A login retried on the connection that refused
+    // the last one wants it as much as one on a new connection.
+    g_reconnectWanted = true;
     if (account != LoginState::accountName) LoginState::CopyText(LoginState::accountName, sizeof LoginState::accountName, account);
     if (password != LoginState::password) LoginState::CopyText(LoginState::password, sizeof LoginState::password, password);
     replaceWaitingGump(LoginScreen::Account, "Verifying Account... ");
@@ -310,8 +314,9 @@ void SwitchServer(ShardConnection* c) {
     style.emoteFont = emoteFont;
     BuildAsciiSpeechPacket(m, 0, style, speech);
     if (g_currentSocket) g_currentSocket->SendPacket(m);
-    // The character files and titles are those of the character played on that shard.
-    if (c->characterName[0]) LoginState::CopyText(PlayerName, sizeof PlayerName, c->characterName);
+    // The character files, titles, hues and mail signature are those of the character played
+    // on that shard.
+    LoginHandshake::UseConnectionCharacter(*c);
     char title[64];
     std::snprintf(title, sizeof title, "%s (%s)", LoginState::accountName, c->shardName ? c->shardName : "");
     hooks().setWindowTitle(title);

@@ -53,7 +53,7 @@ CClientSock::~CClientSock() {
     Close();
 }
 
-bool CClientSock::Connect(uint32_t address, uint16_t port) {
+bool CClientSock::OpenSocket() {
     m_heldBytes = 0;
     m_paused = 0;
     m_outLength = 0;
@@ -64,6 +64,8 @@ bool CClientSock::Connect(uint32_t address, uint16_t port) {
     m_decodedLength = 0;
     m_bitPosition = 0;
     m_inputStart = 0;
+    m_connecting = false;
+    m_accountLoginWhenConnected = false;
 
     if (m_sock != -1) Close();
     m_sock = plat::netTcpSocket();
@@ -72,14 +74,11 @@ bool CClientSock::Connect(uint32_t address, uint16_t port) {
         return false;
     }
     plat::netSetNoDelay(m_sock);
-    // Still a connect that waits, but never longer than the setting allows.
-    if (plat::netConnectWithin(m_sock, address, port, ProtocolConstants::get().connectTimeoutMs) != 0) {
-        ReportSocketError(plat::netLastError());
-        plat::netClose(m_sock);
-        m_sock = -1;
-        return false;
-    }
+    return true;
+}
 
+void CClientSock::Connected() {
+    m_connecting = false;
     m_loginKeystreamOn = 1;
     if (g_connectionSeed == 0) g_connectionSeed = m_localAddress;
     m_keystream.Init(g_connectionSeed);
@@ -95,7 +94,62 @@ bool CClientSock::Connect(uint32_t address, uint16_t port) {
     m_streamCipher.Init(seedNetworkOrder);
 
     SetNonBlocking();
+}
+
+bool CClientSock::Connect(uint32_t address, uint16_t port) {
+    if (!OpenSocket()) return false;
+    // Still a connect that waits, but never longer than the setting allows.
+    if (plat::netConnectWithin(m_sock, address, port, ProtocolConstants::get().connectTimeoutMs) != 0) {
+        ReportSocketError(plat::netLastError());
+        plat::netClose(m_sock);
+        m_sock = -1;
+        return false;
+    }
+    Connected();
     return true;
+}
+
+namespace {
+// A connect of a non-blocking socket that is still under way.
+bool underWay(int error) {
+    return error == plat::WSAEWOULDBLOCK || error == plat::WSAEINPROGRESS || error == plat::WSAEALREADY;
+}
+} // namespace
+
+bool CClientSock::StartConnect(uint32_t address, uint16_t port) {
+    if (!OpenSocket()) return false;
+    SetNonBlocking();
+    m_connectAddress = address;
+    m_connectPort = port;
+    m_connectStarted = plat::getTickCount();
+    // Made at once or not, the next poll finishes it: the steps are the same either way.
+    if (plat::netConnect(m_sock, address, port) != 0 && !underWay(plat::netLastError())) {
+        ReportSocketError(plat::netLastError());
+        plat::netClose(m_sock);
+        m_sock = -1;
+        return false;
+    }
+    m_connecting = true;
+    return true;
+}
+
+int CClientSock::StepConnect() {
+    // A repeated connect tells how the one under way stands: made (0, or already connected),
+    // still under way, or failed with its error.
+    int error = plat::netConnect(m_sock, m_connectAddress, m_connectPort) == 0 ? 0 : plat::netLastError();
+    if (error == 0 || error == plat::WSAEISCONN) {
+        Connected();
+        return 1;
+    }
+    if (underWay(error)) {
+        const uint32_t limit = ProtocolConstants::get().connectTimeoutMs;
+        if (limit == 0 || plat::getTickCount() - m_connectStarted < limit) return 0;
+        error = plat::WSAETIMEDOUT;
+    }
+    m_connecting = false;
+    ReportSocketError(error);
+    Close();
+    return -1;
 }
 
 bool CClientSock::SendPacket(MessageWriter& message) {
@@ -113,6 +167,8 @@ bool CClientSock::SendPacket(MessageWriter& message) {
 
 bool CClientSock::QueueBytes(const uint8_t* data, int length) {
     if (!g_currentSocket || length <= 0) return false;
+    // Before the seed nothing may go out (and the login keystream is not keyed yet).
+    if (IsConnecting()) return false;
     if (m_outLength + length > BUFFER_SIZE) return false;
     uint8_t* dst = m_out + m_outLength;
     std::memcpy(dst, data, static_cast<size_t>(length));
@@ -131,6 +187,19 @@ void CClientSock::SelectPoll() {
     if (m_sock == -1) {
         if (!AppState::quitting) OnDisconnect("dunno, select with invalid socket");
         return;
+    }
+    if (m_connecting) {
+        const int step = StepConnect();
+        if (step == 0) return;
+        if (step < 0) {
+            // A failed attempt is a lost connection, as a failed blocking connect was.
+            OnDisconnect("connect failed");
+            return;
+        }
+        if (m_accountLoginWhenConnected) {
+            m_accountLoginWhenConnected = false;
+            if (this == g_currentSocket && g_reconnectWanted && !AppState::inWorld) netHooks.verifyAccount();
+        }
     }
     plat::NetReady ready;
     if (plat::netSelect(m_sock, true, m_outLength > 0, true, ready) < 0) return;
@@ -276,6 +345,10 @@ void CClientSock::OnDisconnect(const char*) {
             return;
         }
     }
+    // The login goes back to its login-server half with the main connection: a game login
+    // sent on the lost one no longer names the shard in titles, and an older-form list of
+    // the next login server is a shard list, not a character list.
+    if (this == g_currentSocket) LoginState::gameLoginSent = false;
     if (!g_reconnectWanted) return;
 
     if (!netHooks.waitingGumpShown()) netHooks.openConnectionLostGump();
@@ -292,11 +365,14 @@ void CClientSock::OnDisconnect(const char*) {
             g_currentSocket = ShardConnections::Create();
             uint32_t address = 0;
             uint16_t port = 0;
-            // No login server (none configured, or its host not found): no attempt.
-            if (netHooks.chooseLoginServer(address, port) && LoginHandshake::Connect(*g_currentSocket, address, port)) {
+            // No login server (none configured, or its host not found): no attempt. The
+            // connect does not wait here (a server that drops every packet would hold the
+            // program up to the connect time-out at each attempt): the main loop's polls of
+            // the new connection step it, and the account login goes once it is made.
+            if (netHooks.chooseLoginServer(address, port) && g_currentSocket->StartConnect(address, port)) {
                 // The new connection joins the list so that the main loop polls it.
                 ShardConnections::Add(g_currentSocket, nullptr);
-                netHooks.verifyAccount();
+                g_currentSocket->SetAccountLoginWhenConnected(true);
             }
         }
     }

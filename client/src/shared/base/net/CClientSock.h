@@ -31,6 +31,16 @@ public:
     // Blocking connect to an IPv4 address (host order) and port, then the 4-byte seed in
     // plain; the socket is non-blocking afterwards. False when no connection was made.
     bool Connect(uint32_t address, uint16_t port);
+    // The same connect without waiting: it is started here and stepped by each poll
+    // (SelectPoll), which sends the seed once it is made, or reports the failure (the
+    // ConnectTimeout setting bounds it) as Connect does and runs the disconnect handling.
+    // False when it failed at once (reported, socket closed). While it is under way the
+    // connection is not open (IsOpen) and queues nothing.
+    bool StartConnect(uint32_t address, uint16_t port);
+    bool IsConnecting() const { return m_connecting && m_sock != -1; }
+    // A connect under way sends the account login (the disconnect handling's reconnect) when
+    // it is made.
+    void SetAccountLoginWhenConnected(bool on) { m_accountLoginWhenConnected = on; }
     // Queues one client message built with the codec, its length field (variable-length
     // ids) filled in big-endian. A message whose writer failed is not queued (reported);
     // false then, and when there is no main connection or no room in the output.
@@ -42,7 +52,9 @@ public:
     void SelectPoll();
     // What the main loop's wait watches this connection for: input while the input buffer
     // has room, the peer taking output while output is pending (nothing when closed).
+    // A connect under way is watched for its end (the socket turns writable).
     plat::WaitSocket WaitFor() const {
+        if (IsConnecting()) return {m_sock, false, true};
         return {m_sock, m_sock != -1 && m_rawLength < BUFFER_SIZE, m_sock != -1 && m_outLength > 0};
     }
     // One send of the pending output; true while output remains.
@@ -83,7 +95,8 @@ public:
     uint32_t LocalAddress() const { return m_localAddress; }
     // The seed the last connect sent.
     uint32_t Seed() const { return m_seed; }
-    bool IsOpen() const { return m_sock != -1; }
+    // Connected (a connect under way is not yet open).
+    bool IsOpen() const { return m_sock != -1 && !m_connecting; }
     int Handle() const { return m_sock; }
     // True while the framing runs over this connection's input (a handler is on the stack).
     bool IsProcessing() const { return m_framing; }
@@ -114,6 +127,15 @@ private:
     // 1 sent (output may remain), 0 nothing remains, -1 dropped.
     int FlushOnce();
     void DropWithError(const char* reason);
+    // The state of a new attempt: nothing of a previous connection stays; then a new socket
+    // (false when none could be made).
+    bool OpenSocket();
+    // Once connected: the login keystream, the seed sent in plain, the stream cipher; the
+    // socket is non-blocking.
+    void Connected();
+    // One step of a connect under way: 1 made now, 0 still under way, -1 failed (reported,
+    // socket closed).
+    int StepConnect();
 
     int m_secondary = 0;
     int m_loggedIn = 0;
@@ -141,6 +163,12 @@ private:
     int m_inputStart = 0;   // framing: bytes of the input buffer already taken out
     bool m_framing = false;
     bool m_dropped = false;
+    // A connect under way (StartConnect): where to, and since when (tick count).
+    bool m_connecting = false;
+    bool m_accountLoginWhenConnected = false;
+    uint32_t m_connectAddress = 0;
+    uint16_t m_connectPort = 0;
+    uint32_t m_connectStarted = 0;
 };
 
 // The connection through which client messages go out (null before the first one). It

@@ -21,9 +21,11 @@
 #include "world/MapManager.h"
 #include "world/objects.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace LoginHandshake {
@@ -118,9 +120,9 @@ void listServers(const char* note) {
     hooks().showShardChoice();
 }
 
-// Reads `count` slots of name and password, each cut to 29 characters.
-bool readCharacterSlots(ByteReader& r) {
-    for (auto& slot : LoginState::characters) {
+// Reads the 5 slots of name and password, each cut to 29 characters.
+bool readCharacterSlots(ByteReader& r, LoginState::CharacterSlot (&slots)[LoginState::CHARACTER_SLOTS]) {
+    for (auto& slot : slots) {
         if (!r.fixedString(slot.name, sizeof slot.name, 30) || !r.fixedString(slot.password, sizeof slot.password, 30))
             return false;
     }
@@ -176,6 +178,13 @@ int filledSlots() {
     return n;
 }
 
+// The connection a list came on, when it is an extra shard connection's.
+ShardConnection* extraRecord() {
+    ShardConnection* rec = record();
+    CClientSock* socket = askingSocket();
+    return socket && socket->IsSecondary() && rec ? rec : nullptr;
+}
+
 // The main path of a character list (0xA9, and 0x81 from a game server).
 void showCharacters() {
     hooks().createCharacterList();
@@ -189,11 +198,14 @@ void afterCharacters() {
     else hooks().showCharacterList();
 }
 
-// An extra shard connection's character list: play the first character at once.
+// An extra shard connection's character list (in its record): play the first character at
+// once. It is that connection's character; the one played goes on being played (its name,
+// list, slot and hues) until a switch to this connection, or until this connection takes
+// the place of a main connection that is gone.
 void playOnExtraConnection(ShardConnection* r) {
     int first = -1;
     for (int i = 0; i < LoginState::CHARACTER_SLOTS; ++i)
-        if (LoginState::characters[i].name[0]) {
+        if (r->characters[i].name[0]) {
             first = i;
             break;
         }
@@ -202,17 +214,18 @@ void playOnExtraConnection(ShardConnection* r) {
         r->closeFlag = 1;
         return;
     }
-    DefaultChar = first;
-    LoginState::currentCharacterIndex = first;
-    LoginState::CopyText(PlayerName, sizeof PlayerName, LoginState::characters[first].name);
-    LoginState::CopyText(r->characterName, sizeof r->characterName, LoginState::characters[first].name);
-    hooks().useCharacterHues(first);
+    r->characterIndex = first;
+    r->characterSlot = first;
+    LoginState::CopyText(r->characterName, sizeof r->characterName, r->characters[first].name);
     uint8_t buffer[73];
     MessageWriter m(buffer);
     BuildPlayCharacterPacket(m, LoginState::accountName, static_cast<uint32_t>(first),
                              g_currentSocket ? g_currentSocket->LocalAddress() : 0);
     send(r->socket, m);
-    if (!g_currentSocket || !g_currentSocket->IsOpen()) g_currentSocket = r->socket;
+    if (!g_currentSocket || !g_currentSocket->IsOpen()) {
+        g_currentSocket = r->socket;
+        UseConnectionCharacter(*r);
+    }
     char text[256];
     std::snprintf(text, sizeof text, "Connected to %s with %s", r->shardName ? r->shardName : "", r->characterName);
     hooks().showSystemMessage(0, 3, text);
@@ -344,6 +357,8 @@ void HandleLoginRefused(const uint8_t* message, int32_t length) {
         return;
     }
     if (reason == 254) {
+        // The shard choice is put away, the account is not refused: a connection lost after
+        // it is tried again, and the new login brings the list back.
         hooks().setShardChoiceVisible(false);
         return;
     }
@@ -352,6 +367,10 @@ void HandleLoginRefused(const uint8_t* message, int32_t length) {
     hooks().closeWaitingGump();
     hooks().setAccountScreenVisible(true);
     hooks().openWaitingGump(LoginScreen::Account, text);
+    // The account was refused: when the server closes the connection now, as servers do
+    // after a wrong password, no reconnect sends the same account and password again (and
+    // puts its box over this one). The player's next account login wants it again.
+    g_reconnectWanted = false;
 }
 
 PingServers::ServerList& PingList() {
@@ -534,18 +553,19 @@ void HandleCharacterList(const uint8_t* message, int32_t length) {
         PacketManager::DropShortMessage("LoginHandshake", "HandleCharacterList", length);
         return;
     }
-    LoginState::characterCount = count;
-    for (auto& slot : LoginState::characters) slot = LoginState::CharacterSlot{};
-    if (!readCharacterSlots(r)) {
+    LoginState::CharacterSlot slots[LoginState::CHARACTER_SLOTS];
+    if (!readCharacterSlots(r, slots)) {
         PacketManager::DropShortMessage("LoginHandshake", "HandleCharacterList", length);
         return;
     }
-    ShardConnection* rec = record();
-    CClientSock* socket = askingSocket();
-    if (socket && socket->IsSecondary() && rec) {
-        playOnExtraConnection(rec);
+    if (ShardConnection* extra = extraRecord()) {
+        // The extra connection's list stays its own: the one shown and played is the main's.
+        std::copy(std::begin(slots), std::end(slots), extra->characters);
+        playOnExtraConnection(extra);
         return;
     }
+    LoginState::characterCount = count;
+    std::copy(std::begin(slots), std::end(slots), LoginState::characters);
     showCharacters();
     readCities(r, false);
     afterCharacters();
@@ -616,12 +636,20 @@ void HandleCombinedLoginList(const uint8_t* message, int32_t length) {
         PacketManager::DropShortMessage("LoginHandshake", "HandleCombinedLoginList", length);
         return;
     }
-    LoginState::characterCount = count;
-    for (auto& slot : LoginState::characters) slot = LoginState::CharacterSlot{};
-    if (!readCharacterSlots(r)) {
+    if (extraRecord()) {
+        // An extra connection logs in through the shard list and character list of its own
+        // kind (0xA8, 0xA9): an older-form list there would be taken for the main
+        // connection's shard or character list, in play.
+        KVReport::warning("LoginHandshake::HandleCombinedLoginList: a list on an extra shard connection is dropped\n");
+        return;
+    }
+    LoginState::CharacterSlot slots[LoginState::CHARACTER_SLOTS];
+    if (!readCharacterSlots(r, slots)) {
         PacketManager::DropShortMessage("LoginHandshake", "HandleCombinedLoginList", length);
         return;
     }
+    LoginState::characterCount = count;
+    std::copy(std::begin(slots), std::end(slots), LoginState::characters);
     if (LoginState::gameLoginSent) {
         // From a game server: the character list's main path, with the start cities that
         // follow the server table.
@@ -741,6 +769,12 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
     }
     CClientSock* socket = askingSocket();
     if (socket != g_currentSocket) return;
+    // The character played here is this connection's: a switch away and back plays it again.
+    if (rec) {
+        std::copy(std::begin(LoginState::characters), std::end(LoginState::characters), rec->characters);
+        rec->characterIndex = LoginState::currentCharacterIndex;
+        rec->characterSlot = DefaultChar;
+    }
 
     // The player is the new character before the old world goes: the reset keeps it.
     MapManager::SetAreaBounds(areaX, areaY, areaWidth, areaHeight);
@@ -766,8 +800,23 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
 }
 
 void HandleLoginComplete(const uint8_t*, int32_t) {
+    // The world entered is the main connection's: an extra connection's login complete would
+    // close every window and load the desktop again in the middle of play.
+    if (askingSocket() != g_currentSocket) {
+        KVReport::message("LoginHandshake::HandleLoginComplete: login complete on an extra shard connection\n");
+        return;
+    }
     if (hooks().deferLoginComplete()) return;
     FinishLogin();
+}
+
+void UseConnectionCharacter(const ShardConnection& c) {
+    if (c.characterName[0]) LoginState::CopyText(PlayerName, sizeof PlayerName, c.characterName);
+    if (c.characterIndex < 0) return;
+    std::copy(std::begin(c.characters), std::end(c.characters), LoginState::characters);
+    LoginState::currentCharacterIndex = c.characterIndex;
+    DefaultChar = c.characterSlot;
+    hooks().useCharacterHues(c.characterSlot);
 }
 
 void FinishLogin() {

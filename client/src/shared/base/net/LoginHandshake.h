@@ -53,6 +53,11 @@ PingServers::ServerList& PingList();
 // The enter-world routine (login complete, and the front end after a desktop restore).
 void FinishLogin();
 
+// The character played on a connection becomes the one played: its name, its list and
+// its index there, its slot (the settings' DefaultChar) and that slot's text hues. A
+// connection on which none was played yet changes nothing but the name it has.
+void UseConnectionCharacter(const ShardConnection& connection);
+
 // The distance of a server in time zone `zone` from a client in `client`.
 int32_t TimeZoneDistance(int32_t zone, int32_t client);
 

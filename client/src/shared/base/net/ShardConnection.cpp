@@ -151,7 +151,7 @@ void PollAll() {
 
 void AddWaitSockets(std::vector<plat::WaitSocket>& out) {
     for (const ShardConnection* c : g_list)
-        if (c->socket && c->socket->IsOpen()) out.push_back(c->socket->WaitFor());
+        if (c->socket && (c->socket->IsOpen() || c->socket->IsConnecting())) out.push_back(c->socket->WaitFor());
 }
 
 void DeleteAll() {

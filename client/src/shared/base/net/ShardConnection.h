@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "net/LoginState.h"
 #include "platform/Window.h"
 
 class CClientSock;
@@ -27,6 +28,15 @@ struct ShardConnection {
     int32_t playerSerial = -1;
     // The character played on that shard (at most 29 characters); empty until chosen.
     char characterName[32] = {};
+    // The character list the shard's game server sent, and the character played from it:
+    // its index in that list and the slot it was shown in (the slot its files go by); -1
+    // until one is played. The current connection's are LoginState's and the settings' as
+    // well: the main connection's login confirmation keeps them here, and a switch puts a
+    // connection's back (LoginHandshake::UseConnectionCharacter). An extra connection's
+    // list never takes the place of the one played.
+    LoginState::CharacterSlot characters[LoginState::CHARACTER_SLOTS];
+    int32_t characterIndex = -1;
+    int32_t characterSlot = -1;
     int16_t x = 0;
     int16_t y = 0;
     int16_t z = 0;
