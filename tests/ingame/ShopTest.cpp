@@ -317,15 +317,21 @@ TEST_F(Shop, OpeningAPurchaseClosesEveryOtherShop) {
     ASSERT_EQ(upper->nextSibling->nextSibling, lower);
 
     kvtest::deliverToHandler(kvtest::shardmsg::openContainer(third->serial, 48));
-    int shops = 0;
-    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+    // The closed windows may be freed by now and the new one made at one of their
+    // addresses: what is compared is whose windows are left, never the old pointers.
+    int shops = 0, bills = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
         if (g->IsShopGump()) {
             ++shops;
             EXPECT_EQ(g->owner, third);
         }
+        bills += g->IsBillGump();
+    }
     EXPECT_EQ(shops, 1);
-    EXPECT_FALSE(kvtest::isTopLevel(lower));
-    EXPECT_FALSE(kvtest::isTopLevel(upper));
+    EXPECT_EQ(bills, 1);
+    EXPECT_EQ(vendor->attachedGump.get(), nullptr);
+    EXPECT_EQ(second->attachedGump.get(), nullptr);
+    EXPECT_NE(third->attachedGump.get(), nullptr);
 }
 
 TEST_F(Shop, NewContentsOfTheVendorsContainerCloseItsShopList) {
