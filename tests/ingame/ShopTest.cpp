@@ -248,6 +248,38 @@ TEST_F(Shop, ASaleSendsItsRowsAndItsWindowReplacesTheOpenOne) {
     kvtest::disconnectClient(shard);
 }
 
+// An order carries at most 2000 rows: the bill refuses the next one and says so, so that
+// what the player signs is what goes out.
+TEST_F(Shop, ABillRefusesARowPastWhatAnOrderCarriesAndSaysSo) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    const int32_t max = int32_t(CShopGump::MAX_ORDER_ROWS);
+    std::vector<SellListEntry> items(size_t(max) + 1);
+    for (int32_t i = 0; i <= max; ++i) items[size_t(i)] = {0x40010000u + uint32_t(i), uint16_t(PW::LOAF), 0, 1, 1, "loaf"};
+    windowMessages.openSellList(vendor, items);
+    CShopGump* s = nullptr;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsShopGump()) s = static_cast<CShopGump*>(g);
+    ASSERT_NE(s, nullptr);
+    for (int32_t i = 0; i < max; ++i) s->ChangeSellQuantity(i, 1);
+    EXPECT_TRUE(lines().empty());
+    s->ChangeSellQuantity(max, 1);
+    EXPECT_EQ(s->billRows.size(), size_t(max));
+    EXPECT_EQ(quantityOf(s, 0x40010000u + uint32_t(max)), 0);
+    EXPECT_EQ(lines(), std::vector<std::string>{"Your shopping list is full."});
+    // A row already on the bill still changes.
+    s->ChangeSellQuantity(0, -1);
+    s->ChangeSellQuantity(max, 1);
+    EXPECT_EQ(quantityOf(s, 0x40010000u + uint32_t(max)), 1);
+    EXPECT_EQ(lines().size(), 1u);
+    sign(s);
+    Bytes m;
+    ASSERT_TRUE(shard.receiveMessage(m, 5000));
+    ASSERT_EQ(m.size(), size_t(9 + 6 * max));
+    EXPECT_EQ((m[7] << 8) | m[8], max);
+    kvtest::disconnectClient(shard);
+}
+
 TEST_F(Shop, ItemsLeavingTheVendorLeaveTheBillSafe) {
     CDynamicObj* bread = offer(stock, 5, 3, "bread");
     CDynamicObj* milk = offer(stock, 5, 4, "milk", 3001);
