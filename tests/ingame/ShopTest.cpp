@@ -15,6 +15,7 @@
 #include "core/Settings.h"
 #include "net/ObjectMessageHooks.h"
 #include "net/ObjectMessages.h"
+#include "net/ShardConnection.h"
 #include "support/testshard/WorldMessages.h"
 #include "support/HookScope.h"
 #include "support/MessageDelivery.h"
@@ -30,6 +31,7 @@
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/GumpRef.h"
 #include "world/MapManager.h"
 #include "world/TileData.h"
 #include "world/WorldHooks.h"
@@ -494,6 +496,46 @@ TEST_F(Trade, ASecondStartReplacesTheWindowAndAGonePartnerClosesIt) {
     vendor->Release();
     vendor = nullptr;
     EXPECT_FALSE(second->IsAlive());
+}
+
+// The server starts a trade again for the boxes of the open one: the new window shows the
+// same boxes with what lies in them, and its right click asks the server to cancel.
+TEST_F(Trade, ASecondStartForTheOpenBoxesKeepsThemAndItsCancelGoesToTheServer) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectGameClient(shard), nullptr);
+    InstallTradeHooks();
+    CDynamicObj* mine = CObjectManager::MakeObject(0x40000A01, PW::BAG, 0);
+    mine->PlaceAt(100, 100, 0);
+    CDynamicObj* theirs = CObjectManager::MakeObject(0x40000A02, PW::BAG, 0);
+    theirs->PlaceAt(100, 100, 0);
+    CObjectManager::AddItemToContainer(0x40000A03, PW::LOAF, 0, 1, 20, 20, 0x40000A01, 0);
+    const Bytes start{0x6F, 0x00, 0x14, 0x00, 0x00, 0x00, 0x20, 0x00, 0x40, 0x00, 0x0A, 0x01,
+                      0x40, 0x00, 0x0A, 0x02, 0x01, 'B', 'o', 'b'};
+    auto windows = [] {
+        std::vector<CTradeGump*> out;
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+            if (g->IsTradeGump()) out.push_back(static_cast<CTradeGump*>(g));
+        return out;
+    };
+    ASSERT_TRUE(shard.sendMessage(start));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return windows().size() == 1; }, [] { ShardConnections::PollAll(); }));
+    GumpRef first(windows()[0]);
+    ASSERT_TRUE(shard.sendMessage(start));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return !first.get(); }, [] { ShardConnections::PollAll(); }));
+    ASSERT_EQ(windows().size(), 1u);
+    CTradeGump* t = windows()[0];
+    ASSERT_NE(t->OwnView(), nullptr);
+    ASSERT_NE(t->PartnerView(), nullptr);
+    ASSERT_NE(CObjectManager::FindObject(0x40000A03), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000A03)->parent, CObjectManager::FindObject(0x40000A01));
+    EXPECT_EQ(vendor->tradeGump.get(), t);
+    input.click(t->x + 5, t->y + 5, true);
+    input.run(20);
+    ASSERT_EQ(windows().size(), 1u);
+    Bytes m;
+    ASSERT_TRUE(shard.receiveMessage(m, 1000));
+    EXPECT_EQ(m, (Bytes{0x6F, 0x00, 0x11, 0x01, 0x40, 0x00, 0x0A, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    kvtest::disconnectClient(shard);
 }
 
 } // namespace
