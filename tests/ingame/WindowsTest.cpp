@@ -30,6 +30,7 @@
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
 #include "world/CMobile.h"
+#include "world/GumpRef.h"
 #include "world/CObjectManager.h"
 #include "world/MobileDraw.h"
 #include "world/ObjectWorld.h"
@@ -392,10 +393,12 @@ TEST_F(TargetBars, ANewTargetReplacesOnlyItsKindAndAGoneMobileClosesItsBar) {
     CMobile* a = mobile(0x101);
     CMobile* b = mobile(0x102);
     CMobile* c = mobile(0x103);
-    CTargetGump* last = OpenTargetGump(a);
+    // (The replaced bar is followed by a reference its close clears: the new bar may be
+    // made at its address.)
+    const GumpRef last(OpenTargetGump(a));
     CTargetGump* attack = OpenAttackTargetGump(b);
     CTargetGump* next = OpenTargetGump(c);
-    EXPECT_FALSE(kvtest::isTopLevel(last));
+    EXPECT_EQ(last.get(), nullptr);
     EXPECT_TRUE(kvtest::isTopLevel(attack));
     EXPECT_TRUE(kvtest::isTopLevel(next));
     EXPECT_EQ(TargetGumpCount(), 2);
