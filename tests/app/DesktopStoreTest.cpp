@@ -43,7 +43,7 @@
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/PlayerView.h"
-#include "render/BackBuffer.h"
+#include "render/GraphicManager.h"
 
 #include <gtest/gtest.h>
 
@@ -593,6 +593,51 @@ TEST_F(MacroActionTest, AllNamesClicksWhatIsOnTheGameViewOnly) {
         if (o.named) expected.push_back(text);
     }
     EXPECT_EQ(received(), expected);
+    ViewOffset = {};
+}
+
+// In a window larger than the game view (the back buffer reaches past the view's right and
+// bottom edges) AllNames still asks only for what the game view shows.
+TEST_F(MacroActionTest, AllNamesMeasuresAgainstTheGameViewNotTheWholeWindow) {
+    MacroActions::Install();
+    const int32_t viewW = GraphicManager::getGameplayWindowPixelWidth();
+    const int32_t viewH = GraphicManager::getGameplayWindowPixelHeight();
+    const int32_t screenW = BackBuffer.width, screenH = BackBuffer.height;
+    // A 640 x 480 view in an 800 x 600 window (nothing is drawn here).
+    GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
+    BackBuffer.width = 800;
+    BackBuffer.height = 600;
+    ViewOffset = PlayerViewOffset(100, 100, 0);
+    namespace sm = kvtest::shardmsg;
+    const struct {
+        uint32_t serial;
+        uint16_t x, y;
+        bool named;
+    } mobiles[] = {
+        {0x21, 101, 101, true},  // beside the player
+        {0x22, 109, 91, false},  // right of the view, inside the window
+        {0x23, 108, 108, false}, // below the view, inside the window
+    };
+    for (const auto& o : mobiles) {
+        sm::Mobile m;
+        m.serial = o.serial;
+        m.x = o.x;
+        m.y = o.y;
+        kvtest::deliverToHandler(sm::incomingMobile(m, {}));
+        ASSERT_NE(CObjectManager::FindObject(o.serial), nullptr) << o.serial;
+    }
+    received();
+    EXPECT_EQ(run(CApp::MACRO_ALLNAMES), 1);
+    EXPECT_EQ(received(), (std::vector<std::string>{"09 00000021"}));
+    for (const auto& o : mobiles) {
+        // Each stands inside the window: only the view's edge leaves it out.
+        const ScreenRect& r = CObjectManager::FindObject(o.serial)->screenRect;
+        EXPECT_LT(r.left - ViewOffset.x, 800) << o.serial;
+        EXPECT_LT(r.top - ViewOffset.y, 600) << o.serial;
+    }
+    BackBuffer.width = screenW;
+    BackBuffer.height = screenH;
+    GraphicManager::setGameplayWindowPixelWidthAndHeight(viewW, viewH);
     ViewOffset = {};
 }
 

@@ -26,6 +26,7 @@
 #include "ui/CInputWindow.h"
 #include "ui/Desktop.h"
 #include "ui/MouseManager.h"
+#include "world/GumpRef.h"
 #include "world/ObjectWorld.h"
 
 #include <gtest/gtest.h>
@@ -322,11 +323,13 @@ TEST_F(GumpMessagesTest, ObjectHelp) {
     deliver(sm::objectHelp(ITEM, u"bag"));
     EXPECT_EQ(calls.size(), 1u);
     EXPECT_EQ(CGumpManager::helpTextGump, firstHelp);
-    // Otherwise the open one closes; sticky opens at the hot spot itself.
+    // Otherwise the open one closes; sticky opens at the hot spot itself. (The new one may
+    // take the closed one's address: a reference that its close clears tells them apart.)
     PopupHelpPersistant = 0;
     PopupHelpSticky = 1;
+    const GumpRef first(firstHelp);
     deliver(sm::objectHelp(ITEM, u"bag"));
-    EXPECT_FALSE(kvtest::isTopLevel(firstHelp));
+    EXPECT_EQ(first.get(), nullptr);
     EXPECT_EQ(calls.back(), "help 300,200 160x100 bag");
     EXPECT_EQ(CGumpManager::helpTextGump, g_helpGump);
 }

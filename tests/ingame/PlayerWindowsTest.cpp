@@ -827,6 +827,37 @@ TEST_F(PlayerWindows, TheMailbagShowsWhetherUnreadMailWaits) {
     EnableMessenger = savedMessenger;
 }
 
+// A click on the profile scroll of another mobile's paperdoll shows "Character Profile" over
+// the player's backpack in that paperdoll, at the click, whether the player's own paperdoll
+// is open or not; closing that paperdoll takes the text with it.
+TEST_F(PlayerWindows, TheProfileTextOfAnotherPaperdollStandsInThatPaperdoll) {
+    CDynamicObj* pack = wear(player, PW::BAG, 21);
+    for (bool ownOpen : {false, true}) {
+        SCOPED_TRACE(ownOpen ? "own paperdoll open" : "own paperdoll closed");
+        CPaperdollGump* own = nullptr;
+        if (ownOpen) {
+            own = new CPaperdollGump(0, 0, nullptr, player, "", 0);
+            CGump::Link(own, nullptr);
+        }
+        auto* other = new CPaperdollGump(300, 20, nullptr, mobile(), "", 0);
+        CGump::Link(other, nullptr);
+        input.run(700);
+        input.click(300 + 23 + 4, 20 + 196 + 3);
+        input.run(700);
+        CBarkGump* bark = CBarkGump::FromText(pack->overheadTexts);
+        ASSERT_NE(bark, nullptr);
+        EXPECT_EQ(bark->text(), "Character Profile");
+        EXPECT_EQ(bark->HolderGump(), other);
+        EXPECT_EQ(bark->anchorX, 300 + 23 + 4);
+        EXPECT_EQ(bark->anchorY, 20 + 196 + 3);
+        other->Destroy(1);
+        CGumpManager::FreeClosedGumps();
+        EXPECT_EQ(pack->overheadTexts, nullptr);
+        if (own) own->Destroy(1);
+        CGumpManager::FreeClosedGumps();
+    }
+}
+
 TEST_F(PlayerWindows, OnlyTheLivingPlayerPicksOffItsOwnPaperdoll) {
     kvtest::TestShard shard;
     ASSERT_NE(kvtest::connectClient(shard), nullptr);

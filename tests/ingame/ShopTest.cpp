@@ -15,6 +15,7 @@
 #include "core/Settings.h"
 #include "net/ObjectMessageHooks.h"
 #include "net/ObjectMessages.h"
+#include "net/ShardConnection.h"
 #include "support/testshard/WorldMessages.h"
 #include "support/HookScope.h"
 #include "support/MessageDelivery.h"
@@ -30,6 +31,7 @@
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/GumpRef.h"
 #include "world/MapManager.h"
 #include "world/TileData.h"
 #include "world/WorldHooks.h"
@@ -248,6 +250,38 @@ TEST_F(Shop, ASaleSendsItsRowsAndItsWindowReplacesTheOpenOne) {
     kvtest::disconnectClient(shard);
 }
 
+// An order carries at most 2000 rows: the bill refuses the next one and says so, so that
+// what the player signs is what goes out.
+TEST_F(Shop, ABillRefusesARowPastWhatAnOrderCarriesAndSaysSo) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectClient(shard), nullptr);
+    const int32_t max = int32_t(CShopGump::MAX_ORDER_ROWS);
+    std::vector<SellListEntry> items(size_t(max) + 1);
+    for (int32_t i = 0; i <= max; ++i) items[size_t(i)] = {0x40010000u + uint32_t(i), uint16_t(PW::LOAF), 0, 1, 1, "loaf"};
+    windowMessages.openSellList(vendor, items);
+    CShopGump* s = nullptr;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsShopGump()) s = static_cast<CShopGump*>(g);
+    ASSERT_NE(s, nullptr);
+    for (int32_t i = 0; i < max; ++i) s->ChangeSellQuantity(i, 1);
+    EXPECT_TRUE(lines().empty());
+    s->ChangeSellQuantity(max, 1);
+    EXPECT_EQ(s->billRows.size(), size_t(max));
+    EXPECT_EQ(quantityOf(s, 0x40010000u + uint32_t(max)), 0);
+    EXPECT_EQ(lines(), std::vector<std::string>{"Your shopping list is full."});
+    // A row already on the bill still changes.
+    s->ChangeSellQuantity(0, -1);
+    s->ChangeSellQuantity(max, 1);
+    EXPECT_EQ(quantityOf(s, 0x40010000u + uint32_t(max)), 1);
+    EXPECT_EQ(lines().size(), 1u);
+    sign(s);
+    Bytes m;
+    ASSERT_TRUE(shard.receiveMessage(m, 5000));
+    ASSERT_EQ(m.size(), size_t(9 + 6 * max));
+    EXPECT_EQ((m[7] << 8) | m[8], max);
+    kvtest::disconnectClient(shard);
+}
+
 TEST_F(Shop, ItemsLeavingTheVendorLeaveTheBillSafe) {
     CDynamicObj* bread = offer(stock, 5, 3, "bread");
     CDynamicObj* milk = offer(stock, 5, 4, "milk", 3001);
@@ -317,15 +351,21 @@ TEST_F(Shop, OpeningAPurchaseClosesEveryOtherShop) {
     ASSERT_EQ(upper->nextSibling->nextSibling, lower);
 
     kvtest::deliverToHandler(kvtest::shardmsg::openContainer(third->serial, 48));
-    int shops = 0;
-    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+    // The closed windows may be freed by now and the new one made at one of their
+    // addresses: what is compared is whose windows are left, never the old pointers.
+    int shops = 0, bills = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
         if (g->IsShopGump()) {
             ++shops;
             EXPECT_EQ(g->owner, third);
         }
+        bills += g->IsBillGump();
+    }
     EXPECT_EQ(shops, 1);
-    EXPECT_FALSE(kvtest::isTopLevel(lower));
-    EXPECT_FALSE(kvtest::isTopLevel(upper));
+    EXPECT_EQ(bills, 1);
+    EXPECT_EQ(vendor->attachedGump.get(), nullptr);
+    EXPECT_EQ(second->attachedGump.get(), nullptr);
+    EXPECT_NE(third->attachedGump.get(), nullptr);
 }
 
 TEST_F(Shop, NewContentsOfTheVendorsContainerCloseItsShopList) {
@@ -456,6 +496,46 @@ TEST_F(Trade, ASecondStartReplacesTheWindowAndAGonePartnerClosesIt) {
     vendor->Release();
     vendor = nullptr;
     EXPECT_FALSE(second->IsAlive());
+}
+
+// The server starts a trade again for the boxes of the open one: the new window shows the
+// same boxes with what lies in them, and its right click asks the server to cancel.
+TEST_F(Trade, ASecondStartForTheOpenBoxesKeepsThemAndItsCancelGoesToTheServer) {
+    kvtest::TestShard shard;
+    ASSERT_NE(kvtest::connectGameClient(shard), nullptr);
+    InstallTradeHooks();
+    CDynamicObj* mine = CObjectManager::MakeObject(0x40000A01, PW::BAG, 0);
+    mine->PlaceAt(100, 100, 0);
+    CDynamicObj* theirs = CObjectManager::MakeObject(0x40000A02, PW::BAG, 0);
+    theirs->PlaceAt(100, 100, 0);
+    CObjectManager::AddItemToContainer(0x40000A03, PW::LOAF, 0, 1, 20, 20, 0x40000A01, 0);
+    const Bytes start{0x6F, 0x00, 0x14, 0x00, 0x00, 0x00, 0x20, 0x00, 0x40, 0x00, 0x0A, 0x01,
+                      0x40, 0x00, 0x0A, 0x02, 0x01, 'B', 'o', 'b'};
+    auto windows = [] {
+        std::vector<CTradeGump*> out;
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+            if (g->IsTradeGump()) out.push_back(static_cast<CTradeGump*>(g));
+        return out;
+    };
+    ASSERT_TRUE(shard.sendMessage(start));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return windows().size() == 1; }, [] { ShardConnections::PollAll(); }));
+    GumpRef first(windows()[0]);
+    ASSERT_TRUE(shard.sendMessage(start));
+    ASSERT_TRUE(kvtest::pollUntil([&] { return !first.get(); }, [] { ShardConnections::PollAll(); }));
+    ASSERT_EQ(windows().size(), 1u);
+    CTradeGump* t = windows()[0];
+    ASSERT_NE(t->OwnView(), nullptr);
+    ASSERT_NE(t->PartnerView(), nullptr);
+    ASSERT_NE(CObjectManager::FindObject(0x40000A03), nullptr);
+    EXPECT_EQ(CObjectManager::FindObject(0x40000A03)->parent, CObjectManager::FindObject(0x40000A01));
+    EXPECT_EQ(vendor->tradeGump.get(), t);
+    input.click(t->x + 5, t->y + 5, true);
+    input.run(20);
+    ASSERT_EQ(windows().size(), 1u);
+    Bytes m;
+    ASSERT_TRUE(shard.receiveMessage(m, 1000));
+    EXPECT_EQ(m, (Bytes{0x6F, 0x00, 0x11, 0x01, 0x40, 0x00, 0x0A, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    kvtest::disconnectClient(shard);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "ingame/StatusMessages.h"
 #include "platform/Clock.h"
 #include "platform/Pointer.h"
+#include "platform/Window.h"
 #include "support/HookScope.h"
 #include "support/ReportCapture.h"
 #include "support/ShardClient.h"
@@ -393,6 +394,86 @@ TEST_F(SkillWindow, TheGroupDialogFollowsAGroupDeletedInTheWindow) {
     EXPECT_EQ(CurrentEditGroup(), nullptr);
     EXPECT_EQ(SkillGroups.count, 2);
     EXPECT_STREQ(SkillGroups.names[1], "Empty");
+}
+
+// A rename under way in one skills window while a group is deleted from the other (by its
+// Delete key, or by the Delete of the group dialog it opened): the rename ends on the group
+// it was started on before the numbers move, and both windows keep their folds, top row and
+// selection on the same groups.
+TEST_F(SkillWindow, ADeleteEndsEveryRenameAndRenumbersEveryWindow) {
+    for (bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "the dialog's Delete" : "the Delete key");
+        SetUp();
+        SkillGroups.Append();
+        SkillGroups.SetName(3, "Last");
+        SkillGroups.Append();
+        SkillGroups.SetName(4, "More");
+        SkillGroups.groupOfSkill[2] = 3; // Hiding
+        serverWindows.showSkillGump();
+        CSkillGump* a = RegisteredSkillGump();
+        serverWindows.openSeparateSkillGump();
+        CSkillGump* b = nullptr;
+        for (CGump* t = CGumpManager::topGump; t; t = t->nextSibling)
+            if (t->IsSkillGump() && t != a) b = static_cast<CSkillGump*>(t);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        a->x = a->y = b->y = 0;
+        b->x = 400;
+        for (CSkillGump* w : {a, b}) {
+            w->groupOpen[3] = 1;
+            w->Rebuild();
+        }
+        // Window a renames group 2 ("Empty"); window b shows from group 1's header down.
+        b->topRow = 1;
+        b->Rebuild();
+        const int32_t name = a->listLeft + 30;
+        input.click(a->x + name, a->y + rowY(a, 2));
+        input.run(plat::doubleClickTime() + 50);
+        input.click(a->x + name, a->y + rowY(a, 2));
+        input.run(plat::doubleClickTime() + 50);
+        ASSERT_NE(a->nameEdit, nullptr);
+        input.text("X");
+        ASSERT_STREQ(a->nameEdit->text, "EmptyX");
+        // Group 1 goes in window b (its top row, row 0).
+        if (dialog) {
+            input.click(b->x + name, b->y + rowY(b, 0));
+            input.click(b->x + name, b->y + rowY(b, 0));
+            input.run(plat::doubleClickTime() + 50);
+            EditGroup* d = CurrentEditGroup();
+            ASSERT_NE(d, nullptr);
+            ASSERT_EQ(d->group, 1);
+            input.click(d->x + 84 + 2, d->y + 80 + 2);
+            EXPECT_EQ(CurrentEditGroup(), nullptr);
+        } else {
+            input.click(b->x + name, b->y + rowY(b, 0));
+            input.run(plat::doubleClickTime() + 50);
+            ASSERT_EQ(b->selectedGroup, 1);
+            ASSERT_EQ(CGumpManager::focusGump, b);
+            input.key(plat::VK_DELETE);
+        }
+        ASSERT_EQ(SkillGroups.count, 4);
+        // The rename ended on its own group, now group 1; the group that moved into its old
+        // number keeps its name.
+        EXPECT_EQ(a->editing, 0);
+        EXPECT_EQ(a->nameEdit, nullptr);
+        EXPECT_STREQ(SkillGroups.names[1], "EmptyX");
+        EXPECT_STREQ(SkillGroups.names[2], "Last");
+        EXPECT_STREQ(SkillGroups.names[3], "More");
+        EXPECT_EQ(SkillGroups.groupOfSkill[2], 2);
+        a->EndGroupEdit();
+        EXPECT_STREQ(SkillGroups.names[2], "Last");
+        for (CSkillGump* w : {a, b}) {
+            SCOPED_TRACE(w == a ? "the renaming window" : "the deleting window");
+            EXPECT_EQ((std::vector<int32_t>{w->groupOpen[1], w->groupOpen[2], w->groupOpen[3]}),
+                      (std::vector<int32_t>{0, 1, 0}));
+            EXPECT_EQ(w->selectedGroup, -1);
+            EXPECT_EQ(w->rowCount, 5); // four headers and Hiding
+        }
+        EXPECT_EQ(a->topRow, 0);
+        EXPECT_EQ(b->topIsHeader, 1);
+        EXPECT_EQ(b->topRow, 0); // its top header went: the one before it
+        TearDown();
+    }
 }
 
 TEST_F(SkillWindow, ArrowsThumbAndResizeKeepTheTopRowValid) {

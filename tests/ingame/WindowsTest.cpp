@@ -30,6 +30,7 @@
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
 #include "world/CMobile.h"
+#include "world/GumpRef.h"
 #include "world/CObjectManager.h"
 #include "world/MobileDraw.h"
 #include "world/ObjectWorld.h"
@@ -392,10 +393,12 @@ TEST_F(TargetBars, ANewTargetReplacesOnlyItsKindAndAGoneMobileClosesItsBar) {
     CMobile* a = mobile(0x101);
     CMobile* b = mobile(0x102);
     CMobile* c = mobile(0x103);
-    CTargetGump* last = OpenTargetGump(a);
+    // (The replaced bar is followed by a reference its close clears: the new bar may be
+    // made at its address.)
+    const GumpRef last(OpenTargetGump(a));
     CTargetGump* attack = OpenAttackTargetGump(b);
     CTargetGump* next = OpenTargetGump(c);
-    EXPECT_FALSE(kvtest::isTopLevel(last));
+    EXPECT_EQ(last.get(), nullptr);
     EXPECT_TRUE(kvtest::isTopLevel(attack));
     EXPECT_TRUE(kvtest::isTopLevel(next));
     EXPECT_EQ(TargetGumpCount(), 2);
@@ -446,6 +449,33 @@ TEST_F(TargetBars, TheWireQueryHitsAndCloseMessages) {
         input.run(10);
     }));
     EXPECT_EQ(wire.next(), (Bytes{0xBF, 0, 9, 0, 12, 0x0A, 0x0B, 0x0C, 0x0D}));
+}
+
+// The last-target bar and the attack-target bar of one mobile: the first to close leaves
+// the server sending the hits the other still shows; the last one tells it to stop. Either
+// may close first.
+TEST_F(TargetBars, TheCloseMessageWaitsForTheMobilesLastBar) {
+    Wire wire;
+    ASSERT_NE(wire.sock, nullptr);
+    wire.sock->SetGamePhase(true);
+    wire.sock->SetLoginKeystreamSuppressed(true);
+    wire.shard.setGamePhase(true);
+    CMobile* m = mobile(0x0A0B0C0D);
+    const Bytes close{0xBF, 0, 9, 0, 12, 0x0A, 0x0B, 0x0C, 0x0D};
+    for (int32_t first : {CTargetGump::LAST_TARGET, CTargetGump::ATTACK_TARGET}) {
+        SCOPED_TRACE(first);
+        OpenTargetGump(m);
+        ASSERT_TRUE(wire.shard.sendMessage(Bytes{0xAA, 0x0A, 0x0B, 0x0C, 0x0D}));
+        ASSERT_TRUE(kvtest::pollUntil([] { return TargetGumpCount() == 2; }, [] { ShardConnections::PollAll(); }));
+        EXPECT_EQ(wire.next()[0], 0x34);
+        EXPECT_EQ(wire.next()[0], 0x34);
+        CloseTargetGump(first);
+        EXPECT_EQ(TargetGumpCount(), 1);
+        EXPECT_TRUE(wire.shard.quietFor(100));
+        CloseTargetGump(first == CTargetGump::LAST_TARGET ? CTargetGump::ATTACK_TARGET : CTargetGump::LAST_TARGET);
+        EXPECT_EQ(TargetGumpCount(), 0);
+        EXPECT_EQ(wire.next(), close);
+    }
 }
 
 // --- the pointer arrow ---

@@ -63,6 +63,8 @@ void addSkillWindowArts(GumpArtWriter& w) {
     add(2105, 120, 30);
     add(2106, 80, 20);
     for (int32_t id : {210, 211}) add(id, 14, 14);
+    // The group dialog's buttons.
+    for (int32_t id : {5050, 5051, 5052, 5053}) add(id, 40, 16);
 }
 
 void addShopArts(GumpArtWriter& w) {

@@ -1,5 +1,6 @@
 #include "app/MacroActions.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/CApp.h"
@@ -28,6 +29,7 @@
 #include "net/ExtendedSenders.h"
 #include "net/SendOnCurrent.h"
 #include "render/BackBuffer.h"
+#include "render/GraphicManager.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/Desktop.h"
@@ -145,13 +147,16 @@ void walk(int32_t direction) {
 }
 
 // Whether an object is drawn on the game view: listed, and its picture's rectangle (a point
-// while its picture is unknown) meets the view.
+// while its picture is unknown) meets the view (which a larger window's back buffer reaches
+// past on the right and below).
 bool onGameView(CDrawItem* item) {
     if (item->inList != 1) return false;
     const ScreenRect& r = item->screenRect;
     const int32_t left = r.left - ViewOffset.x, top = r.top - ViewOffset.y;
     const int32_t right = r.right - ViewOffset.x, bottom = r.bottom - ViewOffset.y;
-    return right >= 0 && bottom >= 0 && left < BackBuffer.width && top < BackBuffer.height;
+    const int32_t viewW = std::min(GraphicManager::getGameplayWindowPixelWidth(), BackBuffer.width);
+    const int32_t viewH = std::min(GraphicManager::getGameplayWindowPixelHeight(), BackBuffer.height);
+    return right >= 0 && bottom >= 0 && left < viewW && top < viewH;
 }
 
 void allNames() {

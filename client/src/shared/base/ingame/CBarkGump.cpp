@@ -62,12 +62,19 @@ Limits limitsFor(bool inWindow) {
     return Limits{BackBuffer.width - 1, BackBuffer.height - 1};
 }
 
+// The window a bark of an item in a container or paperdoll is shown in: the one its maker
+// named (a paperdoll shows its texts over the player's backpack), else the one that holds
+// the item.
+CGump* holderFor(CObj* speaker, const GumpRef& named) {
+    CGump* g = named.get();
+    return g && g->IsAlive() ? g : FindGumpHoldingItem(speaker);
+}
+
 // The speaker's anchor point: over the middle of its top edge in view coordinates, or the
 // press point of the window that shows an item inside a container or paperdoll.
-bool anchorOf(CObj* speaker, bool inWindow, int32_t* ax, int32_t* ay) {
+bool anchorOf(CObj* speaker, CGump* holder, bool inWindow, int32_t* ax, int32_t* ay) {
     if (!speaker) return false;
     if (inWindow) {
-        CGump* holder = FindGumpHoldingItem(speaker);
         if (!holder) return false;
         int32_t gx = 0, gy = 0;
         CGump::GumpToScreenCoords(holder, &gx, &gy);
@@ -138,14 +145,16 @@ CBarkGump::CBarkGump(CObj* speaker, const char* text, int32_t hue, int32_t font,
     std::snprintf(language, sizeof language, "%s", userLanguage());
 }
 
-CBarkGump* CBarkGump::Make(CObj* speaker, const char* text, int32_t hue, int32_t font, CGump*, int32_t persistent,
+CBarkGump* CBarkGump::Make(CObj* speaker, const char* text, int32_t hue, int32_t font, CGump* holder, int32_t persistent,
                            BarkJournal journal) {
     if (!text) text = "";
     const bool youSee = journalModeFor(journal) == JOURNAL_YOU_SEE;
     enterJournal(journal, [&](const std::string& prefix) { TextManager::AddLine((prefix + text).c_str(), uint32_t(hue)); });
     // Nothing to show it in: the item's container or paperdoll is closed.
-    if (itemWithParent(speaker) && !FindGumpHoldingItem(speaker)) return nullptr;
+    const GumpRef named(holder);
+    if (itemWithParent(speaker) && !holderFor(speaker, named)) return nullptr;
     auto* bark = new CBarkGump(speaker, text, hue, font, persistent);
+    bark->m_holder.set(holder);
     bark->Place(youSee);
     return bark;
 }
@@ -175,7 +184,7 @@ void CBarkGump::Place(bool youSee) {
 
     if (s) {
         int32_t ax = 0, ay = 0;
-        anchorOf(s, m_itemInHolder, &ax, &ay);
+        anchorOf(s, HolderGump(), m_itemInHolder, &ax, &ay);
         anchorX = ax;
         anchorY = ay;
         // Over a mobile the bark starts lower by the room its fixed effects added above its
@@ -315,7 +324,7 @@ void CBarkGump::FollowSpeaker(CBarkGump* bark) {
     if (!s || bark->m_itemInHolder) return;
     if (s == static_cast<CObj*>(CObjectManager::GetPlayer())) return; // the view is centred on the player
     int32_t ax = 0, ay = 0;
-    if (!anchorOf(s, false, &ax, &ay)) return;
+    if (!anchorOf(s, nullptr, false, &ax, &ay)) return;
     bark->wantedX += ax - bark->anchorX;
     bark->wantedY += ay - bark->anchorY;
     bark->anchorX = ax;
@@ -375,7 +384,7 @@ bool CBarkGump::IsClickable() const {
     return s && (s->IsMobile() || s->IsCorpse());
 }
 
-CGump* CBarkGump::HolderGump() const { return m_itemInHolder ? FindGumpHoldingItem(speaker()) : nullptr; }
+CGump* CBarkGump::HolderGump() const { return m_itemInHolder ? holderFor(speaker(), m_holder) : nullptr; }
 
 bool CBarkGump::Expired(uint32_t now) const { return uint32_t(now - createdTick) > displayTime; }
 
@@ -486,7 +495,7 @@ CUnicodeBarkGump::CUnicodeBarkGump(CObj* speaker, const char16_t* text, int32_t 
 }
 
 CUnicodeBarkGump* CUnicodeBarkGump::Make(CObj* speaker, const char16_t* text, int32_t hue, int32_t font,
-                                         const char* lang, CGump*) {
+                                         const char* lang, CGump* holder) {
     if (!text) text = u"";
     const bool youSee = journalPrefixMode == JOURNAL_YOU_SEE;
     enterJournal(BarkJournal::AsSet, [&](const std::string& prefix) {
@@ -494,8 +503,10 @@ CUnicodeBarkGump* CUnicodeBarkGump::Make(CObj* speaker, const char16_t* text, in
         line += text;
         TextManager::AddLineUnicode(line.c_str(), uint32_t(hue));
     });
-    if (itemWithParent(speaker) && !FindGumpHoldingItem(speaker)) return nullptr;
+    const GumpRef named(holder);
+    if (itemWithParent(speaker) && !holderFor(speaker, named)) return nullptr;
     auto* bark = new CUnicodeBarkGump(speaker, text, hue, font, lang);
+    bark->m_holder.set(holder);
     bark->Place(youSee);
     return bark;
 }

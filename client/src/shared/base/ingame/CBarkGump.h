@@ -15,6 +15,7 @@
 
 #include "render/BackBuffer.h"
 #include "ui/CGump.h"
+#include "world/GumpRef.h"
 #include "world/OverheadText.h"
 
 class CObj;
@@ -114,6 +115,8 @@ protected:
     int32_t m_wrap = SPEAKER_WRAP;
     bool m_highlighted = false;
     bool m_itemInHolder = false;
+    // The window its maker named to show it in (cleared when that window closes).
+    GumpRef m_holder;
 };
 
 class CUnicodeBarkGump : public CBarkGump {

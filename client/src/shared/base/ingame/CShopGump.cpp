@@ -367,6 +367,11 @@ void CShopGump::changeQuantity(size_t at, BillRow added, int32_t delta, int32_t 
         else r.quantity = uint16_t(q);
     } else {
         if (delta <= 0 || !canAdd || cap <= 0) return;
+        // An order carries at most so many rows: a row more would go unsent.
+        if (billRows.size() >= MAX_ORDER_ROWS) {
+            serverWindows.showSystemMessage(0, 0, BILL_FULL_TEXT);
+            return;
+        }
         added.quantity = uint16_t(clampQuantity(std::min<int64_t>(delta, cap)));
         billRows.push_back(added);
     }
@@ -665,7 +670,8 @@ void BillAcceptCallback(CGump* owner) {
     if (!s) return;
     s->sent = 1;
     if (!g_currentSocket) return;
-    const size_t n = std::min(s->billRows.size(), size_t(2000));
+    // (The bill takes no more rows than an order carries.)
+    const size_t n = std::min(s->billRows.size(), CShopGump::MAX_ORDER_ROWS);
     std::vector<uint8_t> buffer(16 + n * 7);
     MessageWriter m(buffer.data(), buffer.size());
     if (s->sellMode) {

@@ -36,6 +36,10 @@ public:
         CDynamicObj* item = nullptr;
     };
 
+    // The most rows one order carries; a bill refuses more, with a word to the player.
+    static constexpr size_t MAX_ORDER_ROWS = 2000;
+    static constexpr const char* BILL_FULL_TEXT = "Your shopping list is full.";
+
     // A purchase from the vendor's two containers.
     CShopGump(int32_t x, int32_t y, CObj* vendor);
     // A sale of the listed items.

@@ -580,9 +580,31 @@ int32_t CSkillGump::OnKey(int32_t key) {
 }
 
 int32_t CSkillGump::DeleteGroup(int32_t group) {
-    const std::vector<Row> before = Rows();
+    if (group <= 0 || group >= SkillGroups.count) return -1;
+    // Every skills window names groups by number. A rename under way ends first, while its
+    // number still names its group; then each window follows the renumbering.
+    std::vector<CSkillGump*> windows;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) {
+        if (!ValidGump(g, __LINE__)) break;
+        if (CSkillGump* w = asSkillGump(g)) windows.push_back(w);
+    }
+    for (CSkillGump* w : windows) w->EndGroupEdit();
+    std::vector<std::vector<Row>> before;
+    for (CSkillGump* w : windows) before.push_back(w->Rows());
     const int32_t moved = SkillGroups.Delete(group);
     if (moved < 0) return -1;
+    for (size_t i = 0; i < windows.size(); ++i) windows[i]->followDeletedGroup(group, before[i]);
+    // An open group dialog follows the renumbering: it closes with its group, and a later
+    // group it edits has moved down one (else it would rename or delete its neighbour).
+    if (EditGroup* d = CurrentEditGroup()) {
+        if (d->group == group) d->Destroy(1);
+        else if (d->group > group) --d->group;
+    }
+    saveGroups();
+    return moved;
+}
+
+void CSkillGump::followDeletedGroup(int32_t group, const std::vector<Row>& before) {
     for (int32_t g = group; g + 1 < SKILL_GROUP_MAX; ++g) groupOpen[g] = groupOpen[g + 1];
     groupOpen[SKILL_GROUP_MAX - 1] = 0;
     // The deleted header (or a later one, renumbered) must not stay the top.
@@ -590,17 +612,12 @@ int32_t CSkillGump::DeleteGroup(int32_t group) {
     else if (topIsHeader && topRow > group) setTop({true, topRow - 1});
     if (selectedGroup == group) selectedGroup = -1;
     else if (selectedGroup > group) --selectedGroup;
-    // An open group dialog follows the renumbering: it closes with its group, and a later
-    // group it edits has moved down one (else it would rename or delete its neighbour).
-    if (EditGroup* d = CurrentEditGroup()) {
-        if (d->group == group) d->Destroy(1);
-        else if (d->group > group) --d->group;
-    }
+    // A skill dragged meanwhile falls where the deleted group's skills went.
+    if (dragTarget == group) dragTarget = 0;
+    else if (dragTarget > group) --dragTarget;
     keepTop(before);
     Rebuild(-1);
     PlaceThumb();
-    saveGroups();
-    return moved;
 }
 
 void CSkillGump::OnChildChanged(CGump* child) {
@@ -818,11 +835,7 @@ void EditGroup::Rename() {
 }
 
 void EditGroup::DeleteTheGroup() {
-    if (group > 0 && group < SkillGroups.count) {
-        CSkillGump* w = RegisteredSkillGump();
-        if (w) w->DeleteGroup(group);
-        else if (SkillGroups.Delete(group) >= 0) saveGroups();
-    }
+    CSkillGump::DeleteGroup(group);
     Destroy(1);
 }
 

@@ -88,9 +88,10 @@ public:
     // The group number of the skill at an alphabetical position (0 outside).
     static int32_t GroupAt(int32_t position);
     // Deletes a group other than group 0 (its skills go to group 0, later groups move down
-    // one), keeps the top row, redraws and saves the groups. The number of skills moved, -1
-    // when the group cannot be deleted.
-    int32_t DeleteGroup(int32_t group);
+    // one) and saves the groups; every open skills window ends its rename first, then keeps
+    // its folds, top row and selection on the same groups and redraws. The number of skills
+    // moved, -1 when the group cannot be deleted.
+    static int32_t DeleteGroup(int32_t group);
 
     int32_t readOnly = 0;
     CThumbGump* thumb = nullptr;
@@ -136,6 +137,9 @@ private:
     void beginDrag();
     void drop();
     void startRename();
+    // After a group was deleted from the table: the folds, the top row, the selection and a
+    // drag's target renumbered as the groups moved down, and the list redrawn.
+    void followDeletedGroup(int32_t group, const std::vector<Row>& before);
     void drawList(FrameBitmap& frame);
     void remakeRowButtons(const std::vector<Row>& rows);
     uint16_t shownValue(int32_t skill) const;

@@ -87,9 +87,9 @@ void CTargetGump::Close() {
     g_bars.erase(std::remove(g_bars.begin(), g_bars.end(), this), g_bars.end());
     if (g_lastTargetBar == this) g_lastTargetBar = nullptr;
     if (g_attackTargetBar == this) g_attackTargetBar = nullptr;
-    // The server may stop sending the mobile's hits when no bar of it is left; not while
-    // the program quits.
-    if (!AppState::quitting && g_currentSocket) {
+    // The server may stop sending the mobile's hits when no bar of it is left (neither the
+    // other target bar nor a status bar); not while the program quits.
+    if (!AppState::quitting && g_currentSocket && !FindTargetGump(serial)) {
         CMobile* mobile = mobileOf(serial);
         if (!mobile || !CGumpManager::FindGumpForObject(mobile, 0, 0, CGumpManager::topGump, 1)) SendCloseStatus(serial);
     }

@@ -174,8 +174,14 @@ void CTradeGump::Close() {
 
 void InstallTradeHooks() {
     windowMessages.openTrade = [](CObj* partner, uint32_t first, uint32_t second, const char* name) {
-        // A second start for a trade already open replaces it.
-        if (CTradeGump* open = tradeOf(first)) open->Destroy(1);
+        // A second start naming the boxes of a trade already open replaces its window. The
+        // boxes it names again stay, with what lies in them, for the new window to show (and
+        // its cancel then goes to the server); the old window releases only the others.
+        while (CTradeGump* open = tradeOf(first) ? tradeOf(first) : tradeOf(second)) {
+            for (uint32_t* box : {&open->ownContainer, &open->partnerContainer})
+                if (*box == first || *box == second) *box = 0;
+            open->Destroy(1);
+        }
         CGump::Link(new CTradeGump(partner, first, second, name), nullptr);
     };
     windowMessages.closeTrade = [](uint32_t container) {
