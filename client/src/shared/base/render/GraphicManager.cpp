@@ -147,6 +147,12 @@ ArtImage getArtOrDefault(int32_t id) {
 int32_t getDeathFadeCounter() { return g_deathFade; }
 void setDeathFadeCounter(int32_t v) { g_deathFade = v; }
 
+void EndDeathFade() {
+    if (!g_deathFade) return;
+    g_deathFade = 0;
+    RedrawAll();
+}
+
 void drawFrame() {
     if (!renderHooks.hasClientConnection()) return;
     if (g_deathFade == 0)
