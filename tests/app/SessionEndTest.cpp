@@ -26,6 +26,7 @@
 #include "net/ClientMessages.h"
 #include "net/LoginState.h"
 #include "net/ShardConnection.h"
+#include "platform/Clock.h"
 #include "render/BackBuffer.h"
 #include "render/GraphicManager.h"
 #include "render/RenderHooks.h"
@@ -162,6 +163,10 @@ Snapshot sessionSnapshot() {
     s["party.invitingLeader"] = PartyList::invitingLeader;
     CPlayerMobile* player = CObjectManager::GetPlayer();
     s["player.rememberedStrength"] = player ? player->statusWords[0] : -1;
+    // world/: the fast-walk keys the server handed out.
+    int64_t keys = 0;
+    for (int32_t i = 0; player && i < CPlayerMobile::WALK_KEYS; ++i) keys += player->walkKeys[i] != 0;
+    s["player.walkKeys"] = keys;
     return s;
 }
 
@@ -200,7 +205,7 @@ const Snapshot& freshStart() {
         // world/
         {"player.warMode", 0}, {"combat.opponent", 0}, {"lastObject.serial", 0}, {"deaths.playing", 0},
         // render/
-        {"deathFade.counter", 0},
+        {"deathFade.counter", 0}, {"player.walkKeys", 0},
     };
     return fresh;
 }
@@ -340,6 +345,8 @@ protected:
         status.extended = true;
         status.strength = 50;
         send(sm::mobileStatus(status));
+        const uint32_t keys[5] = {11, 12, 13, 14, 15};
+        send(sm::walkKeys(keys));
         // The server has the player at war with the partner, and the player dies.
         send(kvtest::fixedMessage(0x72, {1, 0, 0x32, 0}));
         send(sm::combatant(PARTNER));
@@ -374,7 +381,7 @@ protected:
               "walk.followMode", "player.following", "pointer.dragging", "pickUp.holding", "pickUp.remembered", "weather.kind", "sound.ambient", "target.cursorUp", "target.serverCursorId",
               "inputLine.serverPromptPending", "server.questionsOpen", "speech.queued", "warMode.request", "party.members",
               "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient", "statusBars.ofOthers",
-              "player.warMode", "combat.opponent", "lastObject.serial", "deaths.playing"}) {
+              "player.warMode", "combat.opponent", "lastObject.serial", "deaths.playing", "player.walkKeys"}) {
             EXPECT_NE(played.at(changed), freshStart().at(changed)) << "the session did not change " << changed;
         }
     }
@@ -432,6 +439,52 @@ TEST_F(SessionEnd, ALostConnectionEndsWhatItStarted) {
     send(sm::graphicEffect(e));
     settle();
     EXPECT_EQ(worldSnapshot().at("effects"), 1) << "the effect was swallowed by the last session's recording";
+}
+
+// At war in the next world, the player turns toward the opponent the server names there, not
+// toward a mobile that has the serial of the last world's opponent.
+TEST_F(SessionEnd, AtTheNextLoginThePlayerTurnsTowardNoOpponentOfTheLastWorld) {
+    constexpr uint32_t OPPONENT = 0x300;
+    confirmLogin();
+    send(kvtest::fixedMessage(0x72, {1, 0, 0x32, 0}));
+    send(sm::combatant(OPPONENT));
+    settle();
+    ReturnToMainMenu(nullptr);
+    EXPECT_FALSE(CApp::IsPlayerAtWar());
+
+    kvtest::disconnectClient(shard);
+    ASSERT_NE(kvtest::connectGameClient(shard), nullptr);
+    ServerMessages::Install();
+    confirmLogin();
+    send(kvtest::fixedMessage(0x72, {1, 0, 0x32, 0}));
+    sm::Mobile stranger;
+    stranger.serial = OPPONENT;
+    stranger.x = 101;
+    stranger.y = 100;
+    send(sm::incomingMobile(stranger, {}));
+    settle();
+    ASSERT_TRUE(CApp::IsPlayerAtWar());
+    // Counts the turns (walk requests) that reach the shard.
+    auto turns = [&] {
+        ShardConnections::PollAll();
+        int n = 0;
+        Bytes m;
+        while (shard.receiveMessage(m, 100)) n += m[0] == 0x02;
+        return n;
+    };
+    turns();
+    // The player turns only more than 3 seconds after its last step (of an earlier test).
+    struct LaterClock {
+        LaterClock() { plat::setFakeSeconds(true, plat::secondsNow() + 10); }
+        ~LaterClock() { plat::setFakeSeconds(false); }
+    } later;
+    CObjectManager::FaceTarget();
+    EXPECT_EQ(turns(), 0) << "the player turned toward the last world's opponent";
+    // Named by this world's server, the same mobile is faced.
+    send(sm::combatant(OPPONENT));
+    settle();
+    CObjectManager::FaceTarget();
+    EXPECT_EQ(turns(), 1);
 }
 
 // The death fade belongs to the world it darkens: a return to the main menu within it ends

@@ -611,6 +611,10 @@ void EndSession() {
     // left: the next one's first status report tells no change.
     if (CPlayerMobile* player = CObjectManager::GetPlayer())
         for (int32_t& word : player->statusWords) word = -1;
+    // world/: the fast-walk keys are this server's: a walk request to the next would carry
+    // them (a switch puts back the keys saved for the shard it goes to).
+    if (CPlayerMobile* player = CObjectManager::GetPlayer())
+        for (int32_t i = 0; i < CPlayerMobile::WALK_KEYS; ++i) player->SetWalkKey(0, i);
 }
 
 void LoadPlayerFile() {
