@@ -134,8 +134,12 @@ uint32_t inputReference = 0;
 uint32_t secondReference = 0;
 uint32_t worldReference = 0;
 uint32_t keepAliveReference = 0;
+// Kept for the program: the server's time of day as last told, running free until the next
+// server tells its own (0x5B); nothing of a world depends on it.
 GameClock gameClock;
 
+// Kept for the program: the throttle measures the player's own typing, whatever shard it
+// goes to.
 int32_t spamCounter = 0;
 uint32_t lastDrainTick = 0;
 
@@ -145,7 +149,10 @@ int promptType = 0;
 int promptNumber = 0;
 TargetCallback targetCallback = nullptr;
 
+// Of the connection: EndSession forgets a request waiting for its answer.
 int warModeRequest = -1;
+// Kept for the program: the fighting style is shown again by the next fighting window, and
+// each server's war-mode message sets it anew.
 uint8_t warModeBytes[3] = {4, 0, 0};
 
 bool IsPlayerAtWar() {
