@@ -548,8 +548,9 @@ void ResetWorld() {
     // The objects but the player, the map, the walk and the paths through it.
     CObjectManager::RemoveAllButPlayer();
     CObjectManager::ClearSavedTexts();
-    // The deaths still being played name corpses and mobiles of the old world (the player's
-    // own stays until a reset): a corpse of the same serial in the next would not be drawn.
+    // The deaths still listed name corpses and mobiles of the old world (the player's own
+    // death stays listed, as only a released mobile ends its entries): a corpse of the same
+    // serial in the next world would not be drawn.
     DeathTable::Clear();
     MapManager::Reset();
     ResetWalkState();
@@ -570,7 +571,8 @@ void ResetWorld() {
     SoundManager::SetAmbient(0);
     LastTarget::Forget();
     // The last object used (the LastObject macro) goes as the last target does: its serial
-    // names an object of this world, and another shard's object of that number would be used.
+    // names an object of the world left, and another shard's object of that number would be
+    // used.
     CObjectManager::lastUsedSerial = 0;
     CObjectManager::lastUsedGraphic = 0;
     MacroActions::ForgetArmedWeapons();
@@ -618,8 +620,8 @@ void EndSession() {
     // left: the next one's first status report tells no change.
     if (CPlayerMobile* player = CObjectManager::GetPlayer())
         for (int32_t& word : player->statusWords) word = -1;
-    // world/: the fast-walk keys are this server's: a walk request to the next would carry
-    // them (a switch puts back the keys saved for the shard it goes to).
+    // The fast-walk keys the server handed out are this connection's: a walk request to the
+    // next would carry them (a switch puts back the keys saved for the shard it goes to).
     if (CPlayerMobile* player = CObjectManager::GetPlayer())
         for (int32_t i = 0; i < CPlayerMobile::WALK_KEYS; ++i) player->SetWalkKey(0, i);
 }
