@@ -13,6 +13,7 @@
 #include "frontend/FrontEndCallbacks.h"
 #include "frontend/LoginScreens.h"
 #include "ingame/CBBGump.h"
+#include "ingame/CBarkGump.h"
 #include "ingame/CDragGump.h"
 #include "ingame/CMapGump.h"
 #include "ingame/CStatusGump.h"
@@ -25,8 +26,12 @@
 #include "net/ClientMessages.h"
 #include "net/LoginState.h"
 #include "net/ShardConnection.h"
+#include "platform/Clock.h"
 #include "render/BackBuffer.h"
+#include "render/GraphicManager.h"
+#include "render/RenderHooks.h"
 #include "support/ShardClient.h"
+#include "support/Wiring.h"
 #include "support/testshard/PlacementMessages.h"
 #include "support/testshard/GumpMessages.h"
 #include "support/testshard/ObjectWindowMessages.h"
@@ -42,8 +47,10 @@
 #include "ui/CInputWindow.h"
 #include "ui/CSequence.h"
 #include "ui/Desktop.h"
+#include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/Movement.h"
 #include "world/MultiPreview.h"
 #include "world/PathManager.h"
 #include "world/Season.h"
@@ -67,7 +74,7 @@ namespace sm = kvtest::shardmsg;
 namespace PW = kvtest::PW;
 
 constexpr uint32_t PLAYER = 1, PARTNER = 0x200;
-constexpr uint32_t THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600, LOOSE = 0x40000700;
+constexpr uint32_t THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600, LOOSE = 0x40000700, CORPSE = 0x40000800;
 
 using Snapshot = std::map<std::string, int64_t>;
 
@@ -116,6 +123,13 @@ Snapshot worldSnapshot() {
     s["pointer.dragging"] = CurrentDragGump() != nullptr;
     s["pickUp.holding"] = CObjectManager::holding;
     s["pickUp.remembered"] = CObjectManager::pickup.serial != 0;
+    // world/: the player's stance and opponent, the last object used, the deaths played.
+    s["player.warMode"] = player ? player->warMode : 0;
+    s["combat.opponent"] = CObjectManager::opponentSerial;
+    s["lastObject.serial"] = CObjectManager::lastUsedSerial;
+    s["deaths.playing"] = DeathTable::Count();
+    // render/: the death fade.
+    s["deathFade.counter"] = GraphicManager::getDeathFadeCounter();
     return s;
 }
 
@@ -149,6 +163,10 @@ Snapshot sessionSnapshot() {
     s["party.invitingLeader"] = PartyList::invitingLeader;
     CPlayerMobile* player = CObjectManager::GetPlayer();
     s["player.rememberedStrength"] = player ? player->statusWords[0] : -1;
+    // world/: the fast-walk keys the server handed out.
+    int64_t keys = 0;
+    for (int32_t i = 0; player && i < CPlayerMobile::WALK_KEYS; ++i) keys += player->walkKeys[i] != 0;
+    s["player.walkKeys"] = keys;
     return s;
 }
 
@@ -184,6 +202,10 @@ const Snapshot& freshStart() {
         {"desktop.requestsQueued", 0}, {"party.members", 0}, {"party.invitationPending", 0}, {"party.invitingLeader", 0},
         {"player.rememberedStrength", -1}, {"windows.transient", 0}, {"statusBars.ofOthers", 0}, {"reconnect.wanted", 0},
         {"reconnect.countdown", 0},
+        // world/
+        {"player.warMode", 0}, {"combat.opponent", 0}, {"lastObject.serial", 0}, {"deaths.playing", 0},
+        // render/
+        {"deathFade.counter", 0}, {"player.walkKeys", 0},
     };
     return fresh;
 }
@@ -235,6 +257,29 @@ protected:
     void send(const Bytes& m) { ASSERT_TRUE(shard.sendMessage(m)); }
     // Lets the client take everything sent so far.
     void settle() { shard.quietFor(80); }
+
+    // The server's death screen, and a few frames of its fade.
+    void startDeathFade() {
+        // The frame as the client draws it, on the current connection (the input driver
+        // draws without one).
+        kvtest::restoreProductionWiring(renderHooks);
+        send(sm::deathScreen(0));
+        settle();
+        for (int i = 0; i < 4; ++i) GraphicManager::drawFrame();
+        ASSERT_GT(GraphicManager::getDeathFadeCounter(), 0);
+    }
+    // The frames the rest of a fade would take, counting the death texts shown and the
+    // death replies the shard receives.
+    void drawTheRestOfAFade(kvtest::TestShard& receiving, int& texts, int& replies) {
+        for (int i = 0; i < 40; ++i) GraphicManager::drawFrame();
+        ShardConnections::PollAll();
+        texts = 0;
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+            if (g->IsBark() && static_cast<CBarkGump*>(g)->WideText() == u"You are dead.") ++texts;
+        replies = 0;
+        Bytes m;
+        while (receiving.receiveMessage(m, 50)) replies += m[0] == 0x2C;
+    }
 
     void confirmLogin() {
         sm::Placement p;
@@ -300,6 +345,12 @@ protected:
         status.extended = true;
         status.strength = 50;
         send(sm::mobileStatus(status));
+        const uint32_t keys[5] = {11, 12, 13, 14, 15};
+        send(sm::walkKeys(keys));
+        // The server has the player at war with the partner, and the player dies.
+        send(kvtest::fixedMessage(0x72, {1, 0, 0x32, 0}));
+        send(sm::combatant(PARTNER));
+        send(sm::deathAnimation(PLAYER, CORPSE, 0));
         settle();
         // The player's own: a step, speech the throttle holds back, a war-mode request;
         // then the server has the player follow (a step of the player's own ends it).
@@ -320,6 +371,8 @@ protected:
             CGump::Link(new CStatusGump(static_cast<CMobile*>(member), true), nullptr);
         send(sm::follow(PLAYER, PARTNER));
         settle();
+        // The player uses the partner's box.
+        CObjectManager::UseObject(CObjectManager::FindObject(THEIR_BOX));
 
         const Snapshot played = everything();
         for (const char* changed :
@@ -327,7 +380,8 @@ protected:
               "mobiles.besidesThePlayer", "effects", "sequences.alive", "sequence.recording", "walk.queuedSteps",
               "walk.followMode", "player.following", "pointer.dragging", "pickUp.holding", "pickUp.remembered", "weather.kind", "sound.ambient", "target.cursorUp", "target.serverCursorId",
               "inputLine.serverPromptPending", "server.questionsOpen", "speech.queued", "warMode.request", "party.members",
-              "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient", "statusBars.ofOthers"}) {
+              "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient", "statusBars.ofOthers",
+              "player.warMode", "combat.opponent", "lastObject.serial", "deaths.playing", "player.walkKeys"}) {
             EXPECT_NE(played.at(changed), freshStart().at(changed)) << "the session did not change " << changed;
         }
     }
@@ -385,6 +439,91 @@ TEST_F(SessionEnd, ALostConnectionEndsWhatItStarted) {
     send(sm::graphicEffect(e));
     settle();
     EXPECT_EQ(worldSnapshot().at("effects"), 1) << "the effect was swallowed by the last session's recording";
+}
+
+// At war in the next world, the player turns toward the opponent the server names there, not
+// toward a mobile that has the serial of the last world's opponent.
+TEST_F(SessionEnd, AtTheNextLoginThePlayerTurnsTowardNoOpponentOfTheLastWorld) {
+    constexpr uint32_t OPPONENT = 0x300;
+    confirmLogin();
+    send(kvtest::fixedMessage(0x72, {1, 0, 0x32, 0}));
+    send(sm::combatant(OPPONENT));
+    settle();
+    ReturnToMainMenu(nullptr);
+    EXPECT_FALSE(CApp::IsPlayerAtWar());
+
+    kvtest::disconnectClient(shard);
+    ASSERT_NE(kvtest::connectGameClient(shard), nullptr);
+    ServerMessages::Install();
+    confirmLogin();
+    send(kvtest::fixedMessage(0x72, {1, 0, 0x32, 0}));
+    sm::Mobile stranger;
+    stranger.serial = OPPONENT;
+    stranger.x = 101;
+    stranger.y = 100;
+    send(sm::incomingMobile(stranger, {}));
+    settle();
+    ASSERT_TRUE(CApp::IsPlayerAtWar());
+    // Counts the turns (walk requests) that reach the shard.
+    auto turns = [&] {
+        ShardConnections::PollAll();
+        int n = 0;
+        Bytes m;
+        while (shard.receiveMessage(m, 100)) n += m[0] == 0x02;
+        return n;
+    };
+    turns();
+    // The player turns only more than 3 seconds after its last step (of an earlier test).
+    struct LaterClock {
+        LaterClock() { plat::setFakeSeconds(true, plat::secondsNow() + 10); }
+        ~LaterClock() { plat::setFakeSeconds(false); }
+    } later;
+    CObjectManager::FaceTarget();
+    EXPECT_EQ(turns(), 0) << "the player turned toward the last world's opponent";
+    // Named by this world's server, the same mobile is faced.
+    send(sm::combatant(OPPONENT));
+    settle();
+    CObjectManager::FaceTarget();
+    EXPECT_EQ(turns(), 1);
+}
+
+// The death fade belongs to the world it darkens: a return to the main menu within it ends
+// it there, and no "You are dead." is shown over the main menu.
+TEST_F(SessionEnd, TheReturnToTheMainMenuEndsADeathFade) {
+    confirmLogin();
+    startDeathFade();
+    if (HasFatalFailure()) return;
+    ReturnToMainMenu(nullptr);
+    EXPECT_EQ(GraphicManager::getDeathFadeCounter(), 0);
+    int texts = 0, replies = 0;
+    drawTheRestOfAFade(shard, texts, replies);
+    EXPECT_EQ(texts, 0);
+    EXPECT_EQ(replies, 0);
+}
+
+// A switch to another shard during a death fade: the fade ends with the world left, and the
+// next shard gets neither the text over its world nor the death reply.
+TEST_F(SessionEnd, ASwitchEndsADeathFadeAndTheOtherShardGetsNoDeathReply) {
+    kvtest::TestShard farShard;
+    CClientSock* mainSock = g_currentSocket;
+    CClientSock* farSock = kvtest::connectGameClient(farShard);
+    ASSERT_NE(farSock, nullptr);
+    g_currentSocket = mainSock;
+    ShardConnection* far = ShardConnections::FindBySocket(farSock);
+    ASSERT_NE(far, nullptr);
+    farSock->SetLoggedIn(true);
+    far->playerSerial = PLAYER;
+    shard.setPump([] { ShardConnections::PollAll(); });
+    confirmLogin();
+    startDeathFade();
+    if (HasFatalFailure()) return;
+    CApp::SelectConnection(farSock->Handle());
+    ASSERT_EQ(g_currentSocket, farSock);
+    EXPECT_EQ(GraphicManager::getDeathFadeCounter(), 0);
+    int texts = 0, replies = 0;
+    drawTheRestOfAFade(farShard, texts, replies);
+    EXPECT_EQ(texts, 0);
+    EXPECT_EQ(replies, 0);
 }
 
 // A switch to another shard's connection: the world and what the shard left started or

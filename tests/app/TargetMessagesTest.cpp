@@ -20,6 +20,7 @@
 #include "support/ReportLog.h"
 #include "support/ShardClient.h"
 #include "support/testshard/PlacementMessages.h"
+#include "support/testshard/TalkMessages.h"
 #include "support/ui/TestGumps.h"
 #include "ui/HTMLBox.h"
 #include "ui/UiHooks.h"
@@ -355,6 +356,28 @@ TEST(SeasonMessage, TheSeasonIsStoredAndTheViewReloadedByItsRules) {
         EXPECT_EQ(w.sounds, c.sound ? std::vector<std::string>{"581 at 100,101,5"} : std::vector<std::string>{});
         thelightthingie::ResetLightLevels();
     }
+}
+
+// The season's reload puts the light levels to 0, and the player's own light with them: a
+// later change of the player's light is then the level, not a difference from a light gone.
+TEST(SeasonMessage, ThePlayersLightAndThePersonalLevelStayTogetherAcrossASeasonChange) {
+    TargetWorld w;
+    kvtest::TestPlayer* player = w.makePlayer(100, 101, 5);
+    thelightthingie::ResetLightLevels();
+    for (uint8_t light : {uint8_t(0), uint8_t(4)}) {
+        SCOPED_TRACE(testing::Message() << "the player's light after the season: " << int(light));
+        kvtest::deliverToHandler(sm::personalLight(player->serial, 7));
+        ASSERT_EQ(thelightthingie::GetPersonalLightLevel(), 7);
+        kvtest::deliverToHandler(sm::season(Season == 2 ? 3 : 2, 0));
+        EXPECT_EQ(thelightthingie::GetPersonalLightLevel(), 0);
+        EXPECT_EQ(player->personalLight, 0);
+        kvtest::deliverToHandler(sm::personalLight(player->serial, light));
+        EXPECT_EQ(thelightthingie::GetPersonalLightLevel(), light);
+        EXPECT_EQ(player->personalLight, light);
+        // A lit day stays lit whatever the player's light.
+        EXPECT_EQ(thelightthingie::CurrentAmbientDarkness(), 0);
+    }
+    thelightthingie::ResetLightLevels();
 }
 
 TEST(SeasonMessage, ASeasonBeforeThePlayerExistsIsStoredWithoutASound) {

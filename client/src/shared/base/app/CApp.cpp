@@ -33,6 +33,7 @@
 #include "ui/Desktop.h"
 #include "ui/Macros.h"
 #include "ui/MouseManager.h"
+#include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/AnimationList.h"
@@ -133,8 +134,12 @@ uint32_t inputReference = 0;
 uint32_t secondReference = 0;
 uint32_t worldReference = 0;
 uint32_t keepAliveReference = 0;
+// Kept for the program: the server's time of day as last told, running free until the next
+// server tells its own (0x5B); nothing of a world depends on it.
 GameClock gameClock;
 
+// Kept for the program: the throttle measures the player's own typing, whatever shard it
+// goes to.
 int32_t spamCounter = 0;
 uint32_t lastDrainTick = 0;
 
@@ -144,7 +149,10 @@ int promptType = 0;
 int promptNumber = 0;
 TargetCallback targetCallback = nullptr;
 
+// Of the connection: EndSession forgets a request waiting for its answer.
 int warModeRequest = -1;
+// Kept for the program: the fighting style is shown again by the next fighting window, and
+// each server's war-mode message sets it anew.
 uint8_t warModeBytes[3] = {4, 0, 0};
 
 bool IsPlayerAtWar() {
@@ -444,9 +452,10 @@ void RequestWarMode(int state) {
     if (mapGump) mapGump->ClearHighlightedMobile();
 }
 
-void SetWarMode(int state) {
-    if (state == warModeRequest) warModeRequest = -1;
-    const bool war = state != 0;
+namespace {
+
+// The player in the stance of `war`, and its status bar and paperdoll button with it.
+void showWarMode(bool war) {
     if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
         // Listed anew, the player is drawn in the new stance.
         const bool listed = player->inList != 0;
@@ -462,6 +471,13 @@ void SetWarMode(int state) {
         if (g->IsStatusGump()) static_cast<CStatusGump*>(g)->Update();
         else if (g->IsPaperdoll()) static_cast<CPaperdollGump*>(g)->SetWarButtonArt(art);
     }
+}
+
+} // namespace
+
+void SetWarMode(int state) {
+    if (state == warModeRequest) warModeRequest = -1;
+    showWarMode(state != 0);
 }
 
 void WarModeButtonArt(bool war, uint16_t art[3]) { CPaperdollGump::WarButtonArt(war, art); }
@@ -523,13 +539,19 @@ void ResetWorld() {
     ResetBackBufferStart();
     CurrentFacet = 0;
     Season = 1;
-    // Both light levels go to 0; the player's personal light is added again when the
-    // server sends it for the new world.
-    if (CDynamicObj* player = CObjectManager::GetPlayer()) player->personalLight = 0;
+    // A death fade of the old world ends with it: its text would show over the next world
+    // or the main menu, and its reply would go to the next shard.
+    GraphicManager::EndDeathFade();
+    // Both light levels go to 0, and the player's personal light with them; it is added
+    // again when the server sends it for the new world.
     thelightthingie::ResetLightLevels();
     // The objects but the player, the map, the walk and the paths through it.
     CObjectManager::RemoveAllButPlayer();
     CObjectManager::ClearSavedTexts();
+    // The deaths still listed name corpses and mobiles of the old world (the player's own
+    // death stays listed, as only a released mobile ends its entries): a corpse of the same
+    // serial in the next world would not be drawn.
+    DeathTable::Clear();
     MapManager::Reset();
     ResetWalkState();
     ClearWalkResyncSent();
@@ -538,11 +560,21 @@ void ResetWorld() {
         player->followFlag = 0;
         player->followSerial = 0;
     }
+    // The player enters the next world at peace, facing no one: the server tells its war
+    // mode and its opponent there. War mode would keep the combat songs over the main menu,
+    // and the opponent's serial would turn the player toward a mobile of another world.
+    showWarMode(false);
+    CObjectManager::opponentSerial = 0;
     // The weather and the place's looping ambient sound (it fades out), and what names
     // objects or places of the old world.
     WeatherManager::Clear();
     SoundManager::SetAmbient(0);
     LastTarget::Forget();
+    // The last object used (the LastObject macro) goes as the last target does: its serial
+    // names an object of the world left, and another shard's object of that number would be
+    // used.
+    CObjectManager::lastUsedSerial = 0;
+    CObjectManager::lastUsedGraphic = 0;
     MacroActions::ForgetArmedWeapons();
     // A message body asked for in the old world will not come.
     ClearBBMessagePending();
@@ -588,6 +620,10 @@ void EndSession() {
     // left: the next one's first status report tells no change.
     if (CPlayerMobile* player = CObjectManager::GetPlayer())
         for (int32_t& word : player->statusWords) word = -1;
+    // The fast-walk keys the server handed out are this connection's: a walk request to the
+    // next would carry them (a switch puts back the keys saved for the shard it goes to).
+    if (CPlayerMobile* player = CObjectManager::GetPlayer())
+        for (int32_t i = 0; i < CPlayerMobile::WALK_KEYS; ++i) player->SetWalkKey(0, i);
 }
 
 void LoadPlayerFile() {

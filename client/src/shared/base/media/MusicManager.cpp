@@ -36,6 +36,8 @@ constexpr uint32_t kGuardMs = 10000;
 constexpr int32_t kChoiceInterval = 36;
 constexpr int32_t kFadeStep = 10;
 
+// Kept for the program: the song plays on from one world to the next and to the main menu;
+// the choice of songs follows the player's war mode, which ends with the world.
 uint8_t musicEnabled = 1;
 int32_t musicVolume = 255;
 int32_t fadeOffset = 0;

@@ -37,7 +37,9 @@ constexpr float kOneEighteenth = 0.055555556f;
 uint8_t soundEnabled = 1;
 int32_t masterVolume = 255;
 bool primaryUp = false;
+// Kept for the program: a sound of the old world plays out on its channel.
 CStreamBuf* channelTable[SoundManager::NUM_CHANNELS] = {};
+// Of the world: CApp::ResetWorld fades the place's ambient sound out (SetAmbient(0)).
 int32_t ambientId = 0, ambientChannel = -1, ambientLevel = SoundManager::QUIET_LEVEL;
 int32_t fadingId = 0, fadingChannel = -1, fadingLevel = -10000;
 

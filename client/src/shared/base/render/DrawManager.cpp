@@ -14,6 +14,7 @@ int32_t startColumn = 0, startRow = 0;
 
 namespace DrawManager {
 
+// Taken from the centre's cell, made again by every MapManager::SetCenter.
 bool showBelowZ = false;
 int32_t showBelowZLimit = 0;
 

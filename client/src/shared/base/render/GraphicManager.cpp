@@ -25,6 +25,7 @@ int32_t g_viewWidth = 640;
 int32_t g_viewHeight = 480;
 AnimInfo g_animInfo[ANIMINFO_COUNT];
 uint8_t g_palette[768];
+// Of the world it darkens: CApp::ResetWorld ends it (EndDeathFade).
 int32_t g_deathFade = 0;
 
 void buildGreyTable() {
@@ -146,6 +147,12 @@ ArtImage getArtOrDefault(int32_t id) {
 
 int32_t getDeathFadeCounter() { return g_deathFade; }
 void setDeathFadeCounter(int32_t v) { g_deathFade = v; }
+
+void EndDeathFade() {
+    if (!g_deathFade) return;
+    g_deathFade = 0;
+    RedrawAll();
+}
 
 void drawFrame() {
     if (!renderHooks.hasClientConnection()) return;

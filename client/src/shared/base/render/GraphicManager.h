@@ -56,6 +56,8 @@ ArtImage getArtOrDefault(int32_t id);
 // Death fade: 0 when none runs. The death-screen message starts it with 1.
 int32_t getDeathFadeCounter();
 void setDeathFadeCounter(int32_t v);
+// Ends a running fade at once, without its text or its reply, and redraws the view.
+void EndDeathFade();
 
 // One frame: world in the dirty rectangles (or one step of the death fade), the gump pass
 // with the present, the typed-input line.

@@ -35,6 +35,7 @@ struct List {
         }
     }
 };
+// Of the world: a released mobile leaves it; the player's own action plays out its frames.
 List g_list;
 
 Node* findNode(const CMobile* m) {

@@ -107,7 +107,9 @@ private:
     int32_t m_pinCount = 0;
 };
 
-// Pairs a mobile playing its death animation with the corpse the server made for it.
+// Pairs a mobile playing its death animation with the corpse the server made for it. Of the
+// world: a released mobile ends its entries, and CApp::ResetWorld clears what is left (the
+// player's own).
 namespace DeathTable {
 // Appends {corpse, mobile, direction, flag} unless an entry of that corpse exists.
 void AddDeathEntry(uint32_t corpseSerial, uint32_t mobileSerial, uint32_t direction, uint32_t flag);

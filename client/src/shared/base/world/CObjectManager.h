@@ -107,7 +107,8 @@ struct PickupMemory {
 extern PickupMemory pickup;
 // Set from a pick-up request until the server answers or the drag ends.
 extern bool holding;
-// The object last used (double-clicked).
+// The object last used (double-clicked), for the LastObject macro. Of the world:
+// CApp::ResetWorld forgets it, as it does the last target.
 extern uint32_t lastUsedSerial;
 extern uint16_t lastUsedGraphic;
 

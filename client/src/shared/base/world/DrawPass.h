@@ -15,7 +15,8 @@ namespace DrawManager {
 
 // The show-below-z mode (showBelowZ, showBelowZLimit) is kept with the draw lists
 // (DrawManager.h): while on, everything above the limit is hidden.
-// The roof cut-off and roof level, 127 when no roof is over the player.
+// The roof cut-off and roof level, 127 when no roof is over the player. Taken from the
+// player's cell, made again at every placement of the player (login, switch, season, step).
 extern int32_t roofCutoff;
 extern int32_t roofLevel;
 // Set only while UpdateRoofCutoff refreshes the cached hidden state of foliage.

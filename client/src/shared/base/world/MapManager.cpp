@@ -35,12 +35,15 @@ constexpr int32_t LOADED_SLOTS = WINDOW_BLOCKS * WINDOW_BLOCKS;
 constexpr int32_t RADIUS = 18;
 constexpr int32_t DIGEST_TABLE_BYTES = BLOCK_COUNT / 2;
 
+// Of the world: each placement's SetCenter sets the centre; Reset forgets the loaded window.
 int32_t g_centerX = 0, g_centerY = 0, g_centerZ = 0;
 int32_t g_cornerX = NO_CORNER, g_cornerY = NO_CORNER;
 int32_t g_loaded[LOADED_SLOTS];
 int32_t g_area = -1;
 int8_t g_corners[4];
 
+// Kept for the program: the check, once the server has switched it on, stays on, and each
+// block is digested once a run, whichever shard asked.
 bool g_digestRequested = false;
 std::vector<uint8_t> g_expectedDigests;
 std::vector<bool> g_digested;

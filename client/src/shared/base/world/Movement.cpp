@@ -26,6 +26,7 @@ int32_t defaultRemoveFromAnimationList(CMobile* m, bool keep) {
     return RemoveFromAnimationList(m, keep);
 }
 
+// Kept for the program: the box about a bad table entry is shown once a run.
 bool g_zeroFramesReported = false;
 
 

@@ -63,7 +63,8 @@ void InstallMovementSteps();
 
 namespace CObjectManager {
 
-// The serial of the current opponent (the combatant message), read by FaceTarget.
+// The serial of the current opponent (the combatant message), read by FaceTarget. Of the
+// world: CApp::ResetWorld forgets it.
 extern uint32_t opponentSerial;
 
 // Once per world tick.

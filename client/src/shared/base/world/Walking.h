@@ -28,6 +28,8 @@ struct WalkState {
     bool resyncSent = false;
     bool followMode = false;
     int32_t unconfirmed = 0;
+    // The player's own last request; kept by ResetWalkState: it only holds FaceTarget back
+    // for 3 seconds.
     uint32_t lastRequestSecond = 0;
     // The step being shown.
     int32_t stepTicks = 0;  // ticks spent in it

@@ -165,6 +165,9 @@ void AddPersonalLightLevel(int32_t delta) {
 void ResetLightLevels() {
     g_global = 0;
     g_personal = 0;
+    // The personal level is the light of the placed player: the two go to 0 together, or a
+    // later change of the player's light (which adds the difference) leaves the level apart.
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->personalLight = 0;
     levelsChanged();
 }
 

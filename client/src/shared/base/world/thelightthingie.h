@@ -22,7 +22,8 @@ int32_t GetGlobalLightLevel();
 int32_t GetPersonalLightLevel();
 void SetGlobalLightLevel(int32_t level);
 void AddPersonalLightLevel(int32_t delta);
-// Both levels to 0 (world reset, season change), with the radar and the picture redrawn.
+// Both levels to 0 (world reset, season change), and the player's own light with the
+// personal one, with the radar and the picture redrawn.
 void ResetLightLevels();
 // The ambient darkness the passes start from.
 int32_t CurrentAmbientDarkness();
