@@ -51,6 +51,16 @@
 #include "world/Walking.h"
 #include "world/thelightthingie.h"
 #include "support/datagen/TileDataWriter.h"
+#include "ingame/CTipsGump.h"
+#include "ingame/PartyGump.h"
+#include "ingame/PlayerStatus.h"
+#include "ingame/PlayerWindows.h"
+#include "messenger/ChatGump.h"
+#include "messenger/GMQueue.h"
+#include "support/testshard/ChatMessages.h"
+#include "ui/CHueGump.h"
+#include "ui/Macros.h"
+#include "ui/SkillNames.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +77,7 @@ namespace sm = kvtest::shardmsg;
 namespace PW = kvtest::PW;
 
 constexpr uint32_t PLAYER = 1, PARTNER = 0x200;
-constexpr uint32_t THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600, LOOSE = 0x40000700;
+constexpr uint32_t THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600, LOOSE = 0x40000700, DYE_TUB = 0x40000800;
 
 using Snapshot = std::map<std::string, int64_t>;
 
@@ -116,6 +126,8 @@ Snapshot worldSnapshot() {
     s["pointer.dragging"] = CurrentDragGump() != nullptr;
     s["pickUp.holding"] = CObjectManager::holding;
     s["pickUp.remembered"] = CObjectManager::pickup.serial != 0;
+    // ingame
+    s["attack.target"] = AttackTargetSerial;
     return s;
 }
 
@@ -149,6 +161,35 @@ Snapshot sessionSnapshot() {
     s["party.invitingLeader"] = PartyList::invitingLeader;
     CPlayerMobile* player = CObjectManager::GetPlayer();
     s["player.rememberedStrength"] = player ? player->statusWords[0] : -1;
+    // ui
+    auto countWindows = [](bool (*pick)(CGump*)) {
+        int64_t n = 0;
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+            if (pick(g)) ++n;
+        return n;
+    };
+    s["dye.pickersAnswering"] = countWindows([](CGump* g) {
+        auto* picker = dynamic_cast<CHueGump*>(g);
+        return picker && picker->replyFlag != 0;
+    });
+    int64_t skillsKnown = 0;
+    for (int32_t i = 0; i < SKILL_COUNT; ++i)
+        if (Skills::values[i] || Skills::baseValues[i] || Skills::lockStates[i]) ++skillsKnown;
+    s["skills.known"] = skillsKnown;
+    s["skills.openOnNextList"] = GetSkillGumpFlag();
+    s["macro.running"] = CApp::macroRun.isRunning;
+    // ingame
+    s["profiles.open"] = countWindows([](CGump* g) { return g->IsProfileGump() != 0; });
+    s["skills.windowsOpen"] = countWindows([](CGump* g) { return g->IsSkillGump() != 0; });
+    s["party.windowsOpen"] =
+        countWindows([](CGump* g) { return g->IsPartyGump() != 0 || dynamic_cast<PartyChatGump*>(g) != nullptr; });
+    s["tips.open"] = countWindows([](CGump* g) { return dynamic_cast<CTipsGump*>(g) != nullptr; });
+    // messenger
+    s["chat.windowOpen"] = ChatGump::Current() != nullptr;
+    s["chat.windows"] = countWindows([](CGump* g) { return g->IsChatGump() != 0; });
+    s["helpQueue.boxOpen"] = GMQueueBox::Current() != nullptr;
+    s["helpQueue.customer"] = CurrentGMQueueEntry.customerSerial;
+    s["helpQueue.highlighted"] = GMHighlightedSerial;
     return s;
 }
 
@@ -184,6 +225,14 @@ const Snapshot& freshStart() {
         {"desktop.requestsQueued", 0}, {"party.members", 0}, {"party.invitationPending", 0}, {"party.invitingLeader", 0},
         {"player.rememberedStrength", -1}, {"windows.transient", 0}, {"statusBars.ofOthers", 0}, {"reconnect.wanted", 0},
         {"reconnect.countdown", 0},
+        // ui
+        {"dye.pickersAnswering", 0}, {"skills.known", 0}, {"skills.openOnNextList", 0}, {"macro.running", 0},
+        // ingame
+        {"attack.target", 0}, {"profiles.open", 0}, {"skills.windowsOpen", 0}, {"party.windowsOpen", 0},
+        {"tips.open", 0},
+        // messenger
+        {"chat.windowOpen", 0}, {"chat.windows", 0}, {"helpQueue.boxOpen", 0}, {"helpQueue.customer", 0},
+        {"helpQueue.highlighted", -1},
     };
     return fresh;
 }
@@ -222,6 +271,7 @@ protected:
     void TearDown() override {
         CApp::EndSession();
         CApp::ResetWorld();
+        CApp::ReplaceMacros(nullptr);
         CGumpManager::CloseAllGumps();
         CGumpManager::FreeClosedGumps();
         FrontEnd::mainMenuGump = nullptr;
@@ -320,6 +370,7 @@ protected:
             CGump::Link(new CStatusGump(static_cast<CMobile*>(member), true), nullptr);
         send(sm::follow(PLAYER, PARTNER));
         settle();
+        playUpperLayerSession();
 
         const Snapshot played = everything();
         for (const char* changed :
@@ -327,9 +378,55 @@ protected:
               "mobiles.besidesThePlayer", "effects", "sequences.alive", "sequence.recording", "walk.queuedSteps",
               "walk.followMode", "player.following", "pointer.dragging", "pickUp.holding", "pickUp.remembered", "weather.kind", "sound.ambient", "target.cursorUp", "target.serverCursorId",
               "inputLine.serverPromptPending", "server.questionsOpen", "speech.queued", "warMode.request", "party.members",
-              "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient", "statusBars.ofOthers"}) {
+              "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient", "statusBars.ofOthers",
+              // ui
+              "dye.pickersAnswering", "skills.known", "macro.running",
+              // ingame
+              "attack.target", "profiles.open", "skills.windowsOpen", "party.windowsOpen", "tips.open",
+              // messenger
+              "chat.windowOpen", "chat.windows", "helpQueue.boxOpen", "helpQueue.customer", "helpQueue.highlighted"}) {
             EXPECT_NE(played.at(changed), freshStart().at(changed)) << "the session did not change " << changed;
         }
+    }
+
+    // The windows of the upper layers that answer the shard, opened by its messages: a dye
+    // picker, the player's own profile, the chat window with a conference, the skills window
+    // (asked for), the party windows, a tip and a help-queue entry for the partner; the
+    // partner attacked; and a macro waiting in a delay.
+    void playUpperLayerSession() {
+        send(sm::dyeRequest(DYE_TUB, 7, 0x0FAB));
+        send(sm::profileReply(PLAYER, "me", u"", u"abc"));
+        send(sm::chatEvent(1005, "enu", u"Brenna", u""));
+        send(sm::chatEvent(1000, "enu", u"Tavern", u"0"));
+        SetSkillGumpFlag(true);
+        sm::SkillEntry skill;
+        skill.number = 1;
+        skill.value = 500;
+        skill.base = 500;
+        skill.lock = 2;
+        send(sm::skillList(0, {skill}));
+        send(sm::tip(0, 5, "a tip"));
+        sm::HelpEntry help;
+        help.serial = PARTNER;
+        send(sm::helpQueueEntry(help));
+        send(sm::attackGranted(PARTNER));
+        settle();
+        playerWindowHooks.openParty();
+        OpenPartyChatGump();
+        startDelayMacro();
+    }
+
+    // A macro of a long delay and a speech after it, running.
+    void startDelayMacro() {
+        auto* macro = new CApp::Macro;
+        macro->actionCount = 2;
+        macro->actions[0].code = CApp::MACRO_DELAY;
+        macro->actions[0].text = "1000";
+        macro->actions[1].code = CApp::MACRO_SAY;
+        macro->actions[1].text = "after the delay";
+        CApp::ReplaceMacros(macro);
+        CApp::StartMacro(0);
+        CApp::UpdateMacros();
     }
 };
 
