@@ -59,6 +59,8 @@
 #include "messenger/GMQueue.h"
 #include "support/testshard/ChatMessages.h"
 #include "ui/CHueGump.h"
+#include "ingame/CSkillGump.h"
+#include "platform/Window.h"
 #include "ui/Macros.h"
 #include "ui/SkillNames.h"
 
@@ -66,9 +68,11 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +84,13 @@ constexpr uint32_t PLAYER = 1, PARTNER = 0x200;
 constexpr uint32_t THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600, LOOSE = 0x40000700, DYE_TUB = 0x40000800;
 
 using Snapshot = std::map<std::string, int64_t>;
+
+// The player windows' arts, with the skills window's and the dye picker's.
+void addSessionWindowArts(kvtest::GumpArtWriter& w) {
+    kvtest::addSkillWindowArts(w);
+    w.addReadable(CHueGump::ART, 230, 170);
+    for (int32_t id : {2311, 2312, 2313}) w.addReadable(id, 20, 14);
+}
 
 bool transientWindow(CGump* g) {
     return !g->IsMapGump() && !g->IsGameAreaEdge() && !g->IsInputGump() && !g->IsPointerGump() &&
@@ -254,7 +265,7 @@ std::string differences(const Snapshot& actual, std::initializer_list<const char
 class SessionEnd : public ::testing::Test {
 protected:
     kvtest::InputDriver input{800, 600};
-    kvtest::ControlData data{kvtest::addPlayerWindowArts, kvtest::addPlayerWindowItems};
+    kvtest::ControlData data{addSessionWindowArts, kvtest::addPlayerWindowItems};
     kvtest::PlayerWorld world;
     kvtest::TestShard shard;
     CInputWindow line;
@@ -520,3 +531,119 @@ TEST_F(SessionEnd, ASwitchToAnotherShardStartsItsWorldAfresh) {
 }
 
 } // namespace
+
+// The ids of what the client sent the shard until it has been quiet for a while.
+std::vector<uint8_t> sentIds(kvtest::TestShard& shard, std::vector<Bytes>* messages = nullptr) {
+    std::vector<uint8_t> ids;
+    Bytes m;
+    while (shard.receiveMessage(m, 150)) {
+        if (m.empty()) continue;
+        ids.push_back(m[0]);
+        if (messages) messages->push_back(m);
+    }
+    return ids;
+}
+
+bool contains(const std::vector<uint8_t>& ids, uint8_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+// A switch to another shard: what the windows of the shard left owe it goes to it (the edit
+// of the player's own profile, the leave of its chat), the dye picker closes unanswered, and
+// nothing of the shard left goes to the next one: no dye answer, profile edit, chat command,
+// skill lock nor a target answered with the old help-queue customer's serial.
+TEST_F(SessionEnd, TheWindowsOfTheShardLeftAnswerItAndNotTheNext) {
+    kvtest::TestShard farShard;
+    CClientSock* mainSock = g_currentSocket;
+    CClientSock* farSock = kvtest::connectGameClient(farShard);
+    ASSERT_NE(farSock, nullptr);
+    g_currentSocket = mainSock;
+    ShardConnection* far = ShardConnections::FindBySocket(farSock);
+    ASSERT_NE(far, nullptr);
+    ShardConnections::SetName(far, "Far Shard");
+    farSock->SetLoggedIn(true);
+    far->playerSerial = PLAYER;
+    shard.setPump([] { ShardConnections::PollAll(); });
+    farShard.setPump([] { ShardConnections::PollAll(); });
+    confirmLogin();
+    sm::Mobile partner;
+    partner.serial = PARTNER;
+    partner.x = 101;
+    partner.y = 101;
+    send(sm::incomingMobile(partner, {}));
+    playUpperLayerSession();
+    ASSERT_FALSE(HasFailure());
+
+    // The player edits the own profile: a click into it, a letter typed.
+    CGump* profile = nullptr;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsProfileGump()) profile = g;
+    ASSERT_NE(profile, nullptr);
+    CGump::BringToFront(profile, 0);
+    input.click(profile->x + 100, profile->y + 150);
+    input.text("z");
+    sentIds(shard);
+
+    CApp::SelectConnection(farSock->Handle());
+    ASSERT_EQ(g_currentSocket, farSock);
+
+    std::vector<Bytes> toLeft;
+    const std::vector<uint8_t> left = sentIds(shard, &toLeft);
+    // A window of the shard left that is still open is used as a player would: the dye
+    // picker's OK, a skill's lock button, a line typed into the chat, the profile closed.
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (dynamic_cast<CHueGump*>(g)) {
+            CGump::BringToFront(g, 0);
+            input.click(g->x + 211, g->y + 141);
+            break;
+        }
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsSkillGump()) {
+            // (Its first group unfolded, as a click on the header does.)
+            auto* skills = static_cast<CSkillGump*>(g);
+            skills->groupOpen[0] = 1;
+            skills->Rebuild(-1);
+            for (CGump* c = g->firstChild; c; c = c->nextSibling)
+                if (dynamic_cast<SkillStateButton*>(c)) {
+                    CGump::BringToFront(g, 0);
+                    int32_t cx = 2, cy = 2;
+                    CGump::GumpToScreenCoords(c, &cx, &cy);
+                    input.click(cx, cy);
+                    break;
+                }
+            break;
+        }
+    if (ChatGump* chat = ChatGump::Current()) {
+        CGump::BringToFront(chat, 0);
+        input.click(chat->x + 60, chat->y + chat->height - 30);
+        input.text("hello");
+        input.key(plat::VK_RETURN);
+    }
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsProfileGump()) {
+            CGump::BringToFront(g, 0);
+            input.click(g->x + 100, g->y + 150, true);
+            break;
+        }
+    EXPECT_FALSE(contains(left, 0x95)) << "the dye picker answered though the player chose no colour";
+    bool profileEdit = false, chatLeave = false;
+    for (const Bytes& m : toLeft) {
+        if (m[0] == 0xB8 && m.size() > 3 && m[3] == 1) profileEdit = true;
+        if (m[0] == 0xB3 && sm::readChatCommand(m).letter == u'X') chatLeave = true;
+    }
+    EXPECT_TRUE(profileEdit) << "the profile's edit did not reach the shard it was made on";
+    EXPECT_TRUE(chatLeave) << "the chat window did not leave the shard's chat";
+
+    // On the next shard a mobile has the old customer's serial, and the shard asks for a
+    // target; a press on a text box of its gump answers nothing by itself.
+    sm::Mobile other = partner;
+    ASSERT_TRUE(farShard.sendMessage(sm::incomingMobile(other, {})));
+    ASSERT_TRUE(farShard.sendMessage(sm::genericGump(PLAYER, 0x77, 30, 40, "{htmlgump 0 0 200 100 0 1 0}", {u"text"})));
+    ASSERT_TRUE(farShard.sendMessage(sm::targetRequest(0, 0x66)));
+    // (What the client answers is kept for the reading below.)
+    for (int i = 0; i < 20 && !farShard.quietFor(80); ++i) {
+    }
+    ASSERT_TRUE(CApp::targeting);
+    input.click(30 + 50, 40 + 50);
+    const std::vector<uint8_t> next = sentIds(farShard);
+    for (uint8_t id : {uint8_t(0x95), uint8_t(0xB8), uint8_t(0xB3), uint8_t(0x3A), uint8_t(0x6C)})
+        EXPECT_FALSE(contains(next, id)) << "message 0x" << std::hex << int(id) << " went to the next shard";
+}
