@@ -55,7 +55,6 @@
 #include "ingame/PlayerStatus.h"
 #include "messenger/GMQueue.h"
 #include "ui/CHueGump.h"
-#include "ui/CInputControlGump.h"
 #include "ui/SkillNames.h"
 #include "app/MacroActions.h"
 #include "app/UiHooksSetup.h"
@@ -593,11 +592,9 @@ void EndSession() {
     // The party, and what the server told of the character.
     PartyList::Reset();
     ResetSkillReports();
-    // ui: a dye picker closes unanswered; a name asked of the server and a player picker's
-    // target wait no more; a running macro stops (its next steps would go to the next shard).
+    // ui: a dye picker closes unanswered; a running macro stops (its next steps would go to
+    // the next shard).
     CloseDyePickers();
-    ForgetNameRequest();
-    ForgetPendingPlayerPicker();
     StopMacro();
     // ui: the character's skill values and lock states, and the wish to see the next list.
     Skills::ClearValues();

@@ -43,7 +43,6 @@ void stars(char* out, int32_t length) {
 CInputControlGump* PendingPlayerPicker() { return g_pendingPicker; }
 void ForgetPendingPlayerPicker() { g_pendingPicker = nullptr; }
 CInputControlGump* NameRequestPicker() { return g_nameRequest; }
-void ForgetNameRequest() { g_nameRequest = nullptr; }
 
 void ApplyNameReply(const char* name) {
     CInputControlGump* picker = g_nameRequest;

@@ -109,8 +109,6 @@ CInputControlGump* PendingPlayerPicker();
 void ForgetPendingPlayerPicker();
 // The picker whose name request (0x98) awaits the server's reply, or null.
 CInputControlGump* NameRequestPicker();
-// The game connection ends: its reply will not come, and another shard's must not fill it.
-void ForgetNameRequest();
 // The server's name reply: the waiting picker's text becomes the name (cut to what the
 // text holds) and it redraws; no picker waits any more. Nothing without one.
 void ApplyNameReply(const char* name);
