@@ -58,14 +58,28 @@
 #include "world/Walking.h"
 #include "world/thelightthingie.h"
 #include "support/datagen/TileDataWriter.h"
+#include "ingame/CTipsGump.h"
+#include "ingame/PartyGump.h"
+#include "ingame/PlayerStatus.h"
+#include "ingame/PlayerWindows.h"
+#include "messenger/ChatGump.h"
+#include "messenger/GMQueue.h"
+#include "support/testshard/ChatMessages.h"
+#include "ui/CHueGump.h"
+#include "ingame/CSkillGump.h"
+#include "platform/Window.h"
+#include "ui/Macros.h"
+#include "ui/SkillNames.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,9 +88,17 @@ namespace sm = kvtest::shardmsg;
 namespace PW = kvtest::PW;
 
 constexpr uint32_t PLAYER = 1, PARTNER = 0x200;
-constexpr uint32_t THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600, LOOSE = 0x40000700, CORPSE = 0x40000800;
+constexpr uint32_t THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600, LOOSE = 0x40000700, CORPSE = 0x40000800,
+                   DYE_TUB = 0x40000900;
 
 using Snapshot = std::map<std::string, int64_t>;
+
+// The player windows' arts, with the skills window's and the dye picker's.
+void addSessionWindowArts(kvtest::GumpArtWriter& w) {
+    kvtest::addSkillWindowArts(w);
+    w.addReadable(CHueGump::ART, 230, 170);
+    for (int32_t id : {2311, 2312, 2313}) w.addReadable(id, 20, 14);
+}
 
 bool transientWindow(CGump* g) {
     return !g->IsMapGump() && !g->IsGameAreaEdge() && !g->IsInputGump() && !g->IsPointerGump() &&
@@ -130,6 +152,8 @@ Snapshot worldSnapshot() {
     s["deaths.playing"] = DeathTable::Count();
     // render/: the death fade.
     s["deathFade.counter"] = GraphicManager::getDeathFadeCounter();
+    // ingame
+    s["attack.target"] = AttackTargetSerial;
     return s;
 }
 
@@ -167,6 +191,35 @@ Snapshot sessionSnapshot() {
     int64_t keys = 0;
     for (int32_t i = 0; player && i < CPlayerMobile::WALK_KEYS; ++i) keys += player->walkKeys[i] != 0;
     s["player.walkKeys"] = keys;
+    // ui
+    auto countWindows = [](bool (*pick)(CGump*)) {
+        int64_t n = 0;
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+            if (pick(g)) ++n;
+        return n;
+    };
+    s["dye.pickersAnswering"] = countWindows([](CGump* g) {
+        auto* picker = dynamic_cast<CHueGump*>(g);
+        return picker && picker->replyFlag != 0;
+    });
+    int64_t skillsKnown = 0;
+    for (int32_t i = 0; i < SKILL_COUNT; ++i)
+        if (Skills::values[i] || Skills::baseValues[i] || Skills::lockStates[i]) ++skillsKnown;
+    s["skills.known"] = skillsKnown;
+    s["skills.openOnNextList"] = GetSkillGumpFlag();
+    s["macro.running"] = CApp::macroRun.isRunning;
+    // ingame
+    s["profiles.open"] = countWindows([](CGump* g) { return g->IsProfileGump() != 0; });
+    s["skills.windowsOpen"] = countWindows([](CGump* g) { return g->IsSkillGump() != 0; });
+    s["party.windowsOpen"] =
+        countWindows([](CGump* g) { return g->IsPartyGump() != 0 || dynamic_cast<PartyChatGump*>(g) != nullptr; });
+    s["tips.open"] = countWindows([](CGump* g) { return dynamic_cast<CTipsGump*>(g) != nullptr; });
+    // messenger
+    s["chat.windowOpen"] = ChatGump::Current() != nullptr;
+    s["chat.windows"] = countWindows([](CGump* g) { return g->IsChatGump() != 0; });
+    s["helpQueue.boxOpen"] = GMQueueBox::Current() != nullptr;
+    s["helpQueue.customer"] = CurrentGMQueueEntry.customerSerial;
+    s["helpQueue.highlighted"] = GMHighlightedSerial;
     return s;
 }
 
@@ -206,6 +259,14 @@ const Snapshot& freshStart() {
         {"player.warMode", 0}, {"combat.opponent", 0}, {"lastObject.serial", 0}, {"deaths.playing", 0},
         // render/
         {"deathFade.counter", 0}, {"player.walkKeys", 0},
+        // ui
+        {"dye.pickersAnswering", 0}, {"skills.known", 0}, {"skills.openOnNextList", 0}, {"macro.running", 0},
+        // ingame
+        {"attack.target", 0}, {"profiles.open", 0}, {"skills.windowsOpen", 0}, {"party.windowsOpen", 0},
+        {"tips.open", 0},
+        // messenger
+        {"chat.windowOpen", 0}, {"chat.windows", 0}, {"helpQueue.boxOpen", 0}, {"helpQueue.customer", 0},
+        {"helpQueue.highlighted", -1},
     };
     return fresh;
 }
@@ -227,7 +288,7 @@ std::string differences(const Snapshot& actual, std::initializer_list<const char
 class SessionEnd : public ::testing::Test {
 protected:
     kvtest::InputDriver input{800, 600};
-    kvtest::ControlData data{kvtest::addPlayerWindowArts, kvtest::addPlayerWindowItems};
+    kvtest::ControlData data{addSessionWindowArts, kvtest::addPlayerWindowItems};
     kvtest::PlayerWorld world;
     kvtest::TestShard shard;
     CInputWindow line;
@@ -244,6 +305,7 @@ protected:
     void TearDown() override {
         CApp::EndSession();
         CApp::ResetWorld();
+        CApp::ReplaceMacros(nullptr);
         CGumpManager::CloseAllGumps();
         CGumpManager::FreeClosedGumps();
         FrontEnd::mainMenuGump = nullptr;
@@ -373,6 +435,7 @@ protected:
         settle();
         // The player uses the partner's box.
         CObjectManager::UseObject(CObjectManager::FindObject(THEIR_BOX));
+        playUpperLayerSession();
 
         const Snapshot played = everything();
         for (const char* changed :
@@ -381,9 +444,55 @@ protected:
               "walk.followMode", "player.following", "pointer.dragging", "pickUp.holding", "pickUp.remembered", "weather.kind", "sound.ambient", "target.cursorUp", "target.serverCursorId",
               "inputLine.serverPromptPending", "server.questionsOpen", "speech.queued", "warMode.request", "party.members",
               "party.invitationPending", "party.invitingLeader", "player.rememberedStrength", "windows.transient", "statusBars.ofOthers",
-              "player.warMode", "combat.opponent", "lastObject.serial", "deaths.playing", "player.walkKeys"}) {
+              "player.warMode", "combat.opponent", "lastObject.serial", "deaths.playing", "player.walkKeys",
+              // ui
+              "dye.pickersAnswering", "skills.known", "macro.running",
+              // ingame
+              "attack.target", "profiles.open", "skills.windowsOpen", "party.windowsOpen", "tips.open",
+              // messenger
+              "chat.windowOpen", "chat.windows", "helpQueue.boxOpen", "helpQueue.customer", "helpQueue.highlighted"}) {
             EXPECT_NE(played.at(changed), freshStart().at(changed)) << "the session did not change " << changed;
         }
+    }
+
+    // The windows of the upper layers that answer the shard, opened by its messages: a dye
+    // picker, the player's own profile, the chat window with a conference, the skills window
+    // (asked for), the party windows, a tip and a help-queue entry for the partner; the
+    // partner attacked; and a macro waiting in a delay.
+    void playUpperLayerSession() {
+        send(sm::dyeRequest(DYE_TUB, 7, 0x0FAB));
+        send(sm::profileReply(PLAYER, "me", u"", u"abc"));
+        send(sm::chatEvent(1005, "enu", u"Brenna", u""));
+        send(sm::chatEvent(1000, "enu", u"Tavern", u"0"));
+        SetSkillGumpFlag(true);
+        sm::SkillEntry skill;
+        skill.number = 1;
+        skill.value = 500;
+        skill.base = 500;
+        skill.lock = 2;
+        send(sm::skillList(0, {skill}));
+        send(sm::tip(0, 5, "a tip"));
+        sm::HelpEntry help;
+        help.serial = PARTNER;
+        send(sm::helpQueueEntry(help));
+        send(sm::attackGranted(PARTNER));
+        settle();
+        playerWindowHooks.openParty();
+        OpenPartyChatGump();
+        startDelayMacro();
+    }
+
+    // A macro of a long delay and a speech after it, running.
+    void startDelayMacro() {
+        auto* macro = new CApp::Macro;
+        macro->actionCount = 2;
+        macro->actions[0].code = CApp::MACRO_DELAY;
+        macro->actions[0].text = "1000";
+        macro->actions[1].code = CApp::MACRO_SAY;
+        macro->actions[1].text = "after the delay";
+        CApp::ReplaceMacros(macro);
+        CApp::StartMacro(0);
+        CApp::UpdateMacros();
     }
 };
 
@@ -562,3 +671,119 @@ TEST_F(SessionEnd, ASwitchToAnotherShardStartsItsWorldAfresh) {
 }
 
 } // namespace
+
+// The ids of what the client sent the shard until it has been quiet for a while.
+std::vector<uint8_t> sentIds(kvtest::TestShard& shard, std::vector<Bytes>* messages = nullptr) {
+    std::vector<uint8_t> ids;
+    Bytes m;
+    while (shard.receiveMessage(m, 150)) {
+        if (m.empty()) continue;
+        ids.push_back(m[0]);
+        if (messages) messages->push_back(m);
+    }
+    return ids;
+}
+
+bool contains(const std::vector<uint8_t>& ids, uint8_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+// A switch to another shard: what the windows of the shard left owe it goes to it (the edit
+// of the player's own profile, the leave of its chat), the dye picker closes unanswered, and
+// nothing of the shard left goes to the next one: no dye answer, profile edit, chat command,
+// skill lock nor a target answered with the old help-queue customer's serial.
+TEST_F(SessionEnd, TheWindowsOfTheShardLeftAnswerItAndNotTheNext) {
+    kvtest::TestShard farShard;
+    CClientSock* mainSock = g_currentSocket;
+    CClientSock* farSock = kvtest::connectGameClient(farShard);
+    ASSERT_NE(farSock, nullptr);
+    g_currentSocket = mainSock;
+    ShardConnection* far = ShardConnections::FindBySocket(farSock);
+    ASSERT_NE(far, nullptr);
+    ShardConnections::SetName(far, "Far Shard");
+    farSock->SetLoggedIn(true);
+    far->playerSerial = PLAYER;
+    shard.setPump([] { ShardConnections::PollAll(); });
+    farShard.setPump([] { ShardConnections::PollAll(); });
+    confirmLogin();
+    sm::Mobile partner;
+    partner.serial = PARTNER;
+    partner.x = 101;
+    partner.y = 101;
+    send(sm::incomingMobile(partner, {}));
+    playUpperLayerSession();
+    ASSERT_FALSE(HasFailure());
+
+    // The player edits the own profile: a click into it, a letter typed.
+    CGump* profile = nullptr;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsProfileGump()) profile = g;
+    ASSERT_NE(profile, nullptr);
+    CGump::BringToFront(profile, 0);
+    input.click(profile->x + 100, profile->y + 150);
+    input.text("z");
+    sentIds(shard);
+
+    CApp::SelectConnection(farSock->Handle());
+    ASSERT_EQ(g_currentSocket, farSock);
+
+    std::vector<Bytes> toLeft;
+    const std::vector<uint8_t> left = sentIds(shard, &toLeft);
+    // A window of the shard left that is still open is used as a player would: the dye
+    // picker's OK, a skill's lock button, a line typed into the chat, the profile closed.
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (dynamic_cast<CHueGump*>(g)) {
+            CGump::BringToFront(g, 0);
+            input.click(g->x + 211, g->y + 141);
+            break;
+        }
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsSkillGump()) {
+            // (Its first group unfolded, as a click on the header does.)
+            auto* skills = static_cast<CSkillGump*>(g);
+            skills->groupOpen[0] = 1;
+            skills->Rebuild(-1);
+            for (CGump* c = g->firstChild; c; c = c->nextSibling)
+                if (dynamic_cast<SkillStateButton*>(c)) {
+                    CGump::BringToFront(g, 0);
+                    int32_t cx = 2, cy = 2;
+                    CGump::GumpToScreenCoords(c, &cx, &cy);
+                    input.click(cx, cy);
+                    break;
+                }
+            break;
+        }
+    if (ChatGump* chat = ChatGump::Current()) {
+        CGump::BringToFront(chat, 0);
+        input.click(chat->x + 60, chat->y + chat->height - 30);
+        input.text("hello");
+        input.key(plat::VK_RETURN);
+    }
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->IsProfileGump()) {
+            CGump::BringToFront(g, 0);
+            input.click(g->x + 100, g->y + 150, true);
+            break;
+        }
+    EXPECT_FALSE(contains(left, 0x95)) << "the dye picker answered though the player chose no colour";
+    bool profileEdit = false, chatLeave = false;
+    for (const Bytes& m : toLeft) {
+        if (m[0] == 0xB8 && m.size() > 3 && m[3] == 1) profileEdit = true;
+        if (m[0] == 0xB3 && sm::readChatCommand(m).letter == u'X') chatLeave = true;
+    }
+    EXPECT_TRUE(profileEdit) << "the profile's edit did not reach the shard it was made on";
+    EXPECT_TRUE(chatLeave) << "the chat window did not leave the shard's chat";
+
+    // On the next shard a mobile has the old customer's serial, and the shard asks for a
+    // target; a press on a text box of its gump answers nothing by itself.
+    sm::Mobile other = partner;
+    ASSERT_TRUE(farShard.sendMessage(sm::incomingMobile(other, {})));
+    ASSERT_TRUE(farShard.sendMessage(sm::genericGump(PLAYER, 0x77, 30, 40, "{htmlgump 0 0 200 100 0 1 0}", {u"text"})));
+    ASSERT_TRUE(farShard.sendMessage(sm::targetRequest(0, 0x66)));
+    // (What the client answers is kept for the reading below.)
+    for (int i = 0; i < 20 && !farShard.quietFor(80); ++i) {
+    }
+    ASSERT_TRUE(CApp::targeting);
+    input.click(30 + 50, 40 + 50);
+    const std::vector<uint8_t> next = sentIds(farShard);
+    for (uint8_t id : {uint8_t(0x95), uint8_t(0xB8), uint8_t(0xB3), uint8_t(0x3A), uint8_t(0x6C)})
+        EXPECT_FALSE(contains(next, id)) << "message 0x" << std::hex << int(id) << " went to the next shard";
+}

@@ -51,6 +51,12 @@
 #include "ui/Desktop.h"
 #include "ingame/CTargetGump.h"
 #include "ingame/PartyList.h"
+#include "ingame/PartyGump.h"
+#include "ingame/CTipsGump.h"
+#include "ingame/PlayerStatus.h"
+#include "messenger/GMQueue.h"
+#include "ui/CHueGump.h"
+#include "ui/SkillNames.h"
 #include "app/MacroActions.h"
 #include "app/UiHooksSetup.h"
 
@@ -583,6 +589,8 @@ void ResetWorld() {
     if (CDragGump* drag = CurrentDragGump(); drag && !drag->isMailbag) drag->Destroy(1);
     CObjectManager::pickup = {};
     CObjectManager::holding = false;
+    // ingame: the mobile marked as the one the player attacks.
+    AttackTargetSerial = 0;
 }
 
 // What belongs to the game connection and ends with it: when the main connection is lost
@@ -616,6 +624,22 @@ void EndSession() {
     // The party, and what the server told of the character.
     PartyList::Reset();
     ResetSkillReports();
+    // ui: a dye picker closes unanswered; a running macro stops (its next steps would go to
+    // the next shard).
+    CloseDyePickers();
+    StopMacro();
+    // ui: the character's skill values and lock states, and the wish to see the next list.
+    Skills::ClearValues();
+    SetSkillGumpFlag(false);
+    // ingame: the windows that answer the shard or show what it told. A profile's edit and
+    // the chat window's leave go out to this connection; the skills windows' lock buttons
+    // name the character that left; the party windows show its party, the tips window its tip.
+    CGumpManager::CloseGumpsWhere([](CGump* g) {
+        return g->IsProfileGump() || g->IsChatGump() || g->IsSkillGump() || g->IsPartyGump() ||
+               dynamic_cast<PartyChatGump*>(g) || dynamic_cast<CTipsGump*>(g);
+    });
+    // messenger: the help-queue entry, its box and its highlighted customer.
+    ResetGMQueue();
     // The remembered strength, dexterity and intelligence belong to the character that
     // left: the next one's first status report tells no change.
     if (CPlayerMobile* player = CObjectManager::GetPlayer())

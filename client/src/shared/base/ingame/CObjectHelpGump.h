@@ -31,7 +31,8 @@ public:
     int32_t IsClosable() override { return 1; }
     int32_t IsColorKeyed() override { return 0; }
 
-    // The place the last popup was dragged to (every drag step writes it).
+    // The place the last popup was dragged to (every drag step writes it); the program's, a
+    // place on the screen.
     static int32_t lastX, lastY;
     static bool lastPlaceKnown;
 

@@ -184,7 +184,8 @@ EditGroup* CurrentEditGroup();
 
 // The window the skill lists keep up to date, or null.
 CSkillGump* RegisteredSkillGump();
-// The skill the player last asked to use (-1 none), for the macro that repeats it.
+// The skill the player last asked to use (-1 none), for the macro that repeats it. The
+// program's: a skill number names the same skill on every shard, and the session ends nothing.
 extern int32_t LastUsedSkill;
 
 void SkillListUpCallback(CGump* owner);

@@ -25,7 +25,8 @@ const char* CircleName(int32_t circle);
 // The reagent of a code digit, or "Bad reagent".
 const char* ReagentName(char code);
 
-// The last spell index cast (0 at start).
+// The last spell index cast (0 at start). The program's, as the last skill is: a spell index
+// names the same spell on every shard.
 extern int32_t LastSpellIndex;
 
 class CSpellbookGump : public CBookGump {

@@ -314,6 +314,12 @@ void GMQueueCommandChosen(int32_t command) {
     closeBox();
 }
 
+void ResetGMQueue() {
+    closeBox();
+    CurrentGMQueueEntry = GMQueueEntry{};
+    setHighlight(-1);
+}
+
 void InstallGMQueueHooks() {
     mobileDrawHooks.helpQueueMobile = [] { return uint32_t(GMHighlightedSerial); };
     messengerHooks.setHighlightedSerial = markCustomer;

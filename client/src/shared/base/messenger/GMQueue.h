@@ -36,6 +36,10 @@ std::u16string GMQueueEntryHtml(const GMQueueEntry& entry);
 extern GMQueueEntry CurrentGMQueueEntry;
 // The mobile the world view highlights for the help queue; -1 for none.
 extern int32_t GMHighlightedSerial;
+// The game connection that sent the entry ends: its box closes (nothing is sent), the entry
+// is forgotten and its customer no longer highlighted, so that neither a press on a text box
+// nor the world view takes the customer's serial for an object of the next world.
+void ResetGMQueue();
 
 // The menu's commands.
 enum GMQueueCommand : int32_t {

@@ -11,6 +11,7 @@
 #include "render/SkipDrawHandler.h"
 #include "render/hue.h"
 #include "ui/CButtonGump.h"
+#include "ui/CGumpManager.h"
 #include "ui/CThumbGump.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
@@ -353,6 +354,15 @@ void CHueGump::Destroy(int32_t flags) {
         hueGumpCancelled = 0;
     }
     CGump::Destroy(flags);
+}
+
+void CloseDyePickers() {
+    CGumpManager::CloseGumpsWhere([](CGump* g) {
+        auto* picker = dynamic_cast<CHueGump*>(g);
+        if (!picker || !picker->replyFlag) return false;
+        picker->replyFlag = 0;
+        return true;
+    });
 }
 
 void CHueGump::Draw(const ScreenRect& rect) { DrawControlFrameAndChildren(this, rect); }

@@ -103,3 +103,7 @@ private:
 // Set by a right click that closes the options picker (it then reports -1); cleared when a
 // hue window closes.
 extern int32_t hueGumpCancelled;
+
+// The game connection ends: every dye picker closes without its answer. The player chose no
+// colour, and the answer would dye the item of one world on the shard of another.
+void CloseDyePickers();

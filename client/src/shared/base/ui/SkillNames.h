@@ -14,6 +14,9 @@ constexpr int32_t SKILL_FILE_RECORDS = 49; // records read from skills.idx / ski
 constexpr int32_t SKILL_NAME_SIZE = 80;    // 79 characters and the terminator
 
 namespace Skills {
+// The names, flags and order are the program's (the data files', replaced by a shard's list
+// when it sends one); the values, base values and lock states below are the character's and
+// go with the game connection (CApp::EndSession).
 extern char names[SKILL_COUNT][SKILL_NAME_SIZE];
 // First byte of each record: bit 0 set = the skill can be used actively.
 extern uint8_t flags[SKILL_COUNT];
