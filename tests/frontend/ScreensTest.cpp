@@ -620,6 +620,58 @@ TEST_F(Screens, EnterStillChoosesTheDefaultShardAfterAPressOnTheList) {
     }
 }
 
+// Keys on the character list reach the screen that is shown. A press on a name selects it
+// and Enter plays it; after New or Delete the list is hidden under the profession screen or
+// the delete question, and neither Enter (which would play) nor Escape (which would log
+// out) reaches it there. Through the window messages, each case a fresh list.
+TEST_F(Screens, KeysOnTheCharacterListReachOnlyTheScreenShown) {
+    enum class Press { secondName, newCharacter, deleteCharacter };
+    for (Press what : {Press::secondName, Press::newCharacter, Press::deleteCharacter}) {
+        SCOPED_TRACE(int(what));
+        kvtest::InputDriver input;
+        const Bytes fonts = kvtest::demoFontsFile().bytes();
+        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+        FontManager::SetColorModes();
+        g_calls.clear();
+        loginHooks.createCharacterList();
+        loginHooks.addCharacter("Aldric", "", 0);
+        loginHooks.addCharacter("Brenna", "", 1);
+        loginHooks.showCharacterList();
+        CLoginGump* l = list();
+        ASSERT_NE(l, nullptr);
+        ASSERT_EQ(CGumpManager::focusGump, l);
+        CGump* pressed = l->nameFields[1];
+        if (what != Press::secondName) {
+            const ButtonCallback wanted = what == Press::newCharacter ? NewCharacterCallback : DeleteCharacterCallback;
+            for (CGump* c : children(l, [](CGump* c) { return c->IsButton() != 0; }))
+                if (static_cast<CButtonGump*>(c)->callback == wanted) pressed = c;
+            ASSERT_NE(pressed, l->nameFields[1]);
+        }
+        int32_t px = 4, py = 4;
+        CGump::GumpToScreenCoords(pressed, &px, &py);
+        input.run(40);
+        input.click(px, py);
+        input.run(40);
+        input.key(plat::VK_RETURN);
+        input.run(40);
+        if (what == Press::secondName) {
+            EXPECT_EQ(g_calls, (std::vector<std::string>{"enter Brenna  1"}));
+        } else {
+            input.key(plat::VK_ESCAPE);
+            input.run(40);
+            EXPECT_EQ(g_calls, std::vector<std::string>{});
+            EXPECT_EQ(FrontEnd::characterListGump, l) << "Escape went back from the hidden list";
+            EXPECT_TRUE(l->IsAlive());
+            EXPECT_FALSE(l->visible);
+            ASSERT_NE(CGumpManager::topGump, nullptr);
+            if (what == Press::newCharacter) EXPECT_EQ(CGumpManager::topGump, FrontEnd::professionGump);
+            else EXPECT_STREQ(CGumpManager::topGump->label, "DeleteChar gump");
+        }
+        kvtest::resetGumps();
+        FrontEnd::characterListGump = FrontEnd::professionGump = FrontEnd::mainMenuGump = nullptr;
+    }
+}
+
 TEST_F(Screens, AHundredAndOneShardsListAHundred) {
     std::vector<kvtest::shardmsg::Server> many;
     for (int i = 0; i < 101; ++i) many.push_back({uint16_t(i + 1), "S" + std::to_string(i), 0, 0, 1});

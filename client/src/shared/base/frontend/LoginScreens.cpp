@@ -130,6 +130,14 @@ void FinishLogin() {
     LoginHandshake::FinishLogin();
 }
 
+void KeepKeyboardOnScreen(CGump* screen) {
+    if (!alive(screen) || !screen->visible || CGumpManager::focusGump || CGumpManager::modalGump) return;
+    // Overhead texts and tooltips lie over every window without taking the keys.
+    for (CGump* g = CGumpManager::topGump; g != screen; g = g->nextSibling)
+        if (!g || (g->visible && !g->IsBark() && !g->IsToolTipGump())) return;
+    CGumpManager::SetFocusGump(screen);
+}
+
 void OpenProgressBox(CGump* hidden, const char* text, bool hideButton) {
     CloseWaitingGump();
     auto* box = new CWaitingGump(-1, -1, text, hidden, 1, 1, 0);

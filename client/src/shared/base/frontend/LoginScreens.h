@@ -50,6 +50,13 @@ void HoldErrorBox();
 // No login end waits any more, and the error box is closed (a new front end, a reset).
 void ForgetDeferredLogin();
 
+// A screen that answers Enter itself (the shard choice, the character list) takes the
+// keyboard back, once per update, while it is shown as the front-most window and no gump
+// holds the keyboard: a press on one of its controls brings that control forward, which
+// takes the keyboard from the screen. A dialog or box over it, or a hidden screen (under
+// the character creation or a question), keeps nothing.
+void KeepKeyboardOnScreen(CGump* screen);
+
 // The current waiting gump: a progress box (busy, large, taking every click) or a message
 // box (modal), either showing `hidden` again when dismissed.
 void OpenProgressBox(CGump* hidden, const char* text, bool hideButton = false);

@@ -343,14 +343,10 @@ void CGump::HandleButtonPress(int32_t) {}
 
 void CGump::BringToFront(CGump* gump, int32_t keepFocus) {
     if (!ValidGump(gump, __LINE__) || gump->IsCharCreationGump()) return;
-    if (!keepFocus && CGumpManager::focusGump && CGumpManager::focusGump->parent != gump) {
-        // A field of another window loses the keyboard; a window that holds it itself keeps
-        // it when it, or a control inside it, comes to the front (the shard screen's Enter
-        // after a press on its list or its buttons).
-        bool holdsFocus = false;
-        for (CGump* g = gump; g && !holdsFocus; g = g->parent) holdsFocus = g == CGumpManager::focusGump;
-        if (!holdsFocus) CGumpManager::ReleaseFocusGump();
-    }
+    // Only a control of this gump keeps the keyboard: a window that holds it itself ends its
+    // editing, so keys typed after a press on one of its controls never reach a part of it
+    // that a button has hidden (a page, a dialog over a hidden screen).
+    if (!keepFocus && CGumpManager::focusGump && CGumpManager::focusGump->parent != gump) CGumpManager::ReleaseFocusGump();
     CGump*& first = gump->parent ? gump->parent->firstChild : CGumpManager::topGump;
     if (first != gump) Link(gump, gump->parent);
     if (!gump->IsBark()) {
