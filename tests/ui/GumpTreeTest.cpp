@@ -238,6 +238,31 @@ TEST_F(GumpTree, MoveClampsAndMinimiseGrid) {
     EXPECT_EQ(d->x, 211);
 }
 
+// A restored window holds no cell of the grid: minimised again it takes a free cell, not the
+// one another window took meanwhile, and closing it frees only the cell it holds.
+TEST_F(GumpTree, ARestoredWindowGivesItsMinimiseCellUpForGood) {
+    AutoArrangeMinimized = 1;
+    TestGump* a = linked<TestGump>(nullptr, 300, 300, 50, 50, 1);
+    TestGump* b = linked<TestGump>(nullptr, 310, 310, 50, 50, 1);
+    CGump::Minimize(a);
+    CGump::Minimize(b);
+    CGump::Restore(a);
+    TestGump* c = linked<TestGump>(nullptr, 0, 0, 50, 50, 1);
+    CGump::Minimize(c);
+    EXPECT_EQ(c->x, 16);
+    EXPECT_EQ(c->y, 16);
+    CGump::Minimize(a);
+    EXPECT_EQ(a->x, 16);
+    EXPECT_EQ(a->y, 144) << "two minimised windows in one cell";
+    CGump::Restore(a);
+    a->Destroy(1);
+    TestGump* e = linked<TestGump>(nullptr, 0, 0, 50, 50, 1);
+    CGump::Minimize(e);
+    EXPECT_EQ(e->x, 16);
+    EXPECT_EQ(e->y, 144) << "the close freed another window's cell";
+    AutoArrangeMinimized = 0;
+}
+
 TEST_F(GumpTree, ClosingGivesUpEveryRoleAndFreesLater) {
     CDynamicObj owner;
     TestGump* other = linked<TestGump>(nullptr, 200, 0, 10, 10, 3); // below the window

@@ -440,7 +440,10 @@ void CGump::Restore(CGump* gump) {
     gump->x = gump->restoreX;
     gump->y = gump->restoreY;
     gump->minimized = 0;
+    // The cell is given up with its coordinates: the next minimise reserves a free one (the
+    // cell may be another window's by then), and a close does not free a cell it left.
     if (gump->minimizeCellX != 0) ReleaseMinimizeSlot(gump->minimizeCellX, gump->minimizeCellY);
+    gump->minimizeCellX = gump->minimizeCellY = 0;
 }
 
 void ReserveMinimizeSlot(int32_t* rx, int32_t* ry) {
