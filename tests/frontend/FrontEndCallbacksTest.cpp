@@ -149,14 +149,6 @@ TEST_F(FrontEndCallbacks, ReturnToMainMenuForgetsTheAccountsMailContactsNumberAn
     player->Release();
 }
 
-TEST_F(FrontEndCallbacks, LoginCompleteWaitsForTheErrorBox) {
-    static int finished;
-    finished = 0;
-    loginHooks.loadCharacterSettings = [] { ++finished; };
-    FinishLoginWhenReady();
-    EXPECT_EQ(finished, 1);
-}
-
 TEST(PercentEncode, KeepsUnreservedCharactersAndEncodesTheRest) {
     const struct {
         const char* text;

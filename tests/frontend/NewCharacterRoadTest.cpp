@@ -127,6 +127,40 @@ TEST_F(NewCharacterRoad, AProfessionAWomanAndACity) {
     EXPECT_NE(settings().find("PlayerName=Ann"), std::string::npos);
 }
 
+// Under the delete question and the profession screen the character list is hidden and
+// takes no keys: Enter there plays nobody (no 0x5D), and Escape does not log out (no 0x01):
+// the next messages are the delete request and the new character's.
+TEST_F(NewCharacterRoad, EnterAndEscapeOverTheHiddenListReachNothing) {
+    toCharacterList({{"Aldric", ""}, {"Brenna", ""}});
+    if (HasFatalFailure()) return;
+    tap(SLOT_X, slotY(1));
+    tap(448, 362); // delete: "Permanently delete Brenna?"
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_TRUE(control.key(VK_ESCAPE));
+    shot("44-delete-question.bmp");
+    tap(260, 308); // its yes
+    const Bytes del = next(*game);
+    ASSERT_FALSE(del.empty());
+    ASSERT_EQ(del[0], 0x83);
+    EXPECT_EQ(kvtest::field32(del, 31), 1u);
+    ASSERT_TRUE(game->sendMessage(msg::characterUpdate({{"Aldric", ""}})));
+    ASSERT_TRUE(control.frames(4));
+    tap(NEW_X, NEW_Y);
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_TRUE(control.key(VK_ESCAPE));
+    shot("45-professions-after-keys.bmp");
+    EXPECT_FALSE(showsMainMenu());
+    EXPECT_TRUE(showsArt(503, 103, 1417));
+    tap(560, 140); // warrior
+    tap(ARROW_X, ARROW_Y);
+    tap(300, 78);
+    ASSERT_TRUE(control.text("Ann"));
+    tap(ARROW_X, ARROW_Y);
+    tap(340, 158);
+    tap(ARROW_X, ARROW_Y);
+    checkFrame(next(*game), "Ann");
+}
+
 TEST_F(NewCharacterRoad, TheCustomChoiceWithoutCharacters) {
     toCharacterList({});
     if (HasFatalFailure()) return;

@@ -2,6 +2,7 @@
 // account panel's password saving, focus and arrow, the front-end buttons, the shard
 // choice's default and picks, the character list's slots and questions, the yes/no
 // question, and the login end that waits for an error box.
+#include "core/AppState.h"
 #include "core/Settings.h"
 #include "frontend/CLoginGump.h"
 #include "frontend/CMainMenuGump.h"
@@ -620,6 +621,58 @@ TEST_F(Screens, EnterStillChoosesTheDefaultShardAfterAPressOnTheList) {
     }
 }
 
+// Keys on the character list reach the screen that is shown. A press on a name selects it
+// and Enter plays it; after New or Delete the list is hidden under the profession screen or
+// the delete question, and neither Enter (which would play) nor Escape (which would log
+// out) reaches it there. Through the window messages, each case a fresh list.
+TEST_F(Screens, KeysOnTheCharacterListReachOnlyTheScreenShown) {
+    enum class Press { secondName, newCharacter, deleteCharacter };
+    for (Press what : {Press::secondName, Press::newCharacter, Press::deleteCharacter}) {
+        SCOPED_TRACE(int(what));
+        kvtest::InputDriver input;
+        const Bytes fonts = kvtest::demoFontsFile().bytes();
+        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+        FontManager::SetColorModes();
+        g_calls.clear();
+        loginHooks.createCharacterList();
+        loginHooks.addCharacter("Aldric", "", 0);
+        loginHooks.addCharacter("Brenna", "", 1);
+        loginHooks.showCharacterList();
+        CLoginGump* l = list();
+        ASSERT_NE(l, nullptr);
+        ASSERT_EQ(CGumpManager::focusGump, l);
+        CGump* pressed = l->nameFields[1];
+        if (what != Press::secondName) {
+            const ButtonCallback wanted = what == Press::newCharacter ? NewCharacterCallback : DeleteCharacterCallback;
+            for (CGump* c : children(l, [](CGump* c) { return c->IsButton() != 0; }))
+                if (static_cast<CButtonGump*>(c)->callback == wanted) pressed = c;
+            ASSERT_NE(pressed, l->nameFields[1]);
+        }
+        int32_t px = 4, py = 4;
+        CGump::GumpToScreenCoords(pressed, &px, &py);
+        input.run(40);
+        input.click(px, py);
+        input.run(40);
+        input.key(plat::VK_RETURN);
+        input.run(40);
+        if (what == Press::secondName) {
+            EXPECT_EQ(g_calls, (std::vector<std::string>{"enter Brenna  1"}));
+        } else {
+            input.key(plat::VK_ESCAPE);
+            input.run(40);
+            EXPECT_EQ(g_calls, std::vector<std::string>{});
+            EXPECT_EQ(FrontEnd::characterListGump, l) << "Escape went back from the hidden list";
+            EXPECT_TRUE(l->IsAlive());
+            EXPECT_FALSE(l->visible);
+            ASSERT_NE(CGumpManager::topGump, nullptr);
+            if (what == Press::newCharacter) EXPECT_EQ(CGumpManager::topGump, FrontEnd::professionGump);
+            else EXPECT_STREQ(CGumpManager::topGump->label, "DeleteChar gump");
+        }
+        kvtest::resetGumps();
+        FrontEnd::characterListGump = FrontEnd::professionGump = FrontEnd::mainMenuGump = nullptr;
+    }
+}
+
 TEST_F(Screens, AHundredAndOneShardsListAHundred) {
     std::vector<kvtest::shardmsg::Server> many;
     for (int i = 0; i < 101; ++i) many.push_back({uint16_t(i + 1), "S" + std::to_string(i), 0, 0, 1});
@@ -846,74 +899,97 @@ TEST_F(Screens, YesNoQuestionIsCentredCutAndAnswersOnlyByItsButtons) {
 }
 
 TEST_F(Screens, LoginCompleteWaitsForTheErrorBox) {
-    // The shard's error 0x53, then at once the login confirmation and login complete, each
-    // through its handler: the box stays to be read, and the login ends when the player
-    // dismisses it (its button or Enter). Going back to the main menu with the box still up
-    // takes the waiting end of the login with it, and so does the "Closing..." box of a
-    // wrong password, whose button goes back there.
-    static int finished;
-    finished = 0;
-    loginHooks.loadCharacterSettings = [] { ++finished; };
-    enum class Dismiss { Button, Enter, MainMenu };
+    // Login complete (0x55) after the error message 0x53 of a login that plays on (code 2),
+    // through its handler: the box stays to be read, and the login ends (the character's
+    // settings, then its desktop) once the box is gone: by its button, Enter, or closed any
+    // other way, at the character list as in the world. Going back to the main menu with the
+    // box still up takes the waiting end with it, and so does the "Closing..." box of a
+    // wrong password, whose button goes back there; an end that waited while another
+    // connection became the current one is dropped. Without a box the login ends at once.
+    // Through the window messages and the gump updates, each case afresh.
+    static std::vector<std::string> ends;
+    loginHooks.loadCharacterSettings = [] { ends.push_back("settings"); };
+    loginHooks.restoreDesktop = [] { ends.push_back("desktop"); };
+    const std::vector<std::string> ended{"settings", "desktop"};
+    const char* const playing = "This character already exists.\nPlaying...";
+    enum class Dismiss { none, button, enter, closed, mainMenu };
     const struct {
         const char* what;
-        uint8_t code;
-        bool list;
+        bool inWorld;
+        uint8_t code; // 0xFF: no error message
         Dismiss how;
+        bool otherConnection;
         const char* text;
         bool finishes;
     } cases[] = {
-        {"button", 2, true, Dismiss::Button, "This character already exists.\nPlaying...", true},
-        {"Enter", 2, true, Dismiss::Enter, "This character already exists.\nPlaying...", true},
-        {"main menu", 2, true, Dismiss::MainMenu, "This character already exists.\nPlaying...", false},
-        {"closing box", 0, false, Dismiss::Button, "You entered an incorrect password.  Closing...", false},
+        {"no box", false, 0xFF, Dismiss::none, false, nullptr, true},
+        {"button", false, 2, Dismiss::button, false, playing, true},
+        {"Enter", false, 2, Dismiss::enter, false, playing, true},
+        {"main menu", false, 2, Dismiss::mainMenu, false, playing, false},
+        {"closing box", false, 0, Dismiss::button, false, "You entered an incorrect password.  Closing...", false},
+        {"world: button", true, 2, Dismiss::button, false, playing, true},
+        {"world: Enter", true, 2, Dismiss::enter, false, playing, true},
+        {"world: closed otherwise", true, 2, Dismiss::closed, false, playing, true},
+        {"world: another connection, Enter", true, 2, Dismiss::enter, true, playing, false},
+        {"world: another connection, button", true, 2, Dismiss::button, true, playing, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // Entering the world closes the front end: each round starts at a new main menu.
-        if (!FrontEnd::mainMenuGump) FrontEnd::CreateMainMenu();
-        finished = 0;
-        if (c.list) {
-            loginHooks.createCharacterList();
-            loginHooks.addCharacter("Aldric", "", 0);
-            loginHooks.showCharacterList();
+        kvtest::InputDriver input;
+        const Bytes fonts = kvtest::demoFontsFile().bytes();
+        FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+        FontManager::SetColorModes();
+        ends.clear();
+        // (The return to the main menu replaces the connection: each case takes the current one.)
+        CClientSock* const mainConnection = g_currentSocket;
+        AppState::inWorld = c.inWorld;
+        if (!c.inWorld) {
+            FrontEnd::CreateMainMenu();
+            if (c.code != 0) {
+                loginHooks.createCharacterList();
+                loginHooks.addCharacter("Aldric", "", 0);
+                loginHooks.showCharacterList();
+            }
         }
 
-        kvtest::deliverToHandler(kvtest::shardmsg::errorCode(c.code));
-        auto* box = static_cast<CWaitingGump*>(CGumpManager::errorBoxGump);
-        ASSERT_TRUE(box && box->IsAlive());
-        EXPECT_EQ(box->text, c.text);
+        CWaitingGump* box = nullptr;
+        if (c.code != 0xFF) {
+            kvtest::deliverToHandler(kvtest::shardmsg::errorCode(c.code));
+            box = static_cast<CWaitingGump*>(CGumpManager::errorBoxGump);
+            ASSERT_TRUE(box && box->IsAlive());
+            EXPECT_EQ(box->text, c.text);
+        }
         kvtest::shardmsg::Placement place;
         place.serial = 0x1234;
         place.x = 64;
         place.y = 64;
         kvtest::deliverToHandler(kvtest::shardmsg::loginConfirm(place));
         kvtest::deliverToHandler(kvtest::shardmsg::loginComplete());
-        ASSERT_NE(FrontEnd::mainMenuGump, nullptr);
-        {
-            CGumpManager::DispatchScope step; // as the gump manager's update runs it
-            FrontEnd::mainMenuGump->Update();
+        input.run(40);
+        if (box) {
+            EXPECT_EQ(ends, std::vector<std::string>{});
+            ASSERT_TRUE(box->IsAlive()) << "the box closed before it could be read";
+            EXPECT_EQ(CGumpManager::errorBoxGump, box);
+            if (c.otherConnection) g_currentSocket = ShardConnections::Create();
+            int32_t bx = 4, by = 4;
+            CGump::GumpToScreenCoords(box->firstChild, &bx, &by);
+            switch (c.how) {
+            case Dismiss::button: input.click(bx, by); break;
+            case Dismiss::enter: input.key(plat::VK_RETURN); break;
+            case Dismiss::closed: box->Destroy(1); break;
+            case Dismiss::mainMenu: ReturnToMainMenu(nullptr); break;
+            case Dismiss::none: break;
+            }
+            input.run(40);
+            // (The box is freed by now: only the manager's pointer is read.)
+            EXPECT_EQ(CGumpManager::errorBoxGump, nullptr);
         }
-        EXPECT_EQ(finished, 0);
-        ASSERT_TRUE(box->IsAlive()) << "the box closed before it could be read";
-        EXPECT_EQ(CGumpManager::errorBoxGump, box);
-
-        switch (c.how) {
-        case Dismiss::Button: {
-            auto* button = static_cast<CButtonGump*>(box->firstChild);
-            button->callback(box);
-            break;
-        }
-        case Dismiss::Enter: box->OnKey(13); break;
-        case Dismiss::MainMenu: ReturnToMainMenu(nullptr); break;
-        }
-        EXPECT_EQ(CGumpManager::errorBoxGump, nullptr);
-        if (FrontEnd::mainMenuGump) {
-            CGumpManager::DispatchScope step;
-            FrontEnd::mainMenuGump->Update();
-        }
-        EXPECT_EQ(finished, c.finishes ? 1 : 0);
-        EXPECT_EQ(FrontEnd::mainMenuGump != nullptr, !c.finishes);
+        EXPECT_EQ(ends, c.finishes ? ended : std::vector<std::string>{});
+        kvtest::resetGumps();
+        FrontEnd::mainMenuGump = FrontEnd::acctLoginGump = FrontEnd::characterListGump = nullptr;
+        FrontEnd::ForgetDeferredLogin();
+        AppState::inWorld = false;
+        if (c.otherConnection) g_currentSocket = mainConnection;
     }
 }
 

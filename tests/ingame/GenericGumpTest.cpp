@@ -436,6 +436,27 @@ TEST_F(GenericGumpWire, PageButtonsSwitchesAndTyping) {
     EXPECT_EQ(r.entries[0].second, u"abcx");
 }
 
+// A page button ends the typing: the entry of the page left behind takes no more keys, and
+// the reply carries it as it was typed.
+TEST_F(GenericGumpWire, APageButtonEndsTheTypingInTheEntryItHides) {
+    GenericGump* g = make("{resizepic 0 0 2600 300 200}"
+                          "{page 1}{textentry 10 10 100 18 1 77 0}{button 0 60 1150 1151 0 2 0}"
+                          "{page 0}{button 250 170 1150 1151 1 0 9}");
+    click(g, 15, 15);
+    ASSERT_EQ(CGumpManager::focusGump, g);
+    input.text("ab");
+    click(g, 5, 65); // to page 2
+    EXPECT_EQ(g->currentPage, 2);
+    EXPECT_NE(CGumpManager::focusGump, g);
+    EXPECT_EQ(g->focusedEntry, nullptr);
+    input.text("zz");
+    click(g, 255, 175);
+    const sm::GumpReply r = next();
+    EXPECT_EQ(r.button, 9u);
+    ASSERT_EQ(r.entries.size(), 1u);
+    EXPECT_EQ(r.entries[0].second, u"ab");
+}
+
 TEST_F(GenericGumpWire, AnEntryTakesNoMoreThan239Characters) {
     GenericGump* g = make("{textentry 0 0 100 18 1 5 0}{button 0 40 1150 1151 1 0 1}", {std::u16string(230, u'a')});
     click(g, 5, 5);

@@ -166,16 +166,21 @@ TEST_F(GumpTree, BringToFrontAndTheListEnds) {
     EXPECT_EQ(bark->y, 5);
 }
 
-// Bringing a gump forward takes the keyboard from a field of another window, not from a
-// window that holds it and comes forward itself or through a control inside it.
-TEST_F(GumpTree, BringToFrontKeepsTheFocusInsideTheGumpBroughtForward) {
+// Bringing a gump forward keeps the keyboard only in a control of that gump: a window that
+// holds it itself, or a control of another window, loses it (ending its editing), also
+// when the window comes forward through a control inside it. With keepFocus nothing is
+// released.
+TEST_F(GumpTree, BringToFrontKeepsTheFocusOnlyInAControlOfTheGumpBroughtForward) {
     enum Who { other, holder, holdersChild, holdersGrandchild, childOfFront };
     const struct {
         Who front;
+        int32_t keepFocus;
         bool kept;
-    } cases[] = {{other, false}, {holder, true}, {holdersChild, true}, {holdersGrandchild, true}, {childOfFront, true}};
+    } cases[] = {{other, 0, false},         {holder, 0, false},      {holdersChild, 0, false},
+                 {holdersGrandchild, 0, false}, {childOfFront, 0, true}, {other, 1, true},
+                 {holdersChild, 1, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.front));
+        SCOPED_TRACE(testing::Message() << int(c.front) << " keep " << c.keepFocus);
         TestGump* window = linked<TestGump>(nullptr, 0, 0, 100, 100, 1);
         TestGump* list = linked<TestGump>(window, 5, 5, 50, 50, 2);
         TestGump* arrow = linked<TestGump>(list, 1, 1, 5, 5, 3);
@@ -185,7 +190,7 @@ TEST_F(GumpTree, BringToFrontKeepsTheFocusInsideTheGumpBroughtForward) {
         CGumpManager::focusGump = window;
         if (c.front == childOfFront) CGumpManager::focusGump = field, front = another;
         CGump* const holding = CGumpManager::focusGump;
-        CGump::BringToFront(front, 0);
+        CGump::BringToFront(front, c.keepFocus);
         EXPECT_EQ(CGumpManager::focusGump, c.kept ? holding : nullptr);
         CGumpManager::focusGump = nullptr;
         kvtest::resetGumps();
@@ -231,6 +236,31 @@ TEST_F(GumpTree, MoveClampsAndMinimiseGrid) {
     CGump::Restore(d);
     CGump::Minimize(d);
     EXPECT_EQ(d->x, 211);
+}
+
+// A restored window holds no cell of the grid: minimised again it takes a free cell, not the
+// one another window took meanwhile, and closing it frees only the cell it holds.
+TEST_F(GumpTree, ARestoredWindowGivesItsMinimiseCellUpForGood) {
+    AutoArrangeMinimized = 1;
+    TestGump* a = linked<TestGump>(nullptr, 300, 300, 50, 50, 1);
+    TestGump* b = linked<TestGump>(nullptr, 310, 310, 50, 50, 1);
+    CGump::Minimize(a);
+    CGump::Minimize(b);
+    CGump::Restore(a);
+    TestGump* c = linked<TestGump>(nullptr, 0, 0, 50, 50, 1);
+    CGump::Minimize(c);
+    EXPECT_EQ(c->x, 16);
+    EXPECT_EQ(c->y, 16);
+    CGump::Minimize(a);
+    EXPECT_EQ(a->x, 16);
+    EXPECT_EQ(a->y, 144) << "two minimised windows in one cell";
+    CGump::Restore(a);
+    a->Destroy(1);
+    TestGump* e = linked<TestGump>(nullptr, 0, 0, 50, 50, 1);
+    CGump::Minimize(e);
+    EXPECT_EQ(e->x, 16);
+    EXPECT_EQ(e->y, 144) << "the close freed another window's cell";
+    AutoArrangeMinimized = 0;
 }
 
 TEST_F(GumpTree, ClosingGivesUpEveryRoleAndFreesLater) {

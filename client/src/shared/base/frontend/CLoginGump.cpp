@@ -174,6 +174,8 @@ int32_t CLoginGump::OnKey(int32_t key) {
     return 0;
 }
 
+void CLoginGump::Update() { FrontEnd::KeepKeyboardOnScreen(this); }
+
 void CLoginGump::OnChildEnter(CGump*) { PlayCharacterCallback(this); }
 void CLoginGump::OnChildEscape(CGump*) { CharListBackCallback(this); }
 void CLoginGump::OnChildClicked(CGump* child) { SelectSlot(slotOf(child)); }

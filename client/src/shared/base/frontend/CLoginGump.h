@@ -31,6 +31,8 @@ public:
     // Enter plays and Escape goes back: the name fields are read-only and take no keys, so
     // the list itself holds the keyboard focus while it is shown.
     int32_t OnKey(int32_t key) override;
+    // The keyboard comes back to the shown list after a press on a name or a button.
+    void Update() override;
     void OnChildChanged(CGump*) override {}
     void OnChildEnter(CGump* child) override;
     void OnChildEscape(CGump* child) override;

@@ -121,10 +121,7 @@ void CMainMenuGump::OnLButtonDown(int32_t, int32_t) { CGump::BringToFront(this, 
 void CMainMenuGump::OnLButtonUp(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
 void CMainMenuGump::OnRButtonUp(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
 void CMainMenuGump::OnMouseOver(int32_t, int32_t) { MouseManager::SetCursor(17); }
-void CMainMenuGump::Update() {
-    FrontEnd::CheckDeferredLogin();
-    if (IsAlive()) updateChildren(this);
-}
+void CMainMenuGump::Update() { updateChildren(this); }
 
 // --- the account panel ------------------------------------------------------------------------
 

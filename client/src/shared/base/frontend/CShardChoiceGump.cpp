@@ -94,6 +94,8 @@ int32_t CShardChoiceGump::OnKey(int32_t key) {
 
 void CShardChoiceGump::OnChildEnter(CGump*) { ChooseShard(this, defaultShardId); }
 
+void CShardChoiceGump::Update() { FrontEnd::KeepKeyboardOnScreen(this); }
+
 void CShardChoiceGump::AutoChoose() {
     if (listedWithName(defaultShardId)) ChooseShard(this, defaultShardId);
 }

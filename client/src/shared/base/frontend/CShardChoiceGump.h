@@ -26,6 +26,8 @@ public:
     void OnLButtonUp(int32_t x, int32_t y) override;
     int32_t OnKey(int32_t key) override;
     void OnChildEnter(CGump* child) override;
+    // Enter reaches the screen after a press on its list or its buttons.
+    void Update() override;
 
     int32_t selectedShardId = 0;
     char defaultShardName[64] = {};

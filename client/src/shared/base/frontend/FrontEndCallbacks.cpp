@@ -110,12 +110,6 @@ void FinishLoginCallback(CGump* box) {
     FrontEnd::FinishLogin();
 }
 
-void FinishLoginWhenReady() {
-    // A box of the error handler that is still up gets this step as its button.
-    if (FrontEnd::DeferToErrorBox(FinishLoginCallback)) return;
-    FrontEnd::FinishLogin();
-}
-
 bool PercentEncode(const char* text, char* out, size_t outSize) {
     static const char hex[] = "0123456789ABCDEF";
     size_t n = 0;

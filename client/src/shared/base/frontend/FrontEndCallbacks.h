@@ -26,8 +26,6 @@ void QuitToMainMenuCallback(CGump* question);
 // The login-complete step: the login finishes at once unless a message box of the error
 // handler is open; then it finishes when the player dismisses the box.
 void FinishLoginCallback(CGump* unused);
-// Called by the login-complete handler.
-void FinishLoginWhenReady();
 
 // The server-list fetch: connections opened to the shards named in servers.txt (or, when
 // it is missing, in servers.tmp fetched from the service). Returns their count.

@@ -91,7 +91,16 @@ void ReplaceMainMenu() {
 }
 
 namespace {
-void (*g_deferredFinish)(CGump*) = nullptr;
+// The end of a login that waits for the error box, and the connection whose login it ends.
+struct DeferredLogin {
+    void (*finish)(CGump*) = nullptr;
+    const CClientSock* connection = nullptr;
+};
+DeferredLogin g_deferred;
+
+// A waiting end belongs to the connection that completed the login: once another one is the
+// current connection (a switch, a lost shard), it is dropped and the box only closes.
+bool deferredEndIsStale() { return g_deferred.finish && g_deferred.connection != g_currentSocket; }
 } // namespace
 
 bool DeferToErrorBox(void (*finish)(CGump*)) {
@@ -101,19 +110,24 @@ bool DeferToErrorBox(void (*finish)(CGump*)) {
     for (CGump* child = CGumpManager::errorBoxGump->firstChild; child; child = child->nextSibling)
         if (child->IsButton()) static_cast<CButtonGump*>(child)->callback = finish;
     // Enter, and any other way the box closes, finishes as well (CheckDeferredLogin).
-    g_deferredFinish = finish;
+    g_deferred = {finish, g_currentSocket};
     return true;
 }
 
 void CheckDeferredLogin() {
-    if (!g_deferredFinish || alive(CGumpManager::errorBoxGump)) return;
-    void (*finish)(CGump*) = g_deferredFinish;
-    g_deferredFinish = nullptr;
+    if (!g_deferred.finish) return;
+    if (deferredEndIsStale()) {
+        g_deferred = {};
+        return;
+    }
+    if (alive(CGumpManager::errorBoxGump)) return;
+    void (*finish)(CGump*) = g_deferred.finish;
     finish(nullptr);
+    g_deferred = {};
 }
 
 void ForgetDeferredLogin() {
-    g_deferredFinish = nullptr;
+    g_deferred = {};
     if (alive(CGumpManager::errorBoxGump)) CGumpManager::errorBoxGump->Destroy(1);
     CGumpManager::errorBoxGump = nullptr;
 }
@@ -126,8 +140,17 @@ void HoldErrorBox() {
 }
 
 void FinishLogin() {
-    g_deferredFinish = nullptr;
-    LoginHandshake::FinishLogin();
+    const bool stale = deferredEndIsStale();
+    g_deferred = {};
+    if (!stale) LoginHandshake::FinishLogin();
+}
+
+void KeepKeyboardOnScreen(CGump* screen) {
+    if (!alive(screen) || !screen->visible || CGumpManager::focusGump || CGumpManager::modalGump) return;
+    // Overhead texts and tooltips lie over every window without taking the keys.
+    for (CGump* g = CGumpManager::topGump; g != screen; g = g->nextSibling)
+        if (!g || (g->visible && !g->IsBark() && !g->IsToolTipGump())) return;
+    CGumpManager::SetFocusGump(screen);
 }
 
 void OpenProgressBox(CGump* hidden, const char* text, bool hideButton) {
@@ -304,6 +327,7 @@ void FillLoginHooks(LoginHooks& h) {
 void FillUiHooks(UiHooks& h) {
     h.returnToMainMenu = [] { ReturnToMainMenu(nullptr); };
     h.chooseShard = [](CGump* list, int32_t id, const char*) { PickShard(list, id); };
+    h.frontEndUpdate = CheckDeferredLogin;
     h.shardListAbandoned = [] {
         if (!alive(mainMenuGump)) CreateMainMenu();
         if (g_currentSocket) g_currentSocket->Close();

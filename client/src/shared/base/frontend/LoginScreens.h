@@ -37,18 +37,27 @@ extern char currentCharacterPassword[30];
 void CreateMainMenu();
 // Closes the main menu when there is one and makes a new one.
 void ReplaceMainMenu();
-// The enter-world routine of the login handshake.
+// The enter-world routine of the login handshake (nothing when the end that waited for the
+// error box belongs to a connection that is no longer the current one).
 void FinishLogin();
 // With the error handler's message box (CGumpManager::errorBoxGump) open, the login's
 // end waits for it: `finish` runs when the box is dismissed (its button, Enter, or its
 // closing), and true is returned; false when no such box is open.
 bool DeferToErrorBox(void (*finish)(CGump*));
-// Runs a waiting `finish` once its box is gone (the main menu's update tick).
+// Runs a waiting `finish` once its box is gone (after every gump update, in the front end
+// and in the world).
 void CheckDeferredLogin();
 // The error box becomes the waiting gump just opened (which stops being the current one).
 void HoldErrorBox();
 // No login end waits any more, and the error box is closed (a new front end, a reset).
 void ForgetDeferredLogin();
+
+// A screen that answers Enter itself (the shard choice, the character list) takes the
+// keyboard back, once per update, while it is shown as the front-most window and no gump
+// holds the keyboard: a press on one of its controls brings that control forward, which
+// takes the keyboard from the screen. A dialog or box over it, or a hidden screen (under
+// the character creation or a question), keeps nothing.
+void KeepKeyboardOnScreen(CGump* screen);
 
 // The current waiting gump: a progress box (busy, large, taking every click) or a message
 // box (modal), either showing `hidden` again when dismissed.

@@ -343,14 +343,10 @@ void CGump::HandleButtonPress(int32_t) {}
 
 void CGump::BringToFront(CGump* gump, int32_t keepFocus) {
     if (!ValidGump(gump, __LINE__) || gump->IsCharCreationGump()) return;
-    if (!keepFocus && CGumpManager::focusGump && CGumpManager::focusGump->parent != gump) {
-        // A field of another window loses the keyboard; a window that holds it itself keeps
-        // it when it, or a control inside it, comes to the front (the shard screen's Enter
-        // after a press on its list or its buttons).
-        bool holdsFocus = false;
-        for (CGump* g = gump; g && !holdsFocus; g = g->parent) holdsFocus = g == CGumpManager::focusGump;
-        if (!holdsFocus) CGumpManager::ReleaseFocusGump();
-    }
+    // Only a control of this gump keeps the keyboard: a window that holds it itself ends its
+    // editing, so keys typed after a press on one of its controls never reach a part of it
+    // that a button has hidden (a page, a dialog over a hidden screen).
+    if (!keepFocus && CGumpManager::focusGump && CGumpManager::focusGump->parent != gump) CGumpManager::ReleaseFocusGump();
     CGump*& first = gump->parent ? gump->parent->firstChild : CGumpManager::topGump;
     if (first != gump) Link(gump, gump->parent);
     if (!gump->IsBark()) {
@@ -444,7 +440,10 @@ void CGump::Restore(CGump* gump) {
     gump->x = gump->restoreX;
     gump->y = gump->restoreY;
     gump->minimized = 0;
+    // The cell is given up with its coordinates: the next minimise reserves a free one (the
+    // cell may be another window's by then), and a close does not free a cell it left.
     if (gump->minimizeCellX != 0) ReleaseMinimizeSlot(gump->minimizeCellX, gump->minimizeCellY);
+    gump->minimizeCellX = gump->minimizeCellY = 0;
 }
 
 void ReserveMinimizeSlot(int32_t* rx, int32_t* ry) {

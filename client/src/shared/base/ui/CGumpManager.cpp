@@ -491,6 +491,7 @@ void Update() {
         g = updateLoopNext;
     }
     updateLoopNext = nullptr;
+    uiHooks.frontEndUpdate();
 }
 
 void UpdateBarkPositions() {

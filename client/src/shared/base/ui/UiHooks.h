@@ -108,6 +108,9 @@ struct UiHooks {
     // The shard list closed without a pick: the main menu comes back (made when none is
     // open), the login connection is closed and the window title set back.
     void (*shardListAbandoned)() = [] { HookNotWired("UiHooks::shardListAbandoned"); };
+    // The front end's step after every gump update, in the front end and in the world alike:
+    // a login end that waits for a message box runs once the box is gone, however it closed.
+    void (*frontEndUpdate)() = [] { HookNotWired("UiHooks::frontEndUpdate"); };
 
     // The options window's scroll bar: an arrow step (down 1, up 0) and a thumb drag.
     void (*optionsScrollStep)(CGump* options, int32_t down, CGump* bar) = [](CGump*, int32_t, CGump*) {
@@ -194,6 +197,7 @@ struct UiHooks {
         visit("chooseShard", &UiHooks::chooseShard);
         visit("pingServers", &UiHooks::pingServers);
         visit("shardListAbandoned", &UiHooks::shardListAbandoned);
+        visit("frontEndUpdate", &UiHooks::frontEndUpdate);
         visit("optionsScrollStep", &UiHooks::optionsScrollStep);
         visit("optionsScrollThumb", &UiHooks::optionsScrollThumb);
         visit("optionsColorPicked", &UiHooks::optionsColorPicked);
