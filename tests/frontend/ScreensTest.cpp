@@ -34,6 +34,7 @@
 #include "support/TempDir.h"
 #include "LanguageSection.h"
 #include "frontend/CCharCreationGump.h"
+#include "app/CApp.h"
 #include "app/TimerGate.h"
 #include "app/multcli.h"
 #include "platform/Window.h"
@@ -905,7 +906,7 @@ TEST_F(Screens, LoginCompleteWaitsForTheErrorBox) {
     // other way, at the character list as in the world. Going back to the main menu with the
     // box still up takes the waiting end with it, and so does the "Closing..." box of a
     // wrong password, whose button goes back there; an end that waited while another
-    // connection became the current one is dropped. Without a box the login ends at once.
+    // connection became the current one, or while its session ended, is dropped. Without a box the login ends at once.
     // Through the window messages and the gump updates, each case afresh.
     static std::vector<std::string> ends;
     loginHooks.loadCharacterSettings = [] { ends.push_back("settings"); };
@@ -913,25 +914,28 @@ TEST_F(Screens, LoginCompleteWaitsForTheErrorBox) {
     const std::vector<std::string> ended{"settings", "desktop"};
     const char* const playing = "This character already exists.\nPlaying...";
     enum class Dismiss { none, button, enter, closed, mainMenu };
+    enum class Connection { same, other, sessionEnded };
     const struct {
         const char* what;
         bool inWorld;
         uint8_t code; // 0xFF: no error message
         Dismiss how;
-        bool otherConnection;
+        Connection connection;
         const char* text;
         bool finishes;
     } cases[] = {
-        {"no box", false, 0xFF, Dismiss::none, false, nullptr, true},
-        {"button", false, 2, Dismiss::button, false, playing, true},
-        {"Enter", false, 2, Dismiss::enter, false, playing, true},
-        {"main menu", false, 2, Dismiss::mainMenu, false, playing, false},
-        {"closing box", false, 0, Dismiss::button, false, "You entered an incorrect password.  Closing...", false},
-        {"world: button", true, 2, Dismiss::button, false, playing, true},
-        {"world: Enter", true, 2, Dismiss::enter, false, playing, true},
-        {"world: closed otherwise", true, 2, Dismiss::closed, false, playing, true},
-        {"world: another connection, Enter", true, 2, Dismiss::enter, true, playing, false},
-        {"world: another connection, button", true, 2, Dismiss::button, true, playing, false},
+        {"no box", false, 0xFF, Dismiss::none, Connection::same, nullptr, true},
+        {"button", false, 2, Dismiss::button, Connection::same, playing, true},
+        {"Enter", false, 2, Dismiss::enter, Connection::same, playing, true},
+        {"main menu", false, 2, Dismiss::mainMenu, Connection::same, playing, false},
+        {"closing box", false, 0, Dismiss::button, Connection::same, "You entered an incorrect password.  Closing...", false},
+        {"world: button", true, 2, Dismiss::button, Connection::same, playing, true},
+        {"world: Enter", true, 2, Dismiss::enter, Connection::same, playing, true},
+        {"world: closed otherwise", true, 2, Dismiss::closed, Connection::same, playing, true},
+        {"world: another connection, Enter", true, 2, Dismiss::enter, Connection::other, playing, false},
+        {"world: another connection, button", true, 2, Dismiss::button, Connection::other, playing, false},
+        {"world: the session ended, Enter", true, 2, Dismiss::enter, Connection::sessionEnded, playing, false},
+        {"world: the session ended, button", true, 2, Dismiss::button, Connection::sessionEnded, playing, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -970,7 +974,11 @@ TEST_F(Screens, LoginCompleteWaitsForTheErrorBox) {
             EXPECT_EQ(ends, std::vector<std::string>{});
             ASSERT_TRUE(box->IsAlive()) << "the box closed before it could be read";
             EXPECT_EQ(CGumpManager::errorBoxGump, box);
-            if (c.otherConnection) g_currentSocket = ShardConnections::Create();
+            if (c.connection == Connection::other) g_currentSocket = ShardConnections::Create();
+            // (The session's end keeps the current connection: a new one can take the
+            // address of the one freed, which the connection check alone would not see.)
+            if (c.connection == Connection::sessionEnded) CApp::EndSession();
+            ASSERT_TRUE(box->IsAlive()) << "the session's end closed the box before it could be read";
             int32_t bx = 4, by = 4;
             CGump::GumpToScreenCoords(box->firstChild, &bx, &by);
             switch (c.how) {
@@ -989,7 +997,7 @@ TEST_F(Screens, LoginCompleteWaitsForTheErrorBox) {
         FrontEnd::mainMenuGump = FrontEnd::acctLoginGump = FrontEnd::characterListGump = nullptr;
         FrontEnd::ForgetDeferredLogin();
         AppState::inWorld = false;
-        if (c.otherConnection) g_currentSocket = mainConnection;
+        if (c.connection == Connection::other) g_currentSocket = mainConnection;
     }
 }
 

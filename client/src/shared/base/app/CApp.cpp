@@ -59,6 +59,7 @@
 #include "ui/SkillNames.h"
 #include "app/MacroActions.h"
 #include "app/UiHooksSetup.h"
+#include "frontend/LoginScreens.h"
 
 #include "platform/Clock.h"
 #include "platform/Random.h"
@@ -640,6 +641,9 @@ void EndSession() {
     });
     // messenger: the help-queue entry, its box and its highlighted customer.
     ResetGMQueue();
+    // frontend: a login end that waits for the error box ends this connection's login; the
+    // box stays up to be read.
+    FrontEnd::DropDeferredLogin();
     // The remembered strength, dexterity and intelligence belong to the character that
     // left: the next one's first status report tells no change.
     if (CPlayerMobile* player = CObjectManager::GetPlayer())

@@ -95,12 +95,17 @@ namespace {
 struct DeferredLogin {
     void (*finish)(CGump*) = nullptr;
     const CClientSock* connection = nullptr;
+    // Set when that connection's session ended: a new connection can be given the freed
+    // one's address, so the comparison alone would not see it.
+    bool sessionEnded = false;
 };
 DeferredLogin g_deferred;
 
 // A waiting end belongs to the connection that completed the login: once another one is the
 // current connection (a switch, a lost shard), it is dropped and the box only closes.
-bool deferredEndIsStale() { return g_deferred.finish && g_deferred.connection != g_currentSocket; }
+bool deferredEndIsStale() {
+    return g_deferred.finish && (g_deferred.sessionEnded || g_deferred.connection != g_currentSocket);
+}
 } // namespace
 
 bool DeferToErrorBox(void (*finish)(CGump*)) {
@@ -130,6 +135,10 @@ void ForgetDeferredLogin() {
     g_deferred = {};
     if (alive(CGumpManager::errorBoxGump)) CGumpManager::errorBoxGump->Destroy(1);
     CGumpManager::errorBoxGump = nullptr;
+}
+
+void DropDeferredLogin() {
+    if (g_deferred.finish) g_deferred.sessionEnded = true;
 }
 
 void HoldErrorBox() {

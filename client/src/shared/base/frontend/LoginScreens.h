@@ -51,6 +51,9 @@ void CheckDeferredLogin();
 void HoldErrorBox();
 // No login end waits any more, and the error box is closed (a new front end, a reset).
 void ForgetDeferredLogin();
+// The session whose login end waits for the box is over: the box stays up to be read, and
+// its close ends no login.
+void DropDeferredLogin();
 
 // A screen that answers Enter itself (the shard choice, the character list) takes the
 // keyboard back, once per update, while it is shown as the front-most window and no gump
