@@ -1,8 +1,11 @@
 // The real client beside the seams of the world's wrapping part, taken there through the
 // login screens and moved along them by the scripted shard (0x20): a ground target picked
-// across a seam is answered with the map's own cell, the one the server knows.
+// across a seam is answered with the map's own cell, the one the server knows, and so is
+// an item put down there.
 #include "support/ClientRun.h"
+#include "support/datagen/DemoMap.h"
 #include "support/testshard/PlacementMessages.h"
+#include "support/testshard/WorldMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,18 @@ protected:
         enterWorld(place);
     }
     void TearDown() override { finish(); }
+
+    // The middle of a cell's ground, (dx, dy) from the player's in the middle of the view.
+    static int screenX(int dx, int dy) { return 320 + (dx - dy) * 22; }
+    static int screenY(int dx, int dy) { return 240 + (dx + dy) * 22; }
+    void moveTo(uint16_t x, uint16_t y) {
+        msg::PlayerUpdate p;
+        p.serial = kPlayer;
+        p.x = x;
+        p.y = y;
+        ASSERT_TRUE(game->sendMessage(msg::playerUpdate(p)));
+        ASSERT_TRUE(control.frames(6));
+    }
 };
 
 TEST_F(WrapSeamEndToEnd, AGroundTargetAcrossTheSeamIsAnsweredWithTheMapCell) {
@@ -43,16 +58,10 @@ TEST_F(WrapSeamEndToEnd, AGroundTargetAcrossTheSeamIsAnsweredWithTheMapCell) {
     uint32_t cursor = 0x60;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        msg::PlayerUpdate p;
-        p.serial = kPlayer;
-        p.x = c.px;
-        p.y = c.py;
-        ASSERT_TRUE(game->sendMessage(msg::playerUpdate(p)));
-        ASSERT_TRUE(control.frames(6));
+        moveTo(c.px, c.py);
         ASSERT_TRUE(game->sendMessage(msg::targetRequest(1, ++cursor)));
         ASSERT_TRUE(control.frames(3));
-        // The middle of the picked cell's ground, the player's in the middle of the view.
-        tap(320 + (c.dx - c.dy) * 22, 240 + (c.dx + c.dy) * 22);
+        tap(screenX(c.dx, c.dy), screenY(c.dx, c.dy));
         const msg::TargetAnswer ground = msg::readTargetAnswer(nextWithId(*game, 0x6C));
         ASSERT_TRUE(ground.ok);
         EXPECT_EQ(ground.cursor, cursor);
@@ -61,6 +70,38 @@ TEST_F(WrapSeamEndToEnd, AGroundTargetAcrossTheSeamIsAnsweredWithTheMapCell) {
         EXPECT_EQ(ground.y, c.y);
     }
     shot("seam-target.bmp");
+}
+
+TEST_F(WrapSeamEndToEnd, AnItemPutDownAcrossTheSeamIsDroppedOnTheMapCell) {
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr uint32_t CRATE = 0x40007000;
+    msg::WorldItem crate;
+    crate.serial = CRATE;
+    crate.graphic = uint16_t(kvtest::DemoGraphic::ITEM_CRATE);
+    crate.x = 5117;
+    crate.y = 64;
+    crate.hasStatus = true;
+    crate.status = 0x20; // movable
+    ASSERT_TRUE(game->sendMessage(msg::worldItem(crate)));
+    ASSERT_TRUE(control.frames(6));
+    // From the cell west of the player to the second cell east, over the seam.
+    const int x = screenX(-1, 0), y = screenY(-1, 0) + 10, tx = screenX(2, 0), ty = screenY(2, 0);
+    ASSERT_TRUE(control.command("press " + std::to_string(x) + " " + std::to_string(y)));
+    ASSERT_TRUE(control.frames(2));
+    for (int step = 1; step <= 4; ++step) {
+        ASSERT_TRUE(control.move(x + (tx - x) * step / 4, y + (ty - y) * step / 4));
+        ASSERT_TRUE(control.frames(2));
+    }
+    ASSERT_TRUE(control.command("release " + std::to_string(tx) + " " + std::to_string(ty)));
+    const kvtest::Bytes lifted = nextWithId(*game, 0x07);
+    ASSERT_EQ(lifted.size(), 7u);
+    EXPECT_EQ(kvtest::field32(lifted, 1), CRATE);
+    const kvtest::Bytes laid = nextWithId(*game, 0x08);
+    ASSERT_EQ(laid.size(), 14u);
+    EXPECT_EQ(kvtest::field32(laid, 1), CRATE);
+    EXPECT_EQ((laid[5] << 8) | laid[6], 0) << "x";
+    EXPECT_EQ((laid[7] << 8) | laid[8], 64) << "y";
+    EXPECT_EQ(kvtest::field32(laid, 10), 0xFFFFFFFFu);
 }
 
 } // namespace
