@@ -226,7 +226,9 @@ void ToFrame(int32_t& x, int32_t& y) {
 
 void ToMapCell(int32_t& x, int32_t& y) {
     if (g_centerX >= WRAP_WIDTH) return;
-    x = WrapOnce(x, WRAP_WIDTH);
+    // The frame's cells lie within half the part of its centre: a cell of the eastern part
+    // (a last target kept from there) is none of them and stays.
+    if (x < 0 || (x >= WRAP_WIDTH && x - g_centerX < WRAP_WIDTH / 2)) x = WrapOnce(x, WRAP_WIDTH);
     y = WrapOnce(y, MAP_HEIGHT);
 }
 

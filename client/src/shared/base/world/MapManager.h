@@ -40,7 +40,8 @@ bool LineOfSight(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y2, int
 // x 10 shows cell 5110 at x -10). Cells of the frame and of the eastern part stay as they are.
 void ToFrame(int32_t& x, int32_t& y);
 // A cell of the centre's frame as the map's own cell, the one the server knows: in the
-// wrapping part x is brought into 0..5119 and y into 0..4095.
+// wrapping part x is brought into 0..5119 and y into 0..4095. A cell of the eastern part
+// far from the frame stays as it is.
 void ToMapCell(int32_t& x, int32_t& y);
 
 void MakeLandTile(int32_t x, int32_t y);
