@@ -86,13 +86,7 @@ TEST_F(WrapSeamEndToEnd, AnItemPutDownAcrossTheSeamIsDroppedOnTheMapCell) {
     ASSERT_TRUE(control.frames(6));
     // From the cell west of the player to the second cell east, over the seam.
     const int x = screenX(-1, 0), y = screenY(-1, 0) + 10, tx = screenX(2, 0), ty = screenY(2, 0);
-    ASSERT_TRUE(control.command("press " + std::to_string(x) + " " + std::to_string(y)));
-    ASSERT_TRUE(control.frames(2));
-    for (int step = 1; step <= 4; ++step) {
-        ASSERT_TRUE(control.move(x + (tx - x) * step / 4, y + (ty - y) * step / 4));
-        ASSERT_TRUE(control.frames(2));
-    }
-    ASSERT_TRUE(control.command("release " + std::to_string(tx) + " " + std::to_string(ty)));
+    drag(x, y, tx, ty);
     const kvtest::Bytes lifted = nextWithId(*game, 0x07);
     ASSERT_EQ(lifted.size(), 7u);
     EXPECT_EQ(kvtest::field32(lifted, 1), CRATE);
