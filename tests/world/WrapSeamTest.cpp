@@ -301,12 +301,20 @@ TEST(WrapSeam, TheFrameAcrossTheXSeamShowsTheWrappedBlocksStatics) {
     EXPECT_EQ(staticsAt(5117 - 5120, Y + 1), 1);
     EXPECT_EQ(staticsOf(PEBBLE), 2);
 
-    // Placed in the eastern part: its own statics, and nothing of the part west of it.
-    sm::PlayerUpdate east;
-    east.serial = w.player->serial;
-    east.x = 5121;
-    east.y = Y;
-    kvtest::deliverToHandler(sm::playerUpdate(east));
+    // Put back (0x20) and then into the eastern part beside the line between the parts:
+    // there its own statics, and nothing of the part west of it.
+    auto placeAt = [&](uint16_t x) {
+        sm::PlayerUpdate p;
+        p.serial = w.player->serial;
+        p.x = x;
+        p.y = Y;
+        kvtest::deliverToHandler(sm::playerUpdate(p));
+    };
+    placeAt(5118);
+    ASSERT_EQ(MapManager::GetCenterX(), 5118);
+    EXPECT_EQ(staticsAt(5120 + 2, Y + 1), 1);
+    EXPECT_EQ(staticsOf(PEBBLE), 2);
+    placeAt(5121);
     ASSERT_EQ(MapManager::GetCenterX(), 5121);
     EXPECT_EQ(staticsAt(5120, Y, kvtest::WalkGraphic::WALL), 1);
     EXPECT_EQ(staticsAt(5122, Y + 1), 1);

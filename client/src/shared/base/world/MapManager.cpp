@@ -37,6 +37,7 @@ constexpr int32_t DIGEST_TABLE_BYTES = BLOCK_COUNT / 2;
 
 int32_t g_centerX = 0, g_centerY = 0, g_centerZ = 0;
 int32_t g_cornerX = NO_CORNER, g_cornerY = NO_CORNER;
+bool g_windowEast = false; // the part of the map the loaded window's blocks come from
 int32_t g_loaded[LOADED_SLOTS];
 int32_t g_area = -1;
 int8_t g_corners[4];
@@ -360,16 +361,19 @@ int32_t frameBlock(int32_t bx, int32_t by, bool east) {
 
 void LoadStatics() {
     const int32_t cx = FloorDiv(g_centerX - RADIUS, 8), cy = FloorDiv(g_centerY - RADIUS, 8);
-    if (cx == g_cornerX && cy == g_cornerY) return;
     const bool east = g_centerX >= WRAP_WIDTH;
+    if (cx == g_cornerX && cy == g_cornerY && east == g_windowEast) return;
     // The map blocks of the window; the loaded list holds map blocks, so what is loaded
     // stays loaded whichever frame shows it (the window has fewer blocks than either
     // part's width, so no block shows twice).
     int32_t window[LOADED_SLOTS];
     for (int32_t j = 0; j < WINDOW_BLOCKS; ++j)
         for (int32_t i = 0; i < WINDOW_BLOCKS; ++i) window[j * WINDOW_BLOCKS + i] = frameBlock(cx + i, cy + j, east);
+    // After a jump over the line between the parts the frame's cells near it are the other
+    // part's: nothing loaded stays.
+    const bool samePart = east == g_windowEast;
     auto inWindow = [&](int32_t bx, int32_t by) {
-        return bx >= cx && bx < cx + WINDOW_BLOCKS && by >= cy && by < cy + WINDOW_BLOCKS;
+        return samePart && bx >= cx && bx < cx + WINDOW_BLOCKS && by >= cy && by < cy + WINDOW_BLOCKS;
     };
     for (CObj* o = CObjectManager::worldList.head; o;) {
         CObj* next = o->worldNext;
@@ -377,7 +381,7 @@ void LoadStatics() {
         o = next;
     }
     for (int32_t& b : g_loaded)
-        if (b >= 0 && std::find(std::begin(window), std::end(window), b) == std::end(window)) b = -1;
+        if (b >= 0 && (!samePart || std::find(std::begin(window), std::end(window), b) == std::end(window))) b = -1;
 
     std::vector<uint8_t> records;
     for (int32_t by = cy; by < cy + WINDOW_BLOCKS; ++by)
@@ -411,6 +415,7 @@ void LoadStatics() {
         }
     g_cornerX = cx;
     g_cornerY = cy;
+    g_windowEast = east;
 }
 
 int8_t GetLandZ(int32_t x, int32_t y) {
