@@ -90,16 +90,6 @@ protected:
         EXPECT_TRUE(control.frames(4));
         return framePixels(name);
     }
-    // A press at (x, y), the pointer moved in steps to (tx, ty) and released there.
-    void drag(int x, int y, int tx, int ty) {
-        ASSERT_TRUE(control.command("press " + std::to_string(x) + " " + std::to_string(y)));
-        ASSERT_TRUE(control.frames(2));
-        for (int step = 1; step <= 4; ++step) {
-            ASSERT_TRUE(control.move(x + (tx - x) * step / 4, y + (ty - y) * step / 4));
-            ASSERT_TRUE(control.frames(2));
-        }
-        ASSERT_TRUE(control.command("release " + std::to_string(tx) + " " + std::to_string(ty)));
-    }
     // Whether the box of a window placed at (x, y) with size (w, h) lies inside the view.
     bool inView(int x, int y, int w, int h) const {
         return x >= 0 && y >= 0 && x + w <= control.width() && y + h <= control.height();

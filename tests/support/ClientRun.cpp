@@ -128,6 +128,16 @@ void ClientRun::doubleTap(int x, int y) {
     ASSERT_TRUE(control.frames(3));
 }
 
+void ClientRun::drag(int x, int y, int tx, int ty) {
+    ASSERT_TRUE(control.command("press " + std::to_string(x) + " " + std::to_string(y)));
+    ASSERT_TRUE(control.frames(2));
+    for (int step = 1; step <= 4; ++step) {
+        ASSERT_TRUE(control.move(x + (tx - x) * step / 4, y + (ty - y) * step / 4));
+        ASSERT_TRUE(control.frames(2));
+    }
+    ASSERT_TRUE(control.command("release " + std::to_string(tx) + " " + std::to_string(ty)));
+}
+
 void ClientRun::resolveHelpCall(const std::string& shotName) {
     // The menu's list begins below the 4-pixel frame strip, 18 pixels a line.
     constexpr int BOX = 10, LINE = 8;

@@ -57,6 +57,8 @@ public:
     void tap(int x, int y);
     // Two taps on one point, inside the double-click time.
     void doubleTap(int x, int y);
+    // A press at (x, y), the pointer moved in steps to (tx, ty) and released there.
+    void drag(int x, int y, int tx, int ty);
     // The game masters' help-queue box (at 10, 10): the right button at its corner puts its
     // menu there (kept under `shotName`), and a tap on the eighth line, "Valid Counselor
     // Call", resolves the call.

@@ -244,6 +244,32 @@ TEST(MapStatics, LoadedOncePerBlockWhileInTheWindow) {
     EXPECT_EQ(worldCount(800), 1);
 }
 
+// Cells between the server's numbers and the frame round the centre: across the seam of the
+// wrapping part the frame's copy is the nearer one; the eastern part keeps its numbers.
+TEST(MapFrame, CellsAcrossTheSeamAreTheFramesCopyAndTheServersNumberBack) {
+    kvtest::WorldScene scene;
+    struct Case {
+        int32_t centreX, centreY, x, y; // a map cell
+        int32_t frameX, frameY;
+    } cases[] = {
+        {10, 50, 5110, 50, -10, 50},       {5110, 50, 5, 50, 5125, 50},     {50, 4090, 50, 3, 50, 4099},
+        {50, 2, 60, 4093, 60, -3},         {5110, 4090, 2, 1, 5122, 4097},  {10, 50, 30, 60, 30, 60},
+        {10, 50, 2600, 50, 2600 - 5120, 50}, {5125, 50, 5130, 50, 5130, 50}, {5125, 50, 5, 50, 5, 50},
+        {10, 50, 5125, 50, 5125, 50}, // an eastern cell stays one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "centre " << c.centreX << "," << c.centreY << " cell " << c.x << "," << c.y);
+        MapManager::SetCenter(c.centreX, c.centreY, 0, 0);
+        int32_t x = c.x, y = c.y;
+        MapManager::ToFrame(x, y);
+        EXPECT_EQ(x, c.frameX);
+        EXPECT_EQ(y, c.frameY);
+        MapManager::ToMapCell(x, y);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
+}
+
 TEST(MapStatics, NoDataMeansNoStaticsAndNoCrash) {
     kvtest::WorldScene scene;
     scene.dir().write("staidx0.mul", std::string(12 * 3, '\xff')); // three empty records

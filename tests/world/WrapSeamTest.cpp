@@ -18,6 +18,7 @@
 #include "ui/CMissileGump.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/MapGeometry.h"
 #include "world/MapManager.h"
 #include "world/MultiComponents.h"
 #include "world/Movement.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -45,8 +47,15 @@ struct SeamWorld : kvtest::WorldScene {
     kvtest::HookScope<WorldHooks> hookScope{worldHooks};
     kvtest::TestPlayer* player = nullptr;
 
-    SeamWorld() {
+    // The player at (px, py); `statics` besides the walking ground's, anywhere on the map.
+    explicit SeamWorld(int32_t px = X, int32_t py = 4095, const std::vector<kvtest::StaticItem>& statics = {}) {
+        for (const kvtest::StaticItem& s : statics) fixture.statics.add(s);
         fixture.write(dir().path());
+        // Statics beyond the written map's columns: an index of every block.
+        if (!statics.empty()) {
+            EXPECT_TRUE(fixture.statics.write(dir().file("staidx0.mul"), dir().file("statics0.mul"),
+                                              MapGeometry::BLOCK_COUNT));
+        }
         // A house with one part 15 cells south of its middle.
         EXPECT_TRUE(kvtest::writeMultiFiles(dir().path(), {{HOUSE, {{1, 0, 0, 0, 0}, {kvtest::WalkGraphic::WALL, 0, 15, 0, 1}}}}));
         openData();
@@ -56,9 +65,9 @@ struct SeamWorld : kvtest::WorldScene {
         AppState::inWorld = true;
         worldHooks.sendPickUp = [](uint32_t, uint16_t) {};
         worldHooks.startDrag = [] {};
-        player = makePlayer(X, 4095, 0);
+        player = makePlayer(px, py, 0);
         player->direction = 4;
-        MapManager::SetCenter(X, 4095, 0, 0);
+        MapManager::SetCenter(px, py, 0, 0);
         ResetWalkState();
         player->UpdateStepPosition();
     }
@@ -214,6 +223,190 @@ TEST(WrapSeam, AnEffectInFlightKeepsItsCourse) {
     EXPECT_GT(flights, 2);
     CGumpManager::CloseAllGumps();
     CGumpManager::FreeClosedGumps();
+}
+
+// Statics of one graphic at a cell of the frame, and in all.
+constexpr uint16_t PEBBLE = 0x1363;
+int staticsAt(int32_t x, int32_t y, uint16_t graphic = PEBBLE) {
+    int n = 0;
+    for (CObj* o = CObjectManager::worldList.head; o; o = o->worldNext)
+        n += !o->IsDynamic() && o->graphic == graphic && o->x == x && o->y == y;
+    return n;
+}
+int staticsOf(uint16_t graphic) {
+    int n = 0;
+    for (CObj* o = CObjectManager::worldList.head; o; o = o->worldNext) n += !o->IsDynamic() && o->graphic == graphic;
+    return n;
+}
+int allStatics() {
+    int n = 0;
+    for (CObj* o = CObjectManager::worldList.head; o; o = o->worldNext) n += !o->IsDynamic();
+    return n;
+}
+// A forced step (0x97), walked to its end.
+void stepOver(uint8_t direction) {
+    kvtest::deliverToHandler(sm::forcedStep(direction));
+    for (int i = 0; i < 12; ++i) SeamWorld::tick();
+}
+
+// To and fro over the seam at the map's last row: the statics on either side are there
+// once each, from the first frame on (those beyond the seam too), however often the player
+// crosses.
+TEST(WrapSeam, StaticsBesideTheSeamAreThereOnceHoweverOftenThePlayerCrosses) {
+    SeamWorld w(X, 4095, {{X + 1, 4090, 0, PEBBLE}, {X + 1, 3, 0, PEBBLE}});
+    EXPECT_EQ(staticsAt(X + 1, 4090), 1);
+    EXPECT_EQ(staticsAt(X + 1, 4096 + 3), 1) << "the statics beyond the seam";
+    const int all = allStatics();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        w.player->direction = 4;
+        stepOver(4);
+        ASSERT_EQ(MapManager::GetCenterY(), 0);
+        EXPECT_EQ(staticsAt(X + 1, 4090 - 4096), 1);
+        EXPECT_EQ(staticsAt(X + 1, 3), 1);
+        EXPECT_EQ(staticsOf(PEBBLE), 2);
+        EXPECT_EQ(allStatics(), all);
+        w.player->direction = 0;
+        stepOver(0);
+        ASSERT_EQ(MapManager::GetCenterY(), 4095);
+        EXPECT_EQ(staticsAt(X + 1, 4090), 1);
+        EXPECT_EQ(staticsAt(X + 1, 4096 + 3), 1);
+        EXPECT_EQ(staticsOf(PEBBLE), 2);
+        EXPECT_EQ(allStatics(), all);
+    }
+}
+
+// At the x seam the frame east of 5119 shows the map's first columns, statics and all; the
+// statics of the map's eastern part (a wall at 5120) stay out of it and do not stop the
+// step over the seam. Around a centre in the eastern part the statics of the wrapping part
+// west of 5120 stay out as its land does.
+TEST(WrapSeam, TheFrameAcrossTheXSeamShowsTheWrappedBlocksStatics) {
+    constexpr int32_t Y = 20;
+    const std::vector<kvtest::StaticItem> statics = {
+        {5120, Y, 0, kvtest::WalkGraphic::WALL}, // the eastern part's first column
+        {5122, Y + 1, 0, PEBBLE},                // and beside it
+        {2, Y + 1, 0, PEBBLE},                   // the wrapping part's first columns
+        {5117, Y + 1, 0, PEBBLE},                // and its last
+    };
+    SeamWorld w(5119, Y, statics);
+    EXPECT_EQ(staticsOf(kvtest::WalkGraphic::WALL), 0);
+    EXPECT_EQ(staticsAt(5120 + 2, Y + 1), 1) << "cell 2 beside the seam";
+    EXPECT_EQ(staticsAt(5117, Y + 1), 1);
+    EXPECT_EQ(staticsOf(PEBBLE), 2);
+    w.player->direction = 2;
+    stepOver(2);
+    ASSERT_EQ(MapManager::GetCenterX(), 0) << "the step over the seam is taken";
+    EXPECT_EQ(staticsOf(kvtest::WalkGraphic::WALL), 0);
+    EXPECT_EQ(staticsAt(2, Y + 1), 1);
+    EXPECT_EQ(staticsAt(5117 - 5120, Y + 1), 1);
+    EXPECT_EQ(staticsOf(PEBBLE), 2);
+
+    // Put back (0x20) and then into the eastern part beside the line between the parts:
+    // there its own statics, and nothing of the part west of it.
+    auto placeAt = [&](uint16_t x) {
+        sm::PlayerUpdate p;
+        p.serial = w.player->serial;
+        p.x = x;
+        p.y = Y;
+        kvtest::deliverToHandler(sm::playerUpdate(p));
+    };
+    placeAt(5118);
+    ASSERT_EQ(MapManager::GetCenterX(), 5118);
+    EXPECT_EQ(staticsAt(5120 + 2, Y + 1), 1);
+    EXPECT_EQ(staticsOf(PEBBLE), 2);
+    placeAt(5121);
+    ASSERT_EQ(MapManager::GetCenterX(), 5121);
+    EXPECT_EQ(staticsAt(5120, Y, kvtest::WalkGraphic::WALL), 1);
+    EXPECT_EQ(staticsAt(5122, Y + 1), 1);
+    EXPECT_EQ(staticsOf(PEBBLE), 1);
+}
+
+// The server puts the player a few cells over the seam (0x20): what stands near, a mobile,
+// an item and the statics, is beside the player in the new frame, once, and still there after
+// the world ticks; and so on the jump back.
+TEST(WrapSeam, AShortJumpOverTheSeamKeepsWhatStandsNear) {
+    constexpr int32_t Y = 20;
+    constexpr uint32_t ITEM = 0x40005200;
+    SeamWorld w(5117, Y, {{5115, Y + 2, 0, PEBBLE}, {1, Y + 2, 0, PEBBLE}});
+    SeamWorld::mobileAt(5114, Y, 4, true);
+    sm::WorldItem item;
+    item.serial = ITEM;
+    item.x = 3;
+    item.y = Y - 1;
+    kvtest::deliverToHandler(sm::worldItem(item));
+    CDynamicObj* coin = CObjectManager::FindObject(ITEM);
+    ASSERT_NE(coin, nullptr);
+    ASSERT_EQ(coin->x, 5123);
+    struct Jump {
+        int32_t to, walkerX, coinX, westX, eastX;
+    } jumps[] = {{2, 5114 - 5120, 3, 5115 - 5120, 1}, {5118, 5114, 5123, 5115, 5121}, {5119, 5114, 5123, 5115, 5121}};
+    for (const Jump& j : jumps) {
+        SCOPED_TRACE(j.to);
+        sm::PlayerUpdate p;
+        p.serial = w.player->serial;
+        p.x = uint16_t(j.to);
+        p.y = Y;
+        kvtest::deliverToHandler(sm::playerUpdate(p));
+        ASSERT_EQ(MapManager::GetCenterX(), j.to);
+        for (int i = 0; i < 4; ++i) SeamWorld::tick();
+        auto* walker = static_cast<CMobile*>(CObjectManager::FindObject(WALKER));
+        ASSERT_NE(walker, nullptr) << "the walker was released";
+        EXPECT_EQ(walker->x, j.walkerX);
+        EXPECT_EQ(walker->inList, 1);
+        ASSERT_EQ(CObjectManager::FindObject(ITEM), coin);
+        EXPECT_EQ(coin->x, j.coinX);
+        EXPECT_EQ(coin->inList, 1);
+        EXPECT_EQ(staticsAt(j.westX, Y + 2), 1);
+        EXPECT_EQ(staticsAt(j.eastX, Y + 2), 1);
+        EXPECT_EQ(staticsOf(PEBBLE), 2);
+    }
+}
+
+// Effects at points across the seam (0x70 and 0xC0, fixed and moving) are placed beside the
+// player, where the view shows them.
+TEST(WrapSeam, EffectsAcrossTheSeamArePlacedBesideThePlayer) {
+    constexpr int32_t Y = 20;
+    struct Case {
+        const char* what;
+        bool hued;
+        uint8_t type;
+        int16_t fromX, toX;
+        int32_t centre, partX, targetX;
+    } cases[] = {
+        {"fixed, 0x70", false, 2, 3, 0, 5117, 5123, 0},
+        {"fixed, 0xC0", true, 2, 5115, 0, 2, 5115 - 5120, 0},
+        {"moving, 0x70", false, 0, 5116, 4, 5118, 5116, 5124},
+        {"moving, 0xC0", true, 0, 2, 5110, 1, 2, 5110 - 5120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeamWorld w(c.centre, Y);
+        sm::Effect e;
+        e.type = c.type;
+        e.graphic = 0x36D4;
+        e.fromX = c.fromX;
+        e.fromY = Y;
+        e.toX = c.toX;
+        e.toY = Y + 1;
+        e.speed = 1;
+        e.duration = 20;
+        kvtest::deliverToHandler(c.hued ? sm::huedEffect(e) : sm::graphicEffect(e));
+        CMissileGump* effect = nullptr;
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+            if (g->IsMissileGump()) effect = static_cast<CMissileGump*>(g);
+        ASSERT_TRUE(effect && effect->drawPart);
+        EXPECT_EQ(effect->drawPart->x, c.partX);
+        EXPECT_EQ(effect->drawPart->y, Y);
+        if (c.type == 0) {
+            EXPECT_EQ(effect->targetPoint.x, c.targetX);
+        }
+        // Within the view: its place on the screen is near the player's.
+        const int32_t vx = effect->x, vy = effect->y;
+        EXPECT_LT(std::abs(vx - 320), 500) << vx;
+        EXPECT_LT(std::abs(vy - 240), 500) << vy;
+        CGumpManager::CloseAllGumps();
+        CGumpManager::FreeClosedGumps();
+    }
 }
 
 } // namespace

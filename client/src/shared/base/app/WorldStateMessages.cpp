@@ -96,11 +96,16 @@ bool onMainConnection() {
 
 } // namespace
 
-void SendTargetReply(const PickedTarget* target) {
-    if (!target) {
+void SendTargetReply(const PickedTarget* picked) {
+    if (!picked) {
         SendTargetCancel();
         return;
     }
+    // A pick across the seam is a cell of the view's frame: the server (and the macros'
+    // last target, answered through here again) knows it by its map cell.
+    PickedTarget cell = *picked;
+    MapManager::ToMapCell(cell.x, cell.y);
+    const PickedTarget* target = &cell;
     switch (target->kind) {
     case PickedTarget::OBJECT: {
         const uint32_t serial = target->serial & SERIAL_MASK;

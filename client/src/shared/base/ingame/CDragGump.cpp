@@ -31,6 +31,12 @@ CDragGump* g_drag = nullptr;
 
 constexpr int32_t REACH = 3;
 
+// A drop at a cell of the view's frame, sent as the map's cell the server knows.
+void sendDropAt(uint32_t serial, int32_t x, int32_t y, int32_t z, uint32_t container) {
+    MapManager::ToMapCell(x, y);
+    SendDropItem(serial, x, y, z, container);
+}
+
 void widenFrame(FrameBitmap& b) {
     if (!GraphicManager::getUse565()) return;
     for (uint16_t& p : b.pixels)
@@ -231,7 +237,11 @@ bool GroundDropAt(int32_t cx, int32_t cy, CDrawItem* onObject, int32_t* z) {
     if (onObject) {
         if (!DropZAt(onObject, &dz)) return false;
     } else {
-        const int8_t* corners = MapManager::GetCornerZ(cx, cy);
+        // The land's heights are the map cell's (across the seam the view's cell lies
+        // outside the map's numbers).
+        int32_t mx = cx, my = cy;
+        MapManager::ToMapCell(mx, my);
+        const int8_t* corners = MapManager::GetCornerZ(mx, my);
         dz = corners ? (int32_t(corners[1]) + int32_t(corners[3])) / 2 : 0;
     }
     CPlayerMobile* player = CObjectManager::GetPlayer();
@@ -247,7 +257,7 @@ bool CDragGump::dropOnGround(int32_t vx, int32_t vy) {
     if (!picked) return false;
     int32_t dz = 0;
     if (!GroundDropAt(picked->x, picked->y, picked->IsObj() ? picked : nullptr, &dz)) return false;
-    SendDropItem(CObjectManager::pickup.serial, picked->x, picked->y, dz, 0xffffffffu);
+    sendDropAt(CObjectManager::pickup.serial, picked->x, picked->y, dz, 0xffffffffu);
     return true;
 }
 
@@ -277,7 +287,7 @@ bool CDragGump::dropOnGameView(int32_t sx, int32_t sy) {
         }
         if (d->DisplayedGraphic() == h.graphic + h.increment && d->hue == h.hue &&
             (h.tileFlags & TileFlag::STACKABLE) && (d->GetTileFlags() & TileFlag::STACKABLE)) {
-            SendDropItem(h.serial, d->x, d->y, d->z, d->serial);
+            sendDropAt(h.serial, d->x, d->y, d->z, d->serial);
             return true;
         }
     }

@@ -12,6 +12,7 @@
 #include "ui/CSequence.h"
 #include "ui/GumpArt.h"
 #include "world/CMobile.h"
+#include "world/MapManager.h"
 #include "world/TileData.h"
 #include "world/animedit.h"
 
@@ -28,6 +29,15 @@ int32_t worldX(const EffectPoint& p) { return (int32_t(p.x) - p.y + 6144) * 22; 
 int32_t worldY(const EffectPoint& p) { return (int32_t(p.x) + p.y) * 22 - 4 * int32_t(p.z); }
 
 EffectPoint mapPosition(const CMobile* m) { return EffectPoint{m->x, m->y, m->z}; }
+
+// A point the server names, in the centre's frame (beside the centre across the seam).
+EffectPoint inFrame(EffectPoint p) {
+    int32_t x = p.x, y = p.y;
+    MapManager::ToFrame(x, y);
+    p.x = int16_t(x);
+    p.y = int16_t(y);
+    return p;
+}
 
 uint8_t angleOf(double dy, double dx) {
     return uint8_t(uint8_t(RadiansToAngle256(float(std::atan2(dy, dx))) & 255) - 128);
@@ -464,7 +474,10 @@ void CMissileGump::ForgetMobile(CMobile* mobile) {
 
 // ---- the factories ---------------------------------------------------------------------
 
-CMissileGump* BuildEffect(const EffectArgs& a) {
+CMissileGump* BuildEffect(const EffectArgs& args) {
+    EffectArgs a = args;
+    a.from = inFrame(a.from);
+    a.to = inFrame(a.to);
     CMissileGump* e = nullptr;
     switch (a.type) {
     case 0:
@@ -506,7 +519,7 @@ namespace {
 
 CMissileGump* linkDragEffect(int32_t graphic, const EffectPoint& from, CMobile* source, const EffectPoint& to,
                              CMobile* target, int32_t speed, int32_t fixedDirection, int32_t explode) {
-    auto* e = new CMissileGump(graphic, from, source, to, target, speed, fixedDirection, explode, 0, 0);
+    auto* e = new CMissileGump(graphic, inFrame(from), source, inFrame(to), target, speed, fixedDirection, explode, 0, 0);
     CGump::Link(e, nullptr);
     return e;
 }

@@ -38,6 +38,7 @@ constexpr int32_t DIGEST_TABLE_BYTES = BLOCK_COUNT / 2;
 // Of the world: each placement's SetCenter sets the centre; Reset forgets the loaded window.
 int32_t g_centerX = 0, g_centerY = 0, g_centerZ = 0;
 int32_t g_cornerX = NO_CORNER, g_cornerY = NO_CORNER;
+bool g_windowEast = false; // the part of the map the loaded window's blocks come from
 int32_t g_loaded[LOADED_SLOTS];
 int32_t g_area = -1;
 int8_t g_corners[4];
@@ -188,9 +189,28 @@ int32_t LoadedBlockCount() {
     return int32_t(std::count_if(std::begin(g_loaded), std::end(g_loaded), [](int32_t b) { return b >= 0; }));
 }
 
+namespace {
+
+// The shift that brings the old frame beside a new centre across the seam: a move of more
+// than half the part's size is the shorter way round.
+int32_t seamShift(int32_t d, int32_t size) {
+    if (d > size / 2) return size;
+    if (d < -size / 2) return -size;
+    return 0;
+}
+
+} // namespace
+
 void SetCenter(int32_t x, int32_t y, int32_t z, int32_t area) {
     RedrawAll();
     if (x != -1) {
+        // A jump over the seam of the wrapping part (a teleport a few cells across it) keeps
+        // what stands near: the loaded frame is shifted to the new centre's side, as a step
+        // over the seam shifts it. Nothing is loaded after a reset or a season change.
+        if (g_cornerX != NO_CORNER && g_centerX < WRAP_WIDTH && x < WRAP_WIDTH) {
+            const int32_t sx = seamShift(x - g_centerX, WRAP_WIDTH), sy = seamShift(y - g_centerY, MAP_HEIGHT);
+            if (sx || sy) ShiftObjects(sx, sy);
+        }
         g_centerX = x;
         g_centerY = y;
         g_centerZ = z;
@@ -200,6 +220,20 @@ void SetCenter(int32_t x, int32_t y, int32_t z, int32_t area) {
         LoadArea();
         worldHooks.deleteAllEffects();
     }
+}
+
+void ToFrame(int32_t& x, int32_t& y) {
+    if (g_centerX >= WRAP_WIDTH || x < 0 || x >= WRAP_WIDTH) return;
+    x += seamShift(g_centerX - x, WRAP_WIDTH);
+    if (y >= 0 && y < MAP_HEIGHT) y += seamShift(g_centerY - y, MAP_HEIGHT);
+}
+
+void ToMapCell(int32_t& x, int32_t& y) {
+    if (g_centerX >= WRAP_WIDTH) return;
+    // The frame's cells lie within half the part of its centre: a cell of the eastern part
+    // (a last target kept from there) is none of them and stays.
+    if (x < 0 || (x >= WRAP_WIDTH && x - g_centerX < WRAP_WIDTH / 2)) x = WrapOnce(x, WRAP_WIDTH);
+    y = WrapOnce(y, MAP_HEIGHT);
 }
 
 void MoveCenter(int32_t dx, int32_t dy, int32_t z) {
@@ -230,6 +264,11 @@ void MoveCenter(int32_t dx, int32_t dy, int32_t z) {
 
 void ShiftObjects(int32_t dx, int32_t dy) {
     RedrawAll();
+    // The statics window moves with the frame; its blocks stay loaded.
+    if (g_cornerX != NO_CORNER) {
+        g_cornerX += dx / BLOCK_CELLS;
+        g_cornerY += dy / BLOCK_CELLS;
+    }
     std::vector<CDrawItem*> items, relisted;
     for (auto& row : DrawMapThingie::table)
         for (CDrawItem* head : row)
@@ -303,11 +342,41 @@ void LoadArea() {
     updateShowBelowZ();
 }
 
+namespace {
+
+// The map block whose statics stand at window block (bx, by) of the centre's frame, -1 for
+// none. Around a centre in the wrapping part the blocks wrap as the land does, so the block
+// east of column 639 is column 0; the eastern part does not wrap, and a block outside it
+// has no statics there, as its land is the empty graphic.
+int32_t frameBlock(int32_t bx, int32_t by, bool east) {
+    constexpr int32_t WRAP_BLOCKS_X = WRAP_WIDTH / BLOCK_CELLS;
+    if (east) {
+        if (bx < WRAP_BLOCKS_X || bx >= BLOCKS_X || by < 0 || by >= BLOCKS_Y) return -1;
+    } else {
+        bx = WrapOnce(bx, WRAP_BLOCKS_X);
+        by = WrapOnce(by, BLOCKS_Y);
+        if (bx < 0 || bx >= WRAP_BLOCKS_X || by < 0 || by >= BLOCKS_Y) return -1;
+    }
+    return bx * BLOCKS_Y + by;
+}
+
+} // namespace
+
 void LoadStatics() {
     const int32_t cx = FloorDiv(g_centerX - RADIUS, 8), cy = FloorDiv(g_centerY - RADIUS, 8);
-    if (cx == g_cornerX && cy == g_cornerY) return;
+    const bool east = g_centerX >= WRAP_WIDTH;
+    if (cx == g_cornerX && cy == g_cornerY && east == g_windowEast) return;
+    // The map blocks of the window; the loaded list holds map blocks, so what is loaded
+    // stays loaded whichever frame shows it (the window has fewer blocks than either
+    // part's width, so no block shows twice).
+    int32_t window[LOADED_SLOTS];
+    for (int32_t j = 0; j < WINDOW_BLOCKS; ++j)
+        for (int32_t i = 0; i < WINDOW_BLOCKS; ++i) window[j * WINDOW_BLOCKS + i] = frameBlock(cx + i, cy + j, east);
+    // After a jump over the line between the parts the frame's cells near it are the other
+    // part's: nothing loaded stays.
+    const bool samePart = east == g_windowEast;
     auto inWindow = [&](int32_t bx, int32_t by) {
-        return bx >= cx && bx < cx + WINDOW_BLOCKS && by >= cy && by < cy + WINDOW_BLOCKS;
+        return samePart && bx >= cx && bx < cx + WINDOW_BLOCKS && by >= cy && by < cy + WINDOW_BLOCKS;
     };
     for (CObj* o = CObjectManager::worldList.head; o;) {
         CObj* next = o->worldNext;
@@ -315,13 +384,13 @@ void LoadStatics() {
         o = next;
     }
     for (int32_t& b : g_loaded)
-        if (b >= 0 && !inWindow(b / BLOCKS_Y, b % BLOCKS_Y)) b = -1;
+        if (b >= 0 && (!samePart || std::find(std::begin(window), std::end(window), b) == std::end(window))) b = -1;
 
     std::vector<uint8_t> records;
     for (int32_t by = cy; by < cy + WINDOW_BLOCKS; ++by)
         for (int32_t bx = cx; bx < cx + WINDOW_BLOCKS; ++bx) {
-            if (bx < 0 || bx >= BLOCKS_X || by < 0 || by >= BLOCKS_Y) continue;
-            const int32_t block = bx * BLOCKS_Y + by;
+            const int32_t block = window[(by - cy) * WINDOW_BLOCKS + (bx - cx)];
+            if (block < 0) continue;
             if (std::find(std::begin(g_loaded), std::end(g_loaded), block) != std::end(g_loaded)) continue;
             int32_t length = 0, extra = 0;
             const uint8_t* item = CDHDCache::GetCacheItem(1, 2, block, &length, &extra);
@@ -338,6 +407,7 @@ void LoadStatics() {
                     if (const ItemTileData* e = TileData::Item(o->DisplayedGraphic())) o->direction = e->layer;
                 }
                 o->hue = hue;
+                // Placed in the frame, beside the land of its window block.
                 o->PlaceAt(bx * 8 + sx, by * 8 + sy, sz);
             }
             for (int32_t& b : g_loaded)
@@ -348,6 +418,7 @@ void LoadStatics() {
         }
     g_cornerX = cx;
     g_cornerY = cy;
+    g_windowEast = east;
 }
 
 int8_t GetLandZ(int32_t x, int32_t y) {

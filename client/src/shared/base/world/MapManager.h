@@ -35,6 +35,15 @@ const int8_t* GetCornerZ(int32_t x, int32_t y);
 int32_t GetLandGraphic(int32_t x, int32_t y);
 bool LineOfSight(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y2, int32_t z2, uint32_t mask);
 
+// A map cell the server names, as the centre's frame shows it: around a centre in the
+// wrapping part, the copy across the seam when that lies nearer the centre (the centre at
+// x 10 shows cell 5110 at x -10). Cells of the frame and of the eastern part stay as they are.
+void ToFrame(int32_t& x, int32_t& y);
+// A cell of the centre's frame as the map's own cell, the one the server knows: in the
+// wrapping part x is brought into 0..5119 and y into 0..4095. A cell of the eastern part
+// far from the frame stays as it is.
+void ToMapCell(int32_t& x, int32_t& y);
+
 void MakeLandTile(int32_t x, int32_t y);
 void MakeEastLandTile(int32_t x, int32_t y);
 void ShiftObjects(int32_t dx, int32_t dy);
