@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -108,8 +108,16 @@ TEST(Wiring, EveryTableListsEachOfItsEntriesOnce) {
 TEST(Wiring, EveryHookTableInTheSourcesIsRegistered) {
     std::set<std::string> registered;
     for (const HookTableInfo& t : HookTables()) registered.insert(t.name);
-    const std::regex tableStruct(R"(^struct (\w*Hooks) \{)");
-    const std::regex notWired(R"re(HookNotWired\("([\w:]+)::\w+"\))re");
+    // "struct NameHooks {" at the start of a line: the name of a table.
+    auto tableName = [](const std::string& line) -> std::string {
+        const std::string head = "struct ";
+        if (line.rfind(head, 0) != 0) return {};
+        size_t end = head.size();
+        while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_')) ++end;
+        const std::string name = line.substr(head.size(), end - head.size());
+        if (name.size() < 5 || name.compare(name.size() - 5, 5, "Hooks") != 0) return {};
+        return line.compare(end, 2, " {") == 0 ? name : std::string();
+    };
     int headers = 0;
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(std::string(KV_SOURCE_DIR) + "/client/src/shared/base")) {
@@ -121,15 +129,23 @@ TEST(Wiring, EveryHookTableInTheSourcesIsRegistered) {
         std::string line;
         std::istringstream lines(s);
         while (std::getline(lines, line)) {
-            std::smatch m;
-            if (!std::regex_search(line, m, tableStruct)) continue;
+            const std::string name = tableName(line);
+            if (name.empty()) continue;
             ++headers;
-            EXPECT_NE(s.find("static_assert(HookTableListsEveryEntry<" + m[1].str() + ">());"), std::string::npos)
-                << entry.path() << ": " << m[1] << " does not list its entries";
+            EXPECT_NE(s.find("static_assert(HookTableListsEveryEntry<" + name + ">());"), std::string::npos)
+                << entry.path() << ": " << name << " does not list its entries";
         }
-        for (auto it = std::sregex_iterator(s.begin(), s.end(), notWired); it != std::sregex_iterator(); ++it)
-            EXPECT_TRUE(registered.count((*it)[1].str()))
-                << entry.path() << ": " << (*it)[1] << " is not defined with KV_HOOK_TABLE";
+        // HookNotWired("Table::entry"): the table named before the last "::" is registered.
+        const std::string call = "HookNotWired(\"";
+        for (size_t at = s.find(call); at != std::string::npos; at = s.find(call, at + 1)) {
+            const size_t begin = at + call.size(), quote = s.find('"', begin);
+            if (quote == std::string::npos) break;
+            const std::string named = s.substr(begin, quote - begin);
+            const size_t sep = named.rfind("::");
+            if (sep == std::string::npos || sep == 0) continue;
+            const std::string table = named.substr(0, sep);
+            EXPECT_TRUE(registered.count(table)) << entry.path() << ": " << table << " is not defined with KV_HOOK_TABLE";
+        }
     }
     EXPECT_GT(headers, 0);
 }
