@@ -15,7 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+// GCC 12 under the sanitizers misreads libstdc++'s regex state moves as uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <set>
 #include <sstream>
 #include <string>
