@@ -28,6 +28,7 @@ void update() {
 
 Bytes textCommand(uint8_t type, const std::string& text) {
     Bytes m = {0x12, 0, 0, type};
+    m.reserve(m.size() + text.size() + 1);
     m.insert(m.end(), text.begin(), text.end());
     m.push_back(0);
     m[1] = static_cast<uint8_t>(m.size() >> 8);

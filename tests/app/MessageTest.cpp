@@ -125,7 +125,7 @@ TEST_F(MessageTest, FormattingIsBounded) {
     CUnicodeString s(u"<~1~>");
     LanguageManager::formatMessage(s, longArg.c_str(), 1);
     EXPECT_EQ(s.GetLength(), LanguageManager::MAX_FORMATTED_LENGTH);
-    EXPECT_EQ(U16(s.GetText()), u"<" + U16(LanguageManager::MAX_FORMATTED_LENGTH - 1, u'a'));
+    EXPECT_EQ(U16(s.GetText()), U16(u"<").append(LanguageManager::MAX_FORMATTED_LENGTH - 1, u'a'));
     // Only the first 511 units of a text are walked; at most 64 arguments are taken.
     U16 text = U16(600, u'z') + u"~1~";
     CUnicodeString t(text.c_str());

@@ -73,7 +73,7 @@ TEST_F(WordListTest, ReadingHandlesLineEndsLongWordsAndTheTableSize) {
     };
     std::string file = line(u"crlf", u"\r\n") + line(u"lfcr", u"\n\r") + line(u"", u"\n") + line(u"cr", u"\r") +
                        line(u"next", u"\n\n") + line(std::u16string(40, u'L'), u"\n") + line(u"last", u"\n");
-    for (int i = 0; i < 90; ++i) file += line(u"w" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)), u"\n");
+    for (int i = 0; i < 90; ++i) file += line({u'w', static_cast<char16_t>(u'a' + i % 26)}, u"\n");
     hd.write("kvobscene.lst", file);
     CApp::LoadWordLists();
     CApp::WordLists& lists = CApp::GetWordLists();

@@ -315,7 +315,8 @@ std::string recordSummary(const ProfessionRecord& r) {
     std::string s = std::string(r.name) + "|" + r.trueName + "|" + std::to_string(r.desc) + "|" + std::to_string(r.picture) +
                     "|" + (r.category ? "cat" : "prof") + (r.topLevel ? "|top" : "") + "|" + std::to_string(r.strength) +
                     "," + std::to_string(r.dexterity) + "," + std::to_string(r.intelligence);
-    for (const ProfessionSkill& k : r.skills) s += "|" + std::to_string(k.skill) + ":" + std::to_string(k.value);
+    for (const ProfessionSkill& k : r.skills)
+        s.append("|").append(std::to_string(k.skill)).append(":").append(std::to_string(k.value));
     for (const std::string& c : r.children) s += "|>" + c;
     return s;
 }

@@ -676,7 +676,7 @@ TEST_F(Screens, KeysOnTheCharacterListReachOnlyTheScreenShown) {
 
 TEST_F(Screens, AHundredAndOneShardsListAHundred) {
     std::vector<kvtest::shardmsg::Server> many;
-    for (int i = 0; i < 101; ++i) many.push_back({uint16_t(i + 1), "S" + std::to_string(i), 0, 0, 1});
+    for (int i = 0; i < 101; ++i) many.push_back({uint16_t(i + 1), std::string("S").append(std::to_string(i)), 0, 0, 1});
     setServers(many);
     ASSERT_NE(shards(), nullptr);
     EXPECT_EQ(shards()->GetList()->itemCount, 100);
@@ -782,7 +782,7 @@ TEST_F(Screens, CharacterSlotsFollowTheServerPositions) {
     kvtest::resetGumps();
     loginHooks.createCharacterList();
     l = list();
-    for (int i = 0; i < 3; ++i) loginHooks.addCharacter(("C" + std::to_string(i)).c_str(), "", i);
+    for (int i = 0; i < 3; ++i) loginHooks.addCharacter(std::string("C").append(std::to_string(i)).c_str(), "", i);
     loginHooks.removeCharacter(1);
     EXPECT_EQ(l->characterCount, 2);
     EXPECT_STREQ(l->nameFields[1]->text, "C2");
@@ -791,7 +791,7 @@ TEST_F(Screens, CharacterSlotsFollowTheServerPositions) {
     EXPECT_EQ(l->slotCharacter[2], -1);
     EXPECT_EQ(l->nameFields[2]->tooltipId, 100023);
     // A sixth character has no slot.
-    for (int i = 3; i < 8; ++i) loginHooks.addCharacter(("C" + std::to_string(i)).c_str(), "", i);
+    for (int i = 3; i < 8; ++i) loginHooks.addCharacter(std::string("C").append(std::to_string(i)).c_str(), "", i);
     EXPECT_EQ(l->characterCount, 5);
     NewCharacterCallback(l);
     EXPECT_EQ(waitingText(), "You already have 5 characters.");
@@ -800,7 +800,7 @@ TEST_F(Screens, CharacterSlotsFollowTheServerPositions) {
 TEST_F(Screens, ALoginErrorClosesTheDialogsAndTakesTheGoneCharacterOut) {
     loginHooks.createCharacterList();
     CLoginGump* l = list();
-    for (int i = 0; i < 3; ++i) loginHooks.addCharacter(("C" + std::to_string(i)).c_str(), "", i);
+    for (int i = 0; i < 3; ++i) loginHooks.addCharacter(std::string("C").append(std::to_string(i)).c_str(), "", i);
     loginHooks.showCharacterList();
     // The selected character goes; the selection moves one up, and stays on the first slot.
     l->SelectSlot(2);

@@ -45,7 +45,7 @@ protected:
     }
     static std::string words(int count) {
         std::string t;
-        for (int i = 0; i < count; ++i) t += (i ? " " : "") + std::string("word");
+        for (int i = 0; i < count; ++i) t.append(i ? " " : "").append("word");
         return t;
     }
 };

@@ -136,7 +136,7 @@ TEST_F(Boards, ABoardOpensOnceAndRepliesWaitInClosedThreads) {
 TEST_F(Boards, NineLinesShowAndTheArrowsScroll) {
     CBBGump* board = openBoard();
     for (uint32_t i = 0; i < 10; ++i)
-        kvtest::deliverToHandler(sm::boardSummary(BOARD, MSG + i, 0, "P", "S" + std::to_string(i), "T"));
+        kvtest::deliverToHandler(sm::boardSummary(BOARD, MSG + i, 0, "P", std::string("S").append(std::to_string(i)), "T"));
     int32_t shown = 0;
     for (CBBLineGump* l : board->lines) shown += l->visible;
     EXPECT_EQ(shown, 9);

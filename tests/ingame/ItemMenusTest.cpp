@@ -241,6 +241,7 @@ TEST_F(ItemMenus, CloseAllAnswersAPictureMenuAndLeavesAQueryOpen) {
 
 Bytes entryReply(uint8_t ok, const std::string& text) {
     Bytes b{0xAC, 0, uint8_t(13 + text.size()), 0, 0, 0, 0x55, 0, 3, ok, 0, uint8_t(text.size() + 1)};
+    b.reserve(b.size() + text.size() + 1);
     b.insert(b.end(), text.begin(), text.end());
     b.push_back(0);
     return b;

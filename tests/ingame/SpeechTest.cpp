@@ -395,6 +395,7 @@ protected:
     }
     static Bytes ascii(uint8_t type, uint16_t hue, uint16_t font, const std::string& text) {
         Bytes m{0x03, 0, 0, type, uint8_t(hue >> 8), uint8_t(hue), uint8_t(font >> 8), uint8_t(font)};
+        m.reserve(m.size() + text.size() + 1);
         m.insert(m.end(), text.begin(), text.end());
         m.push_back(0);
         m[1] = uint8_t(m.size() >> 8), m[2] = uint8_t(m.size());

@@ -69,10 +69,12 @@ struct WindowWorld : kvtest::ObjectWorld {
             call("trade marks " + std::to_string(c) + " " + std::to_string(a) + std::to_string(b));
         };
         h.openSellList = [](CObj* vendor, const std::vector<SellListEntry>& items) {
-            std::string s = "sell " + std::to_string(static_cast<CDynamicObj*>(vendor)->serial);
+            std::string s = "sell ";
+            s += std::to_string(static_cast<CDynamicObj*>(vendor)->serial);
             for (const SellListEntry& e : items)
-                s += " " + std::to_string(e.serial) + ":" + std::to_string(e.graphic) + "/" + std::to_string(e.hue) +
-                     "x" + std::to_string(e.amount) + "@" + std::to_string(e.price) + "[" + e.name + "]";
+                s.append(" ").append(std::to_string(e.serial)).append(":").append(std::to_string(e.graphic))
+                    .append("/").append(std::to_string(e.hue)).append("x").append(std::to_string(e.amount))
+                    .append("@").append(std::to_string(e.price)).append("[").append(e.name).append("]");
             call(s);
         };
         h.redrawMapPins = [](CGump*) { call("pins redrawn"); };

@@ -517,7 +517,7 @@ TEST_F(Chat, LayoutFollowsSizeAndDivider) {
     EXPECT_EQ(ChatGump::DividerMaxHeight(85), ChatGump::DIVIDER_MIN_H);
     // Open menus shrink with the window.
     w->Resize(640, 480, 0);
-    for (int32_t i = 0; i < 40; ++i) w->AddConference(u16("c" + std::to_string(i)).c_str(), false);
+    for (int32_t i = 0; i < 40; ++i) w->AddConference(u16(std::string("c").append(std::to_string(i))).c_str(), false);
     w->HandleButtonPress(0);
     ChatMenu* menu = w->conferenceMenu;
     ASSERT_NE(menu, nullptr);

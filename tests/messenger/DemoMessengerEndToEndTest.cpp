@@ -143,7 +143,7 @@ protected:
     // The id the mail file gives the letter with `subject` in mailbox `owner`; -1 when none.
     int mailId(const std::string& subject, int owner) const {
         std::istringstream in(kvtest::readFile(mailFile()));
-        const std::string owned = "\t" + std::to_string(owner) + "\t";
+        const std::string owned = std::string("\t").append(std::to_string(owner)).append("\t");
         for (std::string line; std::getline(in, line);) {
             const size_t at = line.find('\t', 5);
             if (line.rfind("mail\t", 0) == 0 && line.find("\t" + subject + "\t") != std::string::npos &&
@@ -157,7 +157,7 @@ protected:
     // body"); empty when none.
     std::string mailLine(const std::string& subject, int owner) const {
         std::istringstream in(kvtest::readFile(mailFile()));
-        const std::string start = "\t" + std::to_string(owner) + "\t";
+        const std::string start = std::string("\t").append(std::to_string(owner)).append("\t");
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("mail\t", 0) != 0 || line.find("\t" + subject + "\t") == std::string::npos) continue;
             const size_t at = line.find('\t', 5);

@@ -220,7 +220,7 @@ TEST_F(MessageList, AddressRowsShowDescriptionsUnlessMarkedAndSelectOnClick) {
     const auto texts = [&] {
         std::vector<std::string> out;
         for (int32_t i = 0; i < MESSENGER_MAX_ROWS && box->rows[i]; ++i)
-            out.push_back((box->rows[i]->selected ? "+" : "") + narrow(box->rows[i]->cell->Text()));
+            out.push_back(std::string(box->rows[i]->selected ? "+" : "").append(narrow(box->rows[i]->cell->Text())));
         return out;
     };
     std::vector<std::string> names;

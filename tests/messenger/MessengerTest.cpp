@@ -256,7 +256,7 @@ TEST_F(Messenger, TheTableHoldsAtMost1999MessagesAndSkipsOtherLines) {
     for (int32_t id = 1; id <= 2001; ++id) {
         Listed m;
         m.id = id;
-        m.toName = u"N" + u16(std::to_string(10000 + id));
+        m.toName = std::u16string(u"N").append(u16(std::to_string(10000 + id)));
         many.push_back(m);
     }
     // (A list that long exceeds one line: the store is handed the list text directly.)
@@ -396,7 +396,7 @@ TEST_F(Messenger, TheAddressBookPutsSpecialEntriesFirstThenOrdersByNameAndDescri
     EXPECT_EQ(AddressBookIndexByAddress(u"2@kv"), 1);
     // A new book replaces the old one; the book is full at 1999.
     std::u16string big = u"/b\r\n";
-    for (int i = 0; i < 2001; ++i) big += u"<" + u16(std::to_string(i)) + u"> \"n\" (d)\n";
+    for (int i = 0; i < 2001; ++i) big.append(u"<").append(u16(std::to_string(i))).append(u"> \"n\" (d)\n");
     line(big);
     EXPECT_EQ(AddressBookCount(), MESSENGER_MAX_RECORDS);
     EXPECT_EQ(AddressBookByAddress(u"1998") != nullptr, true);
@@ -416,7 +416,7 @@ TEST_F(MessengerStoresThreads, AWalkUnderTheLockSeesWholeRecordsWhileLinesRefill
                 std::lock_guard<std::recursive_mutex> lock(MessengerLock);
                 for (int32_t i = 0; i < MessageCount(); ++i) {
                     const MessengerMessage* m = MessageAt(i);
-                    if (!m || m->subject != u"s" + u16(std::to_string(m->messageId))) torn = true;
+                    if (!m || m->subject != std::u16string(u"s").append(u16(std::to_string(m->messageId)))) torn = true;
                 }
                 for (int32_t i = 0; i < AddressBookCount(); ++i) {
                     const AddressBookEntry* e = AddressBookAt(i);
@@ -434,7 +434,7 @@ TEST_F(MessengerStoresThreads, AWalkUnderTheLockSeesWholeRecordsWhileLinesRefill
         for (int32_t k = 0; k < 12; ++k) {
             Listed m;
             m.id = round * 100 + k;
-            m.subject = u"s" + u16(std::to_string(m.id));
+            m.subject = std::u16string(u"s").append(u16(std::to_string(m.id)));
             list.push_back(m);
             const std::u16string address = u16(std::to_string(round * 100 + k)) + u"@kv";
             book.push_back(E{address, u"N", u"d" + address});

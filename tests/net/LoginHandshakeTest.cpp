@@ -62,7 +62,10 @@ void fakeHooks() {
     h.closeWaitingGump = [] { call("waiting closed"); };
     h.openShardChoice = [](const char* note) { call(std::string("shards") + (note ? std::string(": ") + note : "")); };
     h.addShard = [](int32_t id, const char* text, int32_t flag) {
-        call("shard " + std::to_string(id) + " " + text + (flag ? " " + std::to_string(flag) : ""));
+        std::string line = "shard ";
+        line.append(std::to_string(id)).append(" ").append(text);
+        if (flag) line.append(" ").append(std::to_string(flag));
+        call(line);
     };
     h.showShardChoice = [] { call("shards shown"); };
     h.setShardChoiceVisible = [](bool v) { call(v ? "shards visible" : "shards hidden"); };

@@ -154,7 +154,7 @@ TEST_F(TranslationLink, AnsweredTextsAreFreedButTheLastOnesKept) {
     FakeTranslationServer fake;
     connect(fake);
     fake.setAutoAnswer([](const FakeTranslationServer::Request& r) { return r.text; });
-    for (int i = 0; i < LTS::KEPT_ANSWERED + 10; ++i) ASSERT_GT(ask("deu", "t" + std::to_string(i)), 0);
+    for (int i = 0; i < LTS::KEPT_ANSWERED + 10; ++i) ASSERT_GT(ask("deu", std::string("t").append(std::to_string(i))), 0);
     ASSERT_TRUE(until(fake, [&] { return g_answers.size() == size_t(LTS::KEPT_ANSWERED + 10); }));
     EXPECT_EQ(LTS::pendingCount(), 0);
     EXPECT_EQ(LTS::answeredCount(), LTS::KEPT_ANSWERED);

@@ -40,10 +40,10 @@ std::string describe(const HTMLDocument& d) {
         if (!out.empty()) out += ' ';
         char buf[64];
         std::snprintf(buf, sizeof buf, "/%x", r->style);
-        out += "[" + narrow(r->text) + "]" + buf;
-        if (r->link >= 0) out += "@" + std::to_string(r->link);
-        if (r->colour >= 0) out += "#" + std::to_string(r->colour);
-        if (r->indent) out += "+" + std::to_string(r->indent);
+        out.append("[").append(narrow(r->text)).append("]").append(buf);
+        if (r->link >= 0) out.append("@").append(std::to_string(r->link));
+        if (r->colour >= 0) out.append("#").append(std::to_string(r->colour));
+        if (r->indent) out.append("+").append(std::to_string(r->indent));
     }
     return out;
 }
@@ -298,7 +298,7 @@ TEST_F(HTMLText, LinksAreHitTheirAnchorsFoundAndVisitedShown) {
 }
 
 TEST_F(HTMLText, VisitedLinksKeepTheLast500) {
-    for (int i = 0; i < VisitedLinkList::SIZE + 1; ++i) VisitedLinkList::Add(u"t" + std::u16string(1, char16_t(0x100 + i)));
+    for (int i = 0; i < VisitedLinkList::SIZE + 1; ++i) VisitedLinkList::Add({u't', char16_t(0x100 + i)});
     EXPECT_EQ(VisitedLinkList::Count(), VisitedLinkList::SIZE);
     EXPECT_FALSE(VisitedLinkList::Contains(u"t\u0100"));
     EXPECT_TRUE(VisitedLinkList::Contains(u"t\u0101"));

@@ -99,7 +99,7 @@ std::vector<uint8_t> serverNames(uint16_t announced, const std::vector<SkillReco
 
 TEST_F(SkillNames, TheServerFillsFiftySlotsAndTheOrderFollows) {
     std::vector<SkillRecord> skills;
-    for (int32_t i = 0; i < 52; ++i) skills.push_back({uint8_t(i & 1), "S" + std::to_string(99 - i)});
+    for (int32_t i = 0; i < 52; ++i) skills.push_back({uint8_t(i & 1), std::string("S").append(std::to_string(99 - i))});
     kvtest::ReportLog log;
     const std::vector<uint8_t> m = serverNames(52, skills);
     PacketManager::HandleSkills(m.data(), int32_t(m.size()));

@@ -225,7 +225,10 @@ std::string displayAdapterDescription(int index) {
         else if (line.rfind("PCI_ID=", 0) == 0) pciId = line.substr(7);
     }
     std::string text = driver;
-    if (!pciId.empty()) text += (text.empty() ? "" : " ") + std::string("(") + pciId + ")";
+    if (!pciId.empty()) {
+        if (!text.empty()) text += ' ';
+        text.append("(").append(pciId).append(")");
+    }
     return text;
 }
 

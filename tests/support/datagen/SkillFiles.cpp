@@ -4,6 +4,7 @@ namespace kvtest {
 
 Bytes skillRecordBytes(const SkillRecord& skill) {
     Bytes b;
+    b.reserve(1 + skill.name.size());
     b.push_back(skill.flag);
     b.insert(b.end(), skill.name.begin(), skill.name.end());
     return b;

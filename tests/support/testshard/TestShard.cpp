@@ -31,6 +31,7 @@ int elapsedMs(Clock::time_point since) {
 Bytes fixedMessage(uint8_t id, const Bytes& body) {
     int length = shard::messageLength(id);
     Bytes m;
+    m.reserve(1 + body.size());
     m.push_back(id);
     m.insert(m.end(), body.begin(), body.end());
     if (length > 0) m.resize(static_cast<size_t>(length), 0);

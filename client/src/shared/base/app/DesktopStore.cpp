@@ -162,7 +162,7 @@ DesktopRecord geometryRecord() {
 bool characterFile(const char* name, std::string& relative) { return ConfigFile::characterPath(name, relative); }
 
 std::string slotFile() {
-    char name[16];
+    char name[24]; // room for any int
     std::snprintf(name, sizeof name, "desktop.kv%d", int(DefaultChar) + 1);
     return name;
 }

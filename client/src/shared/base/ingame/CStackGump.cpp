@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int32_t TEXT_FONT = 1, TEXT_HUE = 902;
+// The largest amount whose digits fit amountText (a stack's amount is 16 bits, far below).
+constexpr int32_t MAX_TEXT_AMOUNT = 9999999;
 
 } // namespace
 
@@ -64,7 +66,7 @@ void CStackGump::DrawAmount(CStackGump* g) {
 }
 
 void CStackGump::setAmount(int32_t value) {
-    amount = std::clamp(value, 0, std::max(maxAmount, 0));
+    amount = std::clamp(value, 0, std::clamp(maxAmount, 0, MAX_TEXT_AMOUNT));
     std::snprintf(amountText, sizeof amountText, "%d", amount);
 }
 

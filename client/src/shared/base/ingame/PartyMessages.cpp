@@ -218,7 +218,7 @@ void partyText(const uint8_t* message, int32_t length) {
     std::u16string line;
     const int32_t member = PartyList::FindMember(sender);
     if (member >= 0) {
-        line = u"[";
+        line.push_back(u'[');
         for (const char* c = PartyList::members[member].name; *c; ++c)
             line.push_back(static_cast<char16_t>(static_cast<uint8_t>(*c)));
         line += u"]: ";

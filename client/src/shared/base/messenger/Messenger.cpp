@@ -224,7 +224,8 @@ std::u16string MessengerAddressLine(const std::u16string& address, const std::u1
 
 namespace {
 std::u16string ownAddress(int32_t number) {
-    std::u16string own = u"<" + MessengerNumberText(number) + u"@";
+    std::u16string own = u"<";
+    own.append(MessengerNumberText(number)).append(u"@");
     appendOneLine(&own, widen(MessengerMailDomain));
     return own + u">";
 }
