@@ -70,6 +70,11 @@
 #include "platform/Window.h"
 #include "ui/Macros.h"
 #include "ui/SkillNames.h"
+#include "frontend/CYesNoGump.h"
+#include "messenger/Messenger.h"
+#include "support/FakeMessengerServer.h"
+#include "support/ui/TestGumps.h"
+#include "ui/CInputControlGump.h"
 
 #include <gtest/gtest.h>
 
@@ -93,11 +98,14 @@ constexpr uint32_t THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600, LOOSE = 0x40000
 
 using Snapshot = std::map<std::string, int64_t>;
 
-// The player windows' arts, with the skills window's and the dye picker's.
+// The player windows' arts, with the skills window's, the dye picker's and the game view's
+// yes/no question's (its buttons 2071 to 2076).
 void addSessionWindowArts(kvtest::GumpArtWriter& w) {
     kvtest::addSkillWindowArts(w);
     w.addReadable(CHueGump::ART, 230, 170);
     for (int32_t id : {2311, 2312, 2313}) w.addReadable(id, 20, 14);
+    w.addReadable(CYesNoGump::ART, 180, 110);
+    for (int32_t id = 2071; id <= 2076; ++id) w.addReadable(id, 50, 24);
 }
 
 bool transientWindow(CGump* g) {
@@ -152,8 +160,13 @@ Snapshot worldSnapshot() {
     s["deaths.playing"] = DeathTable::Count();
     // render/: the death fade.
     s["deathFade.counter"] = GraphicManager::getDeathFadeCounter();
-    // ingame
+    // ingame: the mobile attacked, and the game view's questions before an attack or a
+    // criminal target pick.
     s["attack.target"] = AttackTargetSerial;
+    int64_t questions = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (dynamic_cast<CYesNoGump*>(g)) ++questions;
+    s["gameView.questionsOpen"] = questions;
     return s;
 }
 
@@ -208,6 +221,7 @@ Snapshot sessionSnapshot() {
     s["skills.known"] = skillsKnown;
     s["skills.openOnNextList"] = GetSkillGumpFlag();
     s["macro.running"] = CApp::macroRun.isRunning;
+    s["picker.nameRequested"] = NameRequestPicker() != nullptr;
     // ingame
     s["profiles.open"] = countWindows([](CGump* g) { return g->IsProfileGump() != 0; });
     s["skills.windowsOpen"] = countWindows([](CGump* g) { return g->IsSkillGump() != 0; });
@@ -220,6 +234,15 @@ Snapshot sessionSnapshot() {
     s["helpQueue.boxOpen"] = GMQueueBox::Current() != nullptr;
     s["helpQueue.customer"] = CurrentGMQueueEntry.customerSerial;
     s["helpQueue.highlighted"] = GMHighlightedSerial;
+    return s;
+}
+
+// What belonged to the messenger connection, which only the return to the main menu
+// replaces.
+Snapshot messengerSnapshot() {
+    Snapshot s;
+    s["gmChat.session"] = GMChatSessionId;
+    s["gmChat.nameLength"] = int64_t(GMChatName.size());
     return s;
 }
 
@@ -261,12 +284,14 @@ const Snapshot& freshStart() {
         {"deathFade.counter", 0}, {"player.walkKeys", 0},
         // ui
         {"dye.pickersAnswering", 0}, {"skills.known", 0}, {"skills.openOnNextList", 0}, {"macro.running", 0},
+        {"picker.nameRequested", 0},
         // ingame
-        {"attack.target", 0}, {"profiles.open", 0}, {"skills.windowsOpen", 0}, {"party.windowsOpen", 0},
+        {"attack.target", 0}, {"gameView.questionsOpen", 0}, {"profiles.open", 0}, {"skills.windowsOpen", 0}, {"party.windowsOpen", 0},
         {"tips.open", 0},
         // messenger
         {"chat.windowOpen", 0}, {"chat.windows", 0}, {"helpQueue.boxOpen", 0}, {"helpQueue.customer", 0},
         {"helpQueue.highlighted", -1},
+        {"gmChat.session", 0}, {"gmChat.nameLength", 0},
     };
     return fresh;
 }
@@ -436,6 +461,9 @@ protected:
         // The player uses the partner's box.
         CObjectManager::UseObject(CObjectManager::FindObject(THEIR_BOX));
         playUpperLayerSession();
+        // The game view asks before the innocent partner is attacked (the question is modal:
+        // nothing is clicked after it).
+        CMapGump::AskAttackInnocent(PARTNER);
 
         const Snapshot played = everything();
         for (const char* changed :
@@ -448,7 +476,7 @@ protected:
               // ui
               "dye.pickersAnswering", "skills.known", "macro.running",
               // ingame
-              "attack.target", "profiles.open", "skills.windowsOpen", "party.windowsOpen", "tips.open",
+              "attack.target", "gameView.questionsOpen", "profiles.open", "skills.windowsOpen", "party.windowsOpen", "tips.open",
               // messenger
               "chat.windowOpen", "chat.windows", "helpQueue.boxOpen", "helpQueue.customer", "helpQueue.highlighted"}) {
             EXPECT_NE(played.at(changed), freshStart().at(changed)) << "the session did not change " << changed;
@@ -499,11 +527,16 @@ protected:
 TEST_F(SessionEnd, TheReturnToTheMainMenuLeavesTheStateOfAFreshStart) {
     playSession();
     ASSERT_FALSE(HasFailure());
+    // A game master asked for a chat session on the messenger connection.
+    HandleMessengerText(u"/i\r\n7 Ann");
+    for (const auto& [name, value] : messengerSnapshot())
+        EXPECT_NE(value, freshStart().at(name)) << "the session did not change " << name;
     // A reconnect half-way through its countdown, as after a connection lost out of the world.
     g_reconnectWanted = true;
     g_reconnectCountdown = 7;
     ReturnToMainMenu(nullptr);
     EXPECT_EQ(differences(everything()), "");
+    EXPECT_EQ(differences(messengerSnapshot()), "");
     ASSERT_NE(FrontEnd::mainMenuGump, nullptr);
 }
 
@@ -786,4 +819,122 @@ TEST_F(SessionEnd, TheWindowsOfTheShardLeftAnswerItAndNotTheNext) {
     const std::vector<uint8_t> next = sentIds(farShard);
     for (uint8_t id : {uint8_t(0x95), uint8_t(0xB8), uint8_t(0xB3), uint8_t(0x3A), uint8_t(0x6C)})
         EXPECT_FALSE(contains(next, id)) << "message 0x" << std::hex << int(id) << " went to the next shard";
+}
+
+namespace {
+
+// The main connection is lost in the world and the client logs in on a new one, to the world
+// of the next shard (the same test shard, on the new connection).
+void loseTheConnectionAndLogInAgain(kvtest::TestShard& shard) {
+    shard.close();
+    for (int i = 0; i < 20 && ShardConnections::Count() > 0; ++i) ShardConnections::PollAll();
+    ASSERT_EQ(ShardConnections::Count(), 0) << "the loss was not noticed";
+    kvtest::disconnectClient(shard);
+    ASSERT_NE(kvtest::connectGameClient(shard), nullptr);
+    ServerMessages::Install();
+}
+
+// A press on a button, at its middle.
+void press(kvtest::InputDriver& input, CGump* button) {
+    int32_t x = button->width / 2, y = button->height / 2;
+    CGump::GumpToScreenCoords(button, &x, &y);
+    input.click(x, y);
+}
+
+CYesNoGump* openQuestion() {
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (auto* q = dynamic_cast<CYesNoGump*>(g); q && q->IsAlive()) return q;
+    return nullptr;
+}
+
+} // namespace
+
+// A player picker asked the shard for the name of the mobile it picked, and the connection is
+// lost before the reply: the request goes with it, and the next shard's name reply (of its own
+// mobile of that serial) leaves the picker as it was.
+TEST_F(SessionEnd, APickersNameRequestEndsWithItsConnection) {
+    confirmLogin();
+    sm::Mobile partner;
+    partner.serial = PARTNER;
+    partner.x = 101;
+    partner.y = 101;
+    send(sm::incomingMobile(partner, {}));
+    settle();
+    auto* owner = kvtest::linked<kvtest::ControlOwner>(nullptr, 0, 0, 300, 60);
+    auto* picker = new CInputControlGump(10, 10, 200, 20, CInputControlGump::TEXT, 40, 1, 0, 0, 0, 0, "");
+    picker->playerPicker = 1;
+    CGump::Link(picker, owner);
+    // A double click asks for a target; the partner is picked.
+    input.click(20, 15);
+    input.run(100);
+    input.click(20, 15);
+    ASSERT_TRUE(CApp::targeting);
+    ASSERT_NE(CApp::targetCallback, nullptr);
+    PickedTarget pick;
+    pick.kind = PickedTarget::OBJECT;
+    pick.isWorldObject = true;
+    pick.serial = PARTNER;
+    CApp::targetCallback(&pick);
+    ASSERT_STREQ(picker->text, "(mobile)");
+    ShardConnections::PollAll();
+    ASSERT_TRUE(contains(sentIds(shard), 0x98)) << "the picker asked no name";
+    EXPECT_EQ(sessionSnapshot().at("picker.nameRequested"), 1);
+
+    loseTheConnectionAndLogInAgain(shard);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(differences(sessionSnapshot()), "");
+    confirmLogin();
+    send(sm::nameReply(PARTNER, "Stranger"));
+    settle();
+    EXPECT_STREQ(picker->text, "(mobile)") << "the next shard's reply named the last world's mobile";
+}
+
+// The game view's questions before an attack on an innocent and before a target pick that may
+// flag the player criminal name a mobile of their world. The connection is lost under the
+// modal question and the player logs in again: the question has closed unanswered with the
+// world, and nothing of it reaches the next shard, though a mobile there has the old serial and
+// the shard asks for a target.
+TEST_F(SessionEnd, TheGameViewsQuestionsCloseWithTheirWorld) {
+    const struct {
+        const char* what;
+        bool attack;
+        uint8_t answer;
+    } cases[] = {
+        {"the attack question's Yes", true, 0x05},
+        {"the criminal target question's No", false, 0x6C},
+    };
+    sm::Mobile innocent;
+    innocent.serial = PARTNER;
+    innocent.x = 101;
+    innocent.y = 101;
+    innocent.notoriety = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        confirmLogin();
+        send(sm::incomingMobile(innocent, {}));
+        if (c.attack) send(kvtest::fixedMessage(0x72, {1, 0, 0x32, 0}));
+        else send(sm::targetRequest(0, 0x55, 1));
+        settle();
+        auto* mobile = dynamic_cast<CMobile*>(CObjectManager::FindObject(PARTNER));
+        ASSERT_NE(mobile, nullptr);
+        if (c.attack) CMapGump::HandleDoubleClick(mobile);
+        else ASSERT_TRUE(CMapGump::AskBeforeTargeting(mobile));
+        ASSERT_NE(openQuestion(), nullptr);
+        EXPECT_EQ(worldSnapshot().at("gameView.questionsOpen"), 1);
+
+        loseTheConnectionAndLogInAgain(shard);
+        if (HasFatalFailure()) return;
+        confirmLogin();
+        send(sm::incomingMobile(innocent, {}));
+        send(sm::targetRequest(0, 0x66, 0));
+        settle();
+        sentIds(shard);
+        EXPECT_EQ(worldSnapshot().at("gameView.questionsOpen"), 0);
+        if (CYesNoGump* q = openQuestion()) press(input, c.attack ? q->yesButton : q->noButton);
+        ShardConnections::PollAll();
+        EXPECT_FALSE(contains(sentIds(shard), c.answer)) << "the old world's question answered the next shard";
+        // The next case starts at peace, with no target asked for.
+        CApp::EndSession();
+        CApp::ResetWorld();
+    }
 }

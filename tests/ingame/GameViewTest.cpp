@@ -113,10 +113,12 @@ struct View : ::testing::Test {
                           pick && pick->IsObj() && pick->IsDynamic() ? static_cast<CDynamicObj*>(pick)->serial : 0u);
             event(text);
         };
-        mapGumpHooks.askYesNo = [](const char* question, void (*yes)(CGump*), void (*no)(CGump*), uint32_t) {
+        mapGumpHooks.askYesNo = [](const char* question, void (*yes)(CGump*), void (*no)(CGump*),
+                                   uint32_t) -> CGump* {
             event(std::string("ask ") + question);
             g_yes = yes;
             g_no = no;
+            return nullptr;
         };
         mapGumpHooks.statusBarFor = [](CMobile*) { return g_statusBar; };
         worldHooks.makeBark = [](CObj*, const char* text, int32_t, int32_t, CGump*, int32_t, BarkJournal) -> COverheadText* {

@@ -1332,8 +1332,9 @@ TEST_F(PlayerWindows, ABarClickedUnderATargetCursorAsksTheCriminalQuestionFirst)
         events.push_back("target");
         return true;
     };
-    mapGumpHooks.askYesNo = [](const char* question, void (*)(CGump*), void (*)(CGump*), uint32_t) {
+    mapGumpHooks.askYesNo = [](const char* question, void (*)(CGump*), void (*)(CGump*), uint32_t) -> CGump* {
         events.push_back(std::string("ask ") + question);
+        return nullptr;
     };
     netHooks.clearTargetCursor = [] { events.push_back("cleared"); };
     const struct {

@@ -56,6 +56,7 @@
 #include "ingame/PlayerStatus.h"
 #include "messenger/GMQueue.h"
 #include "ui/CHueGump.h"
+#include "ui/CInputControlGump.h"
 #include "ui/SkillNames.h"
 #include "app/MacroActions.h"
 #include "app/UiHooksSetup.h"
@@ -590,8 +591,11 @@ void ResetWorld() {
     if (CDragGump* drag = CurrentDragGump(); drag && !drag->isMailbag) drag->Destroy(1);
     CObjectManager::pickup = {};
     CObjectManager::holding = false;
-    // ingame: the mobile marked as the one the player attacks.
+    // ingame: the mobile marked as the one the player attacks, and the game view's question
+    // before an attack or a criminal target pick: it closes unanswered, as its Yes would have
+    // the next server attack or target whatever mobile has the old serial there.
     AttackTargetSerial = 0;
+    CMapGump::CloseQuestion();
 }
 
 // What belongs to the game connection and ends with it: when the main connection is lost
@@ -608,6 +612,9 @@ void EndSession() {
     promptNumber = 0;
     ForgetTargetRequest();
     ForgetControlTarget();
+    // ui: a player picker waiting for the name of the mobile it picked (0x98): the next
+    // connection's reply would name a mobile of another world.
+    ForgetNameRequest();
     MultiPreview::Clear();
     MultiPreview::SetPlacing(0);
     if (inputWindow) inputWindow->ForgetServerPrompt();

@@ -13,6 +13,7 @@
 #include "frontend/LoginScreens.h"
 #include "ingame/Speech.h"
 #include "media/IntroMovie.h"
+#include "messenger/Messenger.h"
 #include "messenger/MessengerStores.h"
 #include "platform/System.h"
 #include "render/Display.h"
@@ -68,6 +69,7 @@ void InstallFrontEndHooks() {
     h.clearMessengerStores = [] {
         ClearMessages();
         ClearAddressBook();
+        ForgetGMChatSession();
         RefreshMessengerGumps();
     };
     h.showSystemMessage = [](int32_t hue, int32_t font, const char* text) { ::ShowSystemMessage(hue, font, text); };

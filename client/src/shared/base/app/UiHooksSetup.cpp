@@ -65,6 +65,7 @@ void installMapGumpHooks() {
     h.askYesNo = [](const char* question, void (*yes)(CGump*), void (*no)(CGump*), uint32_t value) {
         auto* q = new CYesNoGump(question, yes, no, int32_t(value));
         CGump::Link(q, nullptr);
+        return static_cast<CGump*>(q);
     };
     h.setPlayAreaOffset = [](int32_t x, int32_t y) {
         viewOffsetX = x;

@@ -87,7 +87,8 @@ void ReturnToMainMenu(CGump*) {
     LoginState::shardName[0] = '\0';
     PlayerName[0] = '\0';
 
-    // 5. A new messenger connection, with none of the last account's mail or contacts.
+    // 5. A new messenger connection, with none of the last account's mail or contacts, nor
+    // the game masters' chat session asked on the last one.
     delete g_messengerSocket;
     frontEndHooks.clearMessengerStores();
     g_messengerSocket = new CGMSSock();

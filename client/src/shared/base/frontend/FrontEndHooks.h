@@ -83,7 +83,8 @@ struct FrontEndHooks {
     // queued requests, the party, the character's remembered statistics).
     void (*endSession)() = [] { HookNotWired("FrontEndHooks::endSession"); };
     // The messenger's messages and address book emptied (ClearMessages, ClearAddressBook),
-    // and what shows them told.
+    // the game masters' chat session forgotten (ForgetGMChatSession), and what shows them
+    // told.
     void (*clearMessengerStores)() = [] { HookNotWired("FrontEndHooks::clearMessengerStores"); };
     // The new character's speech colours for its index, then CApp::CreateCharacter (the
     // "Creating character... " box and the creation message).

@@ -30,6 +30,7 @@
 #include "world/CObjectManager.h"
 #include "world/StepTest.h"
 #include "world/DrawPass.h"
+#include "world/GumpRef.h"
 #include "world/MobileDraw.h"
 #include "world/MultiPreview.h"
 #include "world/PathManager.h"
@@ -48,7 +49,10 @@ constexpr int32_t INNOCENT_HUE = 0x59;
 constexpr int32_t PATH_STEP_LIMIT = 500;
 constexpr int32_t MAX_PENDING_PATH_STEPS = 3;
 
-// The serial the open yes/no question is about.
+// The open yes/no question and the serial it is about. Of the world: CApp::ResetWorld
+// closes the question (CMapGump::CloseQuestion), as its answer would name a mobile of the
+// world left to the next server.
+GumpRef g_question;
 uint32_t g_questionSerial = 0;
 
 bool keyDown(uint32_t vk) { return plat::isKeyDown(vk); }
@@ -312,13 +316,23 @@ void CMapGump::HandleDoubleClick(CObj* object) {
 
 void CMapGump::AskAttackInnocent(uint32_t serial) {
     g_questionSerial = serial;
-    mapGumpHooks.askYesNo(CMobile::criminalWarning ? "This may flag you criminal!" : "This will lower notoriety !",
-                          ConfirmAttackCallback, CloseGumpCallback, serial);
+    g_question.set(mapGumpHooks.askYesNo(CMobile::criminalWarning ? "This may flag you criminal!"
+                                                                  : "This will lower notoriety !",
+                                         ConfirmAttackCallback, CloseGumpCallback, serial));
 }
 
 void CMapGump::AskCriminalAction(uint32_t serial) {
     g_questionSerial = serial;
-    mapGumpHooks.askYesNo("This may flag you criminal!", ConfirmTargetCallback, CancelTargetCallback, serial);
+    g_question.set(
+        mapGumpHooks.askYesNo("This may flag you criminal!", ConfirmTargetCallback, CancelTargetCallback, serial));
+}
+
+void CMapGump::CloseQuestion() {
+    // Closed as a window is, not answered: neither the attack, the target pick nor the
+    // target's cancel goes out.
+    if (CGump* question = g_question.get(); question && question->IsAlive()) question->Destroy(1);
+    g_question.set(nullptr);
+    g_questionSerial = 0;
 }
 
 bool CMapGump::AskBeforeTargeting(CMobile* mobile) {

@@ -56,6 +56,9 @@ public:
     // may flag the player criminal.
     static void AskAttackInnocent(uint32_t serial);
     static void AskCriminalAction(uint32_t serial);
+    // The open question goes with the world its mobile is in (CApp::ResetWorld): it closes
+    // unanswered, sending nothing, and its serial is forgotten.
+    static void CloseQuestion();
     // A target pick of the mobile under NotorietyQuery, when the target cursor's criminal
     // check says it may flag the player: the cursor is cleared and the criminal question
     // asked instead (answers true). Otherwise nothing happens and the pick goes on.
@@ -160,9 +163,13 @@ struct MapGumpHooks {
     // Hands the pick (a world object, a land tile, or null for nothing) to whatever waits
     // for it.
     void (*targetPicked)(CDrawItem* pick) = [](CDrawItem*) { HookNotWired("MapGumpHooks::targetPicked"); };
-    // The modal yes/no question; each answer receives the question gump and closes it.
-    void (*askYesNo)(const char* question, void (*yes)(CGump*), void (*no)(CGump*), uint32_t value) =
-        [](const char*, void (*)(CGump*), void (*)(CGump*), uint32_t) { HookNotWired("MapGumpHooks::askYesNo"); };
+    // The modal yes/no question, linked, or null; each answer receives the question gump
+    // and closes it.
+    CGump* (*askYesNo)(const char* question, void (*yes)(CGump*), void (*no)(CGump*), uint32_t value) =
+        [](const char*, void (*)(CGump*), void (*)(CGump*), uint32_t) -> CGump* {
+        HookNotWired("MapGumpHooks::askYesNo");
+        return nullptr;
+    };
     // Moves the play area to (x, y) of the window; and the window's client size.
     void (*setPlayAreaOffset)(int32_t x, int32_t y) = [](int32_t, int32_t) {
         HookNotWired("MapGumpHooks::setPlayAreaOffset");

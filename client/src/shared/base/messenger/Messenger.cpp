@@ -17,8 +17,14 @@
 KV_HOOK_TABLE(MessengerHooks, messengerHooks)
 KV_HOOK_TABLE(MessengerWindowHooks, messengerWindows)
 MessengerPendingRequest MessengerPending;
+// Of the messenger connection: ForgetGMChatSession clears them when it is replaced.
 int32_t GMChatSessionId = 0;
 std::u16string GMChatName;
+
+void ForgetGMChatSession() {
+    GMChatSessionId = 0;
+    GMChatName.clear();
+}
 
 namespace {
 

@@ -103,6 +103,10 @@ constexpr int32_t PENDING_REPLY = 7, PENDING_FORWARD = 10, PENDING_READ = 49;
 // ---- the game masters' chat session of the last "/i" line ---------------------------------
 extern int32_t GMChatSessionId;
 extern std::u16string GMChatName; // at most 255 units
+// The session belongs to the messenger connection it was asked on: when that connection is
+// replaced (the return to the main menu), the number and the name are forgotten, so nothing
+// of the next connection announces or ends the old session.
+void ForgetGMChatSession();
 // Code of the chat-request confirmation: its Yes opens the game masters' chat window.
 constexpr int32_t GM_CHAT_CONFIRM_CODE = 51;
 

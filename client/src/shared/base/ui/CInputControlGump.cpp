@@ -25,6 +25,7 @@ namespace {
 constexpr int32_t CARET_HUE = 902;
 constexpr int32_t FIELD_ART = 3000;
 CInputControlGump* g_pendingPicker = nullptr;
+// Of the game connection the name request went out on: CApp::EndSession forgets it.
 CInputControlGump* g_nameRequest = nullptr;
 
 bool isNameChar(int32_t c) {
@@ -43,6 +44,7 @@ void stars(char* out, int32_t length) {
 CInputControlGump* PendingPlayerPicker() { return g_pendingPicker; }
 void ForgetPendingPlayerPicker() { g_pendingPicker = nullptr; }
 CInputControlGump* NameRequestPicker() { return g_nameRequest; }
+void ForgetNameRequest() { g_nameRequest = nullptr; }
 
 void ApplyNameReply(const char* name) {
     CInputControlGump* picker = g_nameRequest;

@@ -112,6 +112,9 @@ CInputControlGump* NameRequestPicker();
 // The server's name reply: the waiting picker's text becomes the name (cut to what the
 // text holds) and it redraws; no picker waits any more. Nothing without one.
 void ApplyNameReply(const char* name);
+// No picker waits for a name any more: the reply of the connection that was asked will not
+// come, and the next connection's would name a mobile of another world (CApp::EndSession).
+void ForgetNameRequest();
 // The picker's target handler: a mobile fills the pending picker (its serial, "(mobile)")
 // and asks the server for its name; anything else shows "Not a mobile.".
 void PlayerPickerTarget(CObj* picked);
