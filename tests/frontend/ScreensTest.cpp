@@ -979,6 +979,9 @@ TEST_F(Screens, LoginCompleteWaitsForTheErrorBox) {
             // address of the one freed, which the connection check alone would not see.)
             if (c.connection == Connection::sessionEnded) CApp::EndSession();
             ASSERT_TRUE(box->IsAlive()) << "the session's end closed the box before it could be read";
+            // The player reads the box for a while before closing it: the updates meanwhile
+            // drop an end that went stale, and its button must not bring it back.
+            input.run(40);
             int32_t bx = 4, by = 4;
             CGump::GumpToScreenCoords(box->firstChild, &bx, &by);
             switch (c.how) {

@@ -149,9 +149,11 @@ void HoldErrorBox() {
 }
 
 void FinishLogin() {
-    const bool stale = deferredEndIsStale();
+    // The box's button keeps this step after a stale end was dropped (at the next update):
+    // only an end that still waits, for the current connection, enters the world.
+    const bool waiting = g_deferred.finish && !deferredEndIsStale();
     g_deferred = {};
-    if (!stale) LoginHandshake::FinishLogin();
+    if (waiting) LoginHandshake::FinishLogin();
 }
 
 void KeepKeyboardOnScreen(CGump* screen) {

@@ -37,8 +37,9 @@ extern char currentCharacterPassword[30];
 void CreateMainMenu();
 // Closes the main menu when there is one and makes a new one.
 void ReplaceMainMenu();
-// The enter-world routine of the login handshake (nothing when the end that waited for the
-// error box belongs to a connection that is no longer the current one).
+// The enter-world routine of the login handshake, for the end that waits for the error box
+// (nothing when none waits any more, or it belongs to a connection that is no longer the
+// current one or to a session that ended).
 void FinishLogin();
 // With the error handler's message box (CGumpManager::errorBoxGump) open, the login's
 // end waits for it: `finish` runs when the box is dismissed (its button, Enter, or its
