@@ -17,6 +17,8 @@
 #include "ui/CGumpManager.h"
 #include "ui/CMissileGump.h"
 #include "world/CMobile.h"
+#include "world/DrawPass.h"
+#include "world/LandTile.h"
 #include "world/CObjectManager.h"
 #include "world/MapGeometry.h"
 #include "world/MapManager.h"
@@ -243,6 +245,14 @@ int allStatics() {
     for (CObj* o = CObjectManager::worldList.head; o; o = o->worldNext) n += !o->IsDynamic();
     return n;
 }
+// The player put at (x, y) by the server (0x20).
+void placePlayer(const SeamWorld& w, uint16_t x, uint16_t y) {
+    sm::PlayerUpdate p;
+    p.serial = w.player->serial;
+    p.x = x;
+    p.y = y;
+    kvtest::deliverToHandler(sm::playerUpdate(p));
+}
 // A forced step (0x97), walked to its end.
 void stepOver(uint8_t direction) {
     kvtest::deliverToHandler(sm::forcedStep(direction));
@@ -303,13 +313,7 @@ TEST(WrapSeam, TheFrameAcrossTheXSeamShowsTheWrappedBlocksStatics) {
 
     // Put back (0x20) and then into the eastern part beside the line between the parts:
     // there its own statics, and nothing of the part west of it.
-    auto placeAt = [&](uint16_t x) {
-        sm::PlayerUpdate p;
-        p.serial = w.player->serial;
-        p.x = x;
-        p.y = Y;
-        kvtest::deliverToHandler(sm::playerUpdate(p));
-    };
+    auto placeAt = [&](uint16_t x) { placePlayer(w, x, Y); };
     placeAt(5118);
     ASSERT_EQ(MapManager::GetCenterX(), 5118);
     EXPECT_EQ(staticsAt(5120 + 2, Y + 1), 1);
@@ -410,3 +414,43 @@ TEST(WrapSeam, EffectsAcrossTheSeamArePlacedBesideThePlayer) {
 }
 
 } // namespace
+
+namespace {
+// The graphics of the land tiles listed at a cell.
+std::vector<int32_t> landAt(int32_t x, int32_t y) {
+    std::vector<int32_t> g;
+    for (CDrawItem* e = DrawMapThingie::table[y & 63][x & 63]; e; e = e->nextDraw)
+        if (e->IsLand() && e->x == x && e->y == y) g.push_back(static_cast<CLandTile*>(e)->graphic);
+    return g;
+}
+} // namespace
+
+// A jump (0x20) over the line between the map's two parts, a few cells across it: the land
+// and the mobiles of the part left are not kept in the frame of the part arrived in, where
+// their cells are the other part's (the land west of 5120 made for the eastern part is the
+// empty graphic; a mobile at 5 shown beside the seam at 5125 is not at the eastern 5125).
+TEST(WrapSeam, AJumpBetweenTheMapsPartsKeepsNothingOfThePartLeft) {
+    constexpr int32_t Y = 20;
+    constexpr int32_t EMPTY_LAND = 580;
+    SeamWorld w(5121, Y);
+    auto placeAt = [&](uint16_t x) { placePlayer(w, x, Y); };
+    auto walker = [] { return CObjectManager::FindObject(WALKER); };
+    ASSERT_EQ(landAt(5110, Y), std::vector<int32_t>{EMPTY_LAND});
+    SeamWorld::mobileAt(5125, Y, 4, true);
+    ASSERT_NE(walker(), nullptr);
+
+    placeAt(5118);
+    ASSERT_EQ(MapManager::GetCenterX(), 5118);
+    EXPECT_EQ(landAt(5110, Y), std::vector<int32_t>{MapManager::GetLandGraphic(5110, Y)}) << "the wrapping part's land";
+    EXPECT_TRUE(!walker() || walker()->x != 5125) << "the eastern mobile is not shown at cell 5 beside the seam";
+    for (int i = 0; i < 3; ++i) SeamWorld::tick();
+
+    SeamWorld::mobileAt(5, Y, 4, !walker());
+    ASSERT_NE(walker(), nullptr);
+    ASSERT_EQ(walker()->x, 5125);
+    placeAt(5121);
+    ASSERT_EQ(MapManager::GetCenterX(), 5121);
+    EXPECT_TRUE(!walker() || walker()->x != 5125) << "the mobile at 5 is not shown in the eastern part";
+    EXPECT_EQ(landAt(5110, Y), std::vector<int32_t>{EMPTY_LAND});
+    EXPECT_EQ(landAt(5125, Y).size(), 1u);
+}

@@ -211,6 +211,11 @@ void SetCenter(int32_t x, int32_t y, int32_t z, int32_t area) {
             const int32_t sx = seamShift(x - g_centerX, WRAP_WIDTH), sy = seamShift(y - g_centerY, MAP_HEIGHT);
             if (sx || sy) ShiftObjects(sx, sy);
         }
+        // A jump between the map's two parts: the frame's cells near the line between them
+        // are the other part's (beyond 5119 the wrapping part shows its first columns, the
+        // eastern part shows the empty land west of 5120), so the land and the objects placed
+        // in the old frame go, as after a far jump; the statics go as the window is loaded.
+        if (g_cornerX != NO_CORNER && (g_centerX >= WRAP_WIDTH) != (x >= WRAP_WIDTH)) DrawManager::ClearAllCells();
         g_centerX = x;
         g_centerY = y;
         g_centerZ = z;
