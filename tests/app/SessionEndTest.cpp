@@ -63,6 +63,7 @@
 #include "ingame/PlayerStatus.h"
 #include "ingame/PlayerWindows.h"
 #include "messenger/ChatGump.h"
+#include "messenger/ChatMenu.h"
 #include "messenger/GMQueue.h"
 #include "support/testshard/ChatMessages.h"
 #include "ui/CHueGump.h"
@@ -743,6 +744,15 @@ TEST_F(SessionEnd, TheWindowsOfTheShardLeftAnswerItAndNotTheNext) {
     partner.y = 101;
     send(sm::incomingMobile(partner, {}));
     playUpperLayerSession();
+    // The shard asks for a chat name (its own box, owned by no chat window).
+    send(sm::chatEvent(1003, "enu", u"", u""));
+    settle();
+    auto chatNameBox = [] {
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+            if (ChatDialog::IsDialog(g)) return g;
+        return static_cast<CGump*>(nullptr);
+    };
+    ASSERT_NE(chatNameBox(), nullptr);
     ASSERT_FALSE(HasFailure());
 
     // The player edits the own profile: a click into it, a letter typed.
@@ -796,7 +806,15 @@ TEST_F(SessionEnd, TheWindowsOfTheShardLeftAnswerItAndNotTheNext) {
             input.click(g->x + 100, g->y + 150, true);
             break;
         }
+    // A name typed into the chat-name box, and Enter.
+    if (CGump* box = chatNameBox()) {
+        CGump::BringToFront(box, 0);
+        input.click(box->x + 100, box->y + 5);
+        input.text("Brenna");
+        input.key(plat::VK_RETURN);
+    }
     EXPECT_FALSE(contains(left, 0x95)) << "the dye picker answered though the player chose no colour";
+    EXPECT_FALSE(contains(left, 0xB5)) << "the chat-name box answered though the player gave no name";
     bool profileEdit = false, chatLeave = false;
     for (const Bytes& m : toLeft) {
         if (m[0] == 0xB8 && m.size() > 3 && m[3] == 1) profileEdit = true;
@@ -817,7 +835,7 @@ TEST_F(SessionEnd, TheWindowsOfTheShardLeftAnswerItAndNotTheNext) {
     ASSERT_TRUE(CApp::targeting);
     input.click(30 + 50, 40 + 50);
     const std::vector<uint8_t> next = sentIds(farShard);
-    for (uint8_t id : {uint8_t(0x95), uint8_t(0xB8), uint8_t(0xB3), uint8_t(0x3A), uint8_t(0x6C)})
+    for (uint8_t id : {uint8_t(0x95), uint8_t(0xB8), uint8_t(0xB3), uint8_t(0xB5), uint8_t(0x3A), uint8_t(0x6C)})
         EXPECT_FALSE(contains(next, id)) << "message 0x" << std::hex << int(id) << " went to the next shard";
 }
 

@@ -54,6 +54,7 @@
 #include "ingame/PartyGump.h"
 #include "ingame/CTipsGump.h"
 #include "ingame/PlayerStatus.h"
+#include "messenger/ChatMenu.h"
 #include "messenger/GMQueue.h"
 #include "ui/CHueGump.h"
 #include "ui/CInputControlGump.h"
@@ -619,10 +620,12 @@ void EndSession() {
     MultiPreview::SetPlacing(0);
     if (inputWindow) inputWindow->ForgetServerPrompt();
     // The server's open questions (its gumps, menus and text queries): an answer would go
-    // to the next connection. A menu's close sends its cancel while this one is current.
+    // to the next connection. A menu's close sends its cancel while this one is current. The
+    // chat-name box the server asked for closes as cancelled (its OK would ask the next shard
+    // to open its chat).
     CGumpManager::CloseGumpsWhere([](CGump* g) {
         return g->IsGenericGump() || dynamic_cast<CObjPickerGump*>(g) || dynamic_cast<CStringPickerGump*>(g) ||
-               dynamic_cast<CStringQueryGump*>(g);
+               dynamic_cast<CStringQueryGump*>(g) || ChatDialog::IsDialog(g);
     });
     // Requests waiting to go out to the server, and the answer awaited for one.
     ClearSpeechQueue();
