@@ -369,6 +369,21 @@ protected:
         while (receiving.receiveMessage(m, 50)) replies += m[0] == 0x2C;
     }
 
+    // A second shard connected beside the main one, logged in with the same player, the main
+    // connection still the current one; both shards are polled while either waits.
+    ShardConnection* connectOtherShard(kvtest::TestShard& other, CClientSock*& otherSock) {
+        CClientSock* mainSock = g_currentSocket;
+        otherSock = kvtest::connectGameClient(other);
+        if (!otherSock) return nullptr;
+        g_currentSocket = mainSock;
+        ShardConnection* record = ShardConnections::FindBySocket(otherSock);
+        if (!record) return nullptr;
+        otherSock->SetLoggedIn(true);
+        record->playerSerial = PLAYER;
+        shard.setPump([] { ShardConnections::PollAll(); });
+        return record;
+    }
+
     void confirmLogin() {
         sm::Placement p;
         p.serial = PLAYER;
@@ -648,15 +663,8 @@ TEST_F(SessionEnd, TheReturnToTheMainMenuEndsADeathFade) {
 // next shard gets neither the text over its world nor the death reply.
 TEST_F(SessionEnd, ASwitchEndsADeathFadeAndTheOtherShardGetsNoDeathReply) {
     kvtest::TestShard farShard;
-    CClientSock* mainSock = g_currentSocket;
-    CClientSock* farSock = kvtest::connectGameClient(farShard);
-    ASSERT_NE(farSock, nullptr);
-    g_currentSocket = mainSock;
-    ShardConnection* far = ShardConnections::FindBySocket(farSock);
-    ASSERT_NE(far, nullptr);
-    farSock->SetLoggedIn(true);
-    far->playerSerial = PLAYER;
-    shard.setPump([] { ShardConnections::PollAll(); });
+    CClientSock* farSock = nullptr;
+    ASSERT_NE(connectOtherShard(farShard, farSock), nullptr);
     confirmLogin();
     startDeathFade();
     if (HasFatalFailure()) return;
@@ -674,18 +682,12 @@ TEST_F(SessionEnd, ASwitchEndsADeathFadeAndTheOtherShardGetsNoDeathReply) {
 // in its record), and the shard left stays connected.
 TEST_F(SessionEnd, ASwitchToAnotherShardStartsItsWorldAfresh) {
     kvtest::TestShard farShard;
-    CClientSock* mainSock = g_currentSocket;
-    CClientSock* farSock = kvtest::connectGameClient(farShard);
-    ASSERT_NE(farSock, nullptr);
-    g_currentSocket = mainSock;
-    ShardConnection* far = ShardConnections::FindBySocket(farSock);
+    CClientSock* farSock = nullptr;
+    ShardConnection* far = connectOtherShard(farShard, farSock);
     ASSERT_NE(far, nullptr);
     ShardConnections::SetName(far, "Far Shard");
-    farSock->SetLoggedIn(true);
-    far->playerSerial = PLAYER;
     far->facet = 0;
     far->season = 1;
-    shard.setPump([] { ShardConnections::PollAll(); });
     playSession();
     ASSERT_FALSE(HasFailure());
     CApp::SelectConnection(farSock->Handle());
@@ -726,16 +728,10 @@ bool contains(const std::vector<uint8_t>& ids, uint8_t id) { return std::find(id
 // skill lock nor a target answered with the old help-queue customer's serial.
 TEST_F(SessionEnd, TheWindowsOfTheShardLeftAnswerItAndNotTheNext) {
     kvtest::TestShard farShard;
-    CClientSock* mainSock = g_currentSocket;
-    CClientSock* farSock = kvtest::connectGameClient(farShard);
-    ASSERT_NE(farSock, nullptr);
-    g_currentSocket = mainSock;
-    ShardConnection* far = ShardConnections::FindBySocket(farSock);
+    CClientSock* farSock = nullptr;
+    ShardConnection* far = connectOtherShard(farShard, farSock);
     ASSERT_NE(far, nullptr);
     ShardConnections::SetName(far, "Far Shard");
-    farSock->SetLoggedIn(true);
-    far->playerSerial = PLAYER;
-    shard.setPump([] { ShardConnections::PollAll(); });
     farShard.setPump([] { ShardConnections::PollAll(); });
     confirmLogin();
     sm::Mobile partner;
