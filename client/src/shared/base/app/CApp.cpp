@@ -654,14 +654,14 @@ void EndSession() {
     // frontend: a login end that waits for the error box ends this connection's login; the
     // box stays up to be read.
     FrontEnd::DropDeferredLogin();
-    // The remembered strength, dexterity and intelligence belong to the character that
-    // left: the next one's first status report tells no change.
-    if (CPlayerMobile* player = CObjectManager::GetPlayer())
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
+        // The remembered strength, dexterity and intelligence belong to the character that
+        // left: the next one's first status report tells no change.
         for (int32_t& word : player->statusWords) word = -1;
-    // The fast-walk keys the server handed out are this connection's: a walk request to the
-    // next would carry them (a switch puts back the keys saved for the shard it goes to).
-    if (CPlayerMobile* player = CObjectManager::GetPlayer())
+        // The fast-walk keys the server handed out are this connection's: a walk request to
+        // the next would carry them (a switch puts back the keys saved for the shard it goes to).
         for (int32_t i = 0; i < CPlayerMobile::WALK_KEYS; ++i) player->SetWalkKey(0, i);
+    }
 }
 
 void LoadPlayerFile() {

@@ -96,15 +96,18 @@ void CClientSock::Connected() {
     SetNonBlocking();
 }
 
+bool CClientSock::DropUnconnected() {
+    ReportSocketError(plat::netLastError());
+    plat::netClose(m_sock);
+    m_sock = -1;
+    return false;
+}
+
 bool CClientSock::Connect(uint32_t address, uint16_t port) {
     if (!OpenSocket()) return false;
     // Still a connect that waits, but never longer than the setting allows.
-    if (plat::netConnectWithin(m_sock, address, port, ProtocolConstants::get().connectTimeoutMs) != 0) {
-        ReportSocketError(plat::netLastError());
-        plat::netClose(m_sock);
-        m_sock = -1;
-        return false;
-    }
+    if (plat::netConnectWithin(m_sock, address, port, ProtocolConstants::get().connectTimeoutMs) != 0)
+        return DropUnconnected();
     Connected();
     return true;
 }
@@ -123,12 +126,7 @@ bool CClientSock::StartConnect(uint32_t address, uint16_t port) {
     m_connectPort = port;
     m_connectStarted = plat::getTickCount();
     // Made at once or not, the next poll finishes it: the steps are the same either way.
-    if (plat::netConnect(m_sock, address, port) != 0 && !underWay(plat::netLastError())) {
-        ReportSocketError(plat::netLastError());
-        plat::netClose(m_sock);
-        m_sock = -1;
-        return false;
-    }
+    if (plat::netConnect(m_sock, address, port) != 0 && !underWay(plat::netLastError())) return DropUnconnected();
     m_connecting = true;
     return true;
 }

@@ -130,6 +130,8 @@ private:
     // The state of a new attempt: nothing of a previous connection stays; then a new socket
     // (false when none could be made).
     bool OpenSocket();
+    // A connect that failed at once: its error reported, the socket closed; false.
+    bool DropUnconnected();
     // Once connected: the login keystream, the seed sent in plain, the stream cipher; the
     // socket is non-blocking.
     void Connected();
