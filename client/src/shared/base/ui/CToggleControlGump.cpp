@@ -12,7 +12,7 @@
 CToggleControlGump::CToggleControlGump(int32_t tx, int32_t ty, int32_t offArt, int32_t on, int32_t font,
                                        int32_t hue, const char* labelText, int32_t initialState,
                                        int32_t disabledOff, int32_t disabledOn)
-    : CGump(tx, ty, nullptr, nullptr, 1, 0, 0), onArt(on), disabledOffArt(disabledOff), disabledOnArt(disabledOn),
+    : CControlGump(tx, ty, nullptr, nullptr, 1, 0, 0), onArt(on), disabledOffArt(disabledOff), disabledOnArt(disabledOn),
       isOn(initialState != 0) {
     label = "ToggleControl gump";
     gumpArt = offArt;
