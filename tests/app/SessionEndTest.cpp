@@ -54,6 +54,7 @@
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/GumpRef.h"
 #include "world/Movement.h"
 #include "world/PlayerView.h"
 #include "world/MultiPreview.h"
@@ -1146,4 +1147,31 @@ TEST_F(SessionEnd, ASecondLoginConfirmationTakesTheWorldsWindowsAlong) {
     confirmLogin();
     sentIds(shard);
     expectTheWorldsWindowsGone(shard, at);
+}
+
+// A window the ends know nothing of is closed by what it says it belongs to: the end of the
+// session closes the connection's, the reset of the world the world's; the program's, an
+// object's and a part's are left to their own steps.
+TEST_F(SessionEnd, EachEndClosesTheWindowsThatSayTheyBelongToIt) {
+    const struct {
+        GumpLife life;
+        bool closedBySessionEnd, closedByWorldReset;
+    } cases[] = {
+        {GumpLife::Program, false, false}, {GumpLife::Connection, true, false}, {GumpLife::World, false, true},
+        {GumpLife::Object, false, false},  {GumpLife::Part, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.life));
+        for (const bool sessionEnd : {true, false}) {
+            auto* window = kvtest::linked<kvtest::TestGump>(nullptr, 10, 10, 20, 20, uint16_t(0x7FFF));
+            window->life = c.life;
+            // (Named by a reference its close clears: a closed window is freed at once.)
+            GumpRef open(window);
+            if (sessionEnd) CApp::EndSession();
+            else CApp::ResetWorld();
+            EXPECT_EQ(!open, sessionEnd ? c.closedBySessionEnd : c.closedByWorldReset);
+            if (CGump* left = open.get()) left->Destroy(1);
+            CGumpManager::FreeClosedGumps();
+        }
+    }
 }

@@ -13,7 +13,7 @@ class CThumbGump;
 
 class CFightingGump : public CGump {
 public:
-    // The player's own combat window, on the desktop: it names nothing of a world.
+    // The player's fighting style, kept process-wide: it names nothing of a world.
     GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t ART = 2110, MINIMIZED_ART = 2131;
 
