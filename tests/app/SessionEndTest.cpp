@@ -642,7 +642,10 @@ protected:
         input.click(boardWindow->x + 50, boardWindow->y + 200);
         CBBMsgGump *reader = nullptr, *editor = nullptr;
         for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
-            if (g->IsBBMsgGump()) (static_cast<CBBMsgGump*>(g)->editable ? editor : reader) = static_cast<CBBMsgGump*>(g);
+            if (g->IsBBMsgGump()) {
+                auto* window = static_cast<CBBMsgGump*>(g);
+                (window->editable ? editor : reader) = window;
+            }
         EXPECT_NE(reader, nullptr);
         EXPECT_NE(editor, nullptr);
         if (!reader || !editor) return at;

@@ -53,7 +53,8 @@ void CYesNoGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 void CYesNoGump::OnRButtonUp(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
 
 CYesNoGump* OpenQuitQuestion() {
-    auto* q = new CYesNoGump(GumpLife::Program, "Quit         Kelvarn Online?", QuitToMainMenuCallback, CloseGumpCallback, 0);
+    auto* q =
+        new CYesNoGump(GumpLife::Program, "Quit         Kelvarn Online?", QuitToMainMenuCallback, CloseGumpCallback, 0);
     CGump::Link(q, nullptr);
     return q;
 }

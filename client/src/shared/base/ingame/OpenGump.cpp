@@ -23,8 +23,9 @@ namespace {
 class PictureGump : public CGump {
 public:
     using CGump::CGump;
-    // The server opened it in its world (for an object there, which does not keep it).
-    GumpLife Life() override { return GumpLife::World; }
+    // Shows the art the server opened and answers nothing; the next login's end closes it with
+    // the other transient windows.
+    GumpLife Life() override { return GumpLife::Program; }
 };
 
 CGump* openJournal() {

@@ -238,7 +238,8 @@ void CMacroCmdGump::OnChildChanged(CGump* child) {
 // --- the list -----------------------------------------------------------------------------
 
 CMacroListGump::CMacroListGump(int32_t x, int32_t y, int32_t w, int32_t h, int32_t art, int32_t most)
-    : CControlGump(x, y, nullptr, nullptr, 1, std::max(w, 1), std::max(h, 1)), maxRows(std::clamp(most, 0, MACRO_MAX_ACTIONS)) {
+    : CControlGump(x, y, nullptr, nullptr, 1, std::max(w, 1), std::max(h, 1)),
+      maxRows(std::clamp(most, 0, MACRO_MAX_ACTIONS)) {
     label = LIST_LABEL;
     gumpArt = art;
     stride = width;
