@@ -14,6 +14,7 @@
 #include "support/ShardClient.h"
 #include "support/datagen/FontFiles.h"
 #include "support/testshard/TestShard.h"
+#include "support/ui/TestGumps.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/CInputWindow.h"
@@ -32,6 +33,7 @@ namespace {
 using kvtest::Bytes;
 
 struct KeyGump : CGump {
+    GumpLife Life() override { return GumpLife::Program; }
     std::vector<int> keys;
     int32_t OnKey(int32_t code) override {
         keys.push_back(code);
@@ -99,11 +101,11 @@ TEST_F(CAppTyping, CharactersGoToTheFocusGumpElseToTheInputLine) {
 // the world and, for the line made there, outside it; never while the setting is off.
 TEST_F(CAppTyping, TheFrameCounterSettingAloneDecidesTheLinesRedraw) {
     static int shows = 0;
-    static CGump shownLine;
+    static kvtest::TestGump shownLine(0, 0, 1, 1, 0);
     shows = 0;
     inputWindowHooks.showLine = [](CGump*, const char*, const char16_t*, int32_t, int32_t) {
         ++shows;
-        return &shownLine;
+        return static_cast<CGump*>(&shownLine);
     };
     const uint8_t savedCounter = FrameCounter;
     const struct {

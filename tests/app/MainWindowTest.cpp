@@ -401,6 +401,7 @@ TEST_F(WindowProcTest, TabTogglesOnceWithoutHoldTab) {
 
 namespace {
 struct MacroKeyField : CGump {
+    GumpLife Life() override { return GumpLife::Program; }
     uint32_t key = 0;
     int64_t flags = 0;
     int32_t IsMacroKeyField() override { return 1; }
@@ -410,15 +411,18 @@ struct MacroKeyField : CGump {
     }
 };
 struct FieldParent : CGump {
+    GumpLife Life() override { return GumpLife::Program; }
     int changed = 0;
     void OnChildChanged(CGump*) override { ++changed; }
 };
 struct InputField : CGump {
+    GumpLife Life() override { return GumpLife::Program; }
     int32_t unicode = 0;
     int32_t IsInputControl() override { return unicode ? 0 : 1; }
     int32_t IsUnicodeInputControl() override { return unicode; }
 };
 struct KeyGump : CGump {
+    GumpLife Life() override { return GumpLife::Program; }
     std::vector<int32_t> keys;
     int32_t OnKey(int32_t code) override {
         keys.push_back(code);

@@ -8,12 +8,15 @@
 // forgets shows by its name in the failure.
 #include "app/CApp.h"
 #include "app/LoginStages.h"
+#include "app/WorldStateMessages.h"
 #include "app/ServerMessages.h"
 #include "core/AppState.h"
+#include "core/Settings.h"
 #include "frontend/FrontEndCallbacks.h"
 #include "frontend/LoginScreens.h"
 #include "ingame/CBBGump.h"
 #include "ingame/CBarkGump.h"
+#include "ingame/CPointerGump.h"
 #include "ingame/CDragGump.h"
 #include "ingame/CMapGump.h"
 #include "ingame/CStatusGump.h"
@@ -38,6 +41,7 @@
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/TalkMessages.h"
 #include "support/testshard/WorldMessages.h"
+#include "support/ui/BookWindowData.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
 #include "support/ui/PlayerWindowData.h"
@@ -50,7 +54,9 @@
 #include "world/CContainerObj.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/GumpRef.h"
 #include "world/Movement.h"
+#include "world/PlayerView.h"
 #include "world/MultiPreview.h"
 #include "world/PathManager.h"
 #include "world/Season.h"
@@ -95,23 +101,52 @@ namespace PW = kvtest::PW;
 
 constexpr uint32_t PLAYER = 1, PARTNER = 0x200;
 constexpr uint32_t THEIR_BOX = 0x40000500, OWN_BOX = 0x40000600, LOOSE = 0x40000700, CORPSE = 0x40000800,
-                   DYE_TUB = 0x40000900;
+                   DYE_TUB = 0x40000900, BOARD = 0x40000A00, BOARD_MESSAGE = 0x40000A10;
 
 using Snapshot = std::map<std::string, int64_t>;
 
-// The player windows' arts, with the skills window's, the dye picker's and the game view's
-// yes/no question's (its buttons 2071 to 2076).
+// The player windows' arts, with the skills window's, the dye picker's, the game view's
+// yes/no question's (its buttons 2071 to 2076), the boards', the pointer arrow's and the
+// target bar's.
 void addSessionWindowArts(kvtest::GumpArtWriter& w) {
     kvtest::addSkillWindowArts(w);
     w.addReadable(CHueGump::ART, 230, 170);
     for (int32_t id : {2311, 2312, 2313}) w.addReadable(id, 20, 14);
     w.addReadable(CYesNoGump::ART, 180, 110);
     for (int32_t id = 2071; id <= 2076; ++id) w.addReadable(id, 50, 24);
+    kvtest::addBoardArts(w);
+    for (int32_t id = CPointerGump::BASE_ART; id <= CPointerGump::BASE_ART + 7; ++id) w.addReadable(id, 24, 24);
+    w.addReadable(CTargetGump::FRAME_ART, 40, 8);
+    w.addReadable(CTargetGump::FILL_ART, 34, 4);
 }
 
+// Whether a window shows the player or something the player holds (its status bar, its
+// paperdoll, its own speech): those stay with the player.
+bool showsThePlayersOwn(CGump* g) {
+    CObj* shown = g->IsBark() ? static_cast<CBarkGump*>(g)->speaker() : g->owner;
+    CPlayerMobile* player = CObjectManager::GetPlayer();
+    for (CObj* o = shown; o && player; o = o->IsDynamic() ? static_cast<CDynamicObj*>(o)->parent : nullptr)
+        if (o == player) return true;
+    return false;
+}
+
+// A top-level window that the end of a session or of a world leaves behind, by what it
+// declares it belongs to: every one but the program's own (the game view, the speech line,
+// the main menu, the system lines) and those of what the player keeps.
 bool transientWindow(CGump* g) {
-    return !g->IsMapGump() && !g->IsGameAreaEdge() && !g->IsInputGump() && !g->IsPointerGump() &&
-           g != FrontEnd::mainMenuGump;
+    switch (g->Life()) {
+    case GumpLife::Program: return false;
+    case GumpLife::Object: return !showsThePlayersOwn(g);
+    default: return true;
+    }
+}
+
+// The top-level windows that declare a life.
+int64_t windowsOf(GumpLife life) {
+    int64_t n = 0;
+    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+        if (g->Life() == life) ++n;
+    return n;
 }
 
 // The world the player stood in.
@@ -168,6 +203,9 @@ Snapshot worldSnapshot() {
     for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
         if (dynamic_cast<CYesNoGump*>(g)) ++questions;
     s["gameView.questionsOpen"] = questions;
+    // Every window that says it belongs to the world (the effects and questions above among
+    // them, the pointer arrow, the target bars, a board's message).
+    s["windows.ofTheWorld"] = windowsOf(GumpLife::World);
     return s;
 }
 
@@ -235,6 +273,8 @@ Snapshot sessionSnapshot() {
     s["helpQueue.boxOpen"] = GMQueueBox::Current() != nullptr;
     s["helpQueue.customer"] = CurrentGMQueueEntry.customerSerial;
     s["helpQueue.highlighted"] = GMHighlightedSerial;
+    // Every window that says it answers the connection (those above among them).
+    s["windows.ofTheConnection"] = windowsOf(GumpLife::Connection);
     return s;
 }
 
@@ -252,7 +292,7 @@ Snapshot everything() {
     for (const auto& [name, value] : sessionSnapshot()) s[name] = value;
     int64_t windows = 0;
     for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
-        if (transientWindow(g) && !g->IsMissileGump()) ++windows;
+        if (transientWindow(g)) ++windows;
     s["windows.transient"] = windows;
     int64_t bars = 0;
     for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
@@ -293,6 +333,8 @@ const Snapshot& freshStart() {
         {"chat.windowOpen", 0}, {"chat.windows", 0}, {"helpQueue.boxOpen", 0}, {"helpQueue.customer", 0},
         {"helpQueue.highlighted", -1},
         {"gmChat.session", 0}, {"gmChat.nameLength", 0},
+        // the windows by what they belong to
+        {"windows.ofTheWorld", 0}, {"windows.ofTheConnection", 0},
     };
     return fresh;
 }
@@ -336,6 +378,8 @@ protected:
         CGumpManager::FreeClosedGumps();
         FrontEnd::mainMenuGump = nullptr;
         inputWindow = nullptr;
+        PlayerName[0] = '\0';
+        ViewOffset = {};
         AppState::inWorld = false;
         g_reconnectWanted = false;
         LoginState::Reset();
@@ -477,6 +521,10 @@ protected:
         // The player uses the partner's box.
         CObjectManager::UseObject(CObjectManager::FindObject(THEIR_BOX));
         playUpperLayerSession();
+        // The server points at a tile, and a board's message is read.
+        send(sm::pointer(1, 102, 101));
+        send(sm::boardBody(BOARD, BOARD_MESSAGE, "Mira", "News", "today", {"a line"}));
+        settle();
         // The game view asks before the innocent partner is attacked (the question is modal:
         // nothing is clicked after it).
         CMapGump::AskAttackInnocent(PARTNER);
@@ -494,7 +542,9 @@ protected:
               // ingame
               "attack.target", "gameView.questionsOpen", "profiles.open", "skills.windowsOpen", "party.windowsOpen", "tips.open",
               // messenger
-              "chat.windowOpen", "chat.windows", "helpQueue.boxOpen", "helpQueue.customer", "helpQueue.highlighted"}) {
+              "chat.windowOpen", "chat.windows", "helpQueue.boxOpen", "helpQueue.customer", "helpQueue.highlighted",
+              // the windows by what they belong to
+              "windows.ofTheWorld", "windows.ofTheConnection"}) {
             EXPECT_NE(played.at(changed), freshStart().at(changed)) << "the session did not change " << changed;
         }
     }
@@ -537,6 +587,121 @@ protected:
         CApp::ReplaceMacros(macro);
         CApp::StartMacro(0);
         CApp::UpdateMacros();
+    }
+
+    // Screen points of the world's windows, taken while they are open: the editor's Post, the
+    // reader's Remove and the pointer arrow.
+    struct WorldWindowPoints {
+        int32_t post[2] = {}, remove[2] = {}, arrow[2] = {};
+    };
+    // The windows that name things of the world by serial or place, opened by the shard and the
+    // player: a board's message read (the player's own, so it offers Remove) and a new post
+    // written on the board, the pointer arrow, and the partner's last-target and attack-target
+    // bars. The confirmation of the login comes first.
+    WorldWindowPoints openTheWorldsWindows() {
+        WorldWindowPoints at;
+        std::snprintf(PlayerName, sizeof PlayerName, "%s", "Mira");
+        sm::Mobile partner;
+        partner.serial = PARTNER;
+        partner.x = 101;
+        partner.y = 101;
+        send(sm::incomingMobile(partner, {}));
+        sm::WorldItem board;
+        board.serial = BOARD;
+        board.graphic = PW::CHEST;
+        board.x = 102;
+        board.y = 100;
+        send(sm::worldItem(board));
+        send(sm::boardOpen(BOARD, "Town board"));
+        send(sm::boardBody(BOARD, BOARD_MESSAGE, "Mira", "News", "today", {"a line"}));
+        send(sm::pointer(1, 102, 101));
+        send(sm::attackTarget(PARTNER));
+        send(sm::targetRequest(0, 0x66));
+        settle();
+        PickedTarget pick;
+        pick.kind = PickedTarget::OBJECT;
+        pick.isWorldObject = true;
+        pick.serial = PARTNER;
+        WorldStateMessages::SendTargetReply(&pick);
+        EXPECT_EQ(TargetGumpCount(), 2);
+        // The view on the player, as the login's end puts it; the arrow and the bars take
+        // their places.
+        ViewOffset = PlayerViewOffset(100, 100, 0);
+        CGumpManager::Update();
+        CGump* arrow = CGumpManager::pointerGump;
+        EXPECT_NE(arrow, nullptr);
+        if (!arrow) return at;
+        at.arrow[0] = arrow->x + arrow->width / 2;
+        at.arrow[1] = arrow->y + arrow->height / 2;
+        // A new post from the board's post area; the reader and the editor side by side, away
+        // from the arrow.
+        CBBGump* boardWindow = FindBBGump(BOARD);
+        EXPECT_NE(boardWindow, nullptr);
+        if (!boardWindow) return at;
+        CGump::BringToFront(boardWindow, 0);
+        input.click(boardWindow->x + 50, boardWindow->y + 200);
+        CBBMsgGump *reader = nullptr, *editor = nullptr;
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+            if (g->IsBBMsgGump()) {
+                auto* window = static_cast<CBBMsgGump*>(g);
+                (window->editable ? editor : reader) = window;
+            }
+        EXPECT_NE(reader, nullptr);
+        EXPECT_NE(editor, nullptr);
+        if (!reader || !editor) return at;
+        EXPECT_NE(reader->removeButton, nullptr);
+        const int32_t left = arrow->x < 300 ? 300 : 0;
+        reader->x = left, reader->y = 0;
+        editor->x = left, editor->y = 300;
+        boardWindow->Destroy(1);
+        // The Post and Remove buttons sit 24 pixels above the resize handle, at 37 and 235.
+        const int32_t buttonY = CBBMsgGump::HEIGHT - GumpArtHeight(2094) - 24 + 10;
+        at.post[0] = editor->x + 37 + 25, at.post[1] = editor->y + buttonY;
+        at.remove[0] = reader->x + 235 + 25, at.remove[1] = reader->y + buttonY;
+        EXPECT_EQ(CGumpManager::GetGumpAt(at.arrow[0], at.arrow[1], nullptr, 1), arrow);
+        EXPECT_EQ(CGumpManager::GetGumpAt(at.remove[0], at.remove[1], nullptr, 1), reader->removeButton);
+        CGump* post = CGumpManager::GetGumpAt(at.post[0], at.post[1], nullptr, 1);
+        EXPECT_TRUE(post && post->parent == editor && post->IsButton());
+        return at;
+    }
+
+    // After the world's end: the partner (of the same serial) is where it was, an update runs,
+    // and the player presses where the windows were. True when none of the windows is left
+    // and nothing of theirs reached `next`: no post or removal (0x71), no pointer click
+    // (0xBF 7), no closing of a status (0xBF 12).
+    void expectTheWorldsWindowsGone(kvtest::TestShard& next, const WorldWindowPoints& at) {
+        sm::Mobile partner;
+        partner.serial = PARTNER;
+        partner.x = 101;
+        partner.y = 101;
+        ASSERT_TRUE(next.sendMessage(sm::incomingMobile(partner, {})));
+        next.quietFor(80);
+        CGumpManager::Update();
+        EXPECT_EQ(TargetGumpCount(), 0) << "a target bar of the last world shows a mobile of the next";
+        EXPECT_EQ(CGumpManager::pointerGump, nullptr);
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) EXPECT_FALSE(g->IsBBMsgGump());
+        // (An arrow left over points from where the next world's view puts it.)
+        int32_t arrow[2] = {at.arrow[0], at.arrow[1]};
+        if (CGump* left = CGumpManager::pointerGump) {
+            arrow[0] = left->x + left->width / 2;
+            arrow[1] = left->y + left->height / 2;
+        }
+        for (const int32_t* p : {at.post, at.remove, static_cast<const int32_t*>(arrow)}) {
+            input.click(p[0], p[1]);
+            input.run(50);
+        }
+        ShardConnections::PollAll();
+        Bytes m;
+        int boardWords = 0, pointerClicks = 0, statusCloses = 0;
+        while (next.receiveMessage(m, 150)) {
+            boardWords += m[0] == 0x71;
+            const int sub = m.size() >= 5 && m[0] == 0xBF ? (m[3] << 8 | m[4]) : -1;
+            pointerClicks += sub == 7;
+            statusCloses += sub == 12;
+        }
+        EXPECT_EQ(boardWords, 0) << "a board's message window posted or removed on the next shard";
+        EXPECT_EQ(pointerClicks, 0) << "the pointer arrow of the last world told the next shard of a press";
+        EXPECT_EQ(statusCloses, 0) << "a target bar of the last world closed its mobile's status on the next shard";
     }
 };
 
@@ -693,12 +858,9 @@ TEST_F(SessionEnd, ASwitchToAnotherShardStartsItsWorldAfresh) {
     CApp::SelectConnection(farSock->Handle());
     ASSERT_EQ(g_currentSocket, farSock);
     EXPECT_EQ(ShardConnections::Count(), 2);
-    // The player stays, with its own status bar; the system messages tell of the switch.
-    EXPECT_EQ(differences(everything(), {"windows.transient"}), "");
-    int64_t windows = 0;
-    for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
-        if (transientWindow(g) && !g->IsBark() && g->owner != CObjectManager::GetPlayer()) ++windows;
-    EXPECT_EQ(windows, 0);
+    // The player stays, with its own status bar; the system lines tell of the switch (the
+    // windows of both are no transient ones).
+    EXPECT_EQ(differences(everything()), "");
     // The menu's cancel went to the shard that asked, before the switch.
     bool cancelled = false;
     Bytes m;
@@ -950,5 +1112,69 @@ TEST_F(SessionEnd, TheGameViewsQuestionsCloseWithTheirWorld) {
         // The next case starts at peace, with no target asked for.
         CApp::EndSession();
         CApp::ResetWorld();
+    }
+}
+
+// A switch to another shard with a board's message read and a post being written, the pointer
+// arrow up and the partner's target bars open: each goes with the world it names, the bars
+// telling the shard left that none of them shows the partner any more, and nothing of them
+// reaches the next shard: not the post, the removal, a press on the arrow nor the bars' end.
+TEST_F(SessionEnd, ASwitchTakesTheWorldsWindowsAlong) {
+    kvtest::TestShard farShard;
+    CClientSock* farSock = nullptr;
+    ShardConnection* far = connectOtherShard(farShard, farSock);
+    ASSERT_NE(far, nullptr);
+    farShard.setPump([] { ShardConnections::PollAll(); });
+    confirmLogin();
+    const WorldWindowPoints at = openTheWorldsWindows();
+    ASSERT_FALSE(HasFailure());
+    sentIds(shard);
+
+    CApp::SelectConnection(farSock->Handle());
+    ASSERT_EQ(g_currentSocket, farSock);
+    std::vector<Bytes> toLeft;
+    sentIds(shard, &toLeft);
+    const int statusCloses = int(std::count_if(toLeft.begin(), toLeft.end(), [](const Bytes& m) {
+        return m.size() >= 5 && m[0] == 0xBF && (m[3] << 8 | m[4]) == 12;
+    }));
+    EXPECT_EQ(statusCloses, 1) << "the bars' end did not reach the shard of their mobile";
+    expectTheWorldsWindowsGone(farShard, at);
+}
+
+// A second login confirmation on the same connection starts another world: the windows of the
+// first go with it, and a mobile of the same serial in the second keeps no bar of the first.
+TEST_F(SessionEnd, ASecondLoginConfirmationTakesTheWorldsWindowsAlong) {
+    confirmLogin();
+    const WorldWindowPoints at = openTheWorldsWindows();
+    ASSERT_FALSE(HasFailure());
+    confirmLogin();
+    sentIds(shard);
+    expectTheWorldsWindowsGone(shard, at);
+}
+
+// A window the ends know nothing of is closed by what it says it belongs to: the end of the
+// session closes the connection's, the reset of the world the world's; the program's, an
+// object's and a part's are left to their own steps.
+TEST_F(SessionEnd, EachEndClosesTheWindowsThatSayTheyBelongToIt) {
+    const struct {
+        GumpLife life;
+        bool closedBySessionEnd, closedByWorldReset;
+    } cases[] = {
+        {GumpLife::Program, false, false}, {GumpLife::Connection, true, false}, {GumpLife::World, false, true},
+        {GumpLife::Object, false, false},  {GumpLife::Part, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.life));
+        for (const bool sessionEnd : {true, false}) {
+            auto* window = kvtest::linked<kvtest::TestGump>(nullptr, 10, 10, 20, 20, uint16_t(0x7FFF));
+            window->life = c.life;
+            // (Named by a reference its close clears: a closed window is freed at once.)
+            GumpRef open(window);
+            if (sessionEnd) CApp::EndSession();
+            else CApp::ResetWorld();
+            EXPECT_EQ(!open, sessionEnd ? c.closedBySessionEnd : c.closedByWorldReset);
+            if (CGump* left = open.get()) left->Destroy(1);
+            CGumpManager::FreeClosedGumps();
+        }
     }
 }

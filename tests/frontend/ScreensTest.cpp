@@ -869,7 +869,8 @@ TEST_F(Screens, ACharacterWithAPasswordIsAskedForIt) {
 TEST_F(Screens, YesNoQuestionIsCentredCutAndAnswersOnlyByItsButtons) {
     for (auto [w, h] : {std::pair{640, 480}, std::pair{800, 600}}) {
         GraphicManager::setGameplayWindowPixelWidthAndHeight(w, h);
-        auto* q = new CYesNoGump("Quit         Kelvarn Online?", CloseGumpCallback, CloseGumpCallback, 0);
+        auto* q =
+            new CYesNoGump(GumpLife::Program, "Quit         Kelvarn Online?", CloseGumpCallback, CloseGumpCallback, 0);
         CGump::Link(q, nullptr);
         EXPECT_EQ(q->x, w / 2 - 90);
         EXPECT_EQ(q->y, h / 2 - 55);
@@ -877,7 +878,8 @@ TEST_F(Screens, YesNoQuestionIsCentredCutAndAnswersOnlyByItsButtons) {
     }
     GraphicManager::setGameplayWindowPixelWidthAndHeight(640, 480);
     // Many lines of text: nothing of it below y 63.
-    auto* q = new CYesNoGump("one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+    auto* q = new CYesNoGump(GumpLife::Program,
+                             "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
                              "fifteen sixteen seventeen eighteen nineteen twenty",
                              CloseGumpCallback, CloseGumpCallback, 0);
     CGump::Link(q, nullptr);

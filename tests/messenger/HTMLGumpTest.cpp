@@ -33,6 +33,7 @@ constexpr int32_t F = C;
 // A messenger window with the given buttons (kind, placement), linked as a top-level gump.
 class Window : public HTMLGump {
 public:
+    GumpLife Life() override { return GumpLife::Program; }
     Window(int32_t gx, int32_t gy, int32_t w, int32_t h, std::initializer_list<std::pair<int32_t, int32_t>> kinds,
            int32_t smallest = 0) {
         x = gx, y = gy;
@@ -197,6 +198,7 @@ TEST_F(MessengerWindow, ButtonsSitAtTheirPlacements) {
 // A window with an editor's fields and a body box.
 class Fields : public HTMLGump {
 public:
+    GumpLife Life() override { return GumpLife::Program; }
     Fields(uint8_t to, uint8_t from, uint8_t date, uint8_t subject, uint8_t editRow) {
         showTo = to, showFrom = from, showDate = date, showSubject = subject, hasEditRow = editRow;
         toField = new HTMLBox(this, 0, 0, 0, true);

@@ -37,6 +37,7 @@ std::string narrow(const std::u16string& s) {
 // A mailbox window: the list box fills it; the buttons it is asked to press are kept.
 class Mailbox : public HTMLGump {
 public:
+    GumpLife Life() override { return GumpLife::Program; }
     explicit Mailbox(int32_t h = 600) {
         minWidth = 400, minHeight = 300;
         messageList = new MessageListBox(this);
@@ -201,6 +202,7 @@ TEST_F(MessageList, ArrowsScrollByARowWithinTheMaximum) {
 // An address book window: the address list fills it.
 class Book : public HTMLGump {
 public:
+    GumpLife Life() override { return GumpLife::Program; }
     explicit Book(int32_t h) {
         addressList = new AddressListBox(this);
         SetSize(400, h);

@@ -45,6 +45,7 @@ using Lines = std::vector<std::u16string>;
 // A window that owns dialogs and records their answers with what the dialog kept.
 class Owner : public HTMLGump {
 public:
+    GumpLife Life() override { return GumpLife::Program; }
     Owner() {
         SetSize(400, 300);
         Link(this, nullptr);

@@ -13,6 +13,7 @@
 #include "support/FakeMessengerServer.h"
 #include "support/HookScope.h"
 #include "support/ReportCapture.h"
+#include "support/ui/TestGumps.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 
@@ -303,7 +304,7 @@ TEST_F(Messenger, BodiesAreFiledByIdAndTheirMarkersCut) {
     line(FakeMessengerServer::bodyLine(8, u"<b>hi</b>"));
     EXPECT_EQ(MessageById(8)->bodyLoaded, 0);
 
-    CGump list;
+    kvtest::TestGump list(0, 0, 1, 1, 0);
     CGumpManager::messengerListGump = &list;
     line(FakeMessengerServer::bodyLine(8, u"<b>hi</b>"));
     EXPECT_EQ(MessageById(8)->body, u"<b>hi</b>");
@@ -338,7 +339,7 @@ TEST_F(Messenger, APendingRequestOpensItsWindowOverWhoAsked) {
     };
     static CGump* s_reader;
     messengerWindows.readerGump = [] { return s_reader; };
-    CGump list, reader;
+    kvtest::TestGump list(0, 0, 1, 1, 0), reader(0, 0, 1, 1, 0);
     CGumpManager::messengerListGump = &list;
     Listed a, b;
     a.id = 3, a.toName = u"A";

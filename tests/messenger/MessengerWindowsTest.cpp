@@ -40,6 +40,12 @@
 
 namespace {
 
+// An HTML window with nothing of its own (an editor or reader the mailbox only points at).
+class PlainWindow : public HTMLGump {
+public:
+    GumpLife Life() override { return GumpLife::Program; }
+};
+
 using kvtest::FakeMessengerServer;
 using Listed = FakeMessengerServer::ListedMessage;
 using Entry = FakeMessengerServer::BookEntry;
@@ -415,7 +421,7 @@ TEST_F(MessengerWindows, AGivenCardDeletesItsSendersCardAndAsksForTheListWithout
 
 TEST_F(MessengerWindows, TheMailboxButtonsFollowTheSelectionAndTheOpenEditor) {
     MessageListGump* list = openMailbox({message(3, u"Bob", u"7@kv")});
-    HTMLGump editor;
+    PlainWindow editor;
     const struct {
         int32_t selection;
         bool editing;
@@ -439,10 +445,10 @@ TEST_F(MessengerWindows, TheMailboxButtonsFollowTheSelectionAndTheOpenEditor) {
 
 TEST_F(MessengerWindows, ClosingTheMailboxClosesWhatItOpenedAndTellsTheServer) {
     MessageListGump* list = openMailbox({message(3, u"Bob", u"7@kv")});
-    auto* editor = new HTMLGump;
+    auto* editor = new PlainWindow;
     CGump::Link(editor, nullptr);
     OpenMessageEditor = editor;
-    auto* reader = new HTMLGump;
+    auto* reader = new PlainWindow;
     CGump::Link(reader, nullptr);
     OpenMessageReader = reader;
     press(list, HTML_BUTTON_ADDRESS_BOOK);
@@ -502,7 +508,7 @@ TEST_F(MessengerWindows, TheAddressBookSendsDeletesAndDescribesTheEntryItAskedAb
 TEST_F(MessengerWindows, AMarkedEntryCannotBeDeletedOrDescribedAndTheEditorBlocksSending) {
     fillBook({{u"5@kv", u"Ann", u""}, {u"1@kv", u"Staff", u"\x02"}});
     auto* book = new AddressBookGump(nullptr, 0, 0, 0, 0);
-    HTMLGump editor;
+    PlainWindow editor;
     const struct {
         const char16_t* address; // selected entry, null for none
         bool editing;
@@ -525,6 +531,7 @@ TEST_F(MessengerWindows, AMarkedEntryCannotBeDeletedOrDescribedAndTheEditorBlock
 // A message editor that keeps the answers it is given.
 class Editor : public HTMLGump {
 public:
+    GumpLife Life() override { return GumpLife::Program; }
     Editor() { Link(this, nullptr); }
     bool OnAnswer(int32_t code, const char16_t*, int32_t index) override {
         answers.push_back(std::to_string(code) + " " + std::to_string(index));

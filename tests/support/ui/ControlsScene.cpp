@@ -32,6 +32,7 @@ public:
         frames[0] = std::make_unique<FrameBitmap>(w, h, stride);
         FillNinePieceBackground(3000, *frames[0], 0);
     }
+    GumpLife Life() override { return GumpLife::Program; }
 };
 
 template <class G, class... Args>

@@ -19,6 +19,8 @@ public:
     // sets the stride), with the pixels of `hole` (gump coordinates) 0.
     TestGump(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour, ScreenRect hole = {});
 
+    // A test's window belongs to what the test says (the program, unless told).
+    GumpLife Life() override { return life; }
     int32_t IsColorKeyed() override { return colourKeyed; }
     int32_t IsButton() override { return button; }
     int32_t MinimizedState() override { return minimizedState; }
@@ -44,6 +46,7 @@ public:
     // Base handlers: the release slots also go through CGump's (which free the capture).
     bool keepCaptureOnRelease = false;
 
+    GumpLife life = GumpLife::Program;
     int32_t colourKeyed = 1;
     int32_t button = 0;
     int32_t minimizedState = 0;
@@ -77,6 +80,7 @@ namespace kvtest {
 class ArtGump : public CGump {
 public:
     ArtGump(int32_t x, int32_t y, int32_t art);
+    GumpLife Life() override { return GumpLife::Program; }
     void Draw(const ScreenRect& rect) override;
 };
 } // namespace kvtest

@@ -11,9 +11,7 @@
 #include "core/KVReport.h"
 #include "core/Settings.h"
 #include "app/config.h"
-#include "ingame/CDragGump.h"
 #include "ingame/CMapGump.h"
-#include "ingame/ItemMenus.h"
 #include "ingame/CPaperdollGump.h"
 #include "ingame/CStatusGump.h"
 #include "ingame/Speech.h"
@@ -47,16 +45,11 @@
 #include "world/PathManager.h"
 #include "world/thelightthingie.h"
 #include "ui/CSequence.h"
-#include "ui/CMissileGump.h"
 #include "ui/Desktop.h"
 #include "ingame/CTargetGump.h"
 #include "ingame/PartyList.h"
-#include "ingame/PartyGump.h"
-#include "ingame/CTipsGump.h"
 #include "ingame/PlayerStatus.h"
-#include "messenger/ChatMenu.h"
 #include "messenger/GMQueue.h"
-#include "ui/CHueGump.h"
 #include "ui/CInputControlGump.h"
 #include "ui/SkillNames.h"
 #include "app/MacroActions.h"
@@ -543,7 +536,11 @@ void ResetWorld() {
     // Nothing recorded or replaying in the old world plays on, and its effects go before
     // the mobiles they fly between (an effect's end would otherwise start the next event).
     CSequence::EndAll();
-    CMissileGump::DeleteAll();
+    // The windows that belong to this world (its effects, target bars, pointer arrow, board
+    // messages, the item held, the game view's questions...: each window says so itself), while
+    // its connection is still the current one. Those that show one of its objects go with the
+    // objects, below.
+    CGumpManager::CloseGumpsOfLife(GumpLife::World);
     // The picture's ring starts over; facet and season as at the start.
     ResetBackBufferStart();
     CurrentFacet = 0;
@@ -587,14 +584,14 @@ void ResetWorld() {
     MacroActions::ForgetArmedWeapons();
     // A message body asked for in the old world will not come.
     ClearBBMessagePending();
-    // An item held by the pointer went with its world: its drop would name it to the next
-    // server, and the memory of its pick-up would rebuild it at a refusal there.
-    if (CDragGump* drag = CurrentDragGump(); drag && !drag->isMailbag) drag->Destroy(1);
+    // The memory of the item held (its drag went with the world's windows): it would rebuild
+    // the item at a refusal by the next server.
     CObjectManager::pickup = {};
     CObjectManager::holding = false;
     // ingame: the mobile marked as the one the player attacks, and the game view's question
-    // before an attack or a criminal target pick: it closes unanswered, as its Yes would have
-    // the next server attack or target whatever mobile has the old serial there.
+    // before an attack or a criminal target pick (its window went with the world's, closed
+    // unanswered: its Yes would have the next server attack or target whatever mobile has the
+    // old serial there).
     AttackTargetSerial = 0;
     CMapGump::CloseQuestion();
 }
@@ -619,14 +616,11 @@ void EndSession() {
     MultiPreview::Clear();
     MultiPreview::SetPlacing(0);
     if (inputWindow) inputWindow->ForgetServerPrompt();
-    // The server's open questions (its gumps, menus and text queries): an answer would go
-    // to the next connection. A menu's close sends its cancel while this one is current. The
-    // chat-name box the server asked for closes as cancelled (its OK would ask the next shard
-    // to open its chat).
-    CGumpManager::CloseGumpsWhere([](CGump* g) {
-        return g->IsGenericGump() || dynamic_cast<CObjPickerGump*>(g) || dynamic_cast<CStringPickerGump*>(g) ||
-               dynamic_cast<CStringQueryGump*>(g) || ChatDialog::IsDialog(g);
-    });
+    // The windows that answer this connection or show what it told (each window says so
+    // itself), while it is still the current one: a menu's close sends its cancel, a
+    // profile's edit and the chat window's leave go out to it; a dye picker and the chat-name
+    // box close unanswered.
+    CGumpManager::CloseGumpsOfLife(GumpLife::Connection);
     // Requests waiting to go out to the server, and the answer awaited for one.
     ClearSpeechQueue();
     warModeRequest = -1;
@@ -635,21 +629,13 @@ void EndSession() {
     // The party, and what the server told of the character.
     PartyList::Reset();
     ResetSkillReports();
-    // ui: a dye picker closes unanswered; a running macro stops (its next steps would go to
-    // the next shard).
-    CloseDyePickers();
+    // ui: a running macro stops (its next steps would go to the next shard).
     StopMacro();
     // ui: the character's skill values and lock states, and the wish to see the next list.
     Skills::ClearValues();
     SetSkillGumpFlag(false);
-    // ingame: the windows that answer the shard or show what it told. A profile's edit and
-    // the chat window's leave go out to this connection; the skills windows' lock buttons
-    // name the character that left; the party windows show its party, the tips window its tip.
-    CGumpManager::CloseGumpsWhere([](CGump* g) {
-        return g->IsProfileGump() || g->IsChatGump() || g->IsSkillGump() || g->IsPartyGump() ||
-               dynamic_cast<PartyChatGump*>(g) || dynamic_cast<CTipsGump*>(g);
-    });
-    // messenger: the help-queue entry, its box and its highlighted customer.
+    // messenger: the help-queue entry and its highlighted customer (its box went with the
+    // connection's windows).
     ResetGMQueue();
     // frontend: a login end that waits for the error box ends this connection's login; the
     // box stays up to be read.

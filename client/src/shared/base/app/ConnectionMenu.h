@@ -11,6 +11,8 @@
 
 class ConnectionMenuGump : public CGump {
 public:
+    // Chooses among the connections: the switch it starts is what ends a session.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t FONT = 1;
     static constexpr int32_t PADDING = 4;
     static constexpr uint16_t BACKGROUND = 0x1084, FRAME = 0x6318, HIGHLIGHT = 0x2d6b, GREYED = 0x4210;

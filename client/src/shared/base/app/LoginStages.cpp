@@ -287,8 +287,9 @@ void SaveConnectionState() {
 
 void ClearWorldForSwitch() {
     // The shard left takes its world along as any world's end does: its objects but the
-    // player, its map and walk, its sequences and effects, its light and weather. The facet,
-    // the season and the walk keys of the next shard are put back by SwitchServer.
+    // player, its map and walk, its sequences and the windows of its world, its light and
+    // weather. The facet, the season and the walk keys of the next shard are put back by
+    // SwitchServer.
     ResetWorld();
 }
 

@@ -262,7 +262,7 @@ void armDisarm(int32_t hand) {
 
 void quitQuestion() {
     if (CGumpManager::modalGump) return;
-    auto* q = new CYesNoGump("Quit         Kelvarn Online?", QuitGameCallback, CloseGumpCallback, 0);
+    auto* q = new CYesNoGump(GumpLife::Program, "Quit         Kelvarn Online?", QuitGameCallback, CloseGumpCallback, 0);
     CGump::Link(q, nullptr);
 }
 

@@ -31,6 +31,8 @@ class CDumbGump;
 
 class OptionsGump : public CGump {
 public:
+    // The player's settings, which no connection keeps.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t TAB_COUNT = 10;
     static constexpr int32_t HEIGHT = 480;
     static constexpr int32_t ITEMS_TOP = 104, ITEMS_BOTTOM = 400;

@@ -63,7 +63,8 @@ void installMapGumpHooks() {
     h.targetReady = [] { return CApp::targeting && CApp::targetCallback != nullptr; };
     h.targetPicked = gameViewTargetPicked;
     h.askYesNo = [](const char* question, void (*yes)(CGump*), void (*no)(CGump*), uint32_t value) {
-        auto* q = new CYesNoGump(question, yes, no, int32_t(value));
+        // Each names a mobile of the world: it closes unanswered with that world.
+        auto* q = new CYesNoGump(GumpLife::World, question, yes, no, int32_t(value));
         CGump::Link(q, nullptr);
         return static_cast<CGump*>(q);
     };

@@ -19,6 +19,8 @@ extern const StartCityPlace START_CITIES[START_CITY_COUNT];
 
 class CCaldMapGump : public CGump {
 public:
+    // A front-end screen: the login steps open and close it.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t NAME_FONT = 3;
 
     CCaldMapGump(CGump* owner, int32_t mapArt);

@@ -29,6 +29,8 @@ extern const FacialHairStyle FACIAL_HAIR_STYLES[FACIAL_HAIR_STYLE_COUNT];
 
 class CCharCreationGump : public CGump {
 public:
+    // A front-end screen: the login steps open and close it.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t PREVIEW_X = 238, PREVIEW_Y = 98;
 
     CCharCreationGump();

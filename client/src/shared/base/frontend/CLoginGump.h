@@ -12,6 +12,8 @@ class CInputFieldGump;
 
 class CLoginGump : public CGump {
 public:
+    // A front-end screen: the login steps open and close it.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t SLOTS = 5;
 
     CLoginGump();
@@ -60,6 +62,8 @@ private:
 // The password question before a character whose entry has a password.
 class CPlayCharGump : public CGump {
 public:
+    // A question of the front end: the login steps close it.
+    GumpLife Life() override { return GumpLife::Program; }
     explicit CPlayCharGump(const char* name);
 
     void Draw(const ScreenRect& rect) override;
@@ -82,6 +86,8 @@ protected:
 // The delete question; it takes every click while it is open.
 class CDeleteCharGump : public CGump {
 public:
+    // A question of the front end: the login steps close it.
+    GumpLife Life() override { return GumpLife::Program; }
     explicit CDeleteCharGump(const char* name);
 
     void Draw(const ScreenRect& rect) override;

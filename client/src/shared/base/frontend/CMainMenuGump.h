@@ -13,6 +13,8 @@ class CToggleControlGump;
 
 class CMainMenuGump : public CGump {
 public:
+    // A front-end screen: the login steps open and close it.
+    GumpLife Life() override { return GumpLife::Program; }
     // Resets the view for the front end and builds the menu with its account panel.
     CMainMenuGump();
 
@@ -33,6 +35,8 @@ protected:
 
 class CAcctLoginGump : public CGump {
 public:
+    // A front-end screen: the login steps open and close it.
+    GumpLife Life() override { return GumpLife::Program; }
     CAcctLoginGump();
 
     void Draw(const ScreenRect& rect) override;

@@ -11,6 +11,8 @@ class CScrollChoiceGump;
 
 class CShardChoiceGump : public CGump {
 public:
+    // A front-end screen: the login steps open and close it.
+    GumpLife Life() override { return GumpLife::Program; }
     // Reads the server list and LastServerID; the creator fills the list (GetList), links
     // the gump, stores it and adds the front-end buttons.
     CShardChoiceGump();

@@ -8,7 +8,8 @@
 #include "ui/MouseManager.h"
 #include "ui/WindowSteps.h"
 
-CYesNoGump::CYesNoGump(const char* question, ButtonCallback yes, ButtonCallback no, int32_t value) {
+CYesNoGump::CYesNoGump(GumpLife life, const char* question, ButtonCallback yes, ButtonCallback no, int32_t value)
+    : m_life(life) {
     label = "YesNo gump";
     gumpArt = ART;
     CGumpManager::modalGump = this;
@@ -52,7 +53,8 @@ void CYesNoGump::OnLButtonUp(int32_t, int32_t) { WindowSteps::EndDrag(*this); }
 void CYesNoGump::OnRButtonUp(int32_t, int32_t) { MouseManager::ReleaseCaptureOf(this); }
 
 CYesNoGump* OpenQuitQuestion() {
-    auto* q = new CYesNoGump("Quit         Kelvarn Online?", QuitToMainMenuCallback, CloseGumpCallback, 0);
+    auto* q =
+        new CYesNoGump(GumpLife::Program, "Quit         Kelvarn Online?", QuitToMainMenuCallback, CloseGumpCallback, 0);
     CGump::Link(q, nullptr);
     return q;
 }

@@ -12,7 +12,11 @@ public:
     static constexpr int32_t ART = 2070;
 
     // Makes itself the modal gump and centres itself on the game view; the creator links it.
-    CYesNoGump(const char* question, ButtonCallback yes, ButtonCallback no, int32_t questionValue);
+    // The creator says what the question belongs to: the game view's warnings name a mobile of
+    // the world, the quit questions nothing but the program.
+    CYesNoGump(GumpLife life, const char* question, ButtonCallback yes, ButtonCallback no, int32_t questionValue);
+
+    GumpLife Life() override { return m_life; }
 
     void Draw(const ScreenRect& rect) override;
     int32_t HitTest(int32_t x, int32_t y) override;
@@ -31,6 +35,9 @@ public:
 
 protected:
     void Close() override;
+
+private:
+    const GumpLife m_life;
 };
 
 // The quit question of the game: its yes answer returns to the main menu.

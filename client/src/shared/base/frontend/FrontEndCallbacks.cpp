@@ -70,7 +70,7 @@ void ReturnToMainMenu(CGump*) {
     // is tried again at once, not after what is left of this one's countdown.
     AppState::inWorld = false;
     ResetReconnect();
-    if (CGumpManager::pointerGump) CGumpManager::pointerGump->visible = 0;
+    // (The pointer arrow goes with the world's windows at step 4.)
     LoginState::gameLoginSent = false;
     LoginState::inGame = false;
     frontEndHooks.endSession();

@@ -26,6 +26,7 @@ public:
 // choice's picture without a record); its release selects it on the profession screen.
 class ProfessionButton : public CGump {
 public:
+    GumpLife Life() override { return GumpLife::Part; }
     static constexpr int32_t FACE_ART = 1417, CUSTOM_ART = 5504, CUSTOM_PRESSED_ART = 5506;
     static constexpr int32_t ICON_X = 9, ICON_Y = 8;
 
@@ -49,6 +50,7 @@ public:
 // released. Its top row and left column do not answer.
 class SimpleButton : public CGump {
 public:
+    GumpLife Life() override { return GumpLife::Part; }
     static constexpr int32_t FACE_X = 10, FACE_Y = 7;
 
     // Everything 0, one frame without bitmap (for derived buttons).
@@ -79,6 +81,7 @@ public:
 // x = value * 96 / maximum; a knob moved to x gives minimum + x * (maximum - minimum) / 96.
 class SliderGroupGump : public CGump, public ProfessionListener {
 public:
+    GumpLife Life() override { return GumpLife::Part; }
     static constexpr int32_t TRACK = 96;
 
     SliderGroupGump(int32_t x, int32_t y, int32_t code, SliderSet* set, int32_t minimum, int32_t maximum,
@@ -104,6 +107,7 @@ public:
 
 class SliderGump : public CGump {
 public:
+    GumpLife Life() override { return GumpLife::Part; }
     static constexpr int32_t ART = 216;
     explicit SliderGump(SliderGroupGump* bar);
 
@@ -142,6 +146,7 @@ public:
 // (the row picked kept in pickedRow).
 class ProfessionChoiceGump : public CScrollChoiceGump {
 public:
+    GumpLife Life() override { return GumpLife::Part; }
     ProfessionChoiceGump(CGump* opener, int32_t backgroundArt, int32_t width, int32_t height,
                          ProfessionListener* listener, int32_t code);
 

@@ -56,6 +56,8 @@ extern bool allCities;
 
 class ProfessionGump : public CGump, public ProfessionListener {
 public:
+    // A front-end screen: the login steps open and close it.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t STAT_TOTAL = 65, SKILL_TOTAL = 100;
     static constexpr int32_t UP_ART = 5545, PICTURE_X = 231, PICTURE_Y = 51;
 

@@ -30,6 +30,7 @@ class CBBLineGump;
 
 class CBBGump : public CGump {
 public:
+    GumpLife Life() override { return GumpLife::Object; }
     static constexpr int32_t ART = 2170;
     static constexpr int32_t LIST_LEFT = 109, LIST_TOP = 159, LIST_RIGHT = 354, LIST_BOTTOM = 324;
 
@@ -72,6 +73,7 @@ protected:
 
 class CBBLineGump : public CGump {
 public:
+    GumpLife Life() override { return GumpLife::Part; }
     CBBLineGump(CBBGump* board, uint32_t message, uint32_t parent, int32_t x, int32_t width);
 
     void SetText(const char* poster, const char* subject, const char* time);
@@ -99,6 +101,8 @@ public:
 
 class CBBMsgGump : public CGump {
 public:
+    // Names its board and message by serial: its Post or Remove would name them to the next world.
+    GumpLife Life() override { return GumpLife::World; }
     static constexpr int32_t FRAME_ART = 2080;
     static constexpr int32_t HEIGHT = 300;
     // The height the resize outline allows (the top of it also by the screen).

@@ -47,6 +47,10 @@ public:
 
     ~CBarkGump() override;
 
+    // A bark is one of its speaker's overhead texts and goes with the speaker; a system line
+    // ends by its time, and the lines that tell of a switch are shown over the next world.
+    GumpLife Life() override { return speaker() ? GumpLife::Object : GumpLife::Program; }
+
     void Draw(const ScreenRect& rect) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;

@@ -20,6 +20,7 @@ struct BookPage {
 
 class CBookGump : public CGump {
 public:
+    GumpLife Life() override { return GumpLife::Object; }
     static constexpr int32_t BASE_ART = 510;
     static constexpr int32_t MAX_LINES = 20;
     static constexpr size_t MAX_CHARS = 79;

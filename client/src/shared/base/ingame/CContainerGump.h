@@ -15,6 +15,7 @@ class CDynamicObj;
 
 class CContainerGump : public CGump {
 public:
+    GumpLife Life() override { return GumpLife::Object; }
     // The hue entry the item under the pointer is drawn in (hue 53).
     static constexpr int32_t HOVER_HUE_ENTRY = 52;
 

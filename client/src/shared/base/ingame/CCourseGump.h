@@ -17,6 +17,7 @@ struct MapPin;
 
 class CCourseGump : public CGump {
 public:
+    GumpLife Life() override { return GumpLife::Object; }
     static constexpr int32_t WORLD_ART = 5021, PIN_ART = 5020, CLEAR_ART = 5018, PLOT_OFF = 5016, PLOT_ON = 5017;
     static constexpr int32_t MAP_X = 24, MAP_Y = 31;
     static constexpr int32_t MAX_PINS = 50;

@@ -28,6 +28,10 @@ public:
     void OnMouseDrag(int32_t x, int32_t y) override;
     void OnHoverTick() override;
     int32_t IsDragGump() override { return 1; }
+    // The held item went with its world: its drop would name it to the next server, and the
+    // memory of its pick-up would rebuild it at a refusal there. The mailbag carries no
+    // object: its drop anywhere opens the messenger's card.
+    GumpLife Life() override { return isMailbag ? GumpLife::Program : GumpLife::World; }
 
     // The drop at a screen point; true when a drop was sent (the gump then closes).
     bool DropAtScreen(int32_t sx, int32_t sy);

@@ -13,6 +13,8 @@ class CThumbGump;
 
 class CFightingGump : public CGump {
 public:
+    // The player's fighting style, kept process-wide: it names nothing of a world.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t ART = 2110, MINIMIZED_ART = 2131;
 
     // The window at (x, y) from the settings; the opener links it.

@@ -10,6 +10,8 @@
 
 class CInputGump : public CGump {
 public:
+    // The speech line.
+    GumpLife Life() override { return GumpLife::Program; }
     // Placed at (0, play-area height), linked at the top, drawn once.
     CInputGump(const char* text, const char16_t* wide, int32_t hue, int32_t font);
 

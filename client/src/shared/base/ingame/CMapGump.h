@@ -19,6 +19,8 @@ class CMobile;
 
 class CMapGump : public CGump {
 public:
+    // The game view: shown or hidden by the login steps, it draws whatever world there is.
+    GumpLife Life() override { return GumpLife::Program; }
     CMapGump();
     ~CMapGump() override;
 
@@ -108,6 +110,8 @@ extern CMapGump* mapGump;
 // press and a drag on one move the play area, which never leaves the window.
 class GameAreaEdgeGump : public CGump {
 public:
+    // The play area's edges, which stay with the game view.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t HORIZONTAL_ART = 2700;
     static constexpr int32_t VERTICAL_ART = 2701;
 

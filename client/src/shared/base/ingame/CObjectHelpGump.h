@@ -12,6 +12,8 @@ class ChatTextBox;
 
 class CObjectHelpGump : public ChatWidget {
 public:
+    // A help text the pointer asked for, replaced by the next one: it answers nothing.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t H_ART = 2700, V_ART = 2701, BAR_ART = 252;
 
     // Links itself at the top; with PopupHelpSticky on it is placed at the last popup place

@@ -19,6 +19,7 @@ bool IsLayerHidden(int32_t layer, CDynamicObj* const* slots);
 
 class CPaperdollGump : public CGump {
 public:
+    GumpLife Life() override { return GumpLife::Object; }
     static constexpr int32_t ART = 2000;
     static constexpr int32_t MAILBAG_LAYER = 0xFFFF;
     static constexpr size_t TITLE_BYTES = 60;

@@ -9,6 +9,8 @@
 
 class CPointerGump : public CGump {
 public:
+    // Points at a tile of its world; a press on it would tell the next shard.
+    GumpLife Life() override { return GumpLife::World; }
     static constexpr int32_t ARROW_SETS = 3;
     static constexpr int32_t BASE_ART = 4500;
     static constexpr int32_t BLINK_HUE = 35;

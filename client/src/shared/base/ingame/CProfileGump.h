@@ -12,6 +12,8 @@ class CThumbGump;
 
 class CProfileGump : public CGump {
 public:
+    // Its edit goes to the connection that sent the profile.
+    GumpLife Life() override { return GumpLife::Connection; }
     static constexpr int32_t ART = 2080;
     static constexpr int32_t OPEN_HEIGHT = 300;
     // Each text keeps at most 1,023 characters; typing stops at 511.

@@ -11,6 +11,8 @@
 
 class CRadarGump : public CGump {
 public:
+    // Draws the map around the player, whatever world the player stands in.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t COLOR_COUNT = 0x10000;
     static constexpr int32_t MIN_W = 40, MIN_H = 20;
     static constexpr uint16_t MINIMIZED_COLOR = 0x1414;

@@ -30,6 +30,7 @@ struct BillRow {
 
 class CShopGump : public CGump {
 public:
+    GumpLife Life() override { return GumpLife::Object; }
     // One row of a purchase list: an item of one of the two containers.
     struct Offer {
         uint8_t layer = 26;
@@ -113,6 +114,8 @@ private:
 
 class CBillGump : public CGump {
 public:
+    // The bill of its shop window, which closes it.
+    GumpLife Life() override { return GumpLife::Part; }
     CBillGump(int32_t x, int32_t y, CShopGump* shop, int32_t sellMode);
 
     void Draw(const ScreenRect& rect) override;

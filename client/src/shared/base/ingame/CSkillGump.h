@@ -38,6 +38,8 @@ public:
 
 class CSkillGump : public CGump {
 public:
+    // Its lock buttons name the character the connection plays.
+    GumpLife Life() override { return GumpLife::Connection; }
     static constexpr int32_t ROW_STEP = 17;
     static constexpr uint16_t HIGHLIGHT_R = 169, HIGHLIGHT_G = 152, HIGHLIGHT_B = 99;
 
@@ -155,6 +157,8 @@ private:
 // and redraws the registered skills window.
 class EditGroup : public CGump {
 public:
+    // Edits the player's own skill groups, which no connection keeps.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t WIDTH = 200, HEIGHT = 120, ART = 5030, FRAME_ART = 5100, FIELD_ART = 5210;
     static constexpr int32_t NAME_CHARACTERS = 12;
 

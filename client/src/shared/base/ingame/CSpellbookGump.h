@@ -80,6 +80,9 @@ private:
 
 class CSpellIconGump : public CGump {
 public:
+    // The player's shortcut to a spell, on the desktop: a spell number names the same spell
+    // on every shard.
+    GumpLife Life() override { return GumpLife::Program; }
     CSpellIconGump(int32_t x, int32_t y, int32_t spellIndex);
 
     void Draw(const ScreenRect& rect) override;

@@ -12,6 +12,7 @@ class CThumbGump;
 
 class CStackGump : public CGump {
 public:
+    GumpLife Life() override { return GumpLife::Object; }
     static constexpr int32_t ART = 2140;
 
     // At (x, y) for the stack; takes the keyboard focus.

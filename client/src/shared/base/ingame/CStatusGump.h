@@ -17,6 +17,7 @@ struct StatusRecord;
 
 class CStatusGump : public CGump {
 public:
+    GumpLife Life() override { return GumpLife::Object; }
     static constexpr int32_t ART = 2050;
     static constexpr int32_t SLOTS = 10;
     enum Side : uint8_t { NONE = 0, RIGHT = 1, LEFT = 2, BELOW = 4, ABOVE = 8 };

@@ -16,6 +16,9 @@ class CObj;
 
 class CTargetGump : public CGump {
 public:
+    // Names a mobile of the world by serial; its close tells that world's shard that no bar
+    // of it is left (0xBF 12), before the next connection is current.
+    GumpLife Life() override { return GumpLife::World; }
     static constexpr int32_t FRAME_ART = 4200, FILL_ART = 4201;
     static constexpr int32_t FILL_WIDTH = 34;
     static constexpr int32_t FILL_HUE = 90, POISONED_HUE = 64;

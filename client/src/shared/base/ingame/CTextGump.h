@@ -23,6 +23,8 @@ extern JournalView journalView;
 
 class CTextGump : public CGump {
 public:
+    // The journal, which keeps the lines of every session.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t ART = 2080;
     static constexpr int32_t OPEN_HEIGHT = 300;
 

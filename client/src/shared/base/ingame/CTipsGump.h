@@ -15,6 +15,8 @@ class CToggleControlGump;
 
 class CTipsGump : public CGump {
 public:
+    // Shows the connection's tip.
+    GumpLife Life() override { return GumpLife::Connection; }
     static constexpr int32_t ART = 2080;
     static constexpr int32_t OPEN_HEIGHT = 300;
     static constexpr int32_t MAX_LINES = 100;

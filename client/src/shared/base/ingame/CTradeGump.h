@@ -13,6 +13,7 @@ class CToggleControlGump;
 
 class CTradeGump : public CGump {
 public:
+    GumpLife Life() override { return GumpLife::Object; }
     CTradeGump(CObj* owner, uint32_t ownContainer, uint32_t partnerContainer, const char* partnerName);
 
     void Draw(const ScreenRect& rect) override;

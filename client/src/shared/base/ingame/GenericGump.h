@@ -128,6 +128,8 @@ constexpr uint32_t GENERIC_HTML_NO_SCROLLBAR = 0x0004;
 
 class GenericGump : public CGump {
 public:
+    // The server's question: an answer would go to the next connection.
+    GumpLife Life() override { return GumpLife::Connection; }
     // Parses the layout (its first `layoutLength` bytes, up to a zero byte) with the texts,
     // draws the frame and links the gump at the top of the gump list at (x, y).
     GenericGump(int32_t x, int32_t y, const char* layout, size_t layoutLength, const std::vector<std::u16string>& texts,

@@ -22,6 +22,8 @@ struct MenuEntry {
 
 class CObjPickerGump : public CGump {
 public:
+    // The server's question: its close sends the cancel while the connection is current.
+    GumpLife Life() override { return GumpLife::Connection; }
     static constexpr int32_t ART = 2320;
     static constexpr int32_t MISSING_WIDTH = 44; // a picture without art
     static constexpr size_t QUESTION_CHARS = 79;
@@ -77,6 +79,8 @@ protected:
 
 class CStringPickerGump : public CGump {
 public:
+    // The server's question: its close sends the cancel while the connection is current.
+    GumpLife Life() override { return GumpLife::Connection; }
     static constexpr int32_t WIDTH = 400;
     static constexpr size_t MAX_ENTRIES = 256;
 
@@ -109,6 +113,8 @@ protected:
 
 class CStringQueryGump : public CGump {
 public:
+    // The server's question.
+    GumpLife Life() override { return GumpLife::Connection; }
     static constexpr int32_t ART = 1140;
     enum Style : uint8_t { TEXT = 1, NUMBER = 2 };
 

@@ -19,6 +19,15 @@ namespace CGumpManager {
 
 namespace {
 
+// A kind's gump art opened by the server as a plain picture (not as a container).
+class PictureGump : public CGump {
+public:
+    using CGump::CGump;
+    // Shows the art the server opened and answers nothing; the next login's end closes it with
+    // the other transient windows.
+    GumpLife Life() override { return GumpLife::Program; }
+};
+
 CGump* openJournal() {
     for (CGump* g = topGump; g; g = g->nextSibling) {
         if (!ValidGump(g, __LINE__)) break;
@@ -120,7 +129,7 @@ CGump* OpenGump(CObj* object, int32_t kind, CGump* parent, int32_t asContainer, 
         break;
     default:
         if (!asContainer) {
-            made = new CGump(W - w, 0, parent, object, 1, std::max(w, 1), std::max(h, 1));
+            made = new PictureGump(W - w, 0, parent, object, 1, std::max(w, 1), std::max(h, 1));
             made->stride = made->width;
             made->frames[0] = std::make_unique<FrameBitmap>(made->width, made->height);
             DrawGumpArt(CopySpanTransparent, kind, 0, 0, made->frames[0]->surface());

@@ -15,6 +15,8 @@ class ChatTextBox;
 
 class PartyGump : public CGump {
 public:
+    // Shows the party the connection told of.
+    GumpLife Life() override { return GumpLife::Connection; }
     // Button ids: tell row i (10 + i), kick row i (20 + i), and the single buttons.
     static constexpr int32_t TELL_ID = 10, KICK_ID = 20, ADD_ID = 50, MESSAGE_ID = 60, LEAVE_ID = 70, CANCEL_ID = 98,
                              OK_ID = 99;
@@ -72,6 +74,8 @@ PartyGump* OpenPartyGump();
 
 class PartyChatGump : public ChatWidget {
 public:
+    // Speaks to the party of the connection.
+    GumpLife Life() override { return GumpLife::Connection; }
     static constexpr int32_t FRAME_H_ART = 2700, FRAME_V_ART = 2701, GRIP_ART = 2703;
     static constexpr int32_t MAX_LINES = 128;
 

@@ -10,6 +10,8 @@
 
 class ToolTipGump : public CGump {
 public:
+    // Lives within one redraw.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t FIRST_ART = 3000;
 
     // Wrong-sized frame arts end the program with exit code 1 after a message box.

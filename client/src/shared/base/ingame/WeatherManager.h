@@ -11,6 +11,7 @@
 
 class WeatherParticle : public CDumbGump {
 public:
+    GumpLife Life() override { return GumpLife::World; }
     // A rain drop or a snowflake at a random place of the game view, in weather slot `slot`.
     WeatherParticle(bool snow, int32_t slot);
     ~WeatherParticle() override;

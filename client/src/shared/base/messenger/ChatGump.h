@@ -29,6 +29,8 @@ extern ChatPlacement g_chatPlacement;
 
 class ChatGump : public ChatWidget {
 public:
+    // The connection's chat: its close leaves the chat on that connection.
+    GumpLife Life() override { return GumpLife::Connection; }
     static constexpr int32_t PICTURE_ART = 2642, NEW_TEXT_PICTURE_ART = 2643;
     static constexpr int32_t FRAME_H_ART = 2700, FRAME_V_ART = 2701, GRIP_ART = 2703, HEADER_STRIP_ART = 256;
     static constexpr int32_t ARROW_ART = 252, ARROW_PRESSED_ART = 253;

@@ -133,7 +133,7 @@ CButtonGump* dialogButton(CGump* dialog, int32_t art, int32_t id) {
 
 ChatDialog::ChatDialog(CGump* owner, int32_t index, const char16_t* caption, const char16_t* firstLabel,
                        const char16_t* secondLabel)
-    : dialogIndex(index) {
+    : dialogIndex(index), m_life(owner ? GumpLife::Part : GumpLife::Connection) {
     label = "ChatDialog";
     g_dialogs.insert(this);
     width = stride = WIDTH;

@@ -15,6 +15,7 @@ class ChatTextBox;
 
 class ChatMenu : public ChatWidget {
 public:
+    GumpLife Life() override { return GumpLife::Part; }
     static constexpr int32_t MAX_ITEMS = 2048;
     static constexpr int32_t VISIBLE_LINES = 11;
 
@@ -57,6 +58,10 @@ public:
                const char16_t* secondLabel);
 
     ~ChatDialog() override;
+    // A dialog of a chat window is a part of it; the chat-name box the server asked for
+    // answers the connection, and closes as cancelled with it (its OK would ask the next
+    // shard to open its chat).
+    GumpLife Life() override { return m_life; }
     void Layout();
     // Whether a gump is a live chat dialog.
     static bool IsDialog(const CGump* gump);
@@ -88,4 +93,7 @@ public:
 
 protected:
     void Close() override;
+
+private:
+    const GumpLife m_life;
 };

@@ -42,6 +42,8 @@ extern ChatPlacement g_gmChatPlacement;
 
 class GMChatGump : public ChatWidget {
 public:
+    // The game masters' chat of the messenger connection, not the game's.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t BOTTOM_PANE_HEIGHT = 120;
     static constexpr int32_t MIN_SPLIT_Y = 90;
 

@@ -59,6 +59,8 @@ const std::vector<GMQueueMenuItem>& GMQueueMenuItems();
 // The help-queue entry box. Its pointer is cleared when it closes.
 class GMQueueBox : public HTMLBox {
 public:
+    // The help-queue entry the connection sent.
+    GumpLife Life() override { return GumpLife::Connection; }
     GMQueueBox();
     ~GMQueueBox() override;
     static GMQueueBox* Current();

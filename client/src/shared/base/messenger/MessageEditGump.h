@@ -64,6 +64,8 @@ protected:
 
 class MessageEditGump : public MessageComposeGump {
 public:
+    // The messenger's: its connection is not the game's.
+    GumpLife Life() override { return GumpLife::Program; }
     // start: the address-book index of the recipient (-1 none); a reply or forward index
     // of the message answered (-1 none). The opener gives its width and height.
     MessageEditGump(CGump* opener, int32_t x, int32_t y, int32_t width, int32_t height, int32_t start,
@@ -83,6 +85,8 @@ protected:
 
 class NewMessageGump : public MessageComposeGump {
 public:
+    // The messenger's: its connection is not the game's.
+    GumpLife Life() override { return GumpLife::Program; }
     NewMessageGump(CGump* opener, int32_t x, int32_t y, int32_t width, int32_t height, bool pickRecipient,
                    const char16_t* recipientAddress, const char16_t* recipientName, bool accountSender,
                    bool subjectEditable, const char16_t* subject, bool bodyEditable, const char16_t* body,

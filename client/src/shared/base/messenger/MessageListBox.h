@@ -28,6 +28,7 @@ constexpr int32_t MESSENGER_OPEN_BUTTON = 49;
 // to the box (and from there to the window) before the row's own click.
 class MessengerRow : public ChatWidget {
 public:
+    GumpLife Life() override { return GumpLife::Part; }
     MessengerRow(MessengerListBox* box, int32_t left, int32_t top, int32_t right, int32_t bottom);
     // A borderless one-line cell at (x, 0) of the row, `w` wide, the row's height high.
     HTMLBox* AddCell(int32_t id, int32_t x, int32_t w, const std::u16string& text, bool unread);
@@ -80,6 +81,7 @@ public:
 // content rectangle inside it, scrolling by 18-pixel rows, Escape letting go of the focus.
 class MessengerListBox : public ChatWidget {
 public:
+    GumpLife Life() override { return GumpLife::Part; }
     static constexpr int32_t FRAME_ART = 3500, SCROLLBAR_ART = 252;
 
     // A scroll bar; linked as the first child of the window.

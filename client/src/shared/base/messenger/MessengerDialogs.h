@@ -14,6 +14,8 @@
 
 class MessengerDialogGump : public HTMLGump {
 public:
+    // The messenger's: its connection is not the game's.
+    GumpLife Life() override { return GumpLife::Program; }
     // The answer code given to the owner.
     int32_t code = 0;
     // What the question is about, kept by the window that asks.

@@ -30,6 +30,8 @@ enum MessengerAnswerCode : int32_t {
 
 class WebPageGump : public HTMLGump {
 public:
+    // A page of the web, of no connection.
+    GumpLife Life() override { return GumpLife::Program; }
     // Shows "Loading page, please wait..." until a page comes; with an empty history the
     // start page becomes its first entry.
     WebPageGump(int32_t x, int32_t y, int32_t width, int32_t height);
@@ -44,6 +46,8 @@ protected:
 
 class MessageListGump : public HTMLGump {
 public:
+    // The messenger's: its connection is not the game's.
+    GumpLife Life() override { return GumpLife::Program; }
     MessageListGump(int32_t x, int32_t y, int32_t width, int32_t height);
     void HandleButtonPress(int32_t buttonId) override;
     bool OnAnswer(int32_t code, const char16_t* text, int32_t index) override;
@@ -66,6 +70,8 @@ private:
 
 class AddressBookGump : public HTMLGump {
 public:
+    // The messenger's: its connection is not the game's.
+    GumpLife Life() override { return GumpLife::Program; }
     AddressBookGump(CGump* opener, int32_t x, int32_t y, int32_t width, int32_t height);
     void HandleButtonPress(int32_t buttonId) override;
     bool OnAnswer(int32_t code, const char16_t* text, int32_t index) override;
@@ -78,6 +84,8 @@ public:
 
 class AddressPickerGump : public HTMLGump {
 public:
+    // The messenger's: its connection is not the game's.
+    GumpLife Life() override { return GumpLife::Program; }
     AddressPickerGump(CGump* editor, int32_t x, int32_t y, int32_t width, int32_t height);
     void HandleButtonPress(int32_t buttonId) override;
 

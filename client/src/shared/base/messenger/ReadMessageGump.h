@@ -10,6 +10,8 @@
 
 class ReadMessageGump : public HTMLGump {
 public:
+    // The messenger's: its connection is not the game's.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t MIN_WIDTH = 450, MIN_HEIGHT = 300;
     // Closes the open reader and takes its place; shows the message at the index (empty
     // texts when none is stored), marks it read and tells the server.

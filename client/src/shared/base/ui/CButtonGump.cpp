@@ -11,7 +11,7 @@
 
 CButtonGump::CButtonGump(int32_t bx, int32_t by, int32_t buttonKind, int32_t initialFrame, ButtonCallback cb,
                          int32_t normalArt, int32_t pressed, int32_t page)
-    : CGump(bx, by, nullptr, nullptr, 2, 0, 0), kind(buttonKind), pressedArt(pressed), minimizedPage(page),
+    : CControlGump(bx, by, nullptr, nullptr, 2, 0, 0), kind(buttonKind), pressedArt(pressed), minimizedPage(page),
       callback(cb) {
     label = "Button gump";
     gumpArt = normalArt;
@@ -22,7 +22,7 @@ CButtonGump::CButtonGump(int32_t bx, int32_t by, int32_t buttonKind, int32_t ini
 
 CButtonGump::CButtonGump(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t buttonKind,
                          int32_t initialFrame, ButtonCallback cb, int32_t page)
-    : CGump(left, top, nullptr, nullptr, 2, 0, 0), kind(buttonKind), minimizedPage(page), pixelHitTest(0),
+    : CControlGump(left, top, nullptr, nullptr, 2, 0, 0), kind(buttonKind), minimizedPage(page), pixelHitTest(0),
       callback(cb) {
     label = "Button gump";
     gumpArt = 0;

@@ -11,7 +11,7 @@
 // A button callback: called with the button's owner, never with the button.
 using ButtonCallback = void (*)(CGump* owner);
 
-class CButtonGump : public CGump {
+class CButtonGump : public CControlGump {
 public:
     enum Kind : int32_t { PUSH = 0, TOGGLE = 1, REPEAT = 2 };
     // Ticks a held repeat button waits after its press before it fires again.

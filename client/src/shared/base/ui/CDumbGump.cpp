@@ -8,7 +8,7 @@
 
 CDumbGump::CDumbGump(int32_t gx, int32_t gy, int32_t w, int32_t h, int32_t image, const uint16_t* pixels,
                      int32_t art)
-    : CGump(gx, gy, nullptr, nullptr, 1, std::max(w, 0), std::max(h, 0)), artImage(image) {
+    : CControlGump(gx, gy, nullptr, nullptr, 1, std::max(w, 0), std::max(h, 0)), artImage(image) {
     label = "dumb gump";
     gumpArt = 0;
     stride = width;

@@ -5,7 +5,7 @@
 
 #include "ui/CGump.h"
 
-class CDumbGump : public CGump {
+class CDumbGump : public CControlGump {
 public:
     // A width x height picture, cleared; `pixels` (width x height, row by row) are copied
     // in when given; gump art other than -1 is painted at (0, 0) with the plain copy.

@@ -28,7 +28,7 @@ void show(CGump* g, bool on) {
 
 EditListBase::EditListBase(int32_t lx, int32_t ly, int32_t backgroundArt, int32_t most, const Layout& layout,
                            void (*scrollUp)(CGump*), void (*scrollDown)(CGump*))
-    : CGump(lx, ly, nullptr, nullptr, 1, 0, 0), maxRows(most), m_layout(layout) {
+    : CControlGump(lx, ly, nullptr, nullptr, 1, 0, 0), maxRows(most), m_layout(layout) {
     gumpArt = backgroundArt;
     GetGumpArtSize(backgroundArt, &width, &height);
     stride = width;

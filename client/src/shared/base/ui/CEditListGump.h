@@ -16,7 +16,7 @@
 
 class CButtonGump;
 
-class EditListBase : public CGump {
+class EditListBase : public CControlGump {
 public:
     static constexpr int32_t ROW_HUE = 902, SELECTED_HUE = 88;
 

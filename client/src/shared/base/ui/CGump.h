@@ -22,6 +22,30 @@
 class CObj;
 class DrawKey;
 
+// What ends a gump: the life it belongs to. Every gump class declares its own (CGump::Life has
+// no default), and the ends of the game connection and of the world close the top-level
+// windows of that life in one walk each (CGumpManager::CloseGumpsOfLife), so a window nobody
+// thought of at those ends cannot be left open by them.
+enum class GumpLife : uint8_t {
+    // Kept until a step of its own closes it (the front end's screens, the game view, the
+    // options, the journal...); each such class says at its declaration why a connection or a
+    // world may end under it.
+    Program,
+    // Answers the game connection or shows what it told (the server's questions, the chat,
+    // the party, the skills): closes when the session ends, while that connection is still
+    // the current one, so that what its close says goes to the shard it answers.
+    Connection,
+    // Names something of the world the player stands in by serial or place (target bars,
+    // effects, the pointer arrow, a board's message): closes when that world is reset.
+    World,
+    // Shows one world object, its owner, and closes with it (GumpRef): a world's reset
+    // releases the objects of the world left, and the windows of what the player keeps stay.
+    Object,
+    // A part of another window (a control, a pop-up or outline the window opened): it closes
+    // with that window and is never closed by a walk of its own.
+    Part,
+};
+
 // A rectangle test shared by every draw slot: true when a and b share a pixel (touching
 // edges do not overlap).
 bool RectsOverlap(const ScreenRect& a, const ScreenRect& b);
@@ -42,6 +66,14 @@ public:
     virtual ~CGump();
     CGump(const CGump&) = delete;
     CGump& operator=(const CGump&) = delete;
+
+    // The life the gump belongs to (above). No default: each class decides; a class made from
+    // another that belongs elsewhere says so again.
+    virtual GumpLife Life() = 0;
+    // How the gump closes when its life ends (the walks of CGumpManager::CloseGumpsOfLife):
+    // as any close, so that what the close says goes to the connection still current. A window
+    // whose answer must not go out then (a dye picker the player did not answer) drops it first.
+    virtual void EndOfLife() { Destroy(1); }
 
     // --- slots 0 to 29 ---
     // Closes the gump (children first) and, with bit 0, frees it once the running step ends.
@@ -263,6 +295,14 @@ protected:
 
 private:
     void Unlink();
+};
+
+// The base of the controls (buttons, fields, thumbs, lists, pictures): a part of the window
+// that holds it, which closes it with itself.
+class CControlGump : public CGump {
+public:
+    using CGump::CGump;
+    GumpLife Life() override { return GumpLife::Part; }
 };
 
 // Closes a gump (the shared close-button callback); null does nothing.

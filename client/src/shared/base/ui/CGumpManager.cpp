@@ -267,17 +267,22 @@ void restoreSaved() {
 
 // Walks the top-level list from the top, closing the gumps `pick` chooses; a gump closed by
 // another's close is skipped through the close-loop pointer.
-template <class Pick>
-void closeWhere(Pick pick) {
+template <class Pick, class End>
+void closeWhere(Pick pick, End end) {
     DispatchScope scope;
     CGump* const saved = closeLoopNext;
     for (CGump* g = topGump; g;) {
         if (!ValidGump(g, __LINE__)) break;
         closeLoopNext = g->nextSibling;
-        if (pick(g)) g->Destroy(1);
+        if (pick(g)) end(g);
         g = closeLoopNext;
     }
     closeLoopNext = saved;
+}
+
+template <class Pick>
+void closeWhere(Pick pick) {
+    closeWhere(pick, [](CGump* g) { g->Destroy(1); });
 }
 
 const struct {
@@ -539,6 +544,12 @@ void CloseTransientGumps() {
 
 void CloseGumpsWhere(bool (*pick)(CGump*)) {
     if (pick) closeWhere(pick);
+}
+
+void CloseGumpsOfLife(GumpLife life) {
+    // Only the two ends that a walk serves: the other lives are ended by their own steps.
+    if (life != GumpLife::Connection && life != GumpLife::World) return;
+    closeWhere([life](CGump* g) { return g->Life() == life; }, [](CGump* g) { g->EndOfLife(); });
 }
 
 void CloseGenericGumps(int32_t gumpId, int32_t button) {

@@ -10,6 +10,7 @@
 
 class CGump;
 class CObj;
+enum class GumpLife : uint8_t;
 class CUnicodeString;
 
 namespace CGumpManager {
@@ -86,6 +87,10 @@ void CloseTransientGumps();
 // Closes the top-level gumps `pick` chooses (a gump another one's close took along is skipped).
 void CloseGumpsWhere(bool (*pick)(CGump*));
 void CloseGenericGumps(int32_t gumpId, int32_t button);
+// Ends the top-level gumps that declare `life` (their EndOfLife), from the top; a gump that
+// another one's close took along is skipped. The end of the session (Connection) and of the
+// world (World) call it; Program, Object and Part windows are never closed by it.
+void CloseGumpsOfLife(GumpLife life);
 // The message box (CWaitingGump) for a text, made the modal gump and linked as the topmost
 // gump. `hiddenGump` is shown again when its button is pressed; with returnToMenu the button
 // returns to the main menu. The text also goes to the log.

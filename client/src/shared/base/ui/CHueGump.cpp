@@ -71,7 +71,7 @@ void okCallback(CGump* owner) { owner->Destroy(1); }
 
 CHueControlGump::CHueControlGump(int32_t gx, int32_t gy, int32_t w, int32_t h, int32_t gridMode, CGump* owner,
                                  int32_t background, int32_t randomStart)
-    : CGump(gx, gy, nullptr, nullptr, 1, std::max(w, 1), std::max(h, 1)) {
+    : CControlGump(gx, gy, nullptr, nullptr, 1, std::max(w, 1), std::max(h, 1)) {
     label = "hue control";
     gumpArt = CHueGump::ART;
     mode = gridMode >= 0 && gridMode <= 5 ? gridMode : 0;
@@ -171,7 +171,7 @@ void CHueControlGump::OnMouseOver(int32_t lx, int32_t ly) {
 // ---- CHueGump ----
 
 CHueGump::CHueGump(int32_t gx, int32_t gy, int32_t art, int32_t text, const char* titleText, int32_t initialHue)
-    : CGump(gx, gy, nullptr, nullptr, 1, 0, 0) {
+    : CGump(gx, gy, nullptr, nullptr, 1, 0, 0), m_life(GumpLife::Part) {
     artPreview = text ? 0 : 1;
     textPreview = text ? 1 : 0;
     previewArt = art;
@@ -182,7 +182,8 @@ CHueGump::CHueGump(int32_t gx, int32_t gy, int32_t art, int32_t text, const char
     build();
 }
 
-CHueGump::CHueGump(uint32_t dyeSerial, uint16_t value, uint16_t graphic) : CGump(0, 0, nullptr, nullptr, 1, 0, 0) {
+CHueGump::CHueGump(uint32_t dyeSerial, uint16_t value, uint16_t graphic)
+    : CGump(0, 0, nullptr, nullptr, 1, 0, 0), m_life(GumpLife::Connection) {
     itemPreview = 1;
     replyFlag = 1;
     serial = dyeSerial;
@@ -356,13 +357,9 @@ void CHueGump::Destroy(int32_t flags) {
     CGump::Destroy(flags);
 }
 
-void CloseDyePickers() {
-    CGumpManager::CloseGumpsWhere([](CGump* g) {
-        auto* picker = dynamic_cast<CHueGump*>(g);
-        if (!picker || !picker->replyFlag) return false;
-        picker->replyFlag = 0;
-        return true;
-    });
+void CHueGump::EndOfLife() {
+    replyFlag = 0;
+    Destroy(1);
 }
 
 void CHueGump::Draw(const ScreenRect& rect) { DrawControlFrameAndChildren(this, rect); }

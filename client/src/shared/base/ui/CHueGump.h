@@ -14,7 +14,7 @@
 class CButtonGump;
 class CThumbGump;
 
-class CHueControlGump : public CGump {
+class CHueControlGump : public CControlGump {
 public:
     // Modes: 0 (8 x 8 of hues 1001-1057), 1 and 2 (8 x 6 of 1101-1148), 3 to 5 (50 x 20 of
     // 1-1001); any other mode is taken as 0. `randomStart` selects a random cell first.
@@ -51,6 +51,8 @@ private:
 };
 
 class CHueGump : public CGump {
+    const GumpLife m_life;
+
 public:
     static constexpr int32_t ART = 2310;
     static constexpr int32_t SWATCH_LEFT = 34, SWATCH_TOP = 34, SWATCH_RIGHT = 193, SWATCH_BOTTOM = 113;
@@ -61,6 +63,13 @@ public:
     // A dye request: centred in the back buffer, the item previewed; closing sends the dye
     // reply with the request's serial and value.
     CHueGump(uint32_t serial, uint16_t replyValue, uint16_t itemGraphic);
+
+    // The dye request answers its connection; the options window's picker is a pop-up of that
+    // window.
+    GumpLife Life() override { return m_life; }
+    // A dye request closes unanswered when its session ends: the player chose no colour, and
+    // the answer would dye the item of one world on the shard of another.
+    void EndOfLife() override;
 
     // Repaints the swatches, the marker of the selected hue's group and the preview.
     void RenderSwatches();
@@ -103,7 +112,3 @@ private:
 // Set by a right click that closes the options picker (it then reports -1); cleared when a
 // hue window closes.
 extern int32_t hueGumpCancelled;
-
-// The game connection ends: every dye picker closes without its answer. The player chose no
-// colour, and the answer would dye the item of one world on the shard of another.
-void CloseDyePickers();

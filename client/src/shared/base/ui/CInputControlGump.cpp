@@ -57,7 +57,7 @@ void ApplyNameReply(const char* name) {
 CInputControlGump::CInputControlGump(FromArt, int32_t cx, int32_t cy, int32_t normalArt, int32_t roArt,
                                      int32_t controlMode, int32_t maximum, int32_t textFont, int32_t textHue,
                                      int32_t isEditable, int32_t isCentered, int32_t w, const char* initialText)
-    : CGump(cx, cy, nullptr, nullptr, 1, 0, 0) {
+    : CControlGump(cx, cy, nullptr, nullptr, 1, 0, 0) {
     readOnlyArt = roArt;
     gumpArt = normalArt;
     int32_t aw = 0, ah = 0;
@@ -74,7 +74,7 @@ CInputControlGump::CInputControlGump(FromArt, int32_t cx, int32_t cy, int32_t no
 CInputControlGump::CInputControlGump(int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t controlMode,
                                      int32_t maximum, int32_t textFont, int32_t textHue, int32_t isEditable,
                                      int32_t isCentered, int32_t fixedWidth, const char* initialText)
-    : CGump(cx, cy, nullptr, nullptr, 1, 0, 0) {
+    : CControlGump(cx, cy, nullptr, nullptr, 1, 0, 0) {
     gumpArt = 0;
     width = int16_t(w);
     height = int16_t(h);

@@ -14,7 +14,7 @@
 #include "ui/CGump.h"
 #include "ui/InputControlFields.h"
 
-class CInputControlGump : public CGump, public InputControlFields {
+class CInputControlGump : public CControlGump, public InputControlFields {
 public:
     static constexpr int32_t TEXT_SIZE = 184;
 

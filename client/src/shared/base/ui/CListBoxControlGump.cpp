@@ -19,7 +19,7 @@ constexpr int32_t SCREEN_BOTTOM = 480, SCROLLING_BOTTOM = 460;
 
 CListBoxControlGump::CListBoxControlGump(int32_t lx, int32_t ly, int32_t frameArt, int32_t textFont, int32_t textHue,
                                          int32_t rows)
-    : CGump(lx, ly, nullptr, nullptr, 1, 0, 0), font(uint16_t(textFont)), hue(uint16_t(textHue)) {
+    : CControlGump(lx, ly, nullptr, nullptr, 1, 0, 0), font(uint16_t(textFont)), hue(uint16_t(textHue)) {
     label = "ListBoxControl gump";
     gumpArt = frameArt;
     width = GumpArtWidth(frameArt);
@@ -32,7 +32,7 @@ CListBoxControlGump::CListBoxControlGump(int32_t lx, int32_t ly, int32_t frameAr
 
 CListBoxControlGump::CListBoxControlGump(Plain, int32_t lx, int32_t ly, int32_t art, int32_t w, int32_t h,
                                          int32_t textFont, int32_t textHue, int32_t rows)
-    : CGump(lx, ly, nullptr, nullptr, 1, std::max(w, 0), std::max(h, 0)), font(uint16_t(textFont)),
+    : CControlGump(lx, ly, nullptr, nullptr, 1, std::max(w, 0), std::max(h, 0)), font(uint16_t(textFont)),
       hue(uint16_t(textHue)) {
     label = "ListBoxControl gump";
     gumpArt = art;

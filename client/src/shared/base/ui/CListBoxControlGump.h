@@ -16,7 +16,7 @@
 
 class CInputControlGump;
 
-class CListBoxControlGump : public CGump {
+class CListBoxControlGump : public CControlGump {
 public:
     static constexpr int32_t MAX_ITEMS = 100;
     static constexpr int32_t TEXT_SIZE = 41; // 40 characters and the terminator

@@ -51,6 +51,8 @@ public:
 
 class CMissileGump : public CGump {
 public:
+    // An effect flies between places and mobiles of its world.
+    GumpLife Life() override { return GumpLife::World; }
     // Moving effects: point or mobile to point or mobile (a null mobile uses its point).
     CMissileGump(int32_t graphic, const EffectPoint& from, CMobile* source, const EffectPoint& to, CMobile* target,
                  int32_t speed, int32_t fixedDirection, int32_t explode, int32_t hue, int32_t renderMode);

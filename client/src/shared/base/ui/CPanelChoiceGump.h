@@ -13,6 +13,7 @@
 
 class CPanelChoiceGump : public CScrollChoiceGump {
 public:
+    GumpLife Life() override { return GumpLife::Part; }
     static constexpr int32_t DRAW_FONT = 9, HIT_FONT = 5;
     static constexpr int32_t HOVER_HUE = 33;
 

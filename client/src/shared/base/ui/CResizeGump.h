@@ -11,6 +11,8 @@ class CDumbGump;
 
 class CResizeGump : public CGump {
 public:
+    // The outline of the window it resizes, which ends it when it closes.
+    GumpLife Life() override { return GumpLife::Part; }
     // The initial size is raised to the minimum and lowered to the maximum; every width is
     // made even, the maximum is never below the minimum and no size is below 1. The outline
     // is placed at the target's last press point and takes the capture; the caller links it.

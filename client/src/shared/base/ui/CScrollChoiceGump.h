@@ -13,6 +13,8 @@ class CThumbGump;
 
 class CScrollChoiceGump : public CGump {
 public:
+    // A front-end list (or a part of a front-end screen): the login steps close it.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t MAX_ITEMS = 100;
     static constexpr int32_t TEXT_SIZE = 80; // 79 characters and the terminator
     static constexpr int32_t FONT = 5;

@@ -7,6 +7,8 @@
 
 class CSignGump : public CGump {
 public:
+    // Shows the text it was sent and answers nothing; a right click closes it.
+    GumpLife Life() override { return GumpLife::Program; }
     // The art with the 8-bit text in font 1, hue 902, wrapped and clipped to the art's item
     // area. The creator links it.
     CSignGump(int32_t x, int32_t y, int32_t art, const char* text, CObj* owner);

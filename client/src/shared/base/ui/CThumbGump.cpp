@@ -7,7 +7,7 @@
 #include "ui/MouseManager.h"
 
 CThumbGump::CThumbGump(int32_t tx, int32_t ty, int32_t isVertical, int32_t trackEnd, int32_t art)
-    : CGump(tx, ty, nullptr, nullptr, 1, 0, 0), vertical(isVertical) {
+    : CControlGump(tx, ty, nullptr, nullptr, 1, 0, 0), vertical(isVertical) {
     label = "Thumb gump";
     gumpArt = art;
     GetGumpArtSize(art, &width, &height);

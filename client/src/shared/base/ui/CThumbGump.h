@@ -6,7 +6,7 @@
 
 #include "ui/CGump.h"
 
-class CThumbGump : public CGump {
+class CThumbGump : public CControlGump {
 public:
     // (x, y) is the thumb's place and the track's start; the track ends where the thumb's
     // far edge may reach. A track shorter than the thumb leaves it no room to move.

@@ -12,8 +12,8 @@
 CToggleControlGump::CToggleControlGump(int32_t tx, int32_t ty, int32_t offArt, int32_t on, int32_t font,
                                        int32_t hue, const char* labelText, int32_t initialState,
                                        int32_t disabledOff, int32_t disabledOn)
-    : CGump(tx, ty, nullptr, nullptr, 1, 0, 0), onArt(on), disabledOffArt(disabledOff), disabledOnArt(disabledOn),
-      isOn(initialState != 0) {
+    : CControlGump(tx, ty, nullptr, nullptr, 1, 0, 0), onArt(on), disabledOffArt(disabledOff),
+      disabledOnArt(disabledOn), isOn(initialState != 0) {
     label = "ToggleControl gump";
     gumpArt = offArt;
     int32_t aw = 0, ah = 0;

@@ -6,7 +6,7 @@
 
 #include "ui/CGump.h"
 
-class CToggleControlGump : public CGump {
+class CToggleControlGump : public CControlGump {
 public:
     CToggleControlGump(int32_t x, int32_t y, int32_t offArt, int32_t onArt, int32_t font, int32_t hue,
                        const char* label, int32_t initialState, int32_t disabledOffArt, int32_t disabledOnArt);

@@ -43,7 +43,7 @@ int32_t textWidth(const char16_t* s) {
 CUnicodeInputControlGump::CUnicodeInputControlGump(int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t controlMode,
                                                    int32_t maximum, int32_t textFont, int32_t textHue,
                                                    int32_t isEditable, int32_t isCentered, int32_t fixedWidth)
-    : CGump(cx, cy, nullptr, nullptr, 1, 0, 0) {
+    : CControlGump(cx, cy, nullptr, nullptr, 1, 0, 0) {
     label = "InputControl gump";
     gumpArt = 0;
     width = std::max<int32_t>(int16_t(w), 0);

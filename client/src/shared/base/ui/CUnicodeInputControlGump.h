@@ -12,7 +12,7 @@
 #include "ui/CGump.h"
 #include "ui/InputControlFields.h"
 
-class CUnicodeInputControlGump : public CGump, public InputControlFields {
+class CUnicodeInputControlGump : public CControlGump, public InputControlFields {
 public:
     static constexpr int32_t TEXT_SIZE = 182;
     static constexpr int32_t MAX_LENGTH = TEXT_SIZE - 1;

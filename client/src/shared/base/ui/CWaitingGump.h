@@ -9,6 +9,9 @@
 
 class CWaitingGump : public CGump {
 public:
+    // A message box: its button or the login step that opened it closes it; the box of a lost
+    // connection stays to be read.
+    GumpLife Life() override { return GumpLife::Program; }
     static constexpr int32_t BACKGROUND_ART = 2600;
     static constexpr size_t TEXT_BYTES = 512;
     static constexpr int32_t TEXT_HUE = 902;

@@ -27,6 +27,7 @@ struct ChatLine {
 
 class ChatTextBox : public ChatWidget {
 public:
+    GumpLife Life() override { return GumpLife::Part; }
     static constexpr int32_t LINE_HEIGHT = 18;
     // An edited line holds at most this many characters.
     static constexpr int32_t MAX_EDIT = 1023;

@@ -47,6 +47,7 @@ public:
 // A strip of one gump art tiled along its length.
 class ChatBorder : public ChatWidget {
 public:
+    GumpLife Life() override { return GumpLife::Part; }
     // A 1 x 1 strip at (0, 0), linked under the parent; the owner places it with Resize.
     explicit ChatBorder(CGump* parent);
     // The strip at (x, y): as thick as the art, `length` long (a negative length counts as

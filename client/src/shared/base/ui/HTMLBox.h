@@ -42,6 +42,7 @@ void DrawNinePieceFrame(FrameBitmap& bitmap, const int32_t arts[9], int32_t draw
 
 class HTMLBox : public ChatWidget {
 public:
+    GumpLife Life() override { return GumpLife::Part; }
     // Sizes and places are kept within these (the server describes boxes with numbers of
     // its own choosing).
     static constexpr int32_t MAX_COORD = 2048;

@@ -102,7 +102,7 @@ std::vector<MacroChoice> MacroArgumentChoices(int32_t code) {
 
 CMacroCmdGump::CMacroCmdGump(int32_t x, int32_t y, int32_t w, int32_t h, int32_t code, int32_t argument,
                              const char* text)
-    : CGump(x, y, nullptr, nullptr, 1, std::max(w, 1), std::max(h, 1)) {
+    : CControlGump(x, y, nullptr, nullptr, 1, std::max(w, 1), std::max(h, 1)) {
     label = "macro cmd gump";
     stride = width;
     frames[0] = std::make_unique<FrameBitmap>(width, height, width);
@@ -238,7 +238,8 @@ void CMacroCmdGump::OnChildChanged(CGump* child) {
 // --- the list -----------------------------------------------------------------------------
 
 CMacroListGump::CMacroListGump(int32_t x, int32_t y, int32_t w, int32_t h, int32_t art, int32_t most)
-    : CGump(x, y, nullptr, nullptr, 1, std::max(w, 1), std::max(h, 1)), maxRows(std::clamp(most, 0, MACRO_MAX_ACTIONS)) {
+    : CControlGump(x, y, nullptr, nullptr, 1, std::max(w, 1), std::max(h, 1)),
+      maxRows(std::clamp(most, 0, MACRO_MAX_ACTIONS)) {
     label = LIST_LABEL;
     gumpArt = art;
     stride = width;

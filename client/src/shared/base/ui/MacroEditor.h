@@ -17,7 +17,7 @@
 class CButtonGump;
 class CInputControlGump;
 
-class CMacroCmdGump : public CGump {
+class CMacroCmdGump : public CControlGump {
 public:
     static constexpr int32_t ACTION_ART = 2445, ARGUMENT_ART = 2446, LIST_ART = 2485;
     static constexpr int32_t FONT = 1, HUE = 902;
@@ -51,7 +51,7 @@ protected:
     void Close() override;
 };
 
-class CMacroListGump : public CGump {
+class CMacroListGump : public CControlGump {
 public:
     static constexpr int32_t ROW_X = 10, ROW_WIDTH = 270, ROW_HEIGHT = 26, FIRST_ROW_Y = 14;
 

@@ -8,7 +8,7 @@
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
 
-OptScrollBar::OptScrollBar(CGump* owner) : CGump(0, 0, nullptr, nullptr, 1, 1, 1) {
+OptScrollBar::OptScrollBar(CGump* owner) : CControlGump(0, 0, nullptr, nullptr, 1, 1, 1) {
     gumpArt = -1;
     stride = 1;
     frames[0] = std::make_unique<FrameBitmap>(1, 1, 1);

@@ -10,7 +10,7 @@
 class CButtonGump;
 class CThumbGump;
 
-class OptScrollBar : public CGump {
+class OptScrollBar : public CControlGump {
 public:
     static constexpr int32_t TRACK_TOP = 257, TRACK_MIDDLE = 256, TRACK_BOTTOM = 255, THUMB_ART = 254;
 
