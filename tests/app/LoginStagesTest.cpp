@@ -12,6 +12,7 @@
 #include "support/ShardClient.h"
 #include "support/testshard/LoginShard.h"
 #include "support/testshard/TestShard.h"
+#include "support/ui/TestGumps.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
 #include "world/Season.h"
@@ -54,6 +55,8 @@ protected:
         plat::setRandomSource(fixedRandom);
     }
     void TearDown() override {
+        // The stages open and replace the progress boxes.
+        kvtest::resetGumps();
         LoginHandshake::SetConnector(nullptr);
         plat::setRandomSource(nullptr);
         ShardConnections::DeleteAll();

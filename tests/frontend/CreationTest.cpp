@@ -137,9 +137,11 @@ protected:
         writeProf(kvtest::demoProfessionText());
     }
     void TearDown() override {
+        // A character list made but never shown is no window of the manager's: it is closed
+        // as the client closes it.
+        FrontEnd::DeleteCharacterList();
         kvtest::resetGumps();
         FrontEnd::professionGump = FrontEnd::creationGump = FrontEnd::startCityGump = nullptr;
-        FrontEnd::characterListGump = nullptr;
         FontManager::FreeFonts();
         UnicodeFontsReset();
         LoginState::Reset();
@@ -792,9 +794,10 @@ TEST_F(Creation, TheNewCharactersIndexAndCity) {
             EXPECT_EQ(map->visible, 0);
             EXPECT_TRUE(CGumpManager::waitingGump && CGumpManager::waitingGump->IsAlive());
         }
+        FrontEnd::DeleteCharacterList();
         kvtest::resetGumps();
         CGumpManager::waitingGump = nullptr;
-        FrontEnd::creationGump = FrontEnd::startCityGump = FrontEnd::characterListGump = nullptr;
+        FrontEnd::creationGump = FrontEnd::startCityGump = nullptr;
     }
 }
 

@@ -121,9 +121,11 @@ protected:
         g_currentSocket = ShardConnections::Create();
     }
     void TearDown() override {
+        // A character list made but never shown is no window of the manager's: it is closed
+        // as the client closes it.
+        FrontEnd::DeleteCharacterList();
         kvtest::resetGumps();
         FrontEnd::mainMenuGump = FrontEnd::acctLoginGump = FrontEnd::shardChoiceGump = nullptr;
-        FrontEnd::characterListGump = nullptr;
         FontManager::FreeFonts();
         ShardConnections::DeleteAll();
         g_currentSocket = nullptr;
@@ -998,8 +1000,9 @@ TEST_F(Screens, LoginCompleteWaitsForTheErrorBox) {
             EXPECT_EQ(CGumpManager::errorBoxGump, nullptr);
         }
         EXPECT_EQ(ends, c.finishes ? ended : std::vector<std::string>{});
+        FrontEnd::DeleteCharacterList();
         kvtest::resetGumps();
-        FrontEnd::mainMenuGump = FrontEnd::acctLoginGump = FrontEnd::characterListGump = nullptr;
+        FrontEnd::mainMenuGump = FrontEnd::acctLoginGump = nullptr;
         FrontEnd::ForgetDeferredLogin();
         AppState::inWorld = false;
         if (c.connection == Connection::other) g_currentSocket = mainConnection;

@@ -6,6 +6,7 @@
 #include "platform/Net.h"
 #include "support/FakePingServers.h"
 #include "support/testshard/ShardMessages.h"
+#include "support/ui/TestGumps.h"
 #include "ui/MouseManager.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ protected:
         plat::setFakeClock(true, 5000);
     }
     void TearDown() override {
+        // The shard lists of the login exchange open the shard choice.
+        kvtest::resetGumps();
         PingServers::cancel();
         plat::setFakeClock(false);
         PingServers::hooks = savedHooks;

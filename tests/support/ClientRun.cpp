@@ -42,6 +42,10 @@ void ClientRun::finish() {
         endedByItself = !client->running();
         client->terminate();
         client->wait(20000);
+        // The client quits on the signal: what it still held and had lost at its end is
+        // reported on its standard error then.
+        if (client->stderrText().find("ERROR: LeakSanitizer") != std::string::npos)
+            ADD_FAILURE() << "the client reported leaks at its end";
     }
     if (const char* shots = std::getenv("KV_SHOTS"))
         writeFile(std::string(shots) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log",

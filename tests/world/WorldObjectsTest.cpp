@@ -15,6 +15,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 bool inList(CObj* head, CObj* obj, CObj* CObj::*next) {
@@ -50,6 +54,29 @@ TEST(Pools, StaticBlocksGrowByFiveHundredTwelve) {
     for (CObj* o : taken) o->Release();
     EXPECT_EQ(ObjMem::staticPool.live, before.live);
     EXPECT_EQ(ObjMem::staticPool.capacity, before.capacity + 1024);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Hands out every free land tile and one whole new block, then lets go of all of them.
+[[gnu::noinline]] void takeAndForgetAWholeLandBlock() {
+    const int32_t capacity = ObjMem::landPool.capacity;
+    std::vector<CLandTile*> taken;
+    while (ObjMem::landPool.capacity == capacity) taken.push_back(NewLandTile(3, 0, 0, 0));
+    for (int32_t i = 1; i < ObjMem::LAND_BLOCK; ++i) taken.push_back(NewLandTile(3, 0, 0, 0));
+    std::vector<CLandTile*>().swap(taken);
+}
+#endif
+
+// A block whose objects are all handed out, and then held by nothing (as at the end of the
+// program, when the lists that held them are gone), is still the pool's: the leak check
+// finds nothing of it lost. (The tiles stay counted as live: this process ends with it.)
+TEST(Pools, BlocksStayThePoolsWhoeverHoldsTheirObjects) {
+#if defined(__SANITIZE_ADDRESS__)
+    takeAndForgetAWholeLandBlock();
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#else
+    GTEST_SKIP() << "the leak check comes with the address sanitizer";
+#endif
 }
 
 // Every pool counts what it hands out and what comes back: the live count returns to where

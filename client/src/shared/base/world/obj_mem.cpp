@@ -26,13 +26,24 @@ CDynamicObj* g_freeDynamics = nullptr;
 CLandTile* g_freeLand = nullptr;
 CStretchedLandTile* g_freeStretched = nullptr;
 
-// A block: the element count in a header padded to the elements' alignment, then the
-// elements, constructed in place. Blocks live until the process ends.
+// A block: a header padded to the elements' alignment, then the elements, constructed in
+// place. The pool owns every block it made, chained through their headers from
+// g_blocks, and keeps them to the end of the process: an object handed out stays the
+// pool's memory whoever holds it, and at exit the blocks are held, not lost, whatever
+// still uses their objects (their destructors never run, so nothing frees them then).
+struct BlockHeader {
+    BlockHeader* next;
+    int32_t count;
+};
+BlockHeader* g_blocks = nullptr;
+
 template <class T> T* allocateBlock(int32_t n) {
-    constexpr size_t header = alignof(std::max_align_t) > sizeof(int32_t) ? alignof(std::max_align_t) : sizeof(int32_t);
-    static_assert(alignof(T) <= alignof(std::max_align_t));
+    constexpr size_t align = alignof(std::max_align_t);
+    constexpr size_t header = (sizeof(BlockHeader) + align - 1) / align * align;
+    static_assert(alignof(T) <= align);
     uint8_t* raw = static_cast<uint8_t*>(MemoryManager::GetMem(int32_t(header + size_t(n) * sizeof(T))));
-    *reinterpret_cast<int32_t*>(raw) = n;
+    auto* block = new (raw) BlockHeader{g_blocks, n};
+    g_blocks = block;
     T* elements = reinterpret_cast<T*>(raw + header);
     for (int32_t i = 0; i < n; ++i) new (&elements[i]) T();
     return elements;

@@ -1,7 +1,7 @@
 // The pools of the objects the map and the server create and drop constantly: statics,
 // plain dynamic items and the two land-tile classes. Each pool hands out objects from a
 // free list and, when that is empty, constructs one more block of them; blocks are never
-// returned.
+// returned: the pool keeps every one of them to the end of the process.
 #pragma once
 #include <cstdint>
 

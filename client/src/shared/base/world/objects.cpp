@@ -258,9 +258,11 @@ void CDynamicObj::ClearDynamicFields() {
 
 CDynamicObj::~CDynamicObj() {
     if (MemoryManager::isFreedPointer(parent)) parent = nullptr;
+    // The shop text is this object's alone and no list's: it goes with the object whatever
+    // the quitting flag (a bulk deletion at the end would otherwise lose every vendor's).
+    std::free(shopText);
+    shopText = nullptr;
     if (!AppState::quitting) {
-        std::free(shopText);
-        shopText = nullptr;
         MzodoDanager::FreeList(multiComponents);
         multiComponents = nullptr;
     }
