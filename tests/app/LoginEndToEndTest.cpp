@@ -529,6 +529,77 @@ TEST_F(LoginEndToEnd, AnExtraConnectionsRefusalDropsOnlyIt) {
     }
 }
 
+// The server-list queue logs in at the account screen over a connection per listed shard,
+// with no main connection beside them. The login server answers that connection's account
+// login with a refusal (0x82) or with no server at all: the account screen says why, as for
+// any login, rather than a system line no one at the account screen can see.
+TEST_F(LoginEndToEnd, TheServerListQueuesRefusalIsShownOnTheAccountScreen) {
+    const struct {
+        const char* what;
+        Bytes answer;
+        const char* text;
+    } cases[] = {
+        {"refused", kvtest::shardmsg::loginRefused(0), "Either the Account Name or Password you provided were incorrect"},
+        {"no server", kvtest::shardmsg::serverList(7, {}), "The Kelvarn Online servers are currently down."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        static std::vector<std::string> s_lines;
+        s_lines.clear();
+        loginHooks.showSystemMessage = [](int32_t, int32_t, const char* text) { s_lines.push_back(text); };
+        kvtest::LoginShard shard;
+        ASSERT_TRUE(shard.listening());
+        const auto poll = [] { ShardConnections::PollAll(); };
+        [&] {
+        struct ProgramFolderAfter {
+            ~ProgramFolderAfter() {
+                kvtest::forgetInstallFolder();
+                FileManager::startup();
+                GlobalQueue = 0;
+            }
+        } programFolderAfter;
+        kvtest::ControlData data{kvtest::addFrontEndArts};
+        kvtest::InputDriver input;
+        {
+            FILE* list = std::fopen((data.folder() + "servers.txt").c_str(), "wb");
+            ASSERT_NE(list, nullptr);
+            std::fputs("Far\r\n", list);
+            std::fclose(list);
+        }
+        useLoginServer(shard.login().port());
+        GlobalQueue = 1;
+        FrontEnd::CreateMainMenu();
+        auto* panel = static_cast<CAcctLoginGump*>(FrontEnd::acctLoginGump);
+        ASSERT_NE(panel, nullptr);
+        panel->accountField->SetText("demo");
+        panel->passwordField->SetText("wrong");
+        input.key(plat::VK_RETURN);
+        input.run(20);
+
+        kvtest::TestShard& login = shard.login();
+        login.setPump(poll);
+        ASSERT_TRUE(login.accept(5000)) << "no connection for the listed shard";
+        ASSERT_TRUE(login.readSeed(5000));
+        Bytes m;
+        ASSERT_TRUE(login.receiveMessage(m, 5000));
+        ASSERT_EQ(m[0], 0x80);
+        ASSERT_TRUE(login.sendMessage(c.answer));
+        EXPECT_TRUE(kvtest::pollUntil([] { return CGumpManager::waitingGump != nullptr; }, poll, 5000));
+        for (int pass = 0; pass < 5; ++pass) {
+            ShardConnections::PollAll();
+            input.run(10);
+        }
+        login.setPump(nullptr);
+        auto* box = dynamic_cast<CWaitingGump*>(CGumpManager::waitingGump);
+        ASSERT_NE(box, nullptr) << "nothing on the account screen says why";
+        EXPECT_NE(box->text.find(c.text), std::string::npos) << box->text;
+        EXPECT_TRUE(s_lines.empty()) << s_lines.front();
+        }();
+        TearDown();
+        SetUp();
+    }
+}
+
 // The demo shard program on a free login port, its game listener apart (a client in this
 // process takes another address for its own), once it listens.
 std::unique_ptr<kvtest::Subprocess> startDemoShard(uint16_t& port) {

@@ -50,11 +50,15 @@ CClientSock* askingSocket() {
     return r && r->socket ? r->socket : g_currentSocket;
 }
 
-// The record of the extra shard connection (not the main one) a message came on, or null.
+// The record of the extra shard connection (not the main one) a message came on, while a
+// main connection is open or being made beside it, or null. Without one (the logins of the
+// server-list queue at the account screen) the extra connection's answer is the login's own,
+// and the account screen shows it as it shows any login's.
 ShardConnection* extraConnectionAsking() {
     ShardConnection* r = record();
     CClientSock* socket = askingSocket();
-    return r && socket && socket->IsSecondary() && socket != g_currentSocket ? r : nullptr;
+    const bool mainStands = g_currentSocket && (g_currentSocket->IsOpen() || g_currentSocket->IsConnecting());
+    return r && socket && socket->IsSecondary() && socket != g_currentSocket && mainStands ? r : nullptr;
 }
 
 // An extra shard connection that gets no further: the player reads why on a system line,
