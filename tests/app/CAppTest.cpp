@@ -278,7 +278,7 @@ TEST(CAppStartup, ReadsTheSettingsOfTheInstallFolder) {
     std::string expected = install.path();
     for (char& c : expected)
         if (c == '/') c = '\\';
-    EXPECT_EQ(std::string(CApp::GetInstallPath()), expected);
+    EXPECT_EQ(std::string(FileManager::getHDPath()), expected);
     EXPECT_STREQ(PlayerName, "Tester");
     EXPECT_EQ(SpamLimit, 20);
     EXPECT_EQ(LoginServerCount, 2);

@@ -15,8 +15,14 @@
 #include "ingame/TextManager.h"
 #include "support/HookScope.h"
 #include "support/ui/ControlData.h"
+#include "support/InstallFolder.h"
+#include "core/FileManager.h"
 #include "world/WorldHooks.h"
 #include "core/AppState.h"
+#include "frontend/CMainMenuGump.h"
+#include "frontend/CShardChoiceGump.h"
+#include "frontend/LoginScreens.h"
+#include "ui/CInputControlGump.h"
 #include "core/Settings.h"
 #include "net/CClientSock.h"
 #include "net/ClientMessages.h"
@@ -27,6 +33,7 @@
 #include "net/ShardConnection.h"
 #include "platform/Clock.h"
 #include "platform/Net.h"
+#include "platform/Window.h"
 #include "platform/PresentTarget.h"
 #include "render/BackBuffer.h"
 #include "render/Display.h"
@@ -42,6 +49,7 @@
 #include "support/datagen/FontFiles.h"
 #include "support/testshard/DemoPlay.h"
 #include "support/testshard/LoginShard.h"
+#include "support/datagen/FrontEndArt.h"
 #include "support/ui/InputDriver.h"
 #include "support/ui/TestGumps.h"
 #include "support/testshard/WorldMessages.h"
@@ -81,6 +89,15 @@ void autoPlay() {
     loginHooks.showCharacterList = [] { CApp::EnterWorld(LoginState::characters[0].name, "", 0); };
 }
 
+// The shard is picked on the shard choice screen, which closes as the player's pick closes it
+// (a screen left open would take the login with it when it closes later).
+void pickOnTheScreen() {
+    loginHooks.showShardChoice = [] {
+        CShardChoiceGump::ChooseShard(static_cast<CShardChoiceGump*>(FrontEnd::shardChoiceGump),
+                                      LoginState::servers[0].index);
+    };
+}
+
 class LoginEndToEnd : public ::testing::Test {
 protected:
     LoginHooks savedHooks = loginHooks;
@@ -104,7 +121,7 @@ protected:
         ShardConnections::DeleteAll();
         g_currentSocket = nullptr;
         g_connectionSeed = 0;
-        g_reconnectWanted = false;
+        ResetReconnect();
         AppState::inWorld = false;
         LoginState::Reset();
         LoginServerCount = 0;
@@ -115,6 +132,7 @@ protected:
         plat::setFakeSleep(false);
         CGumpManager::CloseAllGumps();
         CGumpManager::FreeClosedGumps();
+        FrontEnd::mainMenuGump = FrontEnd::acctLoginGump = FrontEnd::characterListGump = nullptr;
         UnicodeFontsReset();
     }
 
@@ -299,6 +317,287 @@ TEST_F(LoginEndToEnd, ARefusalThatClosesTheConnectionIsNotTriedAgain) {
     // The same box, still saying why (a box in its place would say something else).
     ASSERT_EQ(CGumpManager::waitingGump, box) << "the refusal was replaced";
     EXPECT_NE(box->text.find("Either the Account Name or Password"), std::string::npos);
+}
+
+// The game server answers the play request with 0x53 "another character of this account is
+// online" and closes the connection, as servers do: the box stays up to be read, with no
+// "Connection lost" over it and no reconnect behind it (which would put the shard list in
+// its place), however long the main loop runs. Once the player has dismissed it with Enter,
+// the lost connection is tried again: one new login connection, with the account login.
+TEST_F(LoginEndToEnd, AnErrorThatClosesTheGameConnectionStaysUpAndTheReconnectWaitsForIt) {
+    kvtest::ControlData data{kvtest::addFrontEndArts};
+    kvtest::InputDriver input;
+    kvtest::LoginShard shard;
+    ASSERT_TRUE(shard.listening());
+    kvtest::LoginWorld world = shardWorld(shard);
+    world.playError = 5;
+    world.closeAfterError = true;
+    pickOnTheScreen();
+    kvtest::LoginTranscript t;
+    std::atomic<bool> shardDone{false};
+    std::thread server([&] {
+        shard.serveOne(world, t);
+        shardDone = true;
+    });
+    useLoginServer(shard.login().port());
+    static int s_attempts;
+    static NetHooks s_real;
+    s_attempts = 0;
+    kvtest::HookScope<NetHooks> restoreNet(netHooks);
+    s_real = netHooks;
+    netHooks.chooseLoginServer = [](uint32_t& address, uint16_t& port) {
+        ++s_attempts;
+        return s_real.chooseLoginServer(address, port);
+    };
+    ASSERT_TRUE(CApp::ConnectToLoginServer());
+    CApp::VerifyAccount("demo", "demo", static_cast<uint8_t>(NextLoginKey));
+    const auto poll = [] { ShardConnections::PollAll(); };
+    EXPECT_TRUE(kvtest::pollUntil([&] { return shardDone.load(); }, poll, 8000));
+    server.join();
+    ASSERT_TRUE(t.playRefused) << t.failure;
+    EXPECT_TRUE(kvtest::pollUntil([] { return !g_currentSocket || !g_currentSocket->IsOpen(); }, poll, 5000));
+    for (int pass = 0; pass < 40; ++pass) {
+        ShardConnections::PollAll();
+        input.run(10);
+    }
+    const char* const online = "Another character from this account is currently online";
+    auto* box = dynamic_cast<CWaitingGump*>(CGumpManager::errorBoxGump);
+    ASSERT_NE(box, nullptr) << "the error box was taken down";
+    EXPECT_NE(box->text.find(online), std::string::npos);
+    EXPECT_EQ(CGumpManager::waitingGump, nullptr) << "a box over the error";
+    EXPECT_EQ(s_attempts, 0) << "the reconnect did not wait for the box";
+    EXPECT_FALSE(shard.login().accept(200)) << "a second login connection";
+
+    // Enter dismisses the box; the next passes try the lost connection again.
+    input.key(plat::VK_RETURN);
+    input.run(20);
+    EXPECT_EQ(CGumpManager::errorBoxGump, nullptr);
+    EXPECT_TRUE(kvtest::pollUntil([] { return s_attempts > 0; }, poll, 5000));
+    shard.login().setPump(poll);
+    ASSERT_TRUE(shard.login().accept(5000));
+    ASSERT_TRUE(shard.login().readSeed(5000));
+    Bytes again;
+    ASSERT_TRUE(shard.login().receiveMessage(again, 5000));
+    EXPECT_EQ(again[0], 0x80);
+    EXPECT_EQ(kvtest::fieldText(again, 1, 30), "demo");
+    EXPECT_EQ(s_attempts, 1);
+}
+
+// The login server breaks the connection after the account login. While the reconnect's
+// connect is under way the player dismisses "Verifying Account..." (Enter) and logs in again
+// (Enter on the account panel): the connection being made is kept, so one login connection
+// is listed and the account login goes on it; the login goes on into the world, and a game
+// connection lost there says "Connection lost", with no switch to a connection left over.
+TEST_F(LoginEndToEnd, ALoginWhileTheReconnectConnectsKeepsOneLoginConnection) {
+    static std::vector<std::string> s_lines;
+    s_lines.clear();
+    loginHooks.showSystemMessage = [](int32_t, int32_t, const char* text) { s_lines.push_back(text); };
+    kvtest::LoginShard shard;
+    ASSERT_TRUE(shard.listening());
+    kvtest::LoginWorld world = shardWorld(shard);
+    pickOnTheScreen();
+    const auto poll = [] { ShardConnections::PollAll(); };
+    // The front end's screens and keys, with their art; the world after them is drawn
+    // without (as in the other tests here), and its files are the program folder's again.
+    struct ProgramFolderAfter {
+        ~ProgramFolderAfter() {
+            kvtest::forgetInstallFolder();
+            FileManager::startup();
+        }
+    };
+    {
+        ProgramFolderAfter programFolderAfter;
+        kvtest::ControlData data{kvtest::addFrontEndArts};
+        kvtest::InputDriver input;
+        useLoginServer(shard.login().port());
+        FrontEnd::CreateMainMenu();
+        auto* panel = static_cast<CAcctLoginGump*>(FrontEnd::acctLoginGump);
+        ASSERT_NE(panel, nullptr);
+        panel->accountField->SetText("demo");
+        panel->passwordField->SetText("demo");
+        input.key(plat::VK_RETURN);
+        input.run(20);
+
+        // The first login connection takes the account login and breaks.
+        kvtest::TestShard& login = shard.login();
+        login.setPump(poll);
+        ASSERT_TRUE(login.accept(5000));
+        ASSERT_TRUE(login.readSeed(5000));
+        Bytes m;
+        ASSERT_TRUE(login.receiveMessage(m, 5000));
+        ASSERT_EQ(m[0], 0x80);
+        login.reset();
+        login.setPump(nullptr);
+        ASSERT_TRUE(kvtest::pollUntil([] { return g_currentSocket && g_currentSocket->IsConnecting(); }, poll, 5000))
+            << "no reconnect";
+        CClientSock* const reconnecting = g_currentSocket;
+        auto* verifying = dynamic_cast<CWaitingGump*>(CGumpManager::waitingGump);
+        ASSERT_NE(verifying, nullptr);
+        EXPECT_EQ(verifying->text, "Verifying Account... ");
+
+        // Enter dismisses the box, Enter on the panel logs in, all before the next poll.
+        input.key(plat::VK_RETURN);
+        input.run(20);
+        ASSERT_TRUE(panel->visible);
+        input.key(plat::VK_RETURN);
+        input.run(20);
+        ASSERT_EQ(ShardConnections::Count(), 1) << "a second login connection is listed";
+        EXPECT_EQ(g_currentSocket, reconnecting);
+    }
+    FrontEnd::mainMenuGump = FrontEnd::acctLoginGump = nullptr;
+
+    // The shard serves the kept connection into the world.
+    kvtest::LoginTranscript t;
+    std::atomic<bool> shardDone{false};
+    bool served = false;
+    std::thread server([&] {
+        served = shard.serveOne(world, t);
+        shardDone = true;
+    });
+    EXPECT_TRUE(kvtest::pollUntil([&] { return shardDone.load() && AppState::inWorld && LoginState::inGame; }, poll,
+                                  8000));
+    server.join();
+    ASSERT_TRUE(served) << t.failure;
+    ASSERT_EQ(t.loginMessages.front()[0], 0x80);
+    EXPECT_EQ(ShardConnections::Count(), 1);
+
+    shard.gameConnection().reset();
+    EXPECT_TRUE(kvtest::pollUntil([] { return ShardConnections::Count() == 0; }, poll, 5000));
+    auto* lost = dynamic_cast<CWaitingGump*>(CGumpManager::waitingGump);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->text, "Connection lost");
+    EXPECT_EQ(std::count(s_lines.begin(), s_lines.end(), std::string("Switching server!")), 0);
+}
+
+// In the world, a staff character opens a second shard connection, whose login server
+// answers the account login with a refusal (0x82) or with no server at all: only that
+// connection goes, with a system line that says why; the main connection keeps its
+// reconnect and no box opens over the world, so a later loss of the main connection still
+// says "Connection lost" (and switches to nothing).
+TEST_F(LoginEndToEnd, AnExtraConnectionsRefusalDropsOnlyIt) {
+    const struct {
+        const char* what;
+        Bytes answer;
+        const char* line;
+    } cases[] = {
+        {"refused", kvtest::shardmsg::loginRefused(1),
+         "The login to Far was refused: Someone is already using this account."},
+        {"no server", kvtest::shardmsg::serverList(7, {}), "Far: the Kelvarn Online servers are currently down."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        static std::vector<std::string> s_lines;
+        s_lines.clear();
+        loginHooks.showSystemMessage = [](int32_t, int32_t, const char* text) { s_lines.push_back(text); };
+        kvtest::LoginShard shard;
+        ASSERT_TRUE(shard.listening());
+        kvtest::LoginWorld world = shardWorld(shard);
+        kvtest::LoginTranscript t;
+        bool served = false;
+        ASSERT_TRUE(serveAndLogIn(shard, world, t, served));
+        ASSERT_TRUE(served) << t.failure;
+        CClientSock* const main = g_currentSocket;
+
+        CApp::OpenShardConnection("Far");
+        ASSERT_EQ(ShardConnections::Count(), 2);
+        const auto poll = [] { ShardConnections::PollAll(); };
+        kvtest::TestShard& login = shard.login();
+        login.setPump(poll);
+        ASSERT_TRUE(login.accept(5000));
+        ASSERT_TRUE(login.readSeed(5000));
+        Bytes m;
+        ASSERT_TRUE(login.receiveMessage(m, 5000));
+        ASSERT_EQ(m[0], 0x80);
+        ASSERT_TRUE(login.sendMessage(c.answer));
+        EXPECT_TRUE(kvtest::pollUntil([] { return ShardConnections::Count() == 1; }, poll, 5000));
+        for (int pass = 0; pass < 5; ++pass) ShardConnections::PollAll();
+        EXPECT_TRUE(login.peerClosed(5000)) << "the extra connection stays open";
+        login.setPump(nullptr);
+        EXPECT_EQ(std::count(s_lines.begin(), s_lines.end(), std::string(c.line)), 1);
+        EXPECT_EQ(g_currentSocket, main);
+        EXPECT_TRUE(g_reconnectWanted) << "the main connection's reconnect ended";
+        EXPECT_EQ(CGumpManager::waitingGump, nullptr) << "a box over the world";
+
+        shard.gameConnection().reset();
+        EXPECT_TRUE(kvtest::pollUntil([] { return ShardConnections::Count() == 0; }, poll, 5000));
+        auto* lost = dynamic_cast<CWaitingGump*>(CGumpManager::waitingGump);
+        ASSERT_NE(lost, nullptr) << "no box for the lost main connection";
+        EXPECT_EQ(lost->text, "Connection lost");
+        EXPECT_EQ(std::count(s_lines.begin(), s_lines.end(), std::string("Switching server!")), 0);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The server-list queue logs in at the account screen over a connection per listed shard,
+// with no main connection beside them. The login server answers that connection's account
+// login with a refusal (0x82) or with no server at all: the account screen says why, as for
+// any login, rather than a system line no one at the account screen can see.
+TEST_F(LoginEndToEnd, TheServerListQueuesRefusalIsShownOnTheAccountScreen) {
+    const struct {
+        const char* what;
+        Bytes answer;
+        const char* text;
+    } cases[] = {
+        {"refused", kvtest::shardmsg::loginRefused(0), "Either the Account Name or Password you provided were incorrect"},
+        {"no server", kvtest::shardmsg::serverList(7, {}), "The Kelvarn Online servers are currently down."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        static std::vector<std::string> s_lines;
+        s_lines.clear();
+        loginHooks.showSystemMessage = [](int32_t, int32_t, const char* text) { s_lines.push_back(text); };
+        kvtest::LoginShard shard;
+        ASSERT_TRUE(shard.listening());
+        const auto poll = [] { ShardConnections::PollAll(); };
+        [&] {
+        struct ProgramFolderAfter {
+            ~ProgramFolderAfter() {
+                kvtest::forgetInstallFolder();
+                FileManager::startup();
+                GlobalQueue = 0;
+            }
+        } programFolderAfter;
+        kvtest::ControlData data{kvtest::addFrontEndArts};
+        kvtest::InputDriver input;
+        {
+            FILE* list = std::fopen((data.folder() + "servers.txt").c_str(), "wb");
+            ASSERT_NE(list, nullptr);
+            std::fputs("Far\r\n", list);
+            std::fclose(list);
+        }
+        useLoginServer(shard.login().port());
+        GlobalQueue = 1;
+        FrontEnd::CreateMainMenu();
+        auto* panel = static_cast<CAcctLoginGump*>(FrontEnd::acctLoginGump);
+        ASSERT_NE(panel, nullptr);
+        panel->accountField->SetText("demo");
+        panel->passwordField->SetText("wrong");
+        input.key(plat::VK_RETURN);
+        input.run(20);
+
+        kvtest::TestShard& login = shard.login();
+        login.setPump(poll);
+        ASSERT_TRUE(login.accept(5000)) << "no connection for the listed shard";
+        ASSERT_TRUE(login.readSeed(5000));
+        Bytes m;
+        ASSERT_TRUE(login.receiveMessage(m, 5000));
+        ASSERT_EQ(m[0], 0x80);
+        ASSERT_TRUE(login.sendMessage(c.answer));
+        EXPECT_TRUE(kvtest::pollUntil([] { return CGumpManager::waitingGump != nullptr; }, poll, 5000));
+        for (int pass = 0; pass < 5; ++pass) {
+            ShardConnections::PollAll();
+            input.run(10);
+        }
+        login.setPump(nullptr);
+        auto* box = dynamic_cast<CWaitingGump*>(CGumpManager::waitingGump);
+        ASSERT_NE(box, nullptr) << "nothing on the account screen says why";
+        EXPECT_NE(box->text.find(c.text), std::string::npos) << box->text;
+        EXPECT_TRUE(s_lines.empty()) << s_lines.front();
+        }();
+        TearDown();
+        SetUp();
+    }
 }
 
 // The demo shard program on a free login port, its game listener apart (a client in this

@@ -1,5 +1,7 @@
 #include "support/testshard/LoginShard.h"
 
+#include "support/testshard/TalkMessages.h"
+
 #include <algorithm>
 
 #include <chrono>
@@ -138,6 +140,13 @@ bool LoginShard::serveOne(LoginWorld& world, LoginTranscript& out, int timeoutMs
             continue;
         }
         if (!expect(m[0] == 0x73 || m[0] == 0x01, out, "an unexpected message before play")) return false;
+    }
+
+    if (world.playError >= 0) {
+        out.playRefused = true;
+        game.sendMessage(shardmsg::errorCode(static_cast<uint8_t>(world.playError)));
+        if (world.closeAfterError) game.close();
+        return false;
     }
 
     game.sendMessages({shardmsg::loginConfirm(world.placement), shardmsg::globalLight(world.lightLevel),

@@ -21,6 +21,12 @@ struct LoginWorld {
     // The login connection is closed right after a refusal, as servers commonly do after a
     // wrong password (kept open by default).
     bool closeAfterRefusal = false;
+    // The game server answers the play (or create) request with the error 0x53 of this code
+    // in place of the login confirmation (-1: the character plays); with `closeAfterError`
+    // it closes the game connection right after it, as servers commonly do when another
+    // character of the account is online (code 5).
+    int playError = -1;
+    bool closeAfterError = false;
     shardmsg::Server server{0x0001, "Kelvarn Demo", 10, 0, 0x7F000001};
     // Further shards of the list (for the ping sort); choosing one relays to the same game.
     std::vector<shardmsg::Server> moreServers;
@@ -53,7 +59,8 @@ struct LoginTranscript {
     std::vector<Bytes> gameMessages;  // after the relay (keep-alives taken out)
     uint32_t loginSeed = 0;
     uint32_t gameSeed = 0;
-    bool refused = false;
+    bool refused = false;          // the account login was refused (0x82)
+    bool playRefused = false;      // the play request was answered with 0x53
     bool inWorld = false;          // 0x55 was sent
     int playedSlot = -1;
     Bytes created;                 // the creation message 0x00, when the client sent one

@@ -72,7 +72,6 @@
 namespace {
 
 bool g_started = false;
-char g_installPath[CApp::MAX_INSTALL_PATH + 1] = "";
 std::string g_dataPath;
 std::string g_cdDataPath;
 
@@ -179,6 +178,8 @@ void startup() {
     setStartValues();
     gameClock = GameClock{};
 
+    // Without the install path the program is not installed. The path itself is FileManager's,
+    // which opens every data and settings file through it (and GetDataPath builds on it).
     std::string exePath;
     if (!plat::regGetString(kGameInstallKey, "ExePath", exePath)) {
         plat::messageBox("Kelvarn Online does not appear to be installed correctly on your system.\n\nPlease re-install KV by "
@@ -186,10 +187,6 @@ void startup() {
                          "ERROR", plat::MB_OK_ERROR);
         return;
     }
-    size_t cut = exePath.rfind('\\');
-    exePath = cut == std::string::npos ? std::string() : exePath.substr(0, cut + 1);
-    if (exePath.size() > static_cast<size_t>(MAX_INSTALL_PATH)) exePath.resize(MAX_INSTALL_PATH);
-    std::snprintf(g_installPath, sizeof g_installPath, "%s", exePath.c_str());
 
     readConfig("kv.cfg", 1);
     readConfig(LoginServerFile[0] ? LoginServerFile : "login.cfg", 0);
@@ -228,8 +225,6 @@ void OutOfMemory() {
                      "Out of memory", plat::MB_OK_ERROR);
     plat::exitProcess(1);
 }
-
-const char* GetInstallPath() { return g_installPath; }
 
 const char* GetDataPath(const char* name) {
     g_dataPath = FileManager::hdFilePath(name);

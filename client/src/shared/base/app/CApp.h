@@ -25,7 +25,6 @@ using TargetCallback = void (*)(const PickedTarget* target);
 
 namespace CApp {
 
-constexpr int MAX_INSTALL_PATH = 260;
 constexpr uint32_t INPUT_TICK_MS = 33;  // the input step runs when at least this much passed
 constexpr uint32_t WORLD_TICK_MS = 76;  // the world step, with the drawing
 constexpr uint32_t KEEP_ALIVE_SECONDS = 60;
@@ -39,8 +38,6 @@ bool isStarted();
 // The handler of failed allocations: a message box, then the program ends with exit code 1.
 [[noreturn]] void OutOfMemory();
 
-// The install folder read from the registry, ending in a backslash ("" when unknown).
-const char* GetInstallPath();
 // Full paths of a data file on the hard disk and on the CD; each returns one buffer of its
 // own that the next call overwrites.
 const char* GetDataPath(const char* name);

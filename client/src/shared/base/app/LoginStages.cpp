@@ -132,6 +132,13 @@ int ChooseServer(int) {
 int ConnectToLoginServer() {
     g_reconnectWanted = true;
     if (g_currentSocket && g_currentSocket->IsOpen()) return 1;
+    // A connect under way (the reconnect's) is the main connection's own: the account login
+    // goes on it once it is made. A second connection made here would stay listed beside it,
+    // and a game connection lost later would switch to that login connection.
+    if (g_currentSocket && g_currentSocket->IsConnecting()) {
+        g_currentSocket->SetAccountLoginWhenConnected(true);
+        return 1;
+    }
     if (LoginServerCount <= 0 || LoginServerIndex < 0) {
         // No attempt: the chosen address is unset (0.0.0.0 reaches this machine) or left from
         // before, so a connect could only reach the wrong server.
@@ -426,6 +433,7 @@ void LinkLoginServices() {
     n.clearWorldForSwitch = ClearWorldForSwitch;
     n.switchServer = SwitchServer;
     n.waitingGumpShown = FrontEnd::WaitingGumpShown;
+    n.errorBoxShown = FrontEnd::ErrorBoxShown;
 }
 
 } // namespace CApp

@@ -17,7 +17,6 @@
 #include "ingame/TextManager.h"
 #include "media/IntroMovie.h"
 #include "media/MusicManager.h"
-#include "media/SoundManager.h"
 #include "net/ProtocolConstants.h"
 #include "platform/Clock.h"
 #include "platform/PresentTarget.h"
@@ -191,14 +190,6 @@ void onCommand(uint64_t wParam, int64_t lParam) {
         skipDesktopSave = false;
         break;
     case IDM_TOGGLE_FOOTSTEPS: Footsteps = Footsteps ? 0 : 1; break;
-    case IDM_TOGGLE_MUSIC:
-        Music = Music ? 0 : 1;
-        MusicManager::Enable(Music);
-        break;
-    case IDM_TOGGLE_SOUND:
-        Sound = Sound ? 0 : 1;
-        SoundManager::Enable(Sound);
-        break;
     default: defWindowProc(WM_COMMAND, wParam, lParam); break;
     }
 }

@@ -8,8 +8,6 @@
 // Commands of the accelerator table.
 constexpr uint32_t IDM_TOGGLE_FULLSCREEN = 40089; // Alt+Enter
 constexpr uint32_t IDM_TOGGLE_FOOTSTEPS = 40143;  // Ctrl+Shift+F
-constexpr uint32_t IDM_TOGGLE_MUSIC = 40073;
-constexpr uint32_t IDM_TOGGLE_SOUND = 40074;
 extern const plat::Accel AccelTable[2];
 
 // Window state.

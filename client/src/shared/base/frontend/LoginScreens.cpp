@@ -148,6 +148,8 @@ void HoldErrorBox() {
     CGumpManager::waitingGump = nullptr;
 }
 
+bool ErrorBoxShown() { return alive(CGumpManager::errorBoxGump); }
+
 void FinishLogin() {
     // The box's button keeps this step after a stale end was dropped (at the next update):
     // only an end that still waits, for the current connection, enters the world.

@@ -50,6 +50,8 @@ bool DeferToErrorBox(void (*finish)(CGump*));
 void CheckDeferredLogin();
 // The error box becomes the waiting gump just opened (which stops being the current one).
 void HoldErrorBox();
+// True while the error box is open.
+bool ErrorBoxShown();
 // No login end waits any more, and the error box is closed (a new front end, a reset).
 void ForgetDeferredLogin();
 // The session whose login end waits for the box is over: the box stays up to be read, and

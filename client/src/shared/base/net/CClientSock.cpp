@@ -314,6 +314,16 @@ bool CClientSock::FlushWithin(int timeoutMs) {
     return m_outLength == 0;
 }
 
+namespace {
+// Until the login server takes a new connection, the unconnected main connection stays
+// listed: each pass of the main loop polls it, and that poll is the reconnect's next step.
+void keepMainConnectionListed() {
+    if (!AppState::inWorld && g_currentSocket && !g_currentSocket->IsOpen() && !g_currentSocket->IsDropped() &&
+        !ShardConnections::FindBySocket(g_currentSocket))
+        ShardConnections::Add(g_currentSocket, nullptr);
+}
+} // namespace
+
 void CClientSock::OnDisconnect(const char*) {
     ShardConnection* current = ShardConnections::Active();
     if (current) {
@@ -349,6 +359,14 @@ void CClientSock::OnDisconnect(const char*) {
     if (this == g_currentSocket) LoginState::gameLoginSent = false;
     if (!g_reconnectWanted) return;
 
+    // A server's error box says why the login ended (the game server may close right after
+    // it): the reconnect, whose boxes and shard list would take its place, waits until the
+    // player has dismissed it, and then goes on from the next poll.
+    if (!AppState::inWorld && netHooks.errorBoxShown()) {
+        keepMainConnectionListed();
+        return;
+    }
+
     if (!netHooks.waitingGumpShown()) netHooks.openConnectionLostGump();
 
     --g_reconnectCountdown;
@@ -374,12 +392,7 @@ void CClientSock::OnDisconnect(const char*) {
             }
         }
     }
-    // Until the login server takes a new connection, the unconnected main connection stays
-    // listed: each pass of the main loop polls it, and that poll is the countdown's next step
-    // to the next attempt.
-    if (!AppState::inWorld && g_currentSocket && !g_currentSocket->IsOpen() && !g_currentSocket->IsDropped() &&
-        !ShardConnections::FindBySocket(g_currentSocket))
-        ShardConnections::Add(g_currentSocket, nullptr);
+    keepMainConnectionListed();
     netHooks.drawFrame();
     plat::sleepMs(76);
 }

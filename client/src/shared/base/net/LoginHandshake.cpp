@@ -50,6 +50,27 @@ CClientSock* askingSocket() {
     return r && r->socket ? r->socket : g_currentSocket;
 }
 
+// The record of the extra shard connection (not the main one) a message came on, while a
+// main connection is open or being made beside it, or null. Without one (the logins of the
+// server-list queue at the account screen) the extra connection's answer is the login's own,
+// and the account screen shows it as it shows any login's.
+ShardConnection* extraConnectionAsking() {
+    ShardConnection* r = record();
+    CClientSock* socket = askingSocket();
+    const bool mainStands = g_currentSocket && (g_currentSocket->IsOpen() || g_currentSocket->IsConnecting());
+    return r && socket && socket->IsSecondary() && socket != g_currentSocket && mainStands ? r : nullptr;
+}
+
+// An extra shard connection that gets no further: the player reads why on a system line,
+// and the connection and its record go; the main connection's state is left as it is.
+void dropExtraConnection(ShardConnection* rec, CClientSock* socket, const char* line) {
+    hooks().showSystemMessage(0x21, 3, line);
+    socket->Close();
+    ShardConnections::Remove(rec);
+    ShardConnections::Free(rec);
+    HoldOldConnection(socket);
+}
+
 void send(CClientSock* socket, MessageWriter& message) {
     if (socket) socket->SendPacket(message);
 }
@@ -81,8 +102,16 @@ void storeNextLoginKey(uint8_t key) {
     hooks().saveNextLoginKey(key);
 }
 
-// No server is up: the account screen says so, and no reconnect follows.
+// No server is up: the account screen says so, and no reconnect follows. On an extra shard
+// connection only that connection ends.
 void serversDown(CClientSock* socket) {
+    if (ShardConnection* extra = extraConnectionAsking()) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%s: the Kelvarn Online servers are currently down.",
+                      extra->shardName ? extra->shardName : "");
+        dropExtraConnection(extra, socket, line);
+        return;
+    }
     hooks().closeWaitingGump();
     if (hooks().accountScreenExists()) {
         hooks().setAccountScreenVisible(false);
@@ -356,6 +385,16 @@ void HandleLoginRefused(const uint8_t* message, int32_t length) {
         PacketManager::DropShortMessage("LoginHandshake", "HandleLoginRefused", length);
         return;
     }
+    // An extra shard connection's refusal is its own: it goes, and the main connection's
+    // reconnect and screens stay as they are.
+    if (ShardConnection* extra = extraConnectionAsking()) {
+        if (reason == 254) return; // the shard choice shown is the main connection's
+        char buffer[300], line[400];
+        std::snprintf(line, sizeof line, "The login to %s was refused: %s", extra->shardName ? extra->shardName : "",
+                      refusalText(reason, buffer, sizeof buffer));
+        dropExtraConnection(extra, askingSocket(), line);
+        return;
+    }
     if (reason == 254) {
         // The shard choice is put away, the account is not refused: a connection lost after
         // it is tried again, and the new login brings the list back.
@@ -433,11 +472,9 @@ void HandleServerList(const uint8_t* message, int32_t length) {
                 return;
             }
         }
-        systemMessage(0x21, "%s is not in the server list!", rec->shardName);
-        socket->Close();
-        ShardConnections::Remove(rec);
-        ShardConnections::Free(rec);
-        HoldOldConnection(socket);
+        char line[256];
+        std::snprintf(line, sizeof line, "%s is not in the server list!", rec->shardName ? rec->shardName : "");
+        dropExtraConnection(rec, socket, line);
         return;
     }
 

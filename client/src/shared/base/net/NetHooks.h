@@ -29,6 +29,12 @@ struct NetHooks {
         HookNotWired("NetHooks::waitingGumpShown");
         return false;
     };
+    // True while the box of a server's error is up (0x53: why the login at the character list
+    // ended, say); the reconnect of a main connection lost meanwhile waits for its dismissal.
+    bool (*errorBoxShown)() = [] {
+        HookNotWired("NetHooks::errorBoxShown");
+        return false;
+    };
     // Deletes the object held on the mouse, if any, and opens the modal waiting gump with
     // the text "Connection lost", which becomes the current waiting gump.
     void (*openConnectionLostGump)() = [] { HookNotWired("NetHooks::openConnectionLostGump"); };
@@ -60,6 +66,7 @@ struct NetHooks {
         visit("switchServer", &NetHooks::switchServer);
         visit("endSession", &NetHooks::endSession);
         visit("waitingGumpShown", &NetHooks::waitingGumpShown);
+        visit("errorBoxShown", &NetHooks::errorBoxShown);
         visit("openConnectionLostGump", &NetHooks::openConnectionLostGump);
         visit("chooseLoginServer", &NetHooks::chooseLoginServer);
         visit("verifyAccount", &NetHooks::verifyAccount);

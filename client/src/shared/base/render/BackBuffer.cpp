@@ -262,7 +262,8 @@ void RenderDirtyAreas() {
         ScreenRect& e = DirtyRectList.rects[i];
         clipToView(e);
         Display::MarkChanged(e);
-        // Listed rectangles never cross the wrap, so this is one piece.
+        // A listed rectangle may cross the wrap (a scroll moves the wrap under the list): the
+        // ring view cuts it there, and each piece is drawn and lit at its own view position.
         ring.forEachPiece(e, [colored](const Surface& piece, int32_t x, int32_t y) {
             renderHooks.drawWorld(piece, x, y);
             renderHooks.lightPass(piece, x, y, colored);
