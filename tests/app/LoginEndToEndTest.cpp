@@ -130,6 +130,8 @@ protected:
         CClientSock::SetLocalAddressLookup(nullptr);
         ProtocolConstants::reset();
         plat::setFakeSleep(false);
+        // A character list that the fixture's auto-play never showed is in no gump list.
+        FrontEnd::DeleteCharacterList();
         CGumpManager::CloseAllGumps();
         CGumpManager::FreeClosedGumps();
         FrontEnd::mainMenuGump = FrontEnd::acctLoginGump = FrontEnd::characterListGump = nullptr;
