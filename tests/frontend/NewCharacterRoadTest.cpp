@@ -161,6 +161,36 @@ TEST_F(NewCharacterRoad, EnterAndEscapeOverTheHiddenListReachNothing) {
     checkFrame(next(*game), "Ann");
 }
 
+// The creation screen hidden by its back arrow keeps no key: with a name typed there, Enter
+// and Escape on the profession screen reach nothing (no start-city map opens over it), and
+// the character made afterwards has the profession chosen last.
+TEST_F(NewCharacterRoad, TheHiddenCreationScreenTakesNoKeys) {
+    toCharacterList({{"Aldric", ""}});
+    if (HasFatalFailure()) return;
+    tap(NEW_X, NEW_Y);
+    tap(560, 140); // warrior
+    tap(ARROW_X, ARROW_Y);
+    tap(300, 78);
+    ASSERT_TRUE(control.text("Ann"));
+    tap(BACK_X, ARROW_Y);
+    tap(220, 370);           // up from the warrior to the top level
+    tap(560, 100 + 79 + 40); // mage
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_TRUE(control.key(VK_ESCAPE));
+    shot("46-mage-after-keys.bmp");
+    int mapX = 0, mapY = 0;
+    EXPECT_FALSE(findArt(5528, mapX, mapY)) << "the start-city map opened over the profession screen";
+    tap(ARROW_X, ARROW_Y);
+    tap(ARROW_X, ARROW_Y);
+    tap(340, 158);
+    tap(ARROW_X, ARROW_Y);
+    const Bytes m = nextWithId(*game, 0x00);
+    checkFrame(m, "Ann");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Bytes(m.begin() + 71, m.begin() + 74), (Bytes{10, 20, 35})) << "not the mage's stats";
+    EXPECT_EQ(m[75], 50);
+}
+
 TEST_F(NewCharacterRoad, TheCustomChoiceWithoutCharacters) {
     toCharacterList({});
     if (HasFatalFailure()) return;

@@ -344,7 +344,7 @@ void loadCharacterSettings() {
 }
 
 void showGameView() {
-    if (CGump* view = StartGumps::gameView()) view->visible = 1;
+    if (CGump* view = StartGumps::gameView()) view->SetVisible(true);
     if (inputWindow) inputWindow->UpdatePrompt();
 }
 

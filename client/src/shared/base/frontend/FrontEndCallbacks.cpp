@@ -70,7 +70,7 @@ void ReturnToMainMenu(CGump*) {
     // is tried again at once, not after what is left of this one's countdown.
     AppState::inWorld = false;
     ResetReconnect();
-    if (CGumpManager::pointerGump) CGumpManager::pointerGump->visible = 0;
+    if (CGumpManager::pointerGump) CGumpManager::pointerGump->SetVisible(false);
     LoginState::gameLoginSent = false;
     LoginState::inGame = false;
     frontEndHooks.endSession();
@@ -81,7 +81,7 @@ void ReturnToMainMenu(CGump*) {
     // 4. The world and the windows of the game go.
     frontEndHooks.resetWorld();
     CGumpManager::CloseTransientGumps();
-    if (CGump* view = uiHooks.gameView()) view->visible = 0;
+    if (CGump* view = uiHooks.gameView()) view->SetVisible(false);
     frontEndHooks.setWindowTitle("");
     ServerName[0] = '\0';
     LoginState::shardName[0] = '\0';
