@@ -433,11 +433,16 @@ void CGump::PlaceBesideGameView(CGump* gump) {
 void CGump::SetVisible(bool shown) {
     visible.m_value = shown ? 1 : 0;
     if (shown) {
+        // Shown again, the window gives the keys back to the gump that had them when it was
+        // hidden, unless another shown window has taken them meanwhile.
+        CGump* const back = m_keyboardGivenUp.get();
         m_keyboardGivenUp.set(nullptr);
+        if (back && back->IsShown() && !CGumpManager::KeyboardGump()) CGumpManager::GiveFocusBack(back);
         return;
     }
     // A hidden window takes no keys: the focus held by it or by any gump inside it goes, and
-    // the gump that held it is remembered for a message box opened over the window.
+    // the gump that held it is remembered for the window's return (or a message box opened
+    // over the window meanwhile).
     CGump* const focus = CGumpManager::focusGump;
     for (CGump* g = focus; g && g->IsAlive(); g = g->parent)
         if (g == this) {

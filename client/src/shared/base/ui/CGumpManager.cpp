@@ -446,6 +446,12 @@ void SetFocusGump(CGump* gump) {
     if (inputWindow) inputWindow->UpdatePrompt();
 }
 
+void GiveFocusBack(CGump* gump) {
+    SetFocusGump(gump);
+    if (gump->IsInputControl()) static_cast<CInputControlGump*>(gump)->Redraw();
+    else if (gump->IsUnicodeInputControl()) static_cast<CUnicodeInputControlGump*>(gump)->Redraw();
+}
+
 CGump* KeyboardGump() {
     CGump* const focus = focusGump;
     if (!focus) return nullptr;

@@ -75,6 +75,8 @@ void DrawAllGumps(const ScreenRect& rect, int32_t present);
 void DrawFrameGumps(const ScreenRect& rect);
 void SetFocusGump(CGump* gump);
 void ReleaseFocusGump();
+// Makes a gump that had the focus before the focus again; a text field shows its caret again.
+void GiveFocusBack(CGump* gump);
 // The gump that a key goes to: the focus gump when it is shown (it and every ancestor
 // visible), else null. A focus left on a gump that is not shown is given up here, so the key
 // goes where keys go without a focus gump. Every key dispatch asks this, never focusGump.

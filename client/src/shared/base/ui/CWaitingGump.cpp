@@ -7,8 +7,6 @@
 #include "render/hue.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
-#include "ui/CInputControlGump.h"
-#include "ui/CUnicodeInputControlGump.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
@@ -106,10 +104,7 @@ void CWaitingGump::Close() {
     previousFocus = nullptr;
     // Only a field on the screen takes the keys back: one whose window is still hidden does not.
     if (back && !AppState::quitting && ValidGump(back, __LINE__) && back->IsShown()) {
-        CGumpManager::SetFocusGump(back);
-        // The field that has the focus again shows its caret.
-        if (back->IsInputControl()) static_cast<CInputControlGump*>(back)->Redraw();
-        else if (back->IsUnicodeInputControl()) static_cast<CUnicodeInputControlGump*>(back)->Redraw();
+        CGumpManager::GiveFocusBack(back);
     } else if (CGumpManager::focusGump == this) {
         CGumpManager::ReleaseFocusGump();
     }
