@@ -218,7 +218,8 @@ public:
 
     // Shows or hides the gump (and with it its children). Every hide goes through here: a
     // gump hidden while it or one of its children holds the keyboard focus gives the focus
-    // up, and remembers the gump that held it (see KeyboardGivenUp).
+    // up, and remembers the gump that held it (see KeyboardGivenUp); shown again, it gives
+    // the focus back to that gump when no shown gump holds it meanwhile.
     void SetVisible(bool shown);
     // Whether the gump is on the screen as far as the tree says: it and every ancestor visible.
     // Keys go only to a focus gump that is shown.
