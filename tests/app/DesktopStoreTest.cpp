@@ -641,6 +641,30 @@ TEST_F(MacroActionTest, AllNamesMeasuresAgainstTheGameViewNotTheWholeWindow) {
     ViewOffset = {};
 }
 
+// Minimize and Maximize act only on a window in the other form: a Maximize on the open
+// journal leaves it where the player put it, and a second Minimize keeps the place it opens
+// at again.
+TEST_F(MacroActionTest, MinimizeAndMaximizeLeaveAWindowAlreadyInThatForm) {
+    MacroActions::Install();
+    ASSERT_EQ(run(CApp::MACRO_OPEN, CApp::MACRO_WIN_JOURNAL), 1);
+    CGump* journal = CGumpManager::topGump;
+    while (journal && !journal->IsTextGump()) journal = journal->nextSibling;
+    ASSERT_NE(journal, nullptr);
+    CGump::MoveBy(journal, 40, 30, 0);
+    const std::pair<int32_t, int32_t> open(journal->x, journal->y);
+    EXPECT_EQ(run(CApp::MACRO_MAXIMIZE, CApp::MACRO_WIN_JOURNAL), 1);
+    EXPECT_EQ(journal->minimized, 0);
+    EXPECT_EQ(std::pair(journal->x, journal->y), open) << "a Maximize moved the open journal";
+    run(CApp::MACRO_MINIMIZE, CApp::MACRO_WIN_JOURNAL);
+    ASSERT_EQ(journal->minimized, 1);
+    const std::pair<int32_t, int32_t> small(journal->x, journal->y);
+    run(CApp::MACRO_MINIMIZE, CApp::MACRO_WIN_JOURNAL);
+    EXPECT_EQ(std::pair(journal->x, journal->y), small);
+    run(CApp::MACRO_MAXIMIZE, CApp::MACRO_WIN_JOURNAL);
+    EXPECT_EQ(journal->minimized, 0);
+    EXPECT_EQ(std::pair(journal->x, journal->y), open) << "two Minimizes lost the journal's place";
+}
+
 TEST_F(MacroActionTest, ArmDisarmPutsTheWeaponAwayTakesItBackAndWaits22Ticks) {
     MacroActions::Install();
     MacroActions::ForgetArmedWeapons();

@@ -442,7 +442,7 @@ TEST_F(Creation, TheCustomChoice) {
     EXPECT_EQ(FrontEnd::creationGump, nullptr);
     EXPECT_TRUE(CGumpManager::waitingGump && CGumpManager::waitingGump->IsAlive());
     FrontEnd::CloseWaitingGump();
-    g->visible = 1;
+    g->SetVisible(true);
 
     // Three picks: each field asks, the list gives the row's skill.
     const char* wanted[3] = {"Magery", "Healing", "Tactics"};
@@ -625,7 +625,7 @@ TEST_F(Creation, ColoursShareGridsAndReachTheRecord) {
     // Both trousers captions open the one grid.
     c->OnChildChanged(c->pantsColorPanel);
     EXPECT_EQ(c->trouserHues->visible, 1);
-    c->trouserHues->visible = 0;
+    c->trouserHues->SetVisible(false);
     c->OnChildChanged(c->skirtColorPanel);
     EXPECT_EQ(c->trouserHues->visible, 1);
     // A pick in the grid: its value is the hue entry shown, and the swatch shows it.

@@ -74,6 +74,22 @@ protected:
         ASSERT_TRUE(control.command("release " + at));
         ASSERT_TRUE(control.frames(3));
     }
+    // From the character list: "New character", the warrior, and `name` typed into the
+    // appearance screen's name field.
+    void nameAWarrior(const std::string& name) {
+        tap(NEW_X, NEW_Y);
+        tap(560, 140); // warrior
+        tap(ARROW_X, ARROW_Y);
+        tap(300, 78);
+        ASSERT_TRUE(control.text(name));
+    }
+    // From the appearance screen: its forward arrow, Dunreath on the map and the map's
+    // forward arrow, which sends the creation.
+    void createInDunreath() {
+        tap(ARROW_X, ARROW_Y);
+        tap(340, 158);
+        tap(ARROW_X, ARROW_Y);
+    }
     static constexpr int NEW_X = 180 + 60, NEW_Y = 362;
 };
 
@@ -155,10 +171,33 @@ TEST_F(NewCharacterRoad, EnterAndEscapeOverTheHiddenListReachNothing) {
     tap(ARROW_X, ARROW_Y);
     tap(300, 78);
     ASSERT_TRUE(control.text("Ann"));
-    tap(ARROW_X, ARROW_Y);
-    tap(340, 158);
-    tap(ARROW_X, ARROW_Y);
+    createInDunreath();
     checkFrame(next(*game), "Ann");
+}
+
+// The creation screen hidden by its back arrow keeps no key: with a name typed there, Enter
+// and Escape on the profession screen reach nothing (no start-city map opens over it), and
+// the character made afterwards has the profession chosen last.
+TEST_F(NewCharacterRoad, TheHiddenCreationScreenTakesNoKeys) {
+    toCharacterList({{"Aldric", ""}});
+    if (HasFatalFailure()) return;
+    nameAWarrior("Ann");
+    if (HasFatalFailure()) return;
+    tap(BACK_X, ARROW_Y);
+    tap(220, 370);           // up from the warrior to the top level
+    tap(560, 100 + 79 + 40); // mage
+    ASSERT_TRUE(control.key(VK_RETURN));
+    ASSERT_TRUE(control.key(VK_ESCAPE));
+    shot("46-mage-after-keys.bmp");
+    int mapX = 0, mapY = 0;
+    EXPECT_FALSE(findArt(5528, mapX, mapY)) << "the start-city map opened over the profession screen";
+    tap(ARROW_X, ARROW_Y); // on to the appearance screen, the name kept
+    createInDunreath();
+    const Bytes m = nextWithId(*game, 0x00);
+    checkFrame(m, "Ann");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Bytes(m.begin() + 71, m.begin() + 74), (Bytes{10, 20, 35})) << "not the mage's stats";
+    EXPECT_EQ(m[75], 50);
 }
 
 TEST_F(NewCharacterRoad, TheCustomChoiceWithoutCharacters) {
@@ -251,14 +290,9 @@ TEST_F(NewCharacterRoad, ANewCharacterAfterAnotherOneHasFilesOfItsOwn) {
     // (The login has written Aldric's copy of the settings: he is the character the run
     // started with.)
     const std::map<std::string, std::string> aldric = filesIn(aldricFolder);
-    tap(NEW_X, NEW_Y);
-    tap(560, 140); // warrior
-    tap(ARROW_X, ARROW_Y);
-    tap(300, 78);
-    ASSERT_TRUE(control.text("new"));
-    tap(ARROW_X, ARROW_Y);
-    tap(340, 158);
-    tap(ARROW_X, ARROW_Y);
+    nameAWarrior("new");
+    if (HasFatalFailure()) return;
+    createInDunreath();
     const Bytes created = nextWithId(*game, 0x00);
     checkFrame(created, "new");
     if (HasFatalFailure()) return;

@@ -366,8 +366,8 @@ TEST_F(Screens, AnUnchangedMenuIsDrawnOnceAndEachChangeAtTheNextFrame) {
         {"the toggle switched", [&] { p->savePasswordToggle->disabled = 0, p->savePasswordToggle->isOn = 1, p->savePasswordToggle->Render(); }, 1},
         {"the panel moved", [&] { p->x = 2; }, 1},
         // (The pointer then rests on another window, and the tooltip step meets it.)
-        {"the panel hidden", [&] { p->visible = 0; }, 2},
-        {"the panel shown", [&] { p->visible = 1; }, 2},
+        {"the panel hidden", [&] { p->SetVisible(false); }, 2},
+        {"the panel shown", [&] { p->SetVisible(true); }, 2},
         {"the world drawn", [&] { DirtyRect(ScreenRect{0, 0, 10, 10}); }, 1},
         {"another writer of the surface", [&] {
              plat::LockedSurface s;

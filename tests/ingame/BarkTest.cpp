@@ -217,9 +217,9 @@ TEST_F(Barks, ACoveredBarkIsBlendedAndTheTopOneSolid) {
         CGumpManager::DrawAllGumps(ScreenRect{0, 0, 640, 480}, 0);
         return BackBuffer.bits[size_t(lower->y + 5) * 640 + lower->x + 1];
     };
-    upper->visible = 0;
+    upper->SetVisible(false);
     EXPECT_EQ(lowerPixel(), INK);
-    upper->visible = 1;
+    upper->SetVisible(true);
     EXPECT_EQ(lowerPixel(), blended);
     CGump::Link(lower, nullptr);
     EXPECT_EQ(lowerPixel(), INK);

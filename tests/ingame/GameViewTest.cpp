@@ -126,7 +126,7 @@ struct View : ::testing::Test {
             return nullptr;
         };
         view = new CMapGump();
-        view->visible = 1;
+        view->SetVisible(true);
     }
     void TearDown() override {
         for (uint32_t vk : {plat::VK_MENU, plat::VK_CONTROL, plat::VK_SHIFT}) plat::setKeyDown(vk, false);

@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         AppState::inWorld = true;
         g_view = new CMapGump();
-        g_view->visible = 1;
+        g_view->SetVisible(true);
         CGump::Link(g_view, nullptr);
         uiHooks.gameView = [] { return static_cast<CGump*>(g_view); };
         uiHooks.playAreaOffset = [](int32_t* x, int32_t* y) { *x = *y = 0; };

@@ -6,6 +6,7 @@
 // art, blinking and clicks.
 #include "app/CApp.h"
 #include "core/AppState.h"
+#include "core/Settings.h"
 #include "ingame/CFightingGump.h"
 #include "ingame/CPointerGump.h"
 #include "ingame/CStackGump.h"
@@ -289,6 +290,38 @@ TEST_F(Windows, AShakyDoubleClickRestoresTheMinimisedFightingWindow) {
         f->Destroy(1);
         CGumpManager::FreeClosedGumps();
     }
+}
+
+// With the minimised windows arranged, a minimised window that the player drags out of its
+// cell minimises to the place it was dragged to the next time, not into the grid again.
+TEST_F(Windows, AMinimisedWindowDraggedOutOfItsCellKeepsThePlace) {
+    const uint8_t arranged = AutoArrangeMinimized;
+    AutoArrangeMinimized = 1;
+    CFightingGump* f = OpenFightingGump(200, 150);
+    const auto minimise = [&] { input.click(f->x + 260, f->y + 30); };
+    const auto restore = [&] {
+        input.click(f->x + 5, f->y + 5);
+        input.click(f->x + 5, f->y + 5);
+    };
+    minimise();
+    ASSERT_EQ(f->minimized, 1);
+    EXPECT_EQ(std::pair(f->x, f->y), std::pair(16, 16));
+    input.press(f->x + 5, f->y + 5);
+    for (int32_t step = 1; step <= 10; ++step) {
+        input.move(21 + 10 * step, 21 + 8 * step);
+        input.run(40);
+    }
+    input.release(121, 101);
+    EXPECT_EQ(std::pair(f->x, f->y), std::pair(116, 96));
+    input.run(1000);
+    restore();
+    ASSERT_EQ(f->minimized, 0);
+    EXPECT_EQ(std::pair(f->x, f->y), std::pair(200, 150));
+    minimise();
+    ASSERT_EQ(f->minimized, 1);
+    EXPECT_EQ(std::pair(f->x, f->y), std::pair(116, 96)) << "the dragged window went back into the grid";
+    f->Destroy(1);
+    AutoArrangeMinimized = arranged;
 }
 
 TEST_F(Windows, FightingApplyInWarModeSendsTheStyle) {

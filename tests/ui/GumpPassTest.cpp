@@ -72,7 +72,7 @@ TEST_F(GumpPass, PresentsWorldAndGumpsOnceAndPutsTheWorldBack) {
     TestGump* onHole = linked<TestGump>(a, 12, 7, 2, 2, 0x2323); // a child over its parent's hole
     (void)onHole;
     TestGump* hidden = linked<TestGump>(nullptr, 30, 10, 20, 20, 0x4444);
-    hidden->visible = 0;
+    hidden->SetVisible(false);
     linked<TestGump>(hidden, 1, 1, 5, 5, 0x4545);
     TestGump* offScreen = linked<TestGump>(nullptr, 50, 40, 30, 20, 0x3333);
     linked<TestGump>(offScreen, 10, 5, 5, 5, 0x3434);

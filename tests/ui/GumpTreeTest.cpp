@@ -43,7 +43,7 @@ TEST_F(GumpTree, DeepestGumpAtAPoint) {
     page2->page = 2;
     TestGump* allPages = linked<TestGump>(window, 50, 10, 30, 30, 0x3333);
     TestGump* hidden = linked<TestGump>(window, 90, 10, 40, 40, 0x4444);
-    hidden->visible = 0;
+    hidden->SetVisible(false);
     linked<TestGump>(hidden, 5, 5, 10, 10, 0x4545); // inside a hidden parent
     TestGump* minButton = linked<TestGump>(window, 10, 60, 20, 20, 0x5555);
     minButton->button = 1;

@@ -109,7 +109,7 @@ TEST_F(MessageBox, WhichClicksTheBoxesTake) {
 
 TEST_F(MessageBox, EnterActsAsTheButtonAndTheHiddenGumpComesBack) {
     auto* hidden = linked<TestGump>(nullptr, 0, 0, 50, 50, 0x1111);
-    hidden->visible = 0;
+    hidden->SetVisible(false);
     CGump* box = CGumpManager::OpenWaitingGump("Enter", hidden, 0, 0);
     CGumpManager::waitingGump = box;
     input.key(plat::VK_RETURN);
@@ -155,6 +155,62 @@ TEST_F(MessageBox, FocusGoesBackToTheFieldOrToNothing) {
     input.pump(); // the owner and its field are freed
     clickButton(box);
     EXPECT_FALSE(kvtest::isTopLevel(box));
+    EXPECT_EQ(CGumpManager::focusGump, nullptr);
+}
+
+// A window hidden while one of its fields has the keys gives them up: typed text and Enter
+// reach nothing hidden. Shown again, it gives them back to that field, unless another window
+// took them meanwhile. A message box opened over the hidden window (as the front end opens
+// its notices) gives them back to the field when its button shows the window again, and to
+// nothing when the box closes with the window still hidden. A focus put straight on a field
+// of a hidden window takes no key either.
+TEST_F(MessageBox, AHiddenWindowTakesNoKeysAndGetsThemBackWhenShown) {
+    auto* window = linked<ControlOwner>(nullptr, 0, 0, 300, 60);
+    auto* field = new CInputControlGump(10, 10, 200, 20, CInputControlGump::TEXT, 40, 1, 0, 1, 0, 0, "");
+    CGump::Link(field, window);
+    auto* other = linked<ControlOwner>(nullptr, 0, 100, 300, 60);
+    auto* otherField = new CInputControlGump(10, 10, 200, 20, CInputControlGump::TEXT, 40, 1, 0, 1, 0, 0, "");
+    CGump::Link(otherField, other);
+    input.click(15, 15);
+    ASSERT_EQ(CGumpManager::focusGump, field);
+    input.text("ab");
+    window->SetVisible(false);
+    EXPECT_EQ(CGumpManager::focusGump, nullptr);
+    input.text("cd");
+    input.key(plat::VK_RETURN);
+    EXPECT_STREQ(field->text, "ab");
+    EXPECT_EQ(window->count("enter"), 0);
+    window->SetVisible(true);
+    EXPECT_EQ(CGumpManager::focusGump, field);
+    input.text("e");
+    EXPECT_STREQ(field->text, "abe");
+
+    window->SetVisible(false);
+    input.click(15, 115);
+    ASSERT_EQ(CGumpManager::focusGump, otherField);
+    window->SetVisible(true);
+    EXPECT_EQ(CGumpManager::focusGump, otherField);
+
+    input.click(200, 15); // (after the text)
+    window->SetVisible(false);
+    CGump* box = CGumpManager::OpenWaitingGump("Too short", window, 0, 0);
+    EXPECT_EQ(CGumpManager::focusGump, box);
+    clickButton(box);
+    EXPECT_EQ(window->visible, 1);
+    EXPECT_EQ(CGumpManager::focusGump, field);
+    input.text("f");
+    EXPECT_STREQ(field->text, "abef");
+
+    window->SetVisible(false);
+    box = CGumpManager::OpenWaitingGump("Closed by the connection", window, 0, 0);
+    box->Destroy(1);
+    EXPECT_EQ(CGumpManager::focusGump, nullptr);
+
+    CGumpManager::SetFocusGump(field);
+    input.text("g");
+    input.key(plat::VK_RETURN);
+    EXPECT_STREQ(field->text, "abef");
+    EXPECT_EQ(window->count("enter"), 0);
     EXPECT_EQ(CGumpManager::focusGump, nullptr);
 }
 

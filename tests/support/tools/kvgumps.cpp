@@ -150,7 +150,7 @@ void addWindows() {
     auto* holed = new kvtest::ArtGump(180, 100, 2000); // 90 x 90, a hole in the middle
     CGump::Link(holed, panel);
     TestGump* hidden = linked<TestGump>(nullptr, 200, 200, 200, 100, kvtest::rgb555(31, 0, 31));
-    hidden->visible = 0;
+    hidden->SetVisible(false);
     linked<TestGump>(nullptr, 380, 40, 160, 120, kvtest::rgb555(4, 24, 8), ScreenRect{40, 30, 120, 90});
     TestGump* plain = linked<TestGump>(nullptr, 380, 200, 120, 80, kvtest::rgb555(24, 8, 4), ScreenRect{30, 20, 90, 60});
     plain->colourKeyed = 0;

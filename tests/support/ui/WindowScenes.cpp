@@ -33,7 +33,7 @@ CListBoxControlGump* list(CListBoxControlGump* l, int32_t items, int32_t highlig
     l->firstShown = first;
     l->highlighted = highlighted;
     l->Redraw(-1);
-    l->visible = 1;
+    l->SetVisible(true);
     CGump::Link(l, nullptr);
     return l;
 }

@@ -488,7 +488,7 @@ int KeyStepDirection(int code) {
 }
 
 void HandleCharacter(int code) {
-    CGump* focus = CGumpManager::focusGump;
+    CGump* focus = CGumpManager::KeyboardGump();
     if (code == 27) {
         if (inputWindow && inputWindow->promptPending) {
             inputWindow->SendPromptReply(0, "");

@@ -19,7 +19,7 @@ void PasteText(const char* text, void (*put)(uint16_t)) {
     if (!text) return;
     int32_t limit = 1000;
     bool stopAtReturn = false;
-    CGump* focus = CGumpManager::focusGump;
+    CGump* focus = CGumpManager::KeyboardGump();
     if (!focus) {
         limit = 240;
         stopAtReturn = true;

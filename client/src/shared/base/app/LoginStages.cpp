@@ -352,7 +352,7 @@ void loadCharacterSettings() {
 }
 
 void showGameView() {
-    if (CGump* view = StartGumps::gameView()) view->visible = 1;
+    if (CGump* view = StartGumps::gameView()) view->SetVisible(true);
     if (inputWindow) inputWindow->UpdatePrompt();
 }
 

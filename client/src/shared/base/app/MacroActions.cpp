@@ -280,11 +280,13 @@ int32_t worldAction(const CApp::MacroAction& a) {
     case CApp::MACRO_CLOSE:
         if (CGump* g = findWindow(a.argument)) g->Destroy(1);
         return 1;
+    // A window already in the asked form stays as it is: minimising it again would make its
+    // small form's place the one it opens at, restoring an open one would move it.
     case CApp::MACRO_MINIMIZE:
-        if (CGump* g = findWindow(a.argument)) CGump::Minimize(g);
+        if (CGump* g = findWindow(a.argument); g && !g->minimized) CGump::Minimize(g);
         return 1;
     case CApp::MACRO_MAXIMIZE:
-        if (CGump* g = findWindow(a.argument)) CGump::Restore(g);
+        if (CGump* g = findWindow(a.argument); g && g->minimized) CGump::Restore(g);
         return 1;
     case CApp::MACRO_OPENDOOR: CApp::SendTextCommand(88, ""); return 1;
     case CApp::MACRO_USESKILL: useSkill(a.argument); return 1;

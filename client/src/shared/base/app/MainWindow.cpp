@@ -101,7 +101,7 @@ int64_t onKeyDown(uint32_t message, uint64_t wParam, int64_t lParam) {
             CApp::RequestWarMode(-1);
         }
     }
-    CGump* focus = CGumpManager::focusGump;
+    CGump* focus = CGumpManager::KeyboardGump();
     if (focus && focus->IsMacroKeyField()) {
         focus->SetCapturedKey(k, lParam);
         if (focus->parent) focus->parent->OnChildChanged(focus);

@@ -16,7 +16,7 @@ GumpRef g_gameView;
 void create() {
     // Hidden until the login completes: the front-end screens show no world.
     auto* view = new CMapGump();
-    view->visible = 0;
+    view->SetVisible(false);
     g_gameView.set(view);
     CGumpManager::CreateTextDC();
     FrontEnd::CreateMainMenu();

@@ -203,7 +203,7 @@ void CityChoiceOkCallback(CGump* g) {
     const int32_t index = freeCharacterIndex();
     if (index >= CLoginGump::SLOTS) {
         // The list filled up meanwhile (a character list update): no sixth character.
-        map->visible = 0;
+        map->SetVisible(false);
         FrontEnd::OpenMessageBox(map, "You already have 5 characters.");
         return;
     }
@@ -236,9 +236,9 @@ void CityChoiceOkCallback(CGump* g) {
 
 void CityChoiceBackCallback(CGump* g) {
     CCaldMapGump* map = mapScreen(g);
-    if (FrontEnd::creationGump && FrontEnd::creationGump->IsAlive()) FrontEnd::creationGump->visible = 1;
+    if (FrontEnd::creationGump && FrontEnd::creationGump->IsAlive()) FrontEnd::creationGump->SetVisible(true);
     if (!map) return;
-    map->visible = 0;
+    map->SetVisible(false);
     map->Destroy(1);
     FrontEnd::startCityGump = nullptr;
 }

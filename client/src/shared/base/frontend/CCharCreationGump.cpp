@@ -61,7 +61,7 @@ template <size_t N> int32_t artOf(const HairArt (&table)[N], int32_t item, bool 
 
 CHueControlGump* addGrid(CGump* owner, int32_t mode, int32_t randomStart, int32_t tooltip) {
     auto* g = new CHueControlGump(489, 138, 125, 280, mode, owner, 3604, randomStart);
-    g->visible = 0;
+    g->SetVisible(false);
     g->tooltipId = tooltip;
     CGump::Link(g, owner);
     g->Render();
@@ -104,7 +104,7 @@ CCharCreationGump* creationScreen(CGump* g) {
 
 void showControl(CGump* g, bool shown) {
     if (!g) return;
-    g->visible = shown ? 1 : 0;
+    g->SetVisible(shown);
 }
 
 } // namespace
@@ -141,13 +141,13 @@ CCharCreationGump::CCharCreationGump() {
     shirtColorPanel = addPanel(this, 185, "Shirt Color", 100040);
     pantsColorPanel = addPanel(this, 230, "Pants Color", 100041);
     skirtColorPanel = addPanel(this, 230, "Skirt Color", 100042);
-    skirtColorPanel->visible = 0;
+    skirtColorPanel->SetVisible(false);
     hairColorPanel = addPanel(this, 275, "Hair Color", 100035);
     facialHairColorPanel = addPanel(this, 320, "Facial Hair Color", 100037);
 
     maleButton = AddScreenButton(this, 310, 408, 1808, 1810, 1809, GenderToggleCallback, 100038);
     femaleButton = AddScreenButton(this, 310, 408, 1805, 1807, 1806, GenderToggleCallback, 100038);
-    femaleButton->visible = 0;
+    femaleButton->SetVisible(false);
     AddScreenButton(this, 610, 445, 5540, 5542, 5541, CharCreationOkCallback, 100045);
     AddScreenButton(this, 586, 445, 5537, 5539, 5538, CharCreationBackCallback, 100044);
     AddFrontEndButtons(this);
@@ -203,7 +203,7 @@ void CCharCreationGump::OnChildChanged(CGump* child) {
     else if (child == shirtColorPanel) grid = shirtHues;
     else if (child == pantsColorPanel || child == skirtColorPanel) grid = trouserHues;
     if (grid) {
-        grid->visible = 1;
+        grid->SetVisible(true);
         grid->Render();
         BringToFront(grid, 0);
         return;
@@ -342,16 +342,16 @@ void CharCreationOkCallback(CGump* g) {
     if (!c) return;
     const char* name = c->nameField->text;
     if (std::strlen(name) <= 1) {
-        c->visible = 0;
+        c->SetVisible(false);
         FrontEnd::OpenMessageBox(c, "Your character name is too short.");
         return;
     }
     if (frontEndHooks.isInvalidName(name)) {
-        c->visible = 0;
+        c->SetVisible(false);
         FrontEnd::OpenMessageBox(c, "Unacceptable name.");
         return;
     }
-    c->visible = 0;
+    c->SetVisible(false);
     LoginState::CopyText(FrontEnd::creation.name, sizeof FrontEnd::creation.name, name);
     // The new character is the current one from here on: its title, settings, desktop and
     // macros are its own, not those of the character played before.
@@ -362,7 +362,7 @@ void CharCreationOkCallback(CGump* g) {
         CGump::Link(map, nullptr);
         AddFrontEndButtons(map);
     } else {
-        FrontEnd::startCityGump->visible = 1;
+        FrontEnd::startCityGump->SetVisible(true);
     }
 }
 
@@ -370,11 +370,11 @@ void CharCreationBackCallback(CGump* g) {
     CCharCreationGump* c = creationScreen(g);
     if (!c) return;
     if (FrontEnd::professionGump && FrontEnd::professionGump->IsAlive()) {
-        FrontEnd::professionGump->visible = 1;
+        FrontEnd::professionGump->SetVisible(true);
     } else {
         auto* screen = new ProfessionGump();
         FrontEnd::professionGump = screen;
         CGump::Link(screen, nullptr);
     }
-    c->visible = 0;
+    c->SetVisible(false);
 }

@@ -227,7 +227,7 @@ CPlayCharGump::CPlayCharGump(const char* name) {
 static void showListAgain() {
     CLoginGump* l = list();
     if (!l) return;
-    l->visible = 1;
+    l->SetVisible(true);
     CGumpManager::SetFocusGump(l);
 }
 
@@ -286,7 +286,7 @@ void PlayCharacterCallback(CGump*) {
     CLoginGump* l = list();
     if (!l) return;
     if (!l->SelectedName()[0]) {
-        l->visible = 0;
+        l->SetVisible(false);
         FrontEnd::OpenMessageBox(l, "No character to login with.");
         return;
     }
@@ -296,11 +296,11 @@ void PlayCharacterCallback(CGump*) {
     if (hasPassword) {
         auto* dialog = new CPlayCharGump(l->SelectedName());
         CGump::Link(dialog, nullptr);
-        l->visible = 0;
+        l->SetVisible(false);
         return;
     }
     enterWorld(l, "");
-    l->visible = 0;
+    l->SetVisible(false);
 }
 
 void PlayCharOkCallback(CGump* dialog) {
@@ -308,7 +308,7 @@ void PlayCharOkCallback(CGump* dialog) {
     auto* d = dialog && dialog->IsAlive() ? static_cast<CPlayCharGump*>(dialog) : nullptr;
     if (!l || !d) return;
     if (!l->SelectedName()[0]) {
-        d->visible = 0;
+        d->SetVisible(false);
         FrontEnd::OpenMessageBox(d, "No character to login with.");
         return;
     }
@@ -317,7 +317,7 @@ void PlayCharOkCallback(CGump* dialog) {
     d->Destroy(1);
     enterWorld(l, password);
     std::memset(password, 0, sizeof password);
-    l->visible = 0;
+    l->SetVisible(false);
 }
 
 void NewCharacterCallback(CGump* owner) {
@@ -326,14 +326,14 @@ void NewCharacterCallback(CGump* owner) {
         FrontEnd::OpenMessageBox(nullptr, "You already have 5 characters.");
         return;
     }
-    if (l) l->visible = 0;
+    if (l) l->SetVisible(false);
     FrontEnd::OpenProfessionChoice();
 }
 
 void DeleteCharacterCallback(CGump*) {
     CLoginGump* l = list();
     if (!l) return;
-    l->visible = 0;
+    l->SetVisible(false);
     if (!l->SelectedName()[0]) {
         FrontEnd::OpenMessageBox(l, "No character to delete.");
         return;
@@ -355,7 +355,7 @@ void DeleteCharConfirmCallback(CGump* dialog) {
     MessageWriter m(buffer);
     BuildDeleteCharacterPacket(m, "", uint32_t(l->SelectedIndex()), g_currentSocket ? g_currentSocket->LocalAddress() : 0);
     if (g_currentSocket) g_currentSocket->SendPacket(m);
-    l->visible = 0;
+    l->SetVisible(false);
 }
 
 void CharListBackCallback(CGump*) {
@@ -374,7 +374,7 @@ void ReconnectCallback(CGump* owner) { Reconnect(owner); }
 bool Reconnect(CGump* owner) {
     CLoginGump* l = list();
     if (g_currentSocket) g_currentSocket->Close();
-    if (l) l->visible = 0;
+    if (l) l->SetVisible(false);
     FrontEnd::OpenProgressBox(FrontEnd::mainMenuGump, "Connecting... ");
     CGumpManager::DrawAllGumps(ScreenRect{0, 0, 640, 480}, 1);
     const int connected = frontEndHooks.connectToLoginServer();

@@ -266,7 +266,7 @@ void AcctLoginCallback(CGump* owner) {
     if (!fetchList || FetchServerList(panel) == 0) {
         // 4. A connection first when there is none.
         if (!g_currentSocket || !g_currentSocket->IsOpen()) {
-            panel->visible = 0;
+            panel->SetVisible(false);
             FrontEnd::OpenProgressBox(FrontEnd::mainMenuGump, "Connecting... ");
             CGumpManager::DrawAllGumps(ScreenRect{0, 0, SCREEN_W, SCREEN_H}, 1);
             const int connected = frontEndHooks.connectToLoginServer();
@@ -298,7 +298,7 @@ void AcctLoginCallback(CGump* owner) {
     // 8.
     RememberAcctPW = panel->savePasswordToggle->isOn ? 1 : 0;
     if (passwordSavingLocked) RememberAcctPW = 0;
-    panel->visible = 0;
+    panel->SetVisible(false);
 }
 
 void AcctLoginBackCallback(CGump* owner) {

@@ -119,17 +119,17 @@ void CShardChoiceGump::ChooseShard(CShardChoiceGump* gump, int32_t id) {
 void ShardChooseCallback(CGump*) {
     CShardChoiceGump* g = current();
     if (!g) return;
-    g->visible = 0;
+    g->SetVisible(false);
     CShardChoiceGump::ChooseShard(g, g->selectedShardId);
 }
 
 void ShardAutoChooseCallback(CGump*) {
     CShardChoiceGump* g = current();
     if (!g) return;
-    g->visible = 0;
+    g->SetVisible(false);
     g->AutoChoose();
     // Without a default shard to choose, the list comes back.
-    if (g->IsAlive()) g->visible = 1;
+    if (g->IsAlive()) g->SetVisible(true);
 }
 
 void ShardListBackCallback(CGump*) {

@@ -81,7 +81,7 @@ void ReturnToMainMenu(CGump*) {
     // 4. The world and the windows of the game go.
     frontEndHooks.resetWorld();
     CGumpManager::CloseTransientGumps();
-    if (CGump* view = uiHooks.gameView()) view->visible = 0;
+    if (CGump* view = uiHooks.gameView()) view->SetVisible(false);
     frontEndHooks.setWindowTitle("");
     ServerName[0] = '\0';
     LoginState::shardName[0] = '\0';

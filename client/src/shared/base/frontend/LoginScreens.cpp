@@ -169,7 +169,7 @@ void KeepKeyboardOnScreen(CGump* screen) {
 void OpenProgressBox(CGump* hidden, const char* text, bool hideButton) {
     CloseWaitingGump();
     auto* box = new CWaitingGump(-1, -1, text, hidden, 1, 1, 0);
-    if (hideButton && box->firstChild) box->firstChild->visible = 0;
+    if (hideButton && box->firstChild) box->firstChild->SetVisible(false);
     CGump::Link(box, nullptr);
     CGumpManager::waitingGump = box;
 }
@@ -189,7 +189,7 @@ void OpenProfessionChoice() {
 
 bool AccountScreenExists() { return alive(acctLoginGump); }
 void SetAccountScreenVisible(bool visible) {
-    if (alive(acctLoginGump)) acctLoginGump->visible = visible ? 1 : 0;
+    if (alive(acctLoginGump)) acctLoginGump->SetVisible(visible);
 }
 
 void OpenWaitingGump(LoginScreen owner, const char* text) {
@@ -245,7 +245,7 @@ void ShowShardChoice() {
 }
 
 void SetShardChoiceVisible(bool visible) {
-    if (CShardChoiceGump* g = shardChoice()) g->visible = visible ? 1 : 0;
+    if (CShardChoiceGump* g = shardChoice()) g->SetVisible(visible);
 }
 
 void PickShard(CGump* list, int32_t id) {
@@ -282,7 +282,7 @@ void ShowCharacterList() {
     CLoginGump* l = characterList();
     if (!l) return;
     if (!linked(l)) CGump::Link(l, nullptr);
-    l->visible = 1;
+    l->SetVisible(true);
     CGumpManager::SetFocusGump(l);
 }
 

@@ -299,7 +299,7 @@ void ProfessionChoiceGump::PickAt(int32_t px, int32_t py) {
     // RowHeight counts a missing font as one pixel, so the division always has a divisor.
     const int64_t row = (py - listTop) / RowHeight() + int64_t(firstShown);
     if (row < 0 || row >= itemCount) return;
-    visible = 0;
+    SetVisible(false);
     if (listener) {
         pickedRow = int32_t(row);
         listener->Notify(code);

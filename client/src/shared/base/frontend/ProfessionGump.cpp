@@ -228,7 +228,7 @@ ProfessionGump::ProfessionGump() {
     statSet = std::make_unique<SliderSet>(STAT_TOTAL, 11, this);
     for (int32_t i = 0; i < 3; ++i) {
         statSliders[i] = new SliderGroupGump(500, STAT_Y[i], i + 1, statSet.get(), STAT_MIN, STAT_MAX, STAT_START[i]);
-        statSliders[i]->visible = 0;
+        statSliders[i]->SetVisible(false);
         statSet->Add(statSliders[i]);
         Link(statSliders[i], this);
     }
@@ -236,18 +236,18 @@ ProfessionGump::ProfessionGump() {
     for (int32_t i = 0; i < 3; ++i) {
         skillSliders[i] = new SliderGroupGump(500, SKILL_Y[i], i + 4, skillSet.get(), SKILL_MIN, PROFESSION_SKILL_MAX,
                                               SKILL_START[i]);
-        skillSliders[i]->visible = 0;
+        skillSliders[i]->SetVisible(false);
         skillSet->Add(skillSliders[i]);
         Link(skillSliders[i], this);
         skillFields[i] = new ProfessionSkillField(this, 7 + i, "Click here");
         skillFields[i]->x = 350;
         skillFields[i]->y = SKILL_Y[i];
-        skillFields[i]->visible = 0;
+        skillFields[i]->SetVisible(false);
         Link(skillFields[i], this);
     }
     skillList = new ProfessionChoiceGump(this, 3000, 224, 214, this, 10);
     skillList->font = 9;
-    skillList->visible = 0;
+    skillList->SetVisible(false);
     skillList->x = 120;
     skillList->y = 137;
     for (int32_t i = 0; i < Skills::count && i < SKILL_COUNT; ++i) {
@@ -313,14 +313,14 @@ void ProfessionGump::placeButton(ProfessionRecord* record) {
 
 void ProfessionGump::showSliders(bool shown) {
     for (int32_t i = 0; i < 3; ++i) {
-        statSliders[i]->visible = shown ? 1 : 0;
-        skillSliders[i]->visible = shown ? 1 : 0;
+        statSliders[i]->SetVisible(shown);
+        skillSliders[i]->SetVisible(shown);
     }
 }
 
 void ProfessionGump::RebuildLevel(ProfessionRecord* record) {
     showSliders(false);
-    for (ProfessionSkillField* f : skillFields) f->visible = 0;
+    for (ProfessionSkillField* f : skillFields) f->SetVisible(false);
     showValues = 0;
     FrontEnd::allCities = false;
     if (!record) {
@@ -374,7 +374,7 @@ void ProfessionGump::SelectProfession(ProfessionButton* button) {
         FrontEnd::allCities = true;
         deleteButtons();
         showSliders(true);
-        for (ProfessionSkillField* f : skillFields) f->visible = 1;
+        for (ProfessionSkillField* f : skillFields) f->SetVisible(true);
         showValues = 1;
         skillNumbers[0] = skillNumbers[1] = skillNumbers[2] = 0;
         if (descriptionBox && descriptionBox->IsAlive()) descriptionBox->Destroy(1);
@@ -397,7 +397,7 @@ void ProfessionGump::Notify(int32_t code) {
     case 8:
     case 9:
         askingField = code - 7;
-        skillList->visible = 1;
+        skillList->SetVisible(true);
         BringToFront(skillList, 0);
         break;
     case 10: {
@@ -492,18 +492,18 @@ void ProfessionOkCallback(CGump* g) {
     auto* screen = static_cast<ProfessionGump*>(g);
     const int32_t* n = screen->skillNumbers;
     if (n[0] == n[1] || n[0] == n[2] || n[1] == n[2]) {
-        screen->visible = 0;
+        screen->SetVisible(false);
         FrontEnd::OpenMessageBox(screen, "You must have three unique skills chosen!");
         return;
     }
     if (FrontEnd::creationGump && FrontEnd::creationGump->IsAlive()) {
-        FrontEnd::creationGump->visible = 1;
+        FrontEnd::creationGump->SetVisible(true);
     } else {
         auto* creation = new CCharCreationGump();
         FrontEnd::creationGump = creation;
         CGump::Link(creation, nullptr);
     }
-    screen->visible = 0;
+    screen->SetVisible(false);
     screen->StoreChoices();
 }
 
@@ -516,7 +516,7 @@ void ProfessionBackCallback(CGump* g) {
         FrontEnd::ShowCharacterList();
     } else if (!Reconnect(g)) {
         // The "Couldn't connect" box belongs to this screen: it stays, hidden, to come back.
-        g->visible = 0;
+        g->SetVisible(false);
         return;
     }
     g->Destroy(1);

@@ -147,11 +147,11 @@ void CBBGump::Layout() {
     if (std::find(shown.begin(), shown.end(), firstShown) == shown.end())
         firstShown = shown.empty() ? nullptr : shown.front();
     const int32_t first = firstShownIndex();
-    for (CBBLineGump* l : lines) l->visible = 0;
+    for (CBBLineGump* l : lines) l->SetVisible(false);
     for (size_t i = 0; i < shown.size(); ++i) {
         CBBLineGump* l = shown[i];
         l->y = LIST_TOP + (int32_t(i) - first) * BB_LINE_HEIGHT;
-        l->visible = l->y >= LIST_TOP && l->y + BB_LINE_HEIGHT <= LIST_BOTTOM;
+        l->SetVisible(l->y >= LIST_TOP && l->y + BB_LINE_HEIGHT <= LIST_BOTTOM);
     }
     if (thumb) CThumbGump::SetPosition(thumb, first, std::max(int32_t(shown.size()) - 1, 1));
 }

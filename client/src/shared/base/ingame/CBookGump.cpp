@@ -172,8 +172,8 @@ void CBookGump::DrawPages() {
         FontManager::DrawString(whole, 78, bl + 32, FONT, LABEL_HUE, "TITLE");
         FontManager::DrawString(whole, 88, bl + 132, FONT, LABEL_HUE, "by");
     }
-    if (titleField) titleField->visible = titlePage;
-    if (authorField) authorField->visible = titlePage;
+    if (titleField) titleField->SetVisible(titlePage);
+    if (authorField) authorField->SetVisible(titlePage);
     const bool focused = CGumpManager::focusGump == this;
     for (int32_t side = 0; side < 2; ++side) {
         const uint16_t n = uint16_t(currentPage + side);
@@ -209,8 +209,8 @@ void CBookGump::DrawPages() {
 }
 
 void CBookGump::showPair() {
-    if (titleField) titleField->visible = currentPage == 0;
-    if (authorField) authorField->visible = currentPage == 0;
+    if (titleField) titleField->SetVisible(currentPage == 0);
+    if (authorField) authorField->SetVisible(currentPage == 0);
     if (!wholeBook) {
         m_pair[0] = BookPage();
         m_pair[1] = BookPage();

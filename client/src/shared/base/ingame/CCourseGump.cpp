@@ -139,7 +139,7 @@ CCourseGump::CCourseGump(int32_t gx, int32_t gy, int32_t mapArt, CMapItem* map, 
     backup = std::make_unique<FrameBitmap>(width, height);
     clearButton = new CButtonGump(width / 2 - 55, height - 24, CButtonGump::PUSH, 0, CourseClearCallback, CLEAR_ART,
                                   CLEAR_ART, 0);
-    clearButton->visible = 0;
+    clearButton->SetVisible(false);
     CGump::Link(clearButton, this);
     plotButton = new CButtonGump(width / 2 - 70, 5, CButtonGump::TOGGLE, 0, CoursePlotCallback, PLOT_OFF, PLOT_ON, 0);
     CGump::Link(plotButton, this);
@@ -232,7 +232,7 @@ void CCourseGump::SetEditMode(bool on) {
         plotButton->height = std::max(GumpArtHeight(face), 1);
         plotButton->x = width / 2 - plotButton->width / 2;
     }
-    if (clearButton && clearButton->IsAlive()) clearButton->visible = editMode;
+    if (clearButton && clearButton->IsAlive()) clearButton->SetVisible(editMode);
 }
 
 int32_t CCourseGump::pinAt(int32_t px, int32_t py) const {

@@ -122,8 +122,8 @@ int32_t CFightingGump::SliderValue(const CThumbGump* slider) {
 
 void CFightingGump::showSliders() {
     const int32_t on = style1Toggle && style1Toggle->currentFrame ? 1 : 0;
-    if (slider1) slider1->visible = on;
-    if (slider2) slider2->visible = on;
+    if (slider1) slider1->SetVisible(on);
+    if (slider2) slider2->SetVisible(on);
 }
 
 void CFightingGump::Draw(const ScreenRect& rect) {

@@ -113,15 +113,15 @@ void ShowPointerGump(int32_t x, int32_t y, int32_t show) {
         if (show) {
             arrow->targetX = x;
             arrow->targetY = y;
-            arrow->visible = 1;
+            arrow->SetVisible(true);
         } else {
-            arrow->visible = 0;
+            arrow->SetVisible(false);
         }
         return;
     }
     // The show byte also picks the arrow set: one outside the table is set 0.
     auto* arrow = new CPointerGump(x, y, show);
     CGump::Link(arrow, nullptr);
-    arrow->visible = show ? 1 : 0;
+    arrow->SetVisible(show);
     CGumpManager::pointerGump = arrow;
 }

@@ -617,13 +617,7 @@ void StatusMinimizeCallback(CGump* gump) {
     if (!gump || !gump->IsAlive() || !gump->IsStatusGump()) return;
     auto* bar = static_cast<CStatusGump*>(gump);
     clearFrame(bar->frames[2].get());
-    if (bar->minimizeCellX == 0 && bar->minimizeCellY == 0 && AutoArrangeMinimized) {
-        ReserveMinimizeSlot(&bar->minimizeCellX, &bar->minimizeCellY);
-        if (bar->minimizeCellX || bar->minimizeCellY) {
-            bar->minimizedX = bar->minimizeCellX;
-            bar->minimizedY = bar->minimizeCellY;
-        }
-    }
+    // The minimise step takes the bar's cell of the grid, as for every window.
     CGump::Minimize(bar);
     bar->needsRedraw = 1;
 }

@@ -281,7 +281,7 @@ void GenericGumpElement::WriteTextEntries(std::vector<std::pair<uint16_t, std::u
 void GenericGumpHTMLElement::Draw(GenericGump& gump) {
     for (CGump* c = gump.firstChild; c; c = c->nextSibling)
         if (c == box) {
-            box->visible = 1;
+            box->SetVisible(true);
             return;
         }
 }
@@ -353,7 +353,7 @@ void GenericGump::Redraw() {
         if (e->type == GENERIC_HTML) {
             auto* html = static_cast<GenericGumpHTMLElement*>(e.get());
             for (CGump* c = firstChild; c; c = c->nextSibling)
-                if (c == html->box) c->visible = 0;
+                if (c == html->box) c->SetVisible(false);
         }
     int32_t w = 1, h = 1;
     for (GenericGumpElement* e = m_first; e; e = e->next)

@@ -21,7 +21,7 @@ constexpr int32_t ROW_FONT = 1;
 EditListBase* asList(CGump* g) { return ValidGump(g, __LINE__) ? static_cast<EditListBase*>(g) : nullptr; }
 
 void show(CGump* g, bool on) {
-    if (g) g->visible = on ? 1 : 0;
+    if (g) g->SetVisible(on);
 }
 
 } // namespace
@@ -36,11 +36,11 @@ EditListBase::EditListBase(int32_t lx, int32_t ly, int32_t backgroundArt, int32_
     Redraw();
     upButton = new CButtonGump(width - 14, 8, CButtonGump::REPEAT, 0, scrollUp, UP_ART, UP_HOVER, 0);
     upButton->hoverArt = UP_HOVER;
-    upButton->visible = 0;
+    upButton->SetVisible(false);
     Link(upButton, this);
     downButton = new CButtonGump(width - 14, height - 20, CButtonGump::REPEAT, 0, scrollDown, DOWN_ART, DOWN_HOVER, 0);
     downButton->hoverArt = DOWN_HOVER;
-    downButton->visible = 0;
+    downButton->SetVisible(false);
     Link(downButton, this);
 }
 
@@ -75,13 +75,13 @@ bool EditListBase::appendRow(CGump* row) {
     rows.push_back(row);
     if (firstShown + 1 < RowCount()) show(downButton, true);
     // Hidden when outside the view.
-    row->visible = row->y >= m_layout.top && int64_t(row->y) + m_layout.rowHeight <= height;
+    row->SetVisible(row->y >= m_layout.top && int64_t(row->y) + m_layout.rowHeight <= height);
     Link(row, this);
     return true;
 }
 
 void EditListBase::placeRow(CGump* row) {
-    row->visible = row->y >= m_layout.top && int64_t(row->y) + step() <= height;
+    row->SetVisible(row->y >= m_layout.top && int64_t(row->y) + step() <= height);
 }
 
 void EditListBase::restoreSelectedHue() {

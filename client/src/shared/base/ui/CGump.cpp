@@ -23,6 +23,15 @@ namespace {
 // The used cells of the minimise grid.
 std::vector<int32_t> g_cellX, g_cellY;
 
+// Reserves a given cell when no gump holds it; false when one does.
+bool takeMinimizeSlot(int32_t cx, int32_t cy) {
+    for (size_t i = 0; i < g_cellX.size(); ++i)
+        if (g_cellX[i] == cx && g_cellY[i] == cy) return false;
+    g_cellX.push_back(cx);
+    g_cellY.push_back(cy);
+    return true;
+}
+
 int32_t screenWidth() { return BackBuffer.width; }
 int32_t screenHeight() { return BackBuffer.height; }
 
@@ -119,7 +128,8 @@ void CGump::Destroy(int32_t flags) {
 void CGump::Close() {
     if (!IsAlive()) return;
     // 1. The grid cell.
-    if (minimizeCellX != 0) ReleaseMinimizeSlot(minimizeCellX, minimizeCellY);
+    if (m_holdsMinimizeCell) ReleaseMinimizeSlot(minimizeCellX, minimizeCellY);
+    m_holdsMinimizeCell = false;
     // 2. The safe-iteration pointers move past the gump.
     if (CGumpManager::updateLoopNext == this) CGumpManager::updateLoopNext = nextSibling;
     if (CGumpManager::closeLoopNext == this) CGumpManager::closeLoopNext = nextSibling;
@@ -342,11 +352,14 @@ void CGump::HandleButtonPress(int32_t) {}
 // --- front, move, clamp, placement ---
 
 void CGump::BringToFront(CGump* gump, int32_t keepFocus) {
-    if (!ValidGump(gump, __LINE__) || gump->IsCharCreationGump()) return;
+    if (!ValidGump(gump, __LINE__)) return;
     // Only a control of this gump keeps the keyboard: a window that holds it itself ends its
     // editing, so keys typed after a press on one of its controls never reach a part of it
     // that a button has hidden (a page, a dialog over a hidden screen).
     if (!keepFocus && CGumpManager::focusGump && CGumpManager::focusGump->parent != gump) CGumpManager::ReleaseFocusGump();
+    // The character-creation screen is never raised in the list; the focus rule above holds
+    // for it as for every window.
+    if (gump->IsCharCreationGump()) return;
     CGump*& first = gump->parent ? gump->parent->firstChild : CGumpManager::topGump;
     if (first != gump) Link(gump, gump->parent);
     if (!gump->IsBark()) {
@@ -415,15 +428,55 @@ void CGump::PlaceBesideGameView(CGump* gump) {
     ClampToScreen(gump);
 }
 
+// --- showing and hiding ---
+
+void CGump::SetVisible(bool shown) {
+    visible.m_value = shown ? 1 : 0;
+    if (shown) {
+        // Shown again, the window gives the keys back to the gump that had them when it was
+        // hidden, unless another shown window has taken them meanwhile.
+        CGump* const back = m_keyboardGivenUp.get();
+        m_keyboardGivenUp.set(nullptr);
+        if (back && back->IsShown() && !CGumpManager::KeyboardGump()) CGumpManager::GiveFocusBack(back);
+        return;
+    }
+    // A hidden window takes no keys: the focus held by it or by any gump inside it goes, and
+    // the gump that held it is remembered for the window's return (or a message box opened
+    // over the window meanwhile).
+    CGump* const focus = CGumpManager::focusGump;
+    for (CGump* g = focus; g && g->IsAlive(); g = g->parent)
+        if (g == this) {
+            m_keyboardGivenUp.set(focus);
+            CGumpManager::ReleaseFocusGump();
+            return;
+        }
+}
+
+bool CGump::IsShown() const {
+    for (const CGump* g = this; g; g = g->parent)
+        if (!g->IsAlive() || !g->visible) return false;
+    return true;
+}
+
 // --- minimising ---
 
 void CGump::Minimize(CGump* gump) {
     if (!ValidGump(gump, __LINE__)) return;
-    if (gump->minimizeCellX == 0 && gump->minimizeCellY == 0 && AutoArrangeMinimized) {
-        ReserveMinimizeSlot(&gump->minimizeCellX, &gump->minimizeCellY);
-        if (gump->minimizeCellX != 0 || gump->minimizeCellY != 0) {
-            gump->minimizedX = gump->minimizeCellX;
-            gump->minimizedY = gump->minimizeCellY;
+    if (AutoArrangeMinimized && !gump->m_holdsMinimizeCell) {
+        const bool hadCell = gump->minimizeCellX != 0 || gump->minimizeCellY != 0;
+        // A gump the player dragged elsewhere while it was minimised goes back to that place,
+        // not into the grid; one that stayed in its cell takes that cell again, or the first
+        // free one when another gump took it meanwhile.
+        const bool dragged =
+            hadCell && (gump->minimizedX != gump->minimizeCellX || gump->minimizedY != gump->minimizeCellY);
+        if (!dragged) {
+            if (!hadCell || !takeMinimizeSlot(gump->minimizeCellX, gump->minimizeCellY))
+                ReserveMinimizeSlot(&gump->minimizeCellX, &gump->minimizeCellY);
+            if (gump->minimizeCellX != 0 || gump->minimizeCellY != 0) {
+                gump->m_holdsMinimizeCell = true;
+                gump->minimizedX = gump->minimizeCellX;
+                gump->minimizedY = gump->minimizeCellY;
+            }
         }
     }
     gump->restoreX = gump->x;
@@ -435,15 +488,16 @@ void CGump::Minimize(CGump* gump) {
 
 void CGump::Restore(CGump* gump) {
     if (!ValidGump(gump, __LINE__)) return;
+    // Where the gump is now is its minimised place next time (a minimised gump that was
+    // dragged keeps its new place).
     gump->minimizedX = gump->x;
     gump->minimizedY = gump->y;
     gump->x = gump->restoreX;
     gump->y = gump->restoreY;
     gump->minimized = 0;
-    // The cell is given up with its coordinates: the next minimise reserves a free one (the
-    // cell may be another window's by then), and a close does not free a cell it left.
-    if (gump->minimizeCellX != 0) ReleaseMinimizeSlot(gump->minimizeCellX, gump->minimizeCellY);
-    gump->minimizeCellX = gump->minimizeCellY = 0;
+    // The cell is free for other gumps while this one is open; the fields keep it.
+    if (gump->m_holdsMinimizeCell) ReleaseMinimizeSlot(gump->minimizeCellX, gump->minimizeCellY);
+    gump->m_holdsMinimizeCell = false;
 }
 
 void ReserveMinimizeSlot(int32_t* rx, int32_t* ry) {

@@ -18,6 +18,7 @@
 
 #include "render/ScreenRect.h"
 #include "ui/GumpArt.h"
+#include "world/GumpRef.h"
 
 class CObj;
 class DrawKey;
@@ -54,6 +55,20 @@ class CGump;
 ScreenRect GumpScreenRect(CGump* gump);
 // The part of a that lies in b (for rectangles that overlap).
 void ClipRect(const ScreenRect& a, const ScreenRect& b, ScreenRect* out);
+
+// A gump's visibility: read as the number it is (1 shown, 0 hidden), written only through
+// CGump::SetVisible, the one step that also takes the keyboard from a window being hidden.
+// A hide written any other way does not compile.
+class VisibleFlag {
+public:
+    operator int32_t() const { return m_value; }
+    VisibleFlag& operator=(const VisibleFlag&) = delete;
+
+private:
+    friend class CGump;
+    VisibleFlag() = default;
+    int32_t m_value = 1;
+};
 
 class CGump {
 public:
@@ -233,6 +248,19 @@ public:
     static void Minimize(CGump* gump);
     static void Restore(CGump* gump);
 
+    // Shows or hides the gump (and with it its children). Every hide goes through here: a
+    // gump hidden while it or one of its children holds the keyboard focus gives the focus
+    // up, and remembers the gump that held it (see KeyboardGivenUp); shown again, it gives
+    // the focus back to that gump when no shown gump holds it meanwhile.
+    void SetVisible(bool shown);
+    // Whether the gump is on the screen as far as the tree says: it and every ancestor visible.
+    // Keys go only to a focus gump that is shown.
+    bool IsShown() const;
+    // The gump (this or a child) that held the keyboard when this gump was last hidden, while
+    // it stays hidden; null once it is shown again. A message box opened over the hidden
+    // window gives the keyboard back to it when the box closes with the window shown.
+    CGump* KeyboardGivenUp() const { return m_keyboardGivenUp.get(); }
+
     // The frame table: `frameCount` entries, each an owned bitmap or none.
     void SetFrameCount(int32_t count);
     // The bitmap of the current frame, or null (none, or the index outside the table).
@@ -267,7 +295,7 @@ public:
     uint8_t page = 0;
     int32_t savedUnder = 0;
     int32_t minimized = 0;
-    int32_t visible = 1;
+    VisibleFlag visible;
     int32_t dragX = 0, dragY = 0, dragZ = 0, dragW = 0;
     int32_t restoreX = 0, restoreY = 0;
     int32_t minimizedX = 0, minimizedY = 0;
@@ -295,6 +323,11 @@ protected:
 
 private:
     void Unlink();
+    GumpRef m_keyboardGivenUp;
+    // Whether the cell (minimizeCellX, minimizeCellY) is counted as used by this gump now: from
+    // the minimise that took it to the restore (or close) that gives it back. The fields keep
+    // the cell after a restore, so the next minimise knows where the gump sat.
+    bool m_holdsMinimizeCell = false;
 };
 
 // The base of the controls (buttons, fields, thumbs, lists, pictures): a part of the window

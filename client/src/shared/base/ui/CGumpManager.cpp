@@ -186,7 +186,7 @@ bool addWindows(CGump* g, DrawKey& key) {
         CGump::GumpToScreenCoords(g, &sx, &sy);
         key.add(uint64_t(typeid(*g).hash_code()));
         key.add(g->serial);
-        for (int32_t v : {g->x, g->y, sx, sy, g->width, g->height, g->visible, g->minimized, g->currentFrame,
+        for (int32_t v : {g->x, g->y, sx, sy, g->width, g->height, int32_t(g->visible), g->minimized, g->currentFrame,
                           g->frameCount, g->gumpArt, int32_t(g->page)})
             key.add(v);
         key.add(static_cast<const void*>(g->frames.empty() ? nullptr : g->frames[0].get()));
@@ -449,6 +449,20 @@ void SetFocusGump(CGump* gump) {
     ReleaseFocusGump();
     focusGump = gump;
     if (inputWindow) inputWindow->UpdatePrompt();
+}
+
+void GiveFocusBack(CGump* gump) {
+    SetFocusGump(gump);
+    if (gump->IsInputControl()) static_cast<CInputControlGump*>(gump)->Redraw();
+    else if (gump->IsUnicodeInputControl()) static_cast<CUnicodeInputControlGump*>(gump)->Redraw();
+}
+
+CGump* KeyboardGump() {
+    CGump* const focus = focusGump;
+    if (!focus) return nullptr;
+    if (ValidGump(focus, __LINE__) && focus->IsShown()) return focus;
+    ReleaseFocusGump();
+    return nullptr;
 }
 
 void ReleaseFocusGump() {

@@ -20,7 +20,7 @@ extern CGump* topGump;
 extern CGump* bottomGump;
 // While set, only this gump and its children can be hit by the pointer.
 extern CGump* modalGump;
-// The gump that receives keys, or null.
+// The keyboard-focus gump, or null. Keys reach it only through KeyboardGump.
 extern CGump* focusGump;
 // The gump under the pointer at the last update.
 extern CGump* mouseonGump;
@@ -76,6 +76,12 @@ void DrawAllGumps(const ScreenRect& rect, int32_t present);
 void DrawFrameGumps(const ScreenRect& rect);
 void SetFocusGump(CGump* gump);
 void ReleaseFocusGump();
+// Makes a gump that had the focus before the focus again; a text field shows its caret again.
+void GiveFocusBack(CGump* gump);
+// The gump that a key goes to: the focus gump when it is shown (it and every ancestor
+// visible), else null. A focus left on a gump that is not shown is given up here, so the key
+// goes where keys go without a focus gump. Every key dispatch asks this, never focusGump.
+CGump* KeyboardGump();
 // Per input tick: expired barks, the radar and every top-level gump's Update.
 void Update();
 // After the player stepped: barks that follow their speakers.

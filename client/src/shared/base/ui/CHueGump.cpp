@@ -155,7 +155,7 @@ void CHueControlGump::selectAt(int32_t lx, int32_t ly) {
 void CHueControlGump::OnLButtonDown(int32_t lx, int32_t ly) {
     selectAt(lx, ly);
     if (ownerGump) ownerGump->OnChildChanged(this);
-    visible = 0;
+    SetVisible(false);
     Render();
 }
 

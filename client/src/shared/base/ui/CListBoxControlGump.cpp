@@ -27,7 +27,7 @@ CListBoxControlGump::CListBoxControlGump(int32_t lx, int32_t ly, int32_t frameAr
     stride = width;
     visibleRows = uint8_t(rows);
     scrollable = visibleRows != 0;
-    visible = 0;
+    SetVisible(false);
 }
 
 CListBoxControlGump::CListBoxControlGump(Plain, int32_t lx, int32_t ly, int32_t art, int32_t w, int32_t h,
@@ -39,7 +39,7 @@ CListBoxControlGump::CListBoxControlGump(Plain, int32_t lx, int32_t ly, int32_t 
     stride = width;
     visibleRows = uint8_t(rows);
     scrollable = visibleRows != 0;
-    visible = 0;
+    SetVisible(false);
 }
 
 CListBoxControlGump::~CListBoxControlGump() {
@@ -219,7 +219,7 @@ void CListBoxListGump::OnLButtonDown(int32_t, int32_t) {
 void OpenChoiceList(CListBoxControlGump* list, CInputControlGump* target) {
     if (!list) return;
     list->Redraw(-1);
-    list->visible = 1;
+    list->SetVisible(true);
     CGump::Link(list, nullptr);
     list->SetTarget(target);
     MouseManager::SetCapture(list);

@@ -144,7 +144,7 @@ void CScrollChoiceGump::Close() {
         return;
     }
     auto* box = new CWaitingGump(-1, -1, "Connecting... ", nullptr, 1, 1, 0);
-    if (box->firstChild) box->firstChild->visible = 0;
+    if (box->firstChild) box->firstChild->SetVisible(false);
     Link(box, nullptr);
     CGumpManager::waitingGump = box;
 }

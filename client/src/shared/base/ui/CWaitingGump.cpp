@@ -7,8 +7,6 @@
 #include "render/hue.h"
 #include "ui/CButtonGump.h"
 #include "ui/CGumpManager.h"
-#include "ui/CInputControlGump.h"
-#include "ui/CUnicodeInputControlGump.h"
 #include "ui/GumpCompose.h"
 #include "ui/MouseManager.h"
 #include "ui/UiHooks.h"
@@ -34,7 +32,11 @@ CWaitingGump::CWaitingGump(int32_t, int32_t, const char16_t* boxText, CGump* hid
 void CWaitingGump::build(int32_t progress) {
     label = "waiting gump";
     gumpArt = BACKGROUND_ART;
+    // The field that had the keys, also when the window it lies in was hidden just before the
+    // box opened over it (the hide took the keys from it).
     previousFocus = CGumpManager::focusGump;
+    if (!previousFocus && hiddenGump && ValidGump(hiddenGump, __LINE__) && !hiddenGump->visible)
+        previousFocus = hiddenGump->KeyboardGivenUp();
     CGumpManager::SetFocusGump(this);
 
     int32_t fw = 0, fh = 0;
@@ -100,11 +102,9 @@ void CWaitingGump::Close() {
     CGumpManager::ForgetRoles(this);
     CGump* back = previousFocus;
     previousFocus = nullptr;
-    if (back && !AppState::quitting && ValidGump(back, __LINE__)) {
-        CGumpManager::SetFocusGump(back);
-        // The field that has the focus again shows its caret.
-        if (back->IsInputControl()) static_cast<CInputControlGump*>(back)->Redraw();
-        else if (back->IsUnicodeInputControl()) static_cast<CUnicodeInputControlGump*>(back)->Redraw();
+    // Only a field on the screen takes the keys back: one whose window is still hidden does not.
+    if (back && !AppState::quitting && ValidGump(back, __LINE__) && back->IsShown()) {
+        CGumpManager::GiveFocusBack(back);
     } else if (CGumpManager::focusGump == this) {
         CGumpManager::ReleaseFocusGump();
     }
@@ -142,7 +142,7 @@ int32_t CWaitingGump::OnKey(int32_t key) {
 void WaitingGumpButtonCallback(CGump* g) {
     if (!ValidGump(g, __LINE__) || !g->IsWaitingGump()) return;
     auto* box = static_cast<CWaitingGump*>(g);
-    if (box->hiddenGump && ValidGump(box->hiddenGump, __LINE__)) box->hiddenGump->visible = 1;
+    if (box->hiddenGump && ValidGump(box->hiddenGump, __LINE__)) box->hiddenGump->SetVisible(true);
     if (CGumpManager::waitingGump == box) CGumpManager::waitingGump = nullptr;
     if (box->returnToMenu) uiHooks.returnToMainMenu();
     else box->Destroy(1);

@@ -245,7 +245,7 @@ CMacroListGump::CMacroListGump(int32_t x, int32_t y, int32_t w, int32_t h, int32
     stride = width;
     frames[0] = std::make_unique<FrameBitmap>(width, height, width);
     upButton = new CButtonGump(width - 8, 4, CButtonGump::REPEAT, 0, MacroListScrollUpCallback, UP_ART, UP_PRESSED, 0);
-    upButton->visible = 0;
+    upButton->SetVisible(false);
     Link(upButton, this);
     downButton = new CButtonGump(width - 8, height - 14, CButtonGump::REPEAT, 0, MacroListScrollDownCallback, DOWN_ART,
                                  DOWN_PRESSED, 0);
@@ -264,7 +264,7 @@ void CMacroListGump::Close() {
 
 void CMacroListGump::placeRow(CMacroCmdGump* row, int32_t y, bool inside) {
     row->y = y;
-    row->visible = inside ? 1 : 0;
+    row->SetVisible(inside);
 }
 
 CMacroCmdGump* CMacroListGump::AddMacroRow(int32_t code, int32_t argument, const char* text, int32_t defaultY) {
@@ -276,11 +276,11 @@ CMacroCmdGump* CMacroListGump::AddMacroRow(int32_t code, int32_t argument, const
         y = lowest + ROW_HEIGHT;
     }
     auto* row = new CMacroCmdGump(ROW_X, y, ROW_WIDTH, ROW_HEIGHT, code, argument, text);
-    row->visible = !(y < 8 || y + ROW_HEIGHT > height);
+    row->SetVisible(!(y < 8 || y + ROW_HEIGHT > height));
     const bool hadRows = !m_rows.empty();
     m_rows.push_back(row);
     Link(row, this);
-    if (hadRows && downButton) downButton->visible = 1;
+    if (hadRows && downButton) downButton->SetVisible(true);
     return row;
 }
 
@@ -314,8 +314,8 @@ std::vector<MacroAction> CMacroListGump::Actions() const {
 void CMacroListGump::ShowMacro(const Macro* macro) {
     for (CMacroCmdGump* r : m_rows) r->Destroy(1);
     m_rows.clear();
-    if (upButton) upButton->visible = 0;
-    if (downButton) downButton->visible = 0;
+    if (upButton) upButton->SetVisible(false);
+    if (downButton) downButton->SetVisible(false);
     const int32_t count = macro ? std::min(macro->actionCount, MACRO_MAX_ACTIONS) : 0;
     for (int32_t i = 0; i < count; ++i)
         AddMacroRow(macro->actions[i].code, macro->actions[i].argument, macro->actions[i].text.c_str());
@@ -360,10 +360,10 @@ void MacroListScrollUpCallback(CGump* g) {
     if (above == 0) return;
     for (CMacroCmdGump* r : list->Rows()) {
         r->y += CMacroListGump::ROW_HEIGHT;
-        r->visible = r->y > 0 && r->y + CMacroListGump::ROW_HEIGHT < list->height;
+        r->SetVisible(r->y > 0 && r->y + CMacroListGump::ROW_HEIGHT < list->height);
     }
-    if (above == 1 && list->upButton) list->upButton->visible = 0;
-    if (list->downButton) list->downButton->visible = 1;
+    if (above == 1 && list->upButton) list->upButton->SetVisible(false);
+    if (list->downButton) list->downButton->SetVisible(true);
 }
 
 void MacroListScrollDownCallback(CGump* g) {
@@ -374,8 +374,8 @@ void MacroListScrollDownCallback(CGump* g) {
     if (below < 2) return;
     for (CMacroCmdGump* r : list->Rows()) {
         r->y -= CMacroListGump::ROW_HEIGHT;
-        r->visible = r->y > 0 && r->y + CMacroListGump::ROW_HEIGHT < list->height;
+        r->SetVisible(r->y > 0 && r->y + CMacroListGump::ROW_HEIGHT < list->height);
     }
-    if (below == 2 && list->downButton) list->downButton->visible = 0;
-    if (list->upButton) list->upButton->visible = 1;
+    if (below == 2 && list->downButton) list->downButton->SetVisible(false);
+    if (list->upButton) list->upButton->SetVisible(true);
 }
