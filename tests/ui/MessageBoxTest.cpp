@@ -214,6 +214,34 @@ TEST_F(MessageBox, AHiddenWindowTakesNoKeysAndGetsThemBackWhenShown) {
     EXPECT_EQ(CGumpManager::focusGump, nullptr);
 }
 
+// A minimised window draws only its small form's buttons: its field gives up the keys as a
+// hidden one does, and has them back when the window is restored.
+TEST_F(MessageBox, AMinimisedWindowTakesNoKeysAndGetsThemBackWhenRestored) {
+    auto* window = linked<ControlOwner>(nullptr, 0, 0, 300, 60);
+    auto* field = new CInputControlGump(10, 10, 200, 20, CInputControlGump::TEXT, 40, 1, 0, 1, 0, 0, "");
+    CGump::Link(field, window);
+    input.click(15, 15);
+    ASSERT_EQ(CGumpManager::focusGump, field);
+    input.text("ab");
+    CGump::Minimize(window);
+    EXPECT_EQ(CGumpManager::focusGump, nullptr);
+    input.text("cd");
+    input.key(plat::VK_RETURN);
+    EXPECT_STREQ(field->text, "ab");
+    EXPECT_EQ(window->count("enter"), 0);
+    CGump::Restore(window);
+    EXPECT_EQ(CGumpManager::focusGump, field);
+    input.text("e");
+    EXPECT_STREQ(field->text, "abe");
+
+    // A focus given to a field of a minimised window reaches no key.
+    CGump::Minimize(window);
+    CGumpManager::SetFocusGump(field);
+    input.text("g");
+    EXPECT_STREQ(field->text, "abe");
+    EXPECT_EQ(CGumpManager::focusGump, nullptr);
+}
+
 TEST_F(MessageBox, BusyCursorLastsAsLongAsTheProgressBox) {
     const int32_t before = MouseManager::BusyCount();
     auto* progress = new CWaitingGump(-1, -1, "Connecting...", nullptr, 1, 1, 0);

@@ -432,17 +432,14 @@ void CGump::PlaceBesideGameView(CGump* gump) {
 
 void CGump::SetVisible(bool shown) {
     visible.m_value = shown ? 1 : 0;
-    if (shown) {
-        // Shown again, the window gives the keys back to the gump that had them when it was
-        // hidden, unless another shown window has taken them meanwhile.
-        CGump* const back = m_keyboardGivenUp.get();
-        m_keyboardGivenUp.set(nullptr);
-        if (back && back->IsShown() && !CGumpManager::KeyboardGump()) CGumpManager::GiveFocusBack(back);
-        return;
-    }
-    // A hidden window takes no keys: the focus held by it or by any gump inside it goes, and
-    // the gump that held it is remembered for the window's return (or a message box opened
-    // over the window meanwhile).
+    if (shown) TakeKeyboardBack();
+    else GiveUpKeyboard();
+}
+
+// A hidden or minimised window takes no keys: the focus held by it or by any gump inside it
+// goes, and the gump that held it is remembered for the window's return (or a message box
+// opened over the window meanwhile).
+void CGump::GiveUpKeyboard() {
     CGump* const focus = CGumpManager::focusGump;
     for (CGump* g = focus; g && g->IsAlive(); g = g->parent)
         if (g == this) {
@@ -452,9 +449,17 @@ void CGump::SetVisible(bool shown) {
         }
 }
 
+// Shown or restored again, the window gives the keys back to the gump that had them when it
+// went, unless another shown window has taken them meanwhile.
+void CGump::TakeKeyboardBack() {
+    CGump* const back = m_keyboardGivenUp.get();
+    m_keyboardGivenUp.set(nullptr);
+    if (back && back->IsShown() && !CGumpManager::KeyboardGump()) CGumpManager::GiveFocusBack(back);
+}
+
 bool CGump::IsShown() const {
     for (const CGump* g = this; g; g = g->parent)
-        if (!g->IsAlive() || !g->visible) return false;
+        if (!g->IsAlive() || !g->visible || g->minimized) return false;
     return true;
 }
 
@@ -484,6 +489,7 @@ void CGump::Minimize(CGump* gump) {
     gump->minimized = 1;
     gump->x = gump->minimizedX;
     gump->y = gump->minimizedY;
+    gump->GiveUpKeyboard();
 }
 
 void CGump::Restore(CGump* gump) {
@@ -498,6 +504,7 @@ void CGump::Restore(CGump* gump) {
     // The cell is free for other gumps while this one is open; the fields keep it.
     if (gump->m_holdsMinimizeCell) ReleaseMinimizeSlot(gump->minimizeCellX, gump->minimizeCellY);
     gump->m_holdsMinimizeCell = false;
+    gump->TakeKeyboardBack();
 }
 
 void ReserveMinimizeSlot(int32_t* rx, int32_t* ry) {

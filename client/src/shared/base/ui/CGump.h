@@ -253,8 +253,10 @@ public:
     // up, and remembers the gump that held it (see KeyboardGivenUp); shown again, it gives
     // the focus back to that gump when no shown gump holds it meanwhile.
     void SetVisible(bool shown);
-    // Whether the gump is on the screen as far as the tree says: it and every ancestor visible.
-    // Keys go only to a focus gump that is shown.
+    // Whether the gump is on the screen as far as the tree says: it and every ancestor visible,
+    // none of them minimised (a minimised window draws only its small form's buttons). Keys
+    // go only to a focus gump that is shown; minimising gives the keys up as hiding does,
+    // restoring gives them back.
     bool IsShown() const;
     // The gump (this or a child) that held the keyboard when this gump was last hidden, while
     // it stays hidden; null once it is shown again. A message box opened over the hidden
@@ -324,6 +326,8 @@ protected:
 private:
     void Unlink();
     GumpRef m_keyboardGivenUp;
+    void GiveUpKeyboard();
+    void TakeKeyboardBack();
     // Whether the cell (minimizeCellX, minimizeCellY) is counted as used by this gump now: from
     // the minimise that took it to the restore (or close) that gives it back. The fields keep
     // the cell after a restore, so the next minimise knows where the gump sat.
