@@ -14,7 +14,9 @@
 #include "net/CClientSock.h"
 #include "net/LoginState.h"
 #include "net/ShardConnection.h"
+#include "platform/Window.h"
 #include "support/ShardClient.h"
+#include "support/testshard/TestShard.h"
 #include "support/datagen/DesktopFiles.h"
 #include "support/testshard/ShardMessages.h"
 #include "support/testshard/WorldMessages.h"
@@ -82,9 +84,10 @@ protected:
         ASSERT_TRUE(from.sendMessage(m));
         from.quietFor(80);
     }
-    void confirmLogin(kvtest::TestShard& from, uint32_t serial) {
+    void confirmLogin(kvtest::TestShard& from, uint32_t serial, uint16_t body = 0x190) {
         sm::Placement p;
         p.serial = serial;
+        p.body = body;
         p.x = 100;
         p.y = 100;
         send(from, sm::loginConfirm(p));
@@ -125,6 +128,51 @@ protected:
         send(from, sm::worldItem(item));
         return contentsOfTheBox();
     }
+    // The character's files, in the install folder.
+    const std::string aldric = "Desktop/acct/Home/Aldric/", brenna = "Desktop/acct/Far/Brenna/";
+    void write(const std::string& name, const std::string& bytes) {
+        const std::string path = data.folder() + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    std::string read(const std::string& name) const {
+        std::string bytes;
+        if (FILE* f = std::fopen((data.folder() + name).c_str(), "rb")) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+            std::fclose(f);
+        }
+        return bytes;
+    }
+    // Aldric's settings on Home and Brenna's on Far, each in its own folder, with the key
+    // names the macros need.
+    void writeCharacterFiles() {
+        ASSERT_TRUE(kvtest::writeKeyNames(data.folder()));
+        write(aldric + "kv.cfg", "CircleTransRadius=50\r\n");
+        write(brenna + "kv.cfg", "CircleTransRadius=90\r\n");
+    }
+    // Aldric chosen on Home's list, confirmed and in the world there (its files read).
+    void playAldricOnHome() {
+        std::strcpy(AcctID, "acct");
+        std::strcpy(ServerName, "Home");
+        std::strcpy(PlayerName, "Aldric");
+        DefaultChar = 0;
+        if (ShardConnection* home = ShardConnections::FindBySocket(homeSock)) ShardConnections::SetName(home, "Home");
+        std::strcpy(LoginState::characters[0].name, "Aldric");
+        LoginState::currentCharacterIndex = 0;
+        confirmLogin(shard, PLAYER);
+        send(shard, sm::loginComplete());
+    }
+    // Nothing under the other shard's name, and nothing in the working folder's own files.
+    void expectNothingUnderAWrongName() const {
+        for (const char* wrong : {"Desktop/acct/Home/Brenna", "Desktop/acct/Far/Aldric", "macros.txt", "skillgrp.mul",
+                                  "chardata.mul", "desktop.kv1"})
+            EXPECT_FALSE(std::filesystem::exists(data.folder() + wrong)) << wrong;
+    }
+
     static std::vector<uint32_t> contentsOfTheBox() {
         std::vector<uint32_t> serials;
         CObj* box = CObjectManager::FindObject(BANK);
@@ -180,10 +228,15 @@ TEST_F(ShardSwitch, TheBankBoxStaysForTheSameCharacterAndGoesWhereTheWorldIsAnot
     }
 }
 
-// A staff character's "con" of a shard already connected switches to it; one still logging in
-// is switched to at its login confirmation; the current one is only told about.
+// A staff character's "con" typed for a shard already connected switches to it; one still
+// logging in is switched to at its login confirmation; the current one is only told about.
 TEST_F(ShardSwitch, ConOfAConnectedShardSwitchesToItAtOnceOrOnceItsLoginIsConfirmed) {
-    confirmLogin(shard, PLAYER);
+    constexpr uint16_t STAFF_BODY = 987;
+    confirmLogin(shard, PLAYER, STAFF_BODY);
+    auto type = [&](const char* line) {
+        input.text(line);
+        input.key(plat::VK_RETURN);
+    };
     ShardConnection* away = connectFarShard(PLAYER);
     ASSERT_NE(away, nullptr);
     ShardConnections::SetName(away, "Far");
@@ -199,20 +252,20 @@ TEST_F(ShardSwitch, ConOfAConnectedShardSwitchesToItAtOnceOrOnceItsLoginIsConfir
         return std::string();
     };
 
-    CApp::ConnectToShard("far");
+    type(".con far");
     ASSERT_EQ(g_currentSocket, farSock);
     EXPECT_EQ(speechTo(far), "=tp (30 40 5)");
     EXPECT_EQ(ShardConnections::Count(), 2); // no third connection
 
     // Back home, then "con Far" while Far's connection is logging in again: the game stays
     // until Far confirms the login, then goes there.
-    CApp::ConnectToShard("Home");
+    type(".con Home");
     ASSERT_EQ(g_currentSocket, homeSock);
     farSock->SetLoggedIn(false);
-    CApp::ConnectToShard("Far");
+    type(".con Far");
     EXPECT_EQ(g_currentSocket, homeSock);
     EXPECT_TRUE(away->markedForSelection);
-    confirmLogin(far, PLAYER);
+    confirmLogin(far, PLAYER, STAFF_BODY);
     EXPECT_EQ(g_currentSocket, farSock);
     EXPECT_FALSE(away->markedForSelection);
     EXPECT_TRUE(farSock->IsLoggedIn());
@@ -220,7 +273,7 @@ TEST_F(ShardSwitch, ConOfAConnectedShardSwitchesToItAtOnceOrOnceItsLoginIsConfir
     EXPECT_EQ(world.player->x, 100);
 
     // The current shard: nothing changes.
-    CApp::ConnectToShard("Far");
+    type(".con Far");
     EXPECT_EQ(g_currentSocket, farSock);
     EXPECT_EQ(ShardConnections::Count(), 2);
 }
@@ -230,44 +283,13 @@ TEST_F(ShardSwitch, ConOfAConnectedShardSwitchesToItAtOnceOrOnceItsLoginIsConfir
 // read from its own; nothing goes under another's name or shard, nor into the shared files of
 // the working folder.
 TEST_F(ShardSwitch, TheCharacterLeftIsSavedAndTheNextReadUnderTheirOwnShardsAndNames) {
-    const std::string folder = data.folder();
-    ASSERT_TRUE(kvtest::writeKeyNames(folder));
-    auto write = [&](const std::string& name, const std::string& bytes) {
-        std::filesystem::create_directories(std::filesystem::path(folder + name).parent_path());
-        FILE* f = std::fopen((folder + name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    };
-    auto read = [&](const std::string& name) {
-        std::string bytes;
-        if (FILE* f = std::fopen((folder + name).c_str(), "rb")) {
-            char buffer[4096];
-            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
-            std::fclose(f);
-        }
-        return bytes;
-    };
-    auto exists = [&](const std::string& name) { return std::filesystem::exists(folder + name); };
-    const std::string aldric = "Desktop/acct/Home/Aldric/", brenna = "Desktop/acct/Far/Brenna/";
-    write(aldric + "kv.cfg", "CircleTransRadius=50\r\n");
+    writeCharacterFiles();
     write(aldric + "macros.txt", "F1 0 0 0\r\nSay aldric\r\n########\r\n");
-    write(brenna + "kv.cfg", "CircleTransRadius=90\r\n");
     write(brenna + "macros.txt", "F2 0 0 0\r\nSay brenna\r\n########\r\n");
     write(brenna + "desktop.kvs", kvtest::DesktopBytes(OTHER_CHARACTER).helpPosition(33, 44).bytes());
 
     // Aldric plays on Home; Brenna has entered the world on Far.
-    std::strcpy(AcctID, "acct");
-    std::strcpy(ServerName, "Home");
-    std::strcpy(PlayerName, "Aldric");
-    DefaultChar = 0;
-    ShardConnection* home = ShardConnections::FindBySocket(homeSock);
-    ASSERT_NE(home, nullptr);
-    ShardConnections::SetName(home, "Home");
-    std::strcpy(LoginState::characters[0].name, "Aldric");
-    LoginState::currentCharacterIndex = 0;
-    confirmLogin(shard, PLAYER);
-    send(shard, sm::loginComplete());
+    playAldricOnHome();
     ASSERT_EQ(CApp::MacroCount(), 1);
     EXPECT_EQ(CApp::macroList->actions[0].text, "aldric");
     ShardConnection* away = connectFarShard(OTHER_CHARACTER);
@@ -320,10 +342,34 @@ TEST_F(ShardSwitch, TheCharacterLeftIsSavedAndTheNextReadUnderTheirOwnShardsAndN
     EXPECT_EQ(CApp::macroList->actions[0].text, "aldric again");
     EXPECT_EQ(Desktop::state.helpX, 11);
 
-    // Nothing under the other shard's name, and nothing in the working folder's own files.
-    for (const char* wrong : {"Desktop/acct/Home/Brenna", "Desktop/acct/Far/Aldric", "macros.txt", "skillgrp.mul",
-                              "chardata.mul", "desktop.kv1"})
-        EXPECT_FALSE(exists(wrong)) << wrong;
+    expectNothingUnderAWrongName();
+}
+
+// The main connection is lost while an extra one is still logging in: the game goes there,
+// Aldric's files are saved under Home first, and the character that the extra shard's list
+// then plays is the one whose files its login complete reads, from Far.
+TEST_F(ShardSwitch, ALostMainConnectionHandsOverToAShardStillLoggingInWhichPlaysItsOwnCharacter) {
+    writeCharacterFiles();
+    playAldricOnHome();
+    ShardConnection* away = connectFarShard(OTHER_CHARACTER);
+    ASSERT_NE(away, nullptr);
+    ShardConnections::SetName(away, "Far");
+    farSock->SetLoggedIn(false);
+    farSock->SetSecondary(true);
+    CircleTransRadius = 70;
+
+    shard.reset();
+    ASSERT_TRUE(kvtest::pollUntil([this] { return g_currentSocket == farSock; }, [] { ShardConnections::PollAll(); }));
+    EXPECT_NE(read(aldric + "kv.cfg").find("CircleTransRadius=70"), std::string::npos);
+    EXPECT_STREQ(ServerName, "Far");
+    EXPECT_STREQ(PlayerName, ""); // not known before Far's list
+
+    send(far, sm::characterList({{"Brenna", ""}}, {}));
+    EXPECT_STREQ(PlayerName, "Brenna");
+    confirmLogin(far, OTHER_CHARACTER);
+    send(far, sm::loginComplete());
+    EXPECT_EQ(CircleTransRadius, 90);
+    expectNothingUnderAWrongName();
 }
 
 } // namespace
