@@ -772,8 +772,10 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
     }
     CClientSock* socket = askingSocket();
     if (socket != g_currentSocket) return;
-    // The character played here is this connection's: a switch away and back plays it again.
+    // The character played here is this connection's: a switch away and back plays it again,
+    // under this shard's name (the record has it from the shard's choice).
     if (rec) {
+        if (!rec->shardName && LoginState::shardName[0]) ShardConnections::SetName(rec, LoginState::shardName);
         std::copy(std::begin(LoginState::characters), std::end(LoginState::characters), rec->characters);
         rec->characterIndex = LoginState::currentCharacterIndex;
         rec->characterSlot = DefaultChar;
@@ -821,10 +823,13 @@ void HandleLoginComplete(const uint8_t*, int32_t) {
 
 void UseConnectionCharacter(const ShardConnection& c) {
     // The shard and the character name the character's files by (its folder under the
-    // shard's): the connection's own, empty while its character is not known yet, so that
-    // nothing of the character left is read or written under the next shard's name.
-    LoginState::CopyText(ServerName, sizeof ServerName, c.shardName ? c.shardName : "");
-    LoginState::CopyText(LoginState::shardName, sizeof LoginState::shardName, ServerName);
+    // shard's): the connection's own (a connection whose shard has no name yet keeps the
+    // current one's), the character's empty while it is not known yet, so that nothing of
+    // the character left is read or written under the next shard's name.
+    if (c.shardName) {
+        LoginState::CopyText(ServerName, sizeof ServerName, c.shardName);
+        LoginState::CopyText(LoginState::shardName, sizeof LoginState::shardName, c.shardName);
+    }
     LoginState::CopyText(PlayerName, sizeof PlayerName, c.characterName);
     if (c.characterIndex < 0) return;
     std::copy(std::begin(c.characters), std::end(c.characters), LoginState::characters);
