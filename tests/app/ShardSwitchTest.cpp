@@ -57,6 +57,7 @@ protected:
     CClientSock* homeSock = nullptr;
     CClientSock* farSock = nullptr;
     CInputWindow line;
+    const int32_t savedRadius = CircleTransRadius;
 
     void SetUp() override {
         inputWindow = &line;
@@ -76,6 +77,9 @@ protected:
         g_reconnectWanted = false;
         LoginState::Reset();
         AcctID[0] = ServerName[0] = PlayerName[0] = '\0';
+        DefaultChar = 0;
+        CircleTransRadius = savedRadius;
+        Desktop::Reset();
         far.setPump(nullptr);
         kvtest::disconnectClient(shard);
     }
