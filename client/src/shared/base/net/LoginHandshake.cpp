@@ -426,6 +426,10 @@ void HandleServerList(const uint8_t* message, int32_t length) {
     if (socket && socket->IsSecondary() && rec) {
         for (int i = 0; i < LoginState::serverCount; ++i) {
             if (rec->shardName && StrICmp(LoginState::servers[i].name, rec->shardName) == 0) {
+                // The connection goes by the shard's own name from here on, whatever the case
+                // it was typed in: the character's files are in the shard's folder, which a
+                // name spelt otherwise would not find (file names are case-sensitive here).
+                ShardConnections::SetName(rec, LoginState::servers[i].name);
                 uint8_t buffer[3];
                 MessageWriter m(buffer);
                 BuildSelectServerPacket(m, LoginState::servers[i].index);
