@@ -349,6 +349,41 @@ TEST_F(ShardSwitch, TheCharacterLeftIsSavedAndTheNextReadUnderTheirOwnShardsAndN
     expectNothingUnderAWrongName();
 }
 
+// The character switched to is the one its connection played, whatever another character's
+// lines say: the global settings (last written at Aldric's pick on Home's list) and a copy
+// started from them name Aldric and his slot. Read in the place of Brenna's own settings,
+// they would move her files into a folder of Aldric's on Far.
+TEST_F(ShardSwitch, TheNextCharacterKeepsItsNameAndSlotWhateverTheSettingsReadForItSay) {
+    ASSERT_TRUE(kvtest::writeKeyNames(data.folder()));
+    const std::string aldricsLines = "PlayerName=Aldric\r\nDefaultChar=0\r\n";
+    write("kv.cfg", aldricsLines);
+    write(aldric + "kv.cfg", aldricsLines);
+    playAldricOnHome();
+    ShardConnection* away = connectFarShard(OTHER_CHARACTER);
+    ASSERT_NE(away, nullptr);
+    ShardConnections::SetName(away, "Far");
+    std::strcpy(away->characterName, "Brenna");
+    std::strcpy(away->characters[2].name, "Brenna");
+    away->characterIndex = 2;
+    away->characterSlot = 2;
+    away->loginComplete = true;
+
+    for (const char* road : {"Brenna has no settings of her own: the global ones are read",
+                             "Brenna's copy was started from the global settings"}) {
+        SCOPED_TRACE(road);
+        CApp::SelectConnection(farSock->Handle());
+        ASSERT_EQ(g_currentSocket, farSock);
+        EXPECT_STREQ(PlayerName, "Brenna");
+        EXPECT_EQ(DefaultChar, 2);
+        CApp::SelectConnection(homeSock->Handle());
+        ASSERT_EQ(g_currentSocket, homeSock);
+        EXPECT_STREQ(PlayerName, "Aldric");
+        EXPECT_TRUE(std::filesystem::exists(data.folder() + brenna + "desktop.kvs"));
+        expectNothingUnderAWrongName();
+        write(brenna + "kv.cfg", aldricsLines);
+    }
+}
+
 // The main connection is lost while an extra one is still logging in: the game goes there,
 // Aldric's files are saved under Home first, and the character that the extra shard's list
 // then plays is the one whose files its login complete reads, from Far.
