@@ -170,6 +170,19 @@ protected:
         confirmLogin(shard, PLAYER);
         send(shard, sm::loginComplete());
     }
+    // Brenna, of slot `slot` on Far's list, has entered the world there (Far's login complete
+    // came), Aldric's connection still the current one.
+    ShardConnection* brennaInTheWorldOnFar(int32_t slot) {
+        ShardConnection* away = connectFarShard(OTHER_CHARACTER);
+        if (!away) return nullptr;
+        ShardConnections::SetName(away, "Far");
+        std::strcpy(away->characterName, "Brenna");
+        std::strcpy(away->characters[slot].name, "Brenna");
+        away->characterIndex = slot;
+        away->characterSlot = slot;
+        away->loginComplete = true;
+        return away;
+    }
     // Nothing under the other shard's name, and nothing in the working folder's own files.
     void expectNothingUnderAWrongName() const {
         for (const char* wrong : {"Desktop/acct/Home/Brenna", "Desktop/acct/Far/Aldric", "macros.txt", "skillgrp.mul",
@@ -296,14 +309,8 @@ TEST_F(ShardSwitch, TheCharacterLeftIsSavedAndTheNextReadUnderTheirOwnShardsAndN
     playAldricOnHome();
     ASSERT_EQ(CApp::MacroCount(), 1);
     EXPECT_EQ(CApp::macroList->actions[0].text, "aldric");
-    ShardConnection* away = connectFarShard(OTHER_CHARACTER);
+    ShardConnection* away = brennaInTheWorldOnFar(0);
     ASSERT_NE(away, nullptr);
-    ShardConnections::SetName(away, "Far");
-    std::strcpy(away->characterName, "Brenna");
-    std::strcpy(away->characters[0].name, "Brenna");
-    away->characterIndex = 0;
-    away->characterSlot = 0;
-    away->loginComplete = true;
     away->x = 102, away->y = 101;
 
     // Aldric changes a setting, a macro and the help popup's place.
@@ -359,14 +366,7 @@ TEST_F(ShardSwitch, TheNextCharacterKeepsItsNameAndSlotWhateverTheSettingsReadFo
     write("kv.cfg", aldricsLines);
     write(aldric + "kv.cfg", aldricsLines);
     playAldricOnHome();
-    ShardConnection* away = connectFarShard(OTHER_CHARACTER);
-    ASSERT_NE(away, nullptr);
-    ShardConnections::SetName(away, "Far");
-    std::strcpy(away->characterName, "Brenna");
-    std::strcpy(away->characters[2].name, "Brenna");
-    away->characterIndex = 2;
-    away->characterSlot = 2;
-    away->loginComplete = true;
+    ASSERT_NE(brennaInTheWorldOnFar(2), nullptr);
 
     for (const char* road : {"Brenna has no settings of her own: the global ones are read",
                              "Brenna's copy was started from the global settings"}) {
