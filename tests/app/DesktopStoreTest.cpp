@@ -37,6 +37,7 @@
 #include "support/ui/PlayerWindowData.h"
 #include "support/ui/PlayerWorld.h"
 #include "ui/CButtonGump.h"
+#include "ingame/CBarkGump.h"
 #include "ui/CGump.h"
 #include "ui/CGumpManager.h"
 #include "ui/Desktop.h"
@@ -47,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -459,7 +461,7 @@ TEST_F(DesktopStoreTest, ThePaperdollAndSkillsWindowsTakeTheirSavedPlacesOnce) {
 TEST_F(DesktopStoreTest, ThePaperdollsHelpAsksForHelpAndLogOutSavesThenAsks) {
     static int saves;
     saves = 0;
-    desktopHooks.saveDesktop = [] { ++saves; };
+    desktopHooks.saveDesktop = [] { return ++saves > 0; };
     auto* doll = new CPaperdollGump(0, 0, nullptr, world.player, "", 0);
     CGump::Link(doll, nullptr);
     auto button = [&](int32_t art) -> CButtonGump* {
@@ -488,7 +490,7 @@ TEST_F(DesktopStoreTest, ThePaperdollsHelpAsksForHelpAndLogOutSavesThenAsks) {
 TEST_F(DesktopStoreTest, OnlyTheSaveThatEndsTheSessionEmptiesTheMailTables) {
     static int saves;
     saves = 0;
-    desktopHooks.saveDesktop = [] { ++saves; };
+    desktopHooks.saveDesktop = [] { return ++saves > 0; };
     ParseMessageList(u"5\nTo: <a@b> \"Ann\"\nREAD: 0\n");
     ParseAddressBook(u"<a@b> \"Ann\" ()\n");
     ASSERT_EQ(MessageCount(), 1);
@@ -548,6 +550,33 @@ TEST_F(MacroActionTest, EachActionSendsItsMessage) {
         EXPECT_EQ(received(), c.sent) << c.code;
     }
     LastTarget::set = false;
+}
+
+// The SaveDesktop action says the desktop is saved only when its file was written: a file
+// that cannot be replaced (here a folder stands in its place) is told as not saved.
+TEST_F(MacroActionTest, SaveDesktopSaysDoneOnlyWhenTheFileWasWritten) {
+    MacroActions::Install();
+    auto bark = [] {
+        std::string text;
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+            if (g->IsAlive() && g->IsBark()) text = static_cast<CBarkGump*>(g)->text();
+        return text;
+    };
+    const std::string slotFile = data.folder() + "desktop.kv1";
+    ASSERT_TRUE(CObjectManager::PlayerInWorld());
+    EXPECT_EQ(run(CApp::MACRO_SAVEDESKTOP), 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(slotFile));
+    EXPECT_EQ(bark(), "Done saving desktop.");
+    CGumpManager::CloseAllGumps();
+    CGumpManager::FreeClosedGumps();
+
+    std::filesystem::remove(slotFile);
+    std::filesystem::create_directory(slotFile);
+    EXPECT_EQ(run(CApp::MACRO_SAVEDESKTOP), 1);
+    EXPECT_EQ(bark(), "The desktop could not be saved.");
+    CGumpManager::CloseAllGumps();
+    CGumpManager::FreeClosedGumps();
+    std::filesystem::remove(slotFile);
 }
 
 // AllNames asks for the names of the mobiles and corpses drawn on the game view, not of every

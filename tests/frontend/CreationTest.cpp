@@ -788,6 +788,8 @@ TEST_F(Creation, TheNewCharactersIndexAndCity) {
             EXPECT_EQ(FrontEnd::creation.slot, uint32_t(k.wantIndex));
             EXPECT_EQ(FrontEnd::creation.startCity, k.wantCity);
             EXPECT_EQ(g_saved, (std::vector<std::string>{"PlayerName=Ann", "DefaultChar=" + std::to_string(k.wantIndex)}));
+            // The slot played is the new one's at once, not only once the settings are read.
+            EXPECT_EQ(DefaultChar, k.wantIndex);
             EXPECT_EQ(std::string(LoginState::characters[k.wantIndex].name), "Ann");
         } else {
             EXPECT_TRUE(g_saved.empty());
@@ -799,6 +801,7 @@ TEST_F(Creation, TheNewCharactersIndexAndCity) {
         CGumpManager::waitingGump = nullptr;
         FrontEnd::creationGump = FrontEnd::startCityGump = nullptr;
     }
+    DefaultChar = 0;
 }
 
 TEST_F(Creation, BackArrowsKeepEveryChoice) {

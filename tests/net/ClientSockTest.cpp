@@ -38,7 +38,7 @@ struct Seen {
     std::vector<std::string> systemMessages;
     int verifyAccount = 0;
     int connectionLostGump = 0;
-    int clearWorld = 0;
+    int switches = 0;
     ShardConnection* switchedTo = nullptr;
 };
 Seen* g_seen = nullptr;
@@ -466,7 +466,7 @@ TEST_F(ClientSockTest, AResetAndAnOrderlyCloseAreBothADisconnect) {
     EXPECT_EQ(ShardConnections::First()->socket, sock);
     EXPECT_EQ(seen.systemMessages, std::vector<std::string>{"33/3 Disconnected from Other!"});
     EXPECT_EQ(g_oldConnection, second);
-    EXPECT_EQ(seen.clearWorld, 0); // not the main connection: no switch
+    EXPECT_EQ(seen.switches, 0); // not the main connection: no switch
 }
 
 TEST_F(ClientSockTest, SendingToAVanishedPeerIsADisconnectNotASignal) {
@@ -513,14 +513,14 @@ TEST_F(ClientSockTest, LostMainConnectionSwitchesToTheNextOne) {
     kvtest::TestShard other;
     CClientSock* second = connectNew(other, "Other");
     ASSERT_NE(second, nullptr);
-    netHooks.clearWorldForSwitch = [] { ++g_seen->clearWorld; };
-    netHooks.switchServer = [](ShardConnection* c) {
+    netHooks.switchConnection = [](ShardConnection* c) {
+        ++g_seen->switches;
         g_seen->switchedTo = c;
         g_currentSocket = c->socket;
     };
     shard.reset();
     ASSERT_TRUE(kvtest::pollUntil([] { return ShardConnections::Count() == 1; }, pollAll));
-    EXPECT_EQ(seen.clearWorld, 1);
+    EXPECT_EQ(seen.switches, 1);
     ASSERT_NE(seen.switchedTo, nullptr);
     EXPECT_EQ(seen.switchedTo->socket, second);
     EXPECT_EQ(g_currentSocket, second);

@@ -256,9 +256,11 @@ TEST_F(LoginHandshakeTest, ExtraConnectionChoosesItsShardByName) {
     deliver(sm::serverList(1, {sm::Server{5, "Near", 0, 0, 1}, sm::Server{9, "far shard", 0, 0, 1}}), record);
     EXPECT_EQ(next(other), (Bytes{0xA0, 0x00, 0x09}));
     EXPECT_TRUE(only(calls, "shard").empty()) << "no shard choice for an extra connection";
+    // The connection takes the shard's own spelling, the name of its characters' folder.
+    EXPECT_STREQ(record->shardName, "far shard");
 
     deliver(sm::serverList(1, {sm::Server{5, "Near", 0, 0, 1}}), record);
-    EXPECT_TRUE(has(calls, "system 33 Far Shard is not in the server list!"));
+    EXPECT_TRUE(has(calls, "system 33 far shard is not in the server list!"));
     EXPECT_EQ(ShardConnections::FindBySocket(extra), nullptr);
     EXPECT_FALSE(extra->IsOpen());
     EXPECT_EQ(g_oldConnection, extra);

@@ -1,5 +1,7 @@
 #include "support/ui/UiData.h"
 
+#include "core/FileManager.h"
+
 #include "support/DataCache.h"
 #include "support/datagen/CursorArt.h"
 #include "support/datagen/WorldArt.h"
@@ -17,6 +19,13 @@ UiDataFolder::UiDataFolder(const GumpArtWriter& gumps, bool cursors, void (*item
     openDataFolder(m_dir.path());
 }
 
-UiDataFolder::~UiDataFolder() { closeDataFolder(); }
+UiDataFolder::~UiDataFolder() {
+    closeDataFolder();
+    // The folder goes: the file manager forgets the files it opened there (a character's
+    // files a test saved), whose names would otherwise lead a later open to a file that is
+    // gone.
+    FileManager::shutdown();
+    FileManager::startup();
+}
 
 } // namespace kvtest

@@ -110,7 +110,7 @@ void installInputWindow() {
         *hue = CApp::emoteHue;
         *font = CApp::emoteFont;
     };
-    h.connectToShard = [](const char* name) { CApp::OpenShardConnection(name); };
+    h.connectToShard = CApp::ConnectToShard;
     h.closeChosenConnection = CApp::CloseChosenConnection;
     h.selectConnection = [] { CApp::SelectConnection(-1); };
 }

@@ -643,6 +643,11 @@ void EndSession() {
         // the next would carry them (a switch puts back the keys saved for the shard it goes to).
         for (int32_t i = 0; i < CPlayerMobile::WALK_KEYS; ++i) player->SetWalkKey(0, i);
     }
+    // world/: the bank box and the trade box the player wears. The next world (another
+    // shard's, this one's after a new login, or another character's) is another's: the world
+    // reset would keep them, and an object of it with a box's serial would be found with the
+    // old world's items in it.
+    CObjectManager::ReleaseKeptLayers();
 }
 
 void LoadPlayerFile() {

@@ -461,14 +461,16 @@ DesktopFile Collect() {
     return file;
 }
 
-void Save() {
-    if (!AppState::inWorld || !CObjectManager::PlayerInWorld()) return;
+bool Save() {
+    if (!AppState::inWorld || !CObjectManager::PlayerInWorld()) return true;
     const std::string bytes = WriteDesktopFile(Collect());
     // A failed write keeps the old file; the macros and settings are saved either way.
-    if (!writeDesktopBytes(bytes)) KVReport::error("CGumpManager::SaveDesktop: the desktop could not be written.\n");
+    const bool written = writeDesktopBytes(bytes);
+    if (!written) KVReport::error("CGumpManager::SaveDesktop: the desktop could not be written.\n");
     CApp::SaveMacros();
     uiHooks.saveSkillGroups();
     SaveConfigOptions();
+    return written;
 }
 
 void SaveAtExit() {

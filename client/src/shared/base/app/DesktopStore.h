@@ -14,8 +14,9 @@ namespace DesktopStore {
 DesktopFile Collect();
 // Writes the desktop (nothing unless the player is in the world): the character's
 // desktop.kvs (its folders made), or the slot file without a character folder; then the
-// macros, skill groups and settings. A failed write is logged and keeps the old file.
-void Save();
+// macros, skill groups and settings. A failed write is logged and keeps the old file, and
+// the answer is false.
+bool Save();
 // The save that ends the session (quit, the main window closing): the desktop saved, then, when it ran,
 // the messenger's address book and message table are emptied. The other saves (Apply, the
 // SaveDesktop macro, the quit question) keep them: the mail windows stay open after those,

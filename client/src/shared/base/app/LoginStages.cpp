@@ -262,13 +262,48 @@ void SelectConnection(int32_t handle) {
     for (ShardConnection* c : ShardConnections::List()) {
         if (c->socket && c->socket->Handle() == handle) {
             if (c->socket == g_currentSocket) return;
-            // What the shard left started or asked for would be answered to the next one.
-            EndSession();
-            ClearWorldForSwitch();
-            SwitchServer(c);
+            SwitchConnection(c);
             return;
         }
     }
+}
+
+void SwitchConnection(ShardConnection* c) {
+    if (!c) return;
+    // The character left: its place on the shard left, for the way back, and its files
+    // (desktop, macros, skill groups, settings) under its own shard and name, while its
+    // windows are still open.
+    SaveConnectionState();
+    CGumpManager::SaveDesktop();
+    // What the shard left started or asked for would be answered to the next one.
+    EndSession();
+    ClearWorldForSwitch();
+    SwitchServer(c);
+    // The player stands where it was on that shard (its login confirmation, or the last switch
+    // away, saved the place) until the shard's answer to the speech moves it: out of the world,
+    // its files would not be saved at the next switch nor at the quit.
+    if (CPlayerMobile* player = CObjectManager::GetPlayer(); player && c->socket && c->socket->IsLoggedIn()) {
+        player->direction = c->direction;
+        player->PlaceAt(c->x, c->y, c->z);
+        MapManager::SetCenter(c->x, c->y, c->z, c->facet);
+    }
+    // The next character's files, from its own shard's folder: at once when it has entered
+    // the world there; otherwise its login complete, which now comes on the current
+    // connection, reads them.
+    if (c->loginComplete) LoginHandshake::FinishLogin();
+}
+
+void ConnectToShard(const char* shardName) {
+    if (!shardName) return;
+    for (ShardConnection* c : ShardConnections::List()) {
+        if (!c->shardName || !c->socket || StrICmp(c->shardName, shardName) != 0) continue;
+        if (c->socket == g_currentSocket) hooks().showSystemMessage(0, 3, "You are already connected to that shard!");
+        else if (c->socket->IsLoggedIn()) SwitchConnection(c);
+        // Still logging in: the game goes there at its login confirmation.
+        else c->markedForSelection = true;
+        return;
+    }
+    OpenShardConnection(shardName);
 }
 
 void CloseChosenConnection() {
@@ -430,8 +465,7 @@ void LinkLoginServices() {
     n.verifyAccount = [] {
         VerifyAccount(LoginState::accountName, LoginState::password, static_cast<uint8_t>(NextLoginKey));
     };
-    n.clearWorldForSwitch = ClearWorldForSwitch;
-    n.switchServer = SwitchServer;
+    n.switchConnection = SwitchConnection;
     n.waitingGumpShown = FrontEnd::WaitingGumpShown;
     n.errorBoxShown = FrontEnd::ErrorBoxShown;
 }

@@ -27,6 +27,9 @@ void CreateCharacter();
 
 // Extra connections of staff characters.
 void OpenShardConnection(const char* shardName);
+// The typed "con": a shard already connected is switched to (one still logging in is once
+// its login is confirmed); another gets a connection of its own (OpenShardConnection).
+void ConnectToShard(const char* shardName);
 // One item of the connection menu; ids are socket handles plus 1 (0 = dismissed).
 struct ConnectionMenuItem {
     int32_t id;
@@ -49,6 +52,11 @@ void CloseChosenConnection();
 void SaveConnectionState();
 void ClearWorldForSwitch();
 void SwitchServer(ShardConnection* connection);
+// The switch to another connection, for every road to it (the connection menu, a lost main
+// connection, "con", a marked connection's login confirmation): the character left saved
+// (its place and its files), the session ended and the world cleared, SwitchServer, and the
+// next character's files read once it is in the world there.
+void SwitchConnection(ShardConnection* connection);
 
 // Fills the hook tables of the network layer with the application's and the front end's
 // services (called once at start-up).

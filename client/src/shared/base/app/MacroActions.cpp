@@ -338,8 +338,8 @@ int32_t Execute(CApp::Macro* macro, int32_t index) {
         systemBark(AlwaysRun ? "Always Run is now on." : "Always Run is now off.");
         return 1;
     case CApp::MACRO_SAVEDESKTOP:
-        CGumpManager::SaveDesktop();
-        systemBark("Done saving desktop.");
+        // A desktop that could not be written is not said to be saved.
+        systemBark(CGumpManager::SaveDesktop() ? "Done saving desktop." : "The desktop could not be saved.");
         return 1;
     case CApp::MACRO_KILLGUMPOPEN:
         ClearGumpRequestQueue();

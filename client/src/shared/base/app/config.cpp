@@ -99,11 +99,15 @@ void addServer(ServerAddress* table, int32_t& count, const char* value) {
     ++count;
 }
 
-// Ids not applied while the per-character copy is read.
+// Ids not applied while the per-character copy is read. The character read is the one
+// already named (its name chose the folder, its slot was chosen with it): the lines read for
+// it may be another's (the global file read in the place of a missing copy, or a copy started
+// from the global file, hold the last character chosen on a list), and their name would move
+// the character's files into another character's folder.
 bool perCharacterSkipped(int id) {
     return id == CFG_FullScreen || id == CFG_RememberAcctPW || id == CFG_GlobalQueue || id == CFG_AcctPassword ||
            id == CFG_NextLoginKey || (id >= CFG_TranslationServer && id <= CFG_TranslationServerSystranDocumentType) ||
-           id == CFG_NumPassTries;
+           id == CFG_NumPassTries || id == CFG_PlayerName || id == CFG_DefaultChar;
 }
 
 // Ids whose lines the writers keep out of the per-character copy and out of every file

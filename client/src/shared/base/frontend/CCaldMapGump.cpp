@@ -2,6 +2,7 @@
 
 #include "core/CUnicodeString.h"
 #include "core/KVReport.h"
+#include "core/Settings.h"
 #include "frontend/CCharCreationGump.h"
 #include "frontend/CLoginGump.h"
 #include "frontend/FrontEndDraw.h"
@@ -225,6 +226,9 @@ void CityChoiceOkCallback(CGump* g) {
     r.slot = uint32_t(index);
     r.shardIndex = uint8_t(FrontEnd::currentShardId);
     LoginState::currentCharacterIndex = index;
+    // The new character's slot is the one played from here on, as its name is (the login's
+    // reading of the character's settings leaves both as they are).
+    DefaultChar = index;
     if (index < LoginState::CHARACTER_SLOTS)
         LoginState::CopyText(LoginState::characters[index].name, sizeof LoginState::characters[index].name, r.name);
     frontEndHooks.saveSetting(FrontEndSetting::PlayerName, r.name, false);

@@ -345,13 +345,12 @@ void CClientSock::OnDisconnect(const char*) {
 
         if (this != g_currentSocket) return;
         // What the lost main connection started or asked for ends with it, before another
-        // connection takes over or a new one is made.
-        netHooks.endSession();
+        // connection takes over (the switch ends it) or a new one is made.
         if (ShardConnections::Count() > 0) {
-            netHooks.clearWorldForSwitch();
-            netHooks.switchServer(ShardConnections::First());
+            netHooks.switchConnection(ShardConnections::First());
             return;
         }
+        netHooks.endSession();
     }
     // The login goes back to its login-server half with the main connection: a game login
     // sent on the lost one no longer names the shard in titles, and an older-form list of

@@ -251,10 +251,10 @@ void playOnExtraConnection(ShardConnection* r) {
     BuildPlayCharacterPacket(m, LoginState::accountName, static_cast<uint32_t>(first),
                              g_currentSocket ? g_currentSocket->LocalAddress() : 0);
     send(r->socket, m);
-    if (!g_currentSocket || !g_currentSocket->IsOpen()) {
-        g_currentSocket = r->socket;
-        UseConnectionCharacter(*r);
-    }
+    if (!g_currentSocket || !g_currentSocket->IsOpen()) g_currentSocket = r->socket;
+    // The current connection's character (this one's since it took a closed main connection's
+    // place, or since a switch to it before its list came) is the one played.
+    if (g_currentSocket == r->socket) UseConnectionCharacter(*r);
     char text[256];
     std::snprintf(text, sizeof text, "Connected to %s with %s", r->shardName ? r->shardName : "", r->characterName);
     hooks().showSystemMessage(0, 3, text);
@@ -465,6 +465,10 @@ void HandleServerList(const uint8_t* message, int32_t length) {
     if (socket && socket->IsSecondary() && rec) {
         for (int i = 0; i < LoginState::serverCount; ++i) {
             if (rec->shardName && StrICmp(LoginState::servers[i].name, rec->shardName) == 0) {
+                // The connection goes by the shard's own name from here on, whatever the case
+                // it was typed in: the character's files are in the shard's folder, which a
+                // name spelt otherwise would not find (file names are case-sensitive here).
+                ShardConnections::SetName(rec, LoginState::servers[i].name);
                 uint8_t buffer[3];
                 MessageWriter m(buffer);
                 BuildSelectServerPacket(m, LoginState::servers[i].index);
@@ -802,17 +806,26 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
         // The main connection's character is the one chosen on the character list.
         if (!rec->characterName[0]) LoginState::CopyText(rec->characterName, sizeof rec->characterName, PlayerName);
         if (rec->socket) rec->socket->SetLoggedIn(true);
-        if (rec->markedForSelection && rec->socket) hooks().selectConnection(rec->socket->Handle());
+        if (rec->markedForSelection && rec->socket) {
+            rec->markedForSelection = false;
+            hooks().selectConnection(rec->socket->Handle());
+        }
     }
     CClientSock* socket = askingSocket();
     if (socket != g_currentSocket) return;
-    // The character played here is this connection's: a switch away and back plays it again.
+    // The character played here is this connection's: a switch away and back plays it again,
+    // under this shard's name (the record has it from the shard's choice).
     if (rec) {
+        if (!rec->shardName && LoginState::shardName[0]) ShardConnections::SetName(rec, LoginState::shardName);
         std::copy(std::begin(LoginState::characters), std::end(LoginState::characters), rec->characters);
         rec->characterIndex = LoginState::currentCharacterIndex;
         rec->characterSlot = DefaultChar;
     }
 
+    // Another character's login confirmation on this connection is another's world: the bank
+    // box and trade box of the one before go (the reset keeps them for a second confirmation
+    // of the same character).
+    if (serial != CObjectManager::PlayerSerial()) CObjectManager::ReleaseKeptLayers();
     // The player is the new character before the old world goes: the reset keeps it.
     MapManager::SetAreaBounds(areaX, areaY, areaWidth, areaHeight);
     CObjectManager::SetPlayerSerial(serial);
@@ -837,8 +850,10 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
 }
 
 void HandleLoginComplete(const uint8_t*, int32_t) {
+    if (ShardConnection* rec = record()) rec->loginComplete = true;
     // The world entered is the main connection's: an extra connection's login complete would
-    // close every window and load the desktop again in the middle of play.
+    // close every window and load the desktop again in the middle of play (a switch to it
+    // reads its character's files then).
     if (askingSocket() != g_currentSocket) {
         KVReport::message("LoginHandshake::HandleLoginComplete: login complete on an extra shard connection\n");
         return;
@@ -848,7 +863,15 @@ void HandleLoginComplete(const uint8_t*, int32_t) {
 }
 
 void UseConnectionCharacter(const ShardConnection& c) {
-    if (c.characterName[0]) LoginState::CopyText(PlayerName, sizeof PlayerName, c.characterName);
+    // The shard and the character name the character's files by (its folder under the
+    // shard's): the connection's own (a connection whose shard has no name yet keeps the
+    // current one's), the character's empty while it is not known yet, so that nothing of
+    // the character left is read or written under the next shard's name.
+    if (c.shardName) {
+        LoginState::CopyText(ServerName, sizeof ServerName, c.shardName);
+        LoginState::CopyText(LoginState::shardName, sizeof LoginState::shardName, c.shardName);
+    }
+    LoginState::CopyText(PlayerName, sizeof PlayerName, c.characterName);
     if (c.characterIndex < 0) return;
     std::copy(std::begin(c.characters), std::end(c.characters), LoginState::characters);
     LoginState::currentCharacterIndex = c.characterIndex;

@@ -53,9 +53,10 @@ PingServers::ServerList& PingList();
 // The enter-world routine (login complete, and the front end after a desktop restore).
 void FinishLogin();
 
-// The character played on a connection becomes the one played: its name, its list and
-// its index there, its slot (the settings' DefaultChar) and that slot's text hues. A
-// connection on which none was played yet changes nothing but the name it has.
+// The character played on a connection becomes the one played: the shard's name and its
+// own (the folder of its files), its list and its index there, its slot (the settings'
+// DefaultChar) and that slot's text hues. A connection on which none was played yet leaves
+// the character name empty and changes nothing after it.
 void UseConnectionCharacter(const ShardConnection& connection);
 
 // The distance of a server in time zone `zone` from a client in `client`.

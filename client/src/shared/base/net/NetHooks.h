@@ -16,13 +16,14 @@ struct NetHooks {
     void (*showSystemMessage)(int32_t hue, int32_t font, const char* text) = [](int32_t, int32_t, const char*) {
         HookNotWired("NetHooks::showSystemMessage");
     };
-    // CApp::ClearWorldForSwitch and CApp::SwitchServer.
-    void (*clearWorldForSwitch)() = [] { HookNotWired("NetHooks::clearWorldForSwitch"); };
-    void (*switchServer)(ShardConnection* connection) = [](ShardConnection*) {
-        HookNotWired("NetHooks::switchServer");
+    // CApp::SwitchConnection: the game goes to another connection when the main one is lost
+    // (the character left saved, the session ended, the world cleared, the next character's
+    // files read).
+    void (*switchConnection)(ShardConnection* connection) = [](ShardConnection*) {
+        HookNotWired("NetHooks::switchConnection");
     };
     // CApp::EndSession: what the main connection started or asked for ends with it (run
-    // once when it is lost, before the switch to another connection or the reconnect).
+    // once when it is lost and no other connection takes over, before the reconnect).
     void (*endSession)() = [] { HookNotWired("NetHooks::endSession"); };
     // True while a waiting gump is shown.
     bool (*waitingGumpShown)() = [] {
@@ -62,8 +63,7 @@ struct NetHooks {
     template <class Visit>
     static constexpr void entries(Visit&& visit) {
         visit("showSystemMessage", &NetHooks::showSystemMessage);
-        visit("clearWorldForSwitch", &NetHooks::clearWorldForSwitch);
-        visit("switchServer", &NetHooks::switchServer);
+        visit("switchConnection", &NetHooks::switchConnection);
         visit("endSession", &NetHooks::endSession);
         visit("waitingGumpShown", &NetHooks::waitingGumpShown);
         visit("errorBoxShown", &NetHooks::errorBoxShown);

@@ -46,8 +46,12 @@ struct ShardConnection {
     uint32_t walkKeys[5] = {};
     std::set<uint32_t> markedSerials;
     int32_t closeFlag = 0;
-    // Set to have the login confirmation on this connection switch the game to it.
+    // Set when "con" names this shard while its connection is still logging in: its login
+    // confirmation switches the game to it.
     bool markedForSelection = false;
+    // The shard's login complete (0x55) came: its character has entered the world there, so
+    // a switch to it reads that character's files at once (else its login complete does).
+    bool loginComplete = false;
 };
 
 namespace ShardConnections {

@@ -350,7 +350,7 @@ void shutdown() {
     DeleteBackBufferDIB();
 }
 
-void SaveDesktop() { desktopHooks.saveDesktop(); }
+bool SaveDesktop() { return desktopHooks.saveDesktop(); }
 
 int32_t LoadDesktop() { return desktopHooks.loadDesktop(); }
 

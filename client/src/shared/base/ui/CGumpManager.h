@@ -57,9 +57,10 @@ extern CGump* errorBoxGump;
 
 void startup();
 void shutdown();
-// Writes the current character's desktop (nothing while the player is not in the world),
-// and reads it back at login: the number of windows still waiting for their place.
-void SaveDesktop();
+// Writes the current character's desktop (nothing while the player is not in the world;
+// false when its file could not be written), and reads it back at login: the number of
+// windows still waiting for their place.
+bool SaveDesktop();
 int32_t LoadDesktop();
 // Remakes the back buffer (and with it the save buffer) and marks it ready.
 void CreateTextDC();

@@ -147,9 +147,13 @@ void ClearGumpRequestQueue();
 
 // What the restore asks of the layers above.
 struct DesktopHooks {
-    // Writes the character's desktop, and reads it back returning the number of pending
-    // placements (CGumpManager::SaveDesktop and LoadDesktop).
-    void (*saveDesktop)() = [] { HookNotWired("DesktopHooks::saveDesktop"); };
+    // Writes the character's desktop (false when its file could not be written), and reads
+    // it back returning the number of pending placements (CGumpManager::SaveDesktop and
+    // LoadDesktop).
+    bool (*saveDesktop)() = [] {
+        HookNotWired("DesktopHooks::saveDesktop");
+        return false;
+    };
     int32_t (*loadDesktop)() = [] {
         HookNotWired("DesktopHooks::loadDesktop");
         return 0;

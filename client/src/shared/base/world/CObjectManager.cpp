@@ -332,6 +332,13 @@ void ClearSavedTexts() { g_saved.clear(); }
 
 // ---- server switch ---------------------------------------------------------------------
 
+// Layers 26 to 29 (the bank box, the trade box and what they hold) stay through the reset:
+// a reset within one session of one character (its second login confirmation on the same
+// connection) is the same world, whose boxes are still what they were. Where the next world
+// is another's, ReleaseKeptLayers has let them go first (the session's end: a switch, a lost
+// connection, the main menu; the login confirmation of another character): an object of the
+// next world with a box's serial would otherwise be found with the old world's items in it.
+// The server sends the box again when it is opened.
 void RemoveAllButPlayer() {
     if (g_player) {
         if (!g_player->notInWorld) g_player->RemoveFromWorld();
@@ -367,6 +374,12 @@ void RemoveAllButPlayer() {
         release(top);
         o = registry.head;
     }
+}
+
+void ReleaseKeptLayers() {
+    if (!g_player) return;
+    for (int32_t l = 26; l < CMobile::LAYERS; ++l)
+        if (CDynamicObj* worn = g_player->layers[l]) worn->Release();
 }
 
 CObj* GetObjectAt(int32_t x, int32_t y, int32_t z) {

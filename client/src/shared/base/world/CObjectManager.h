@@ -74,9 +74,12 @@ void AgeSavedOverheadTexts();
 int32_t SavedTextCount();
 void ClearSavedTexts();
 
-// Releases everything but the player and what it wears in layers 26 to 29 (a server
-// switch), the registered objects out of the world included.
+// Releases everything but the player and what it wears in layers 26 to 29, the registered
+// objects out of the world included (every world reset).
 void RemoveAllButPlayer();
+// Releases what the player wears in layers 26 to 29 (the bank box, the trade box and what
+// they hold): where the next world is another's (the session's end, another character).
+void ReleaseKeptLayers();
 
 // The newest object of the world list at (x, y) whose height span holds z, or null.
 CObj* GetObjectAt(int32_t x, int32_t y, int32_t z);
