@@ -746,6 +746,8 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
         PacketManager::DropShortMessage("LoginHandshake", "HandleLoginConfirm", length);
         return;
     }
+    // No world is entered at a cell that is not on the map.
+    if (!PacketManager::CellOnMap("LoginHandshake", "HandleLoginConfirm", x, y)) return;
 
     DropOldConnection();
     char title[256];

@@ -201,7 +201,13 @@ int32_t seamShift(int32_t d, int32_t size) {
 
 } // namespace
 
-void SetCenter(int32_t x, int32_t y, int32_t z, int32_t area) {
+bool SetCenter(int32_t x, int32_t y, int32_t z, int32_t area) {
+    // Draw items keep their cells in 16 bits and the frame is loaded around the centre: a
+    // centre off the map would never find its land again and shift the world at every step.
+    if (x != -1 && !InMap(x, y)) {
+        KVReport::error("MapManager::SetCenter: (%d, %d) is not on the map; the centre stays\n", int(x), int(y));
+        return false;
+    }
     RedrawAll();
     if (x != -1) {
         // A jump over the seam of the wrapping part (a teleport a few cells across it) keeps
@@ -225,6 +231,12 @@ void SetCenter(int32_t x, int32_t y, int32_t z, int32_t area) {
         LoadArea();
         worldHooks.deleteAllEffects();
     }
+    return true;
+}
+
+bool InCentrePart(int32_t x, int32_t y) {
+    if (g_centerX < WRAP_WIDTH) return true;
+    return x >= WRAP_WIDTH && x < MAP_WIDTH && y >= 0 && y < MAP_HEIGHT;
 }
 
 void ToFrame(int32_t& x, int32_t& y) {
@@ -243,6 +255,12 @@ void ToMapCell(int32_t& x, int32_t& y) {
 
 void MoveCenter(int32_t dx, int32_t dy, int32_t z) {
     if (g_centerX >= WRAP_WIDTH) {
+        if (!InCentrePart(g_centerX + dx, g_centerY + dy)) {
+            KVReport::error("MapManager::MoveCenter: a step from (%d, %d) by (%d, %d) leaves the map's eastern part; "
+                            "refused\n",
+                            int(g_centerX), int(g_centerY), int(dx), int(dy));
+            return;
+        }
         g_centerX += dx;
         g_centerY += dy;
     } else {

@@ -13,8 +13,16 @@ void startup();
 void shutdown();
 // Forgets the loaded area and empties every draw-list cell.
 void Reset();
-void SetCenter(int32_t x, int32_t y, int32_t z, int32_t area);
+// A centre off the map (x outside 0..6143 or y outside 0..4095) is refused with a report and
+// changes nothing: false. An x of -1 stores the area alone.
+bool SetCenter(int32_t x, int32_t y, int32_t z, int32_t area);
+// A step of the centre; one that would leave the eastern part (which ends at its edges) is
+// refused with a report and changes nothing.
 void MoveCenter(int32_t dx, int32_t dy, int32_t z);
+// Whether a cell of the centre's frame lies on the map in the centre's part, so that a step
+// may reach it: around a centre in the wrapping part every cell does (the part wraps); the
+// eastern part ends at its edges and does not meet the wrapping part.
+bool InCentrePart(int32_t x, int32_t y);
 void LoadArea();
 void LoadStatics();
 // Forgets the loaded statics window, so that the next load rebuilds it.

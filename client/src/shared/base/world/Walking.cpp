@@ -190,6 +190,8 @@ bool ResolveStep(int32_t& direction, int32_t& newZ, int32_t test) {
     auto test1 = [&](int32_t dir, int32_t& z1) {
         int32_t tx, ty;
         target(dir, tx, ty);
+        // No step leaves the map: the eastern part ends at its edges.
+        if (!MapManager::InCentrePart(tx, ty)) return false;
         return TestStep(tx, ty, z, dir, z1);
     };
     if ((d & 1) == 0) {
