@@ -662,7 +662,7 @@ TEST_F(LoginHandshakeTest, AConfirmationOffTheMapEntersNoWorld) {
     const struct {
         int16_t x, y;
     } cases[] = {{-1, 64}, {64, -1}, {6144, 64}, {64, 4096}, {-30000, -30000}};
-    MapManager::SetCenter(64, 64, 0, 0);
+    MapManager::SetCenter(MapCell(64, 64), 0, 0);
     loginHooks.resetWorld = [] { call("reset"); };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
@@ -723,7 +723,7 @@ TEST_F(LoginHandshakeTest, ExtraConnectionStopsAfterItIsLoggedIn) {
     ASSERT_TRUE(other.accept() && other.readSeed());
     sm::Placement p;
     p.serial = 0x77, p.x = 10, p.y = 11;
-    MapManager::SetCenter(64, 64, 0, 0);
+    MapManager::SetCenter(MapCell(64, 64), 0, 0);
     deliver(sm::loginConfirm(p), record);
     EXPECT_TRUE(extra->IsLoggedIn());
     EXPECT_EQ(record->playerSerial, 0x77);

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@
 namespace kvtest {
 
 namespace seam {
-constexpr int32_t HOUSE = 5;
+constexpr int32_t HOUSE = 5, WIDE_HOUSE = 6;
 constexpr uint32_t WALKER = 0x200, HOUSE_SERIAL = 0x40005000, STONE = 0x40005100;
 constexpr int32_t X = 32;
 } // namespace seam
@@ -45,8 +46,11 @@ struct SeamWorld : WorldScene {
 
     // The player at (px, py); `statics` besides the walking ground's, anywhere on the map;
     // `blocks` map blocks (by number) besides the walking ground's.
+    // `shape` changes the walking ground before it is written.
     explicit SeamWorld(int32_t px = seam::X, int32_t py = 4095, const std::vector<StaticItem>& statics = {},
-                       const std::map<int32_t, std::string>& blocks = {}) {
+                       const std::map<int32_t, std::string>& blocks = {},
+                       const std::function<void(WalkingFixture&)>& shape = {}) {
+        if (shape) shape(fixture);
         for (const StaticItem& s : statics) fixture.statics.add(s);
         fixture.write(dir().path());
         // Statics beyond the written map's columns: an index of every block.
@@ -60,8 +64,10 @@ struct SeamWorld : WorldScene {
                 all.emplace(b, fixture.map.block(b));
             EXPECT_TRUE(WriteSparseMap(dir().file("map0.mul"), all, MapGeometry::BLOCK_COUNT));
         }
-        // A house with one part 15 cells south of its middle.
-        EXPECT_TRUE(writeMultiFiles(dir().path(), {{seam::HOUSE, {{1, 0, 0, 0, 0}, {WalkGraphic::WALL, 0, 15, 0, 1}}}}));
+        // A house with one part 15 cells south of its middle, and a wide one with a part 12
+        // cells west of it.
+        EXPECT_TRUE(writeMultiFiles(dir().path(), {{seam::HOUSE, {{1, 0, 0, 0, 0}, {WalkGraphic::WALL, 0, 15, 0, 1}}},
+                                                   {seam::WIDE_HOUSE, {{1, 0, 0, 0, 0}, {WalkGraphic::WALL, -12, 0, 0, 1}}}}));
         openData();
         GraphicManager::startup();
         TileData::LoadFile(dir().file("tiledata.mul").c_str());
@@ -71,7 +77,7 @@ struct SeamWorld : WorldScene {
         worldHooks.startDrag = [] {};
         player = makePlayer(px, py, 0);
         player->direction = 4;
-        MapManager::SetCenter(px, py, 0, 0);
+        MapManager::SetCenter(MapCell(px, py), 0, 0);
         ResetWalkState();
         player->UpdateStepPosition();
     }
@@ -95,12 +101,13 @@ struct SeamWorld : WorldScene {
         UpdateWalking();
         CObjectManager::UpdateMovement();
     }
-    // The player put at (x, y) by the server (0x20).
-    void placePlayer(uint16_t x, uint16_t y) const {
+    // The player put at (x, y, z) by the server (0x20).
+    void placePlayer(uint16_t x, uint16_t y, int8_t z = 0) const {
         shardmsg::PlayerUpdate p;
         p.serial = player->serial;
         p.x = x;
         p.y = y;
+        p.z = z;
         deliverToHandler(shardmsg::playerUpdate(p));
     }
     // A forced step (0x97), walked to its end.

@@ -374,7 +374,7 @@ TEST(WrapSeam, AJumpBetweenTheMapsPartsKeepsNothingOfThePartLeft) {
 
     placeAt(5118);
     ASSERT_EQ(MapManager::GetCenterX(), 5118);
-    EXPECT_EQ(landAt(5110, Y), std::vector<int32_t>{MapManager::GetLandGraphic(5110, Y)}) << "the wrapping part's land";
+    EXPECT_EQ(landAt(5110, Y), std::vector<int32_t>{MapManager::GetLandGraphic(MapCell(5110, Y))}) << "the wrapping part's land";
     EXPECT_TRUE(!walker() || walker()->x != 5125) << "the eastern mobile is not shown at cell 5 beside the seam";
     for (int i = 0; i < 3; ++i) SeamWorld::tick();
 

@@ -784,11 +784,12 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
     CDynamicObj* player = CObjectManager::GetPlayer();
     if (player) player->graphic = static_cast<uint16_t>(body & 0x3FFF);
     hooks().resetWorld();
+    // The new centre's own cell is the same in its frame.
     if (player) {
         player->direction = direction;
         player->PlaceAt(x, y, z);
     }
-    MapManager::SetCenter(x, y, z, area);
+    MapManager::SetCenter(MapCell(x, y), z, area);
 
     hooks().closeWaitingGump();
     hooks().deleteCharacterList();

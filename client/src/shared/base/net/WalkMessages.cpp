@@ -45,7 +45,8 @@ void HandlePlayerUpdate(const uint8_t* message, int32_t length) {
     }
     objectMessageHooks.closeBackpackGump();
     ClearWalkBlocked();
-    MapManager::SetCenter(x, y, z, area);
+    MapManager::SetCenter(MapCell(x, y), z, area);
+    // The new centre's own cell is the same in its frame.
     player->RemoveFromDrawList();
     player->x = int16_t(x);
     player->y = int16_t(y);
