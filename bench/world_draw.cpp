@@ -84,7 +84,7 @@ std::unique_ptr<kvtest::WorldScene> makeScene(Kind kind, int lights) {
     s->makePlayer(CX, CY, 0, 1);
     ViewOffset.x = 22 * (CX - CY + 6144) - W / 2;
     ViewOffset.y = 22 * (CX + CY) - H / 2;
-    MapManager::SetCenter(CX, CY, 0, 0);
+    MapManager::SetCenter(MapCell(CX, CY), 0, 0);
     return s;
 }
 

@@ -25,13 +25,13 @@ struct Scene {
     Scene() {
         plat::setFakeClock(true, 1000000);
         scene->makePlayer(CX, CY, 0);
-        MapManager::SetCenter(CX, CY, 0, 0);
+        MapManager::SetCenter(MapCell(CX, CY), 0, 0);
         for (int i = 0; i < 3000; ++i)
-            CObjectManager::HandleMove(0x40001000u + uint32_t(i), 1020, 0, 1, CX - 15 + i % 31, CY - 15 + (i / 31) % 31,
+            CObjectManager::HandleMove(0x40001000u + uint32_t(i), 1020, 0, 1, MapCell(CX - 15 + i % 31, CY - 15 + (i / 31) % 31),
                                        0, 0, 0, 0);
         for (int i = 0; i < 200; ++i) {
             const uint32_t serial = 0x2000u + uint32_t(i);
-            CObjectManager::HandleMove(serial, 400, 0, 0, CX - 10 + i % 20, CY - 10 + i / 20, 0, 2, 0, 0);
+            CObjectManager::HandleMove(serial, 400, 0, 0, MapCell(CX - 10 + i % 20, CY - 10 + i / 20), 0, 2, 0, 0);
             if (i < 100) walkers[i] = static_cast<CMobile*>(CObjectManager::FindObject(serial));
         }
     }

@@ -66,7 +66,7 @@ std::unique_ptr<kvtest::WorldScene> makeScene() {
     s->makePlayer(CX, CY, 0, 1);
     ViewOffset.x = 22 * (CX - CY + 6144) - W / 2;
     ViewOffset.y = 22 * (CX + CY) - H / 2;
-    MapManager::SetCenter(CX, CY, 0, 0);
+    MapManager::SetCenter(MapCell(CX, CY), 0, 0);
     MultiPreview::Create();
     MultiPreview::LoadMulti(MULTI, 0, 0, 0);
     return s;
@@ -74,7 +74,7 @@ std::unique_ptr<kvtest::WorldScene> makeScene() {
 
 // The view rectangle the ghosts cover.
 ScreenRect ghostArea() {
-    MultiPreview::Place(CX, CY);
+    MultiPreview::Place(FrameCell(CX, CY));
     ScreenRect u{W, H, 0, 0};
     for (CMultiCompObj* g = CObjectManager::ghostList.head; g; g = g->ghostNext) {
         const ScreenRect& r = g->screenRect;
@@ -95,7 +95,7 @@ void placementFrame(benchmark::State& state, bool ghosts) {
     renderHooks.drawWorld = DrawManager::DrawRect;
     renderHooks.lightPass = [](const Surface&, int32_t, int32_t, bool) {};
     if (ghosts) {
-        renderHooks.beforeWorldPasses = [] { MultiPreview::Place(CX, CY); };
+        renderHooks.beforeWorldPasses = [] { MultiPreview::Place(FrameCell(CX, CY)); };
         renderHooks.afterWorldPasses = [] { MultiPreview::RemoveGhosts(); };
     } else {
         renderHooks.beforeWorldPasses = [] {};
@@ -115,7 +115,7 @@ void placementFrame(benchmark::State& state, bool ghosts) {
 void BM_PlaceAndRemove1000Ghosts(benchmark::State& state) {
     auto scene = makeScene();
     for (auto _ : state) {
-        MultiPreview::Place(CX, CY);
+        MultiPreview::Place(FrameCell(CX, CY));
         MultiPreview::RemoveGhosts();
         DirtyRectList.count = 0;
         SetFullRedrawPending(false);

@@ -24,7 +24,7 @@ std::unique_ptr<kvtest::WorldScene> makeTown() {
     s->openData();
     TileData::LoadFile(s->dir().file("tiledata.mul").c_str());
     s->makePlayer(START_X, START_Y, 0);
-    MapManager::SetCenter(START_X, START_Y, 0, 0);
+    MapManager::SetCenter(MapCell(START_X, START_Y), 0, 0);
     return s;
 }
 

@@ -41,7 +41,7 @@ void setUpWorld() {
     TileData::LoadFromBytes(b.data(), b.size());
     g_scene->makePlayer(100, 100, 0);
     CObjectManager::SetPlayerSerial(1);
-    MapManager::SetCenter(100, 100, 0, 0);
+    MapManager::SetCenter(MapCell(100, 100), 0, 0);
 }
 
 } // namespace
@@ -77,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CObjectManager::RemoveAllButPlayer();
     CObjectManager::pickup = {};
     CObjectManager::holding = false;
-    MapManager::SetCenter(100, 100, 0, 0);
+    MapManager::SetCenter(MapCell(100, 100), 0, 0);
     return 0;
 }

@@ -74,7 +74,7 @@ struct PlacementScene : WorldScene {
         makePlayer(CX, CY, 0, 1);
         CObjectManager::SetPlayerSerial(1);
         ViewOffset = PlayerViewOffset(CX, CY, 0);
-        MapManager::SetCenter(CX, CY, 0, 0);
+        MapManager::SetCenter(MapCell(CX, CY), 0, 0);
         MultiPreview::Create();
         WeatherManager::startup();
         ServerMessages::Install();
@@ -124,7 +124,7 @@ TEST(PlacementScene, AHouseStandsItsGhostFollowsThePointerAndItRains) {
     EXPECT_TRUE(CApp::targeting);
     ASSERT_TRUE(MultiPreview::HasComponentList());
     auto place = [] {
-        MultiPreview::Place(CX - 3, CY + 3);
+        MultiPreview::Place(FrameCell(CX - 3, CY + 3));
         CMultiCompObj* middle = nullptr;
         for (CMultiCompObj* g = CObjectManager::ghostList.head; g; g = g->ghostNext)
             if (g->x == CX - 3 && g->y == CY + 3 && g->graphic == FLOOR) middle = g;
@@ -174,10 +174,10 @@ TEST(PlacementScene, TheMapPointUnderThePointerIsTheLandsCell) {
     const CDrawItem* land = DrawManager::PickLandTile(vx, vy);
     ASSERT_NE(land, nullptr);
     ASSERT_FALSE(land->x == wall->x && land->y == wall->y);
-    int32_t mx = -1, my = -1;
-    MouseManager::GetMapPointAt(vx, vy, mx, my);
-    EXPECT_EQ(mx, land->x);
-    EXPECT_EQ(my, land->y);
+    FrameCell cell;
+    ASSERT_TRUE(MouseManager::GetMapPointAt(vx, vy, cell));
+    EXPECT_EQ(cell.x, land->x);
+    EXPECT_EQ(cell.y, land->y);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ protected:
         player = scene.makePlayer(WalkingFixture::CX, WalkingFixture::CY, 0);
         CObjectManager::SetPlayerSerial(1);
         player->direction = 2;
-        MapManager::SetCenter(WalkingFixture::CX, WalkingFixture::CY, 0, 0);
+        MapManager::SetCenter(MapCell(WalkingFixture::CX, WalkingFixture::CY), 0, 0);
         ResetWalkState();
         ClearWalkResyncSent();
         sock = kvtest::connectClient(shard);

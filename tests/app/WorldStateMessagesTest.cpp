@@ -85,10 +85,10 @@ TEST(WorldStateMessages, TheMapBlockCheckReportsABlockThatDoesNotMatchItsDigest)
     const uint8_t* record = CDHDCache::GetRecord(0, block);
     ASSERT_NE(record, nullptr);
     MapManager::startup();
-    MapManager::GetLandZ(64, 64);
+    MapManager::GetLandZ(MapCell(64, 64));
     dispatch(Bytes{0xC6});
-    MapManager::GetLandZ(65, 70);
-    MapManager::GetLandZ(64, 64);
+    MapManager::GetLandZ(MapCell(65, 70));
+    MapManager::GetLandZ(MapCell(64, 64));
     Bytes report;
     ASSERT_TRUE(shard.receiveMessage(report));
     ASSERT_EQ(report.size(), 203u);

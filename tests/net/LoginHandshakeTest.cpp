@@ -658,6 +658,32 @@ TEST_F(LoginHandshakeTest, LoginConfirmationPlacesThePlayerAndAnswers) {
     ShowTips = EnableMessenger = 0;
 }
 
+// A confirmation that places the player off the map enters no world: it is dropped with a
+// report, nothing is reset and the player is not placed.
+TEST_F(LoginHandshakeTest, AConfirmationOffTheMapEntersNoWorld) {
+    const struct {
+        int16_t x, y;
+    } cases[] = {{-1, 64}, {64, -1}, {6144, 64}, {64, 4096}, {-30000, -30000}};
+    MapManager::SetCenter(MapCell(64, 64), 0, 0);
+    loginHooks.resetWorld = [] { call("reset"); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        calls.clear();
+        kvtest::ReportCapture reports;
+        sm::Placement p;
+        p.serial = 0x00ABCDEF, p.x = c.x, p.y = c.y;
+        deliver(sm::loginConfirm(p));
+        EXPECT_FALSE(AppState::inWorld);
+        EXPECT_TRUE(only(calls, "reset").empty());
+        EXPECT_EQ(MapManager::GetCenterX(), 64);
+        EXPECT_EQ(MapManager::GetCenterY(), 64);
+        EXPECT_TRUE(reports.saw(kvtest::kError, "LoginHandshake::HandleLoginConfirm: position (" + std::to_string(c.x) +
+                                                     ", " + std::to_string(c.y) + ") outside the map; message dropped\n"));
+        ShardConnection* record = ShardConnections::FindBySocket(sock);
+        EXPECT_TRUE(!record || record->playerSerial != 0x00ABCDEF);
+    }
+}
+
 TEST_F(LoginHandshakeTest, TheConfirmationNamesThePlayerBeforeTheResetAndClearsThePicture) {
     static uint32_t serialAtReset;
     static uint16_t bodyAtReset;
@@ -699,7 +725,7 @@ TEST_F(LoginHandshakeTest, ExtraConnectionStopsAfterItIsLoggedIn) {
     ASSERT_TRUE(other.accept() && other.readSeed());
     sm::Placement p;
     p.serial = 0x77, p.x = 10, p.y = 11;
-    MapManager::SetCenter(64, 64, 0, 0);
+    MapManager::SetCenter(MapCell(64, 64), 0, 0);
     deliver(sm::loginConfirm(p), record);
     EXPECT_TRUE(extra->IsLoggedIn());
     EXPECT_EQ(record->playerSerial, 0x77);

@@ -846,7 +846,7 @@ TEST_F(EffectsOnTheWire, ATeleportFarAwayWhileAVolleyFliesAtAMobile) {
     kvtest::restoreProductionWiring(worldHooks); // the game's own forgetting of a mobile
     world.makePlayer(100, 100, 0);
     CObjectManager::SetPlayerSerial(1);
-    MapManager::SetCenter(100, 100, 0, 0);
+    MapManager::SetCenter(MapCell(100, 100), 0, 0);
     CMobile* m = world.mobile(0x910, 400, 103, 100);
     CDynamicObj* bystander = world.item(0x40000911, 3700, 103, 100, 0);
     // Each flight starts high above the mobile, so that its draw part is listed after it.

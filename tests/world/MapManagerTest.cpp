@@ -26,12 +26,12 @@ using namespace MapGeometry;
 namespace {
 
 TEST(MapGeometry, BlockNumbersRunDownEachColumn) {
-    EXPECT_EQ(BlockNumber(0, 0), 0);
-    EXPECT_EQ(BlockNumber(7, 7), 0);
-    EXPECT_EQ(BlockNumber(0, 8), 1);
-    EXPECT_EQ(BlockNumber(8, 0), 512);
-    EXPECT_EQ(BlockNumber(6143, 4095), 393215);
-    EXPECT_EQ(CellOffset(9, 10), 4 + (2 * 8 + 1) * 3);
+    EXPECT_EQ(BlockNumber(MapCell(0, 0)), 0);
+    EXPECT_EQ(BlockNumber(MapCell(7, 7)), 0);
+    EXPECT_EQ(BlockNumber(MapCell(0, 8)), 1);
+    EXPECT_EQ(BlockNumber(MapCell(8, 0)), 512);
+    EXPECT_EQ(BlockNumber(MapCell(6143, 4095)), 393215);
+    EXPECT_EQ(CellOffset(MapCell(9, 10)), 4 + (2 * 8 + 1) * 3);
     EXPECT_EQ(FloorDiv(-1, 8), -1);
     EXPECT_EQ(FloorDiv(-8, 8), -1);
     EXPECT_EQ(FloorDiv(-9, 8), -2);
@@ -86,42 +86,57 @@ int32_t worldCount(int32_t graphic) {
     return n;
 }
 
-TEST(MapHeights, LandZWrapsOnceAndReadsTheLastBlock) {
+// A reader of the map takes the map's own cells: one off the map reads as land at 0, and the
+// corners of the eastern part's last column and row end at its edges instead of wrapping to
+// the map's first column and row.
+TEST(MapHeights, LandZReadsTheMapCellAndTheEasternPartEndsAtItsEdges) {
     kvtest::WorldScene scene;
-    kvtest::MapWriter blocks(1);
-    std::string last(kvtest::MAP_BLOCK_BYTES, '\0');
-    last[CellOffset(6143, 4095) + 2] = 42;
-    last[CellOffset(6142, 4095) + 2] = -7;
-    std::map<int32_t, std::string> sparse{{393215, last}};
+    std::string last(kvtest::MAP_BLOCK_BYTES, '\0'), firstColumn(kvtest::MAP_BLOCK_BYTES, '\0'),
+        firstRow(kvtest::MAP_BLOCK_BYTES, '\0');
+    last[CellOffset(MapCell(6143, 4095)) + 2] = 42;
+    last[CellOffset(MapCell(6142, 4095)) + 2] = -7;
+    firstColumn[CellOffset(MapCell(0, 4095)) + 2] = 33;
+    firstRow[CellOffset(MapCell(6143, 0)) + 2] = 55;
+    std::map<int32_t, std::string> sparse{{393215, last},
+                                          {BlockNumber(MapCell(0, 4095)), firstColumn},
+                                          {BlockNumber(MapCell(6143, 0)), firstRow}};
     ASSERT_TRUE(kvtest::WriteSparseMap(scene.dir().file("map0.mul"), sparse, BLOCK_COUNT));
     scene.openData();
-    EXPECT_EQ(MapManager::GetLandZ(-1, -1), 42);
-    EXPECT_EQ(MapManager::GetLandZ(6143, 4095), 42);
-    EXPECT_EQ(MapManager::GetLandZ(-2, 4095), -7);
-    EXPECT_EQ(MapManager::GetLandZ(6143 + 6144, 0), 0); // still outside after one wrap
+    EXPECT_EQ(MapManager::GetLandZ(MapCell(6143, 4095)), 42);
+    EXPECT_EQ(MapManager::GetLandZ(MapCell(0, 4095)), 33);
+    EXPECT_EQ(MapManager::GetLandZ(MapCell(-1, -1)), 0);
+    EXPECT_EQ(MapManager::GetLandZ(MapCell(6143 + 6144, 0)), 0);
     // Corners of (6142, 4094): its own, right, bottom-right and bottom cells.
-    const int8_t* c = MapManager::GetCornerZ(6142, 4094);
+    const int8_t* c = MapManager::GetCornerZ(MapCell(6142, 4094));
     EXPECT_EQ(c[0], 0);
     EXPECT_EQ(c[1], 0);
     EXPECT_EQ(c[2], 42);
     EXPECT_EQ(c[3], -7);
-    c = MapManager::GetCornerZ(-1, 5);
+    // The last cell of the eastern part: nothing east or south of it.
+    c = MapManager::GetCornerZ(MapCell(6143, 4095));
+    EXPECT_EQ(c[0], 42);
+    EXPECT_EQ(c[1] | c[2] | c[3], 0);
+    c = MapManager::GetCornerZ(MapCell(-1, 5));
     EXPECT_EQ(c[0] | c[1] | c[2] | c[3], 0);
+    // In the wrapping part the corners wrap within it: the cell north-west of (0, 0).
+    c = MapManager::GetCornerZ(MapCell(5119, 4095));
+    EXPECT_EQ(c[2], 0) << "(0, 0)";
+    EXPECT_EQ(c[1], 33) << "(0, 4095), not the eastern part's (5120, 4095)";
 }
 
 TEST(MapHeights, MissingRecordsAreEmptyLand) {
     MapScene s;
     s.map.setCell(10, 10, 5, 9);
     s.write();
-    EXPECT_EQ(MapManager::GetLandZ(10, 10), 9);
-    EXPECT_EQ(MapManager::GetLandGraphic(10, 10), 5);
+    EXPECT_EQ(MapManager::GetLandZ(MapCell(10, 10)), 9);
+    EXPECT_EQ(MapManager::GetLandGraphic(MapCell(10, 10)), 5);
     // Beyond the file's 64 cells the blocks have no record.
-    EXPECT_EQ(MapManager::GetLandZ(300, 10), 0);
-    EXPECT_EQ(MapManager::GetLandGraphic(300, 10), 0);
-    EXPECT_EQ(MapManager::GetLandGraphic(-1, 10), 32769);
-    EXPECT_EQ(MapManager::GetLandGraphic(6144, 10), 32769);
+    EXPECT_EQ(MapManager::GetLandZ(MapCell(300, 10)), 0);
+    EXPECT_EQ(MapManager::GetLandGraphic(MapCell(300, 10)), 0);
+    EXPECT_EQ(MapManager::GetLandGraphic(MapCell(-1, 10)), 32769);
+    EXPECT_EQ(MapManager::GetLandGraphic(MapCell(6144, 10)), 32769);
     // A land tile for such a cell is made without trouble.
-    MapManager::MakeLandTile(300, 10);
+    MapManager::MakeLandTile(FrameCell(300, 10));
     ASSERT_NE(landAt(300, 10), nullptr);
     EXPECT_FALSE(landAt(300, 10)->IsStretchedLand());
 }
@@ -136,10 +151,10 @@ TEST(MapLandTiles, FlatStretchedAndTheNeighbourhoodRule) {
     // Equal corners, but a neighbour two cells away is higher: stretched.
     s.map.setCell(42, 40, 3, 5);
     s.write();
-    MapManager::MakeLandTile(19, 19); // corners 0, 0, 10, 0
-    MapManager::MakeLandTile(30, 30); // texture 0
-    MapManager::MakeLandTile(40, 40); // corners all 0, (42, 40) inside the 4 x 4 block
-    MapManager::MakeLandTile(50, 50); // level ground
+    MapManager::MakeLandTile(FrameCell(19, 19)); // corners 0, 0, 10, 0
+    MapManager::MakeLandTile(FrameCell(30, 30)); // texture 0
+    MapManager::MakeLandTile(FrameCell(40, 40)); // corners all 0, (42, 40) inside the 4 x 4 block
+    MapManager::MakeLandTile(FrameCell(50, 50)); // level ground
     ASSERT_TRUE(landAt(19, 19) && landAt(30, 30) && landAt(40, 40) && landAt(50, 50));
     EXPECT_TRUE(landAt(19, 19)->IsStretchedLand());
     EXPECT_EQ(landAt(19, 19)->z, 2); // (0 + 0 + 10 + 0) / 4
@@ -150,7 +165,7 @@ TEST(MapLandTiles, FlatStretchedAndTheNeighbourhoodRule) {
     s.map.setCell(25, 5, 3, -1);
     s.map.setCell(26, 5, 3, -2);
     s.write();
-    MapManager::MakeLandTile(25, 5); // corners -1, -2, 0, 0
+    MapManager::MakeLandTile(FrameCell(25, 5)); // corners -1, -2, 0, 0
     ASSERT_TRUE(landAt(25, 5));
     EXPECT_EQ(landAt(25, 5)->z, -1);
 }
@@ -160,11 +175,11 @@ TEST(MapLandTiles, EasternPartGivesGraphic580WestOfIt) {
     kvtest::TileDataWriter tiles;
     tiles.write(scene.dir().file("tiledata.mul"));
     std::string blk(kvtest::MAP_BLOCK_BYTES, '\0');
-    blk[CellOffset(5125, 100)] = 9;
-    ASSERT_TRUE(kvtest::WriteSparseMap(scene.dir().file("map0.mul"), {{BlockNumber(5125, 100), blk}}, BLOCK_COUNT));
+    blk[CellOffset(MapCell(5125, 100))] = 9;
+    ASSERT_TRUE(kvtest::WriteSparseMap(scene.dir().file("map0.mul"), {{BlockNumber(MapCell(5125, 100)), blk}}, BLOCK_COUNT));
     scene.openData();
-    MapManager::MakeEastLandTile(5125, 100);
-    MapManager::MakeEastLandTile(5119, 100);
+    MapManager::MakeEastLandTile(FrameCell(5125, 100));
+    MapManager::MakeEastLandTile(FrameCell(5119, 100));
     auto* east = static_cast<CLandTile*>(landAt(5125, 100));
     auto* west = static_cast<CLandTile*>(landAt(5119, 100));
     ASSERT_TRUE(east && west);
@@ -175,7 +190,7 @@ TEST(MapLandTiles, EasternPartGivesGraphic580WestOfIt) {
 TEST(MapCentre, MovingPastTheWrapShiftsEveryDrawItem) {
     MapScene s;
     s.write();
-    MapManager::SetCenter(5119, 100, 0, 0); // no player in the world: nothing is loaded
+    MapManager::SetCenter(MapCell(5119, 100), 0, 0); // no player in the world: nothing is loaded
     CObj* o = NewStaticObj(100);
     o->PlaceAt(5119, 100, 0);
     const int32_t left = o->screenRect.left;
@@ -199,16 +214,16 @@ TEST(MapCentre, GoingUnderTheLandClearsTheView) {
         for (int32_t x = 18; x <= 23; ++x) s.map.setCell(x, y, 3, 40);
     s.write();
     s.makePlayer(20, 20, 0);
-    MapManager::SetCenter(20, 20, 30, 0);
+    MapManager::SetCenter(MapCell(20, 20), 30, 0);
     EXPECT_FALSE(DrawManager::showBelowZ);
     s.fill(0x1234);
     SetFullRedrawPending(true);
-    MapManager::SetCenter(20, 20, 0, 0);
+    MapManager::SetCenter(MapCell(20, 20), 0, 0);
     EXPECT_TRUE(DrawManager::showBelowZ);
     EXPECT_EQ(DrawManager::showBelowZLimit, 16);
     EXPECT_TRUE(std::all_of(s.pixels().begin(), s.pixels().end(), [](uint16_t p) { return p == 0; }));
     // Coming up switches it off.
-    MapManager::SetCenter(20, 20, 30, 0);
+    MapManager::SetCenter(MapCell(20, 20), 30, 0);
     EXPECT_FALSE(DrawManager::showBelowZ);
 }
 
@@ -221,7 +236,7 @@ TEST(MapStatics, LoadedOncePerBlockWhileInTheWindow) {
     s.statics.add(33, 31, 0, 900);
     s.write();
     s.makePlayer(32, 32, 0);
-    MapManager::SetCenter(32, 32, 0, 0);
+    MapManager::SetCenter(MapCell(32, 32), 0, 0);
     EXPECT_EQ(worldCount(800), 1);
     EXPECT_EQ(worldCount(1), 1);
     EXPECT_EQ(MapManager::LoadedBlockCount(), 36);
@@ -238,9 +253,9 @@ TEST(MapStatics, LoadedOncePerBlockWhileInTheWindow) {
     MapManager::MoveCenter(1, 0, 0);
     EXPECT_EQ(worldCount(800), 1);
     // Moving far away releases them; coming back loads them once more.
-    MapManager::SetCenter(32, 200, 0, 0);
+    MapManager::SetCenter(MapCell(32, 200), 0, 0);
     EXPECT_EQ(worldCount(800), 0);
-    MapManager::SetCenter(32, 32, 0, 0);
+    MapManager::SetCenter(MapCell(32, 32), 0, 0);
     EXPECT_EQ(worldCount(800), 1);
 }
 
@@ -259,14 +274,10 @@ TEST(MapFrame, CellsAcrossTheSeamAreTheFramesCopyAndTheServersNumberBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "centre " << c.centreX << "," << c.centreY << " cell " << c.x << "," << c.y);
-        MapManager::SetCenter(c.centreX, c.centreY, 0, 0);
-        int32_t x = c.x, y = c.y;
-        MapManager::ToFrame(x, y);
-        EXPECT_EQ(x, c.frameX);
-        EXPECT_EQ(y, c.frameY);
-        MapManager::ToMapCell(x, y);
-        EXPECT_EQ(x, c.x);
-        EXPECT_EQ(y, c.y);
+        MapManager::SetCenter(MapCell(c.centreX, c.centreY), 0, 0);
+        const FrameCell frame = MapManager::ToFrame(MapCell(c.x, c.y));
+        EXPECT_EQ(frame, FrameCell(c.frameX, c.frameY));
+        EXPECT_EQ(MapManager::ToMapCell(frame), MapCell(c.x, c.y));
     }
 }
 
@@ -276,7 +287,7 @@ TEST(MapStatics, NoDataMeansNoStaticsAndNoCrash) {
     scene.dir().write("statics0.mul", std::string("\x01"));
     scene.openData();
     scene.makePlayer(32, 32, 0);
-    MapManager::SetCenter(32, 32, 0, 0);
+    MapManager::SetCenter(MapCell(32, 32), 0, 0);
     EXPECT_EQ(MapManager::LoadedBlockCount(), 36);
     int32_t statics = 0;
     for (CObj* o = CObjectManager::worldList.head; o; o = o->worldNext) statics += !o->IsDynamic();
@@ -312,7 +323,7 @@ TEST(MapDigest, OffUntilATableIsConfiguredThenEachBlockOnce) {
     };
     MapManager::EnableBlockDigestCheck();
     EXPECT_FALSE(MapManager::IsBlockDigestCheckOn());
-    MapManager::GetLandZ(0, 0);
+    MapManager::GetLandZ(MapCell(0, 0));
     EXPECT_TRUE(reported.empty());
 
     // The expected table: block 0 matches, block 1 (y 8..15) is given a wrong value.
@@ -323,9 +334,9 @@ TEST(MapDigest, OffUntilATableIsConfiguredThenEachBlockOnce) {
     table[0] = uint8_t(n0 << 4 | ((n1 + 1) & 15));
     MapManager::SetExpectedDigestTable(table.data(), int32_t(table.size()));
     EXPECT_TRUE(MapManager::IsBlockDigestCheckOn());
-    MapManager::GetLandZ(0, 0);
-    MapManager::GetLandZ(3, 12);
-    MapManager::GetLandZ(4, 13);
+    MapManager::GetLandZ(MapCell(0, 0));
+    MapManager::GetLandZ(MapCell(3, 12));
+    MapManager::GetLandZ(MapCell(4, 13));
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0], 1);
 }
@@ -351,12 +362,12 @@ TEST(MapDigest, TheTableComesWithTheMapData) {
     s.dir().write(MapManager::DIGEST_FILE, table);
     MapManager::startup();
     EXPECT_FALSE(MapManager::IsBlockDigestCheckOn()) << "off until the server asks";
-    MapManager::GetLandZ(0, 0);
+    MapManager::GetLandZ(MapCell(0, 0));
     MapManager::EnableBlockDigestCheck();
     EXPECT_TRUE(MapManager::IsBlockDigestCheckOn());
-    MapManager::GetLandZ(0, 12);
-    MapManager::GetLandZ(0, 0);
-    MapManager::GetLandZ(1, 1);
+    MapManager::GetLandZ(MapCell(0, 12));
+    MapManager::GetLandZ(MapCell(0, 0));
+    MapManager::GetLandZ(MapCell(1, 1));
     EXPECT_EQ(reported, std::vector<int32_t>{0});
     std::remove(s.dir().file(MapManager::DIGEST_FILE).c_str());
     MapManager::startup();

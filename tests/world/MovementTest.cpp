@@ -45,11 +45,11 @@ struct MovementWorld : ObjectWorld {
         }
     }
     CMobile* walker(uint32_t serial, int32_t x = 101, int32_t y = 101, int32_t z = 0, int32_t body = 400) {
-        CObjectManager::HandleMove(serial, body, 0, 0, x, y, z, 0, 0, 0);
+        CObjectManager::HandleMove(serial, body, 0, 0, MapCell(x, y), z, 0, 0, 0);
         return static_cast<CMobile*>(CObjectManager::FindObject(serial));
     }
     void queue(uint32_t serial, int32_t x, int32_t y, int32_t z, uint8_t direction, int32_t body = 400) {
-        CObjectManager::HandleMove(serial, body, 0, 0, x, y, z, direction, 0, 0);
+        CObjectManager::HandleMove(serial, body, 0, 0, MapCell(x, y), z, direction, 0, 0);
     }
 };
 
@@ -214,7 +214,7 @@ TEST(Movement, FarObjectsAreReleasedButPartyMembersHidden) {
     bag->MoveTo(110, 104, 0);
     w.calls.partyMembers.insert(0x101);
     // The map centre moves 19 cells away from them.
-    MapManager::SetCenter(91, 100, 0, 0);
+    MapManager::SetCenter(MapCell(91, 100), 0, 0);
     w.tick();
     EXPECT_TRUE(registered(friendly));
     EXPECT_EQ(friendly->shown, 0);
@@ -291,10 +291,10 @@ TEST(Movement, MultiComponentsLeaveAndReenterTheWorldByDistance) {
     part->PlaceAt(110, 100, 0);
     part->SetMultiComponent();
     AddMultiComp(part);
-    MapManager::SetCenter(80, 100, 0, 0);
+    MapManager::SetCenter(MapCell(80, 100), 0, 0);
     w.tick();
     EXPECT_EQ(part->notInWorld, 1);
-    MapManager::SetCenter(100, 100, 0, 0);
+    MapManager::SetCenter(MapCell(100, 100), 0, 0);
     w.tick();
     EXPECT_EQ(part->notInWorld, 0);
     EXPECT_EQ(part->x, 110);

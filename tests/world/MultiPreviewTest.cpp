@@ -9,6 +9,8 @@
 #include "world/CMultiCompObj.h"
 #include "world/MultiPreview.h"
 
+#include "ui/MouseManager.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -70,8 +72,8 @@ TEST(MultiPreview, EveryEntryBecomesAGhostOnTheGroundOfItsCell) {
         SCOPED_TRACE(cx);
         std::map<std::pair<int, int>, int32_t> ground;
         for (int dy = -5; dy < 5; ++dy)
-            for (int dx = -5; dx < 5; ++dx) ground[{cx + dx, cy + dy}] = GetGroundZ(cx + dx, cy + dy);
-        MultiPreview::Place(cx, cy);
+            for (int dx = -5; dx < 5; ++dx) ground[{cx + dx, cy + dy}] = GetGroundZ(FrameCell(cx + dx, cy + dy));
+        MultiPreview::Place(FrameCell(cx, cy));
         const auto placed = ghosts();
         ASSERT_EQ(ghostCount(), 100);
         ASSERT_EQ(placed.size(), 100u);
@@ -92,24 +94,24 @@ TEST(MultiPreview, EveryEntryBecomesAGhostOnTheGroundOfItsCell) {
 TEST(MultiPreview, NoGhostsOffTheMapAfterTheClickOrACancel) {
     PreviewWorld w;
     ASSERT_EQ(MultiPreview::LoadMulti(SMALL, 0, 0, 0), 1);
-    // No cell under the pointer.
-    MultiPreview::Place(-1, -1);
-    EXPECT_EQ(ghostCount(), 0);
-    MultiPreview::Place(20, 20);
+    // No land under the pointer: no cell to place them at.
+    FrameCell cell;
+    EXPECT_FALSE(MouseManager::GetMapPointAt(5, 5, cell));
+    MultiPreview::Place(FrameCell(20, 20));
     EXPECT_EQ(ghostCount(), 2);
     MultiPreview::RemoveGhosts();
     // The placing click clears the list: no ghosts in the next frames.
     MultiPreview::Clear();
     MultiPreview::SetPlacing(0);
     EXPECT_FALSE(MultiPreview::HasComponentList());
-    MultiPreview::Place(20, 20);
+    MultiPreview::Place(FrameCell(20, 20));
     EXPECT_EQ(ghostCount(), 0);
     // Cancelling the target clears it too.
     ASSERT_EQ(MultiPreview::LoadMulti(SMALL, 0, 0, 0), 1);
     SendTargetCancel();
     EXPECT_FALSE(MultiPreview::HasComponentList());
     EXPECT_EQ(MultiPreview::IsPlacing(), 0);
-    MultiPreview::Place(20, 20);
+    MultiPreview::Place(FrameCell(20, 20));
     EXPECT_EQ(ghostCount(), 0);
 }
 
@@ -139,7 +141,7 @@ TEST(MultiPreview, AMissingRecordKeepsTheOldListAndObjectListsTakeTheirOffsets) 
     EXPECT_EQ(c[1].dy, -2);
     EXPECT_EQ(c[2].dx, 1);
     EXPECT_EQ(c[2].dz, -6);
-    MultiPreview::Place(30, 30);
+    MultiPreview::Place(FrameCell(30, 30));
     const auto placed = ghosts();
     ASSERT_EQ(placed.size(), 3u);
     EXPECT_EQ(placed.at({32, 30})->graphic, G::BAG);

@@ -39,7 +39,7 @@ struct MultiWorld : ObjectWorld {
         openData();
     }
     CDynamicObj* multi(uint32_t serial, int32_t id, int32_t x, int32_t y, int32_t z = 0) {
-        CObjectManager::HandleMove(serial, 0x4000 + id, 0, 1, x, y, z, 0, 0, 0);
+        CObjectManager::HandleMove(serial, 0x4000 + id, 0, 1, MapCell(x, y), z, 0, 0, 0);
         return CObjectManager::FindObject(serial);
     }
 };
@@ -178,7 +178,7 @@ TEST(Multis, NoComponentOutlivesItsMultiThroughAServerSwitch) {
     EXPECT_EQ(CObjectManager::multiCompList.head, nullptr);
     EXPECT_EQ(ObjMem::staticPool.live, w.staticsBefore);
     // In the next server's world, walking near shows nothing of it.
-    MapManager::SetCenter(120, 96, 0, 0);
+    MapManager::SetCenter(MapCell(120, 96), 0, 0);
     CObjectManager::UpdateMovement();
     EXPECT_EQ(CObjectManager::worldList.head, nullptr);
 }
@@ -188,7 +188,7 @@ TEST(Multis, NoComponentOutlivesItsMultiThroughAServerSwitch) {
 TEST(Multis, ClearingTheCellOfAMultiWithAComponentBehindIt) {
     MultiWorld w;
     w.makePlayer(100, 100, 0);
-    MapManager::SetCenter(100, 100, 0, 0);
+    MapManager::SetCenter(MapCell(100, 100), 0, 0);
     CDynamicObj* m = w.multi(0x40003005, PILE, 103, 100);
     ASSERT_NE(m, nullptr);
     ASSERT_NE(m->multiComponents, nullptr);
@@ -196,7 +196,7 @@ TEST(Multis, ClearingTheCellOfAMultiWithAComponentBehindIt) {
     CDynamicObj* above = w.item(0x40003006, G::BAG, 103, 100, 30);
     ASSERT_EQ(m->nextDraw, wall);
     ASSERT_EQ(wall->nextDraw, above);
-    MapManager::SetCenter(1000, 1000, 0, 0);
+    MapManager::SetCenter(MapCell(1000, 1000), 0, 0);
     EXPECT_EQ(CObjectManager::FindObject(0x40003005), nullptr);
     EXPECT_EQ(CObjectManager::FindObject(0x40003006), nullptr);
     EXPECT_EQ(multiCompListLength(), 0);

@@ -373,7 +373,7 @@ TEST(LandDraw, CornerLightFollowsTheSlope) {
     map.write(s.dir().file("map0.mul"));
     s.openData();
     int32_t light[4];
-    ComputeCornerLight(10, 10, light);
+    ComputeCornerLight(MapCell(10, 10), light);
     // Each cell's normal: (88 * (e3 - e1), 88 * (e0 - e2), 968) = (-176, -176, 968).
     const double len = std::sqrt(176.0 * 176 * 2 + 968.0 * 968);
     const int32_t nx = int32_t(-176 * 256 / len), ny = int32_t(-176 * 256 / len), nz = int32_t(968 * 256 / len);

@@ -23,7 +23,7 @@ int32_t worldListCount(CObj* obj) {
 
 void move(uint32_t serial, int32_t graphic, int32_t x, int32_t y, int32_t z = 0, uint8_t dir = 0, uint8_t status = 0,
           int32_t amount = 1) {
-    CObjectManager::HandleMove(serial, graphic, 0, amount, x, y, z, dir, 0, status);
+    CObjectManager::HandleMove(serial, graphic, 0, amount, MapCell(x, y), z, dir, 0, status);
 }
 
 TEST(HandleMove, WrapsAcrossTheSeamOfTheMainPart) {
@@ -36,7 +36,7 @@ TEST(HandleMove, WrapsAcrossTheSeamOfTheMainPart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.centreX << "," << c.centreY << " " << c.x << "," << c.y);
         ObjectWorld w;
-        MapManager::SetCenter(c.centreX, c.centreY, 0, 0);
+        MapManager::SetCenter(MapCell(c.centreX, c.centreY), 0, 0);
         move(0x40001000, G::LOAF, c.x, c.y);
         CDynamicObj* o = CObjectManager::FindObject(0x40001000);
         ASSERT_NE(o, nullptr);
@@ -61,7 +61,7 @@ TEST(HandleMove, MakesTheClassTheSerialAndTileFlagsCallFor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.serial);
-        CObjectManager::HandleMove(c.serial, c.graphic, c.increment, 1, 101, 101, 0, 0, 0, 0);
+        CObjectManager::HandleMove(c.serial, c.graphic, c.increment, 1, MapCell(101, 101), 0, 0, 0, 0);
         CDynamicObj* o = CObjectManager::FindObject(c.serial);
         ASSERT_NE(o, nullptr);
         EXPECT_EQ(o->IsContainer(), c.container);
@@ -310,10 +310,10 @@ TEST(GroundZ, StartsFromTheMeanOfTwoLandCorners) {
     map.write(w.dir().file("map0.mul"));
     w.openData();
     w.makePlayer(25, 25, 0); // without a player every object counts as hidden
-    EXPECT_EQ(GetGroundZ(20, 20), 7);
+    EXPECT_EQ(GetGroundZ(FrameCell(20, 20)), 7);
     CObj* wall = NewStaticObj(G::WALL);
     wall->PlaceAt(20, 20, 3);
-    EXPECT_EQ(GetGroundZ(20, 20), 23);
+    EXPECT_EQ(GetGroundZ(FrameCell(20, 20)), 23);
     // A ghost component stands on that ground.
     CMultiCompObj* ghost = new CMultiCompObj(G::LOAF, 20, 20);
     EXPECT_EQ(ghost->z, 23);

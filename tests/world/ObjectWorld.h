@@ -40,7 +40,7 @@ struct ObjectWorld : WorldScene {
         tiles.item(G::COIN) = {TileFlag::STACKABLE, 1, 0, 0, 0, 0, 0, 0, "gold coin%s%"};
         tiles.item(G::WALL) = {TileFlag::IMPASSABLE, 255, 0, 0, 0, 0, 0, 20, "wall"};
         reload();
-        MapManager::SetCenter(100, 100, 0, 0);
+        MapManager::SetCenter(MapCell(100, 100), 0, 0);
     }
     // Loads what `tiles` holds now.
     void reload() {

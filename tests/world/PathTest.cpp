@@ -48,7 +48,7 @@ struct PathWorld : kvtest::WorldScene {
         TileData::LoadFile(dir().file("tiledata.mul").c_str());
         player = makePlayer(WalkingFixture::CX, WalkingFixture::CY, 0);
         player->direction = 2;
-        MapManager::SetCenter(WalkingFixture::CX, WalkingFixture::CY, 0, 0);
+        MapManager::SetCenter(MapCell(WalkingFixture::CX, WalkingFixture::CY), 0, 0);
         ResetWalkState();
         PathManager::startup();
         ResetPathfindingRequests();

@@ -164,7 +164,7 @@ TEST(Bands, TallCreaturesAndCorpsesCrossTheWrapSeam) {
         w.anims.addRecord(35000 + 5 * 21, makeAnimRecord(death));
         w.open();
         TestPlayer* player = w.makePlayer(c.fromX, c.fromY, 0);
-        MapManager::SetCenter(c.fromX, c.fromY, 0, 0);
+        MapManager::SetCenter(MapCell(c.fromX, c.fromY), 0, 0);
         CMobile* tall = w.at(0x30, 300, c.fromX + 1, c.fromY + 1);
         auto* corpse = static_cast<CCorpse*>(CObjectManager::MakeObject(0x40000040u, 8198, 0));
         corpse->amount = 400;

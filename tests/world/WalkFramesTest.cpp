@@ -43,7 +43,7 @@ struct TownWalk : kvtest::WorldScene {
         TileData::LoadFile(dir().file("tiledata.mul").c_str());
         player = makePlayer(64, 64, 0);
         player->direction = 2;
-        MapManager::SetCenter(64, 64, 0, 0);
+        MapManager::SetCenter(MapCell(64, 64), 0, 0);
         ResetWalkState();
         player->UpdateStepPosition();
     }

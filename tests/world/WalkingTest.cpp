@@ -83,7 +83,7 @@ struct WalkWorld : kvtest::WorldScene {
         player->direction = 0;
         player->stamina = 5;
         player->maxStamina = 10;
-        MapManager::SetCenter(WalkingFixture::CX, WalkingFixture::CY, 0, 0);
+        MapManager::SetCenter(MapCell(WalkingFixture::CX, WalkingFixture::CY), 0, 0);
         ResetWalkState();
         ClearWalkResyncSent();
     }
@@ -100,7 +100,7 @@ struct WalkWorld : kvtest::WorldScene {
         player->y = int16_t(y);
         player->z = int16_t(z);
         player->AddToDrawList();
-        MapManager::SetCenter(x, y, z, 0);
+        MapManager::SetCenter(MapCell(x, y), z, 0);
     }
     // Walks world ticks until the queue has been walked (at most `limit`); the ticks used.
     int walkAll(int limit = 64) {
@@ -382,10 +382,10 @@ TEST(StepHeights, ALongStepStaysOnTheLandWithoutAnErrorBox) {
     EXPECT_EQ(heights, (std::vector<int32_t>{1, 2, 3, 4, 4, 4, 4, 4}));
 
     w.place(WalkingFixture::CX, WalkingFixture::CY, 0);
-    CObjectManager::HandleMove(0x900, 400, 0, 0, x - 1, y, 0, 2, 0, 0);
+    CObjectManager::HandleMove(0x900, 400, 0, 0, MapCell(x - 1, y), 0, 2, 0, 0);
     auto* m = static_cast<CMobile*>(CObjectManager::FindObject(0x900));
     ASSERT_NE(m, nullptr);
-    CObjectManager::HandleMove(0x900, 400, 0, 0, x, y, 4, 2, 0, 0);
+    CObjectManager::HandleMove(0x900, 400, 0, 0, MapCell(x, y), 4, 2, 0, 0);
     heights.clear();
     for (int i = 0; i < 8; ++i) {
         CObjectManager::UpdateMovement();

@@ -2,7 +2,7 @@
 // height, and everything placed in the old frame moves with it. A mobile walking across the
 // player's view, a house whose far part is out of the world, an item picked up from the
 // ground and the view itself keep their places, all through the server's messages.
-#include "support/HookScope.h"
+#include "SeamWorld.h"
 #include "support/MessageDelivery.h"
 #include "support/WorldScene.h"
 #include "support/datagen/MultiFiles.h"
@@ -39,61 +39,8 @@ namespace {
 using kvtest::WalkingFixture;
 namespace sm = kvtest::shardmsg;
 
-constexpr int32_t HOUSE = 5;
-constexpr uint32_t WALKER = 0x200, HOUSE_SERIAL = 0x40005000, STONE = 0x40005100;
-constexpr int32_t X = 32;
-
-// The walking ground's columns, the player on the map's last row facing south.
-struct SeamWorld : kvtest::WorldScene {
-    WalkingFixture fixture;
-    kvtest::HookScope<WorldHooks> hookScope{worldHooks};
-    kvtest::TestPlayer* player = nullptr;
-
-    // The player at (px, py); `statics` besides the walking ground's, anywhere on the map.
-    explicit SeamWorld(int32_t px = X, int32_t py = 4095, const std::vector<kvtest::StaticItem>& statics = {}) {
-        for (const kvtest::StaticItem& s : statics) fixture.statics.add(s);
-        fixture.write(dir().path());
-        // Statics beyond the written map's columns: an index of every block.
-        if (!statics.empty()) {
-            EXPECT_TRUE(fixture.statics.write(dir().file("staidx0.mul"), dir().file("statics0.mul"),
-                                              MapGeometry::BLOCK_COUNT));
-        }
-        // A house with one part 15 cells south of its middle.
-        EXPECT_TRUE(kvtest::writeMultiFiles(dir().path(), {{HOUSE, {{1, 0, 0, 0, 0}, {kvtest::WalkGraphic::WALL, 0, 15, 0, 1}}}}));
-        openData();
-        GraphicManager::startup();
-        TileData::LoadFile(dir().file("tiledata.mul").c_str());
-        ServerMessages::Install();
-        AppState::inWorld = true;
-        worldHooks.sendPickUp = [](uint32_t, uint16_t) {};
-        worldHooks.startDrag = [] {};
-        player = makePlayer(px, py, 0);
-        player->direction = 4;
-        MapManager::SetCenter(px, py, 0, 0);
-        ResetWalkState();
-        player->UpdateStepPosition();
-    }
-    ~SeamWorld() {
-        ResetWalkState();
-        CObjectManager::pickup = {};
-        CObjectManager::holding = false;
-        CObjectManager::RemoveAllButPlayer();
-        AppState::inWorld = false;
-    }
-    static void mobileAt(uint16_t x, uint16_t y, uint8_t direction, bool first = false) {
-        sm::Mobile m;
-        m.serial = WALKER;
-        m.x = x;
-        m.y = y;
-        m.direction = direction;
-        kvtest::deliverToHandler(first ? sm::incomingMobile(m, {}) : sm::mobileMoving(m));
-    }
-    // A world tick: the player's walking and every object's movement.
-    static void tick() {
-        UpdateWalking();
-        CObjectManager::UpdateMovement();
-    }
-};
+using kvtest::SeamWorld;
+using namespace kvtest::seam;
 
 TEST(WrapSeam, WhatStoodInTheOldFrameKeepsItsPlaceAcrossTheSeam) {
     SeamWorld w;
@@ -245,20 +192,6 @@ int allStatics() {
     for (CObj* o = CObjectManager::worldList.head; o; o = o->worldNext) n += !o->IsDynamic();
     return n;
 }
-// The player put at (x, y) by the server (0x20).
-void placePlayer(const SeamWorld& w, uint16_t x, uint16_t y) {
-    sm::PlayerUpdate p;
-    p.serial = w.player->serial;
-    p.x = x;
-    p.y = y;
-    kvtest::deliverToHandler(sm::playerUpdate(p));
-}
-// A forced step (0x97), walked to its end.
-void stepOver(uint8_t direction) {
-    kvtest::deliverToHandler(sm::forcedStep(direction));
-    for (int i = 0; i < 12; ++i) SeamWorld::tick();
-}
-
 // To and fro over the seam at the map's last row: the statics on either side are there
 // once each, from the first frame on (those beyond the seam too), however often the player
 // crosses.
@@ -270,14 +203,14 @@ TEST(WrapSeam, StaticsBesideTheSeamAreThereOnceHoweverOftenThePlayerCrosses) {
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         w.player->direction = 4;
-        stepOver(4);
+        SeamWorld::stepOver(4);
         ASSERT_EQ(MapManager::GetCenterY(), 0);
         EXPECT_EQ(staticsAt(X + 1, 4090 - 4096), 1);
         EXPECT_EQ(staticsAt(X + 1, 3), 1);
         EXPECT_EQ(staticsOf(PEBBLE), 2);
         EXPECT_EQ(allStatics(), all);
         w.player->direction = 0;
-        stepOver(0);
+        SeamWorld::stepOver(0);
         ASSERT_EQ(MapManager::GetCenterY(), 4095);
         EXPECT_EQ(staticsAt(X + 1, 4090), 1);
         EXPECT_EQ(staticsAt(X + 1, 4096 + 3), 1);
@@ -304,7 +237,7 @@ TEST(WrapSeam, TheFrameAcrossTheXSeamShowsTheWrappedBlocksStatics) {
     EXPECT_EQ(staticsAt(5117, Y + 1), 1);
     EXPECT_EQ(staticsOf(PEBBLE), 2);
     w.player->direction = 2;
-    stepOver(2);
+    SeamWorld::stepOver(2);
     ASSERT_EQ(MapManager::GetCenterX(), 0) << "the step over the seam is taken";
     EXPECT_EQ(staticsOf(kvtest::WalkGraphic::WALL), 0);
     EXPECT_EQ(staticsAt(2, Y + 1), 1);
@@ -313,7 +246,7 @@ TEST(WrapSeam, TheFrameAcrossTheXSeamShowsTheWrappedBlocksStatics) {
 
     // Put back (0x20) and then into the eastern part beside the line between the parts:
     // there its own statics, and nothing of the part west of it.
-    auto placeAt = [&](uint16_t x) { placePlayer(w, x, Y); };
+    auto placeAt = [&](uint16_t x) { w.placePlayer(x, Y); };
     placeAt(5118);
     ASSERT_EQ(MapManager::GetCenterX(), 5118);
     EXPECT_EQ(staticsAt(5120 + 2, Y + 1), 1);
@@ -433,7 +366,7 @@ TEST(WrapSeam, AJumpBetweenTheMapsPartsKeepsNothingOfThePartLeft) {
     constexpr int32_t Y = 20;
     constexpr int32_t EMPTY_LAND = 580;
     SeamWorld w(5121, Y);
-    auto placeAt = [&](uint16_t x) { placePlayer(w, x, Y); };
+    auto placeAt = [&](uint16_t x) { w.placePlayer(x, Y); };
     auto walker = [] { return CObjectManager::FindObject(WALKER); };
     ASSERT_EQ(landAt(5110, Y), std::vector<int32_t>{EMPTY_LAND});
     SeamWorld::mobileAt(5125, Y, 4, true);
@@ -441,7 +374,7 @@ TEST(WrapSeam, AJumpBetweenTheMapsPartsKeepsNothingOfThePartLeft) {
 
     placeAt(5118);
     ASSERT_EQ(MapManager::GetCenterX(), 5118);
-    EXPECT_EQ(landAt(5110, Y), std::vector<int32_t>{MapManager::GetLandGraphic(5110, Y)}) << "the wrapping part's land";
+    EXPECT_EQ(landAt(5110, Y), std::vector<int32_t>{MapManager::GetLandGraphic(MapCell(5110, Y))}) << "the wrapping part's land";
     EXPECT_TRUE(!walker() || walker()->x != 5125) << "the eastern mobile is not shown at cell 5 beside the seam";
     for (int i = 0; i < 3; ++i) SeamWorld::tick();
 

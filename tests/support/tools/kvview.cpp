@@ -144,10 +144,10 @@ int main(int argc, char** argv) {
     CObjectManager::SetPlayer(player);
     player->PlaceAt(x, y, z);
     ViewOffset = PlayerViewOffset(x, y, z);
-    MapManager::SetCenter(x, y, z, 0);
+    MapManager::SetCenter(MapCell(x, y), z, 0);
     if (mobiles) kvtest::placeDemoMobiles(x, y, z);
     if (multi[0] >= 0)
-        CObjectManager::HandleMove(0x40000f00, 0x4000 + multi[0], 0, 1, multi[1], multi[2], multi[3], 0, 0, 0);
+        CObjectManager::HandleMove(0x40000f00, 0x4000 + multi[0], 0, 1, MapCell(multi[1], multi[2]), multi[3], 0, 0, 0);
     DrawManager::UpdateRoofCutoff();
     thelightthingie::SetGlobalLightLevel(light);
     if (effects) placeEffects(x, y, z, w, h);
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     MultiPreview::Create();
     if (ghost[0] >= 0) {
         if (!MultiPreview::LoadMulti(ghost[0], 0, 0, 0)) std::fprintf(stderr, "kvview: multi %d has no record\n", ghost[0]);
-        MultiPreview::Place(ghost[1], ghost[2]);
+        MultiPreview::Place(FrameCell(ghost[1], ghost[2]));
     }
     RenderDirtyAreas();
     MultiPreview::Shutdown();

@@ -16,7 +16,7 @@ PlayerWorld::PlayerWorld() {
     const Bytes b = tiles.bytes();
     TileData::LoadFromBytes(b.data(), b.size());
     MapManager::startup();
-    MapManager::SetCenter(100, 100, 0, 0);
+    MapManager::SetCenter(MapCell(100, 100), 0, 0);
     player = new TestPlayer();
     player->serial = 1;
     CObjectManager::SetPlayer(player);

@@ -49,10 +49,9 @@ void placeMultiPreview() {
     int32_t hx = 0, hy = 0;
     MouseManager::GetHotSpotPosition(hx, hy);
     if (gameView && CGumpManager::GetGumpAt(hx, hy, nullptr, 0) == gameView) {
-        int32_t mx = -1, my = -1;
-        MouseManager::GetMapPointAt(hx, hy, mx, my);
         // No cell under the pointer: no ghosts this frame.
-        if (mx >= 0 && my >= 0) MultiPreview::Place(mx, my);
+        FrameCell cell;
+        if (MouseManager::GetMapPointAt(hx, hy, cell)) MultiPreview::Place(cell);
     }
 }
 

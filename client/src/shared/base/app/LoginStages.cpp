@@ -317,8 +317,11 @@ void SaveConnectionState() {
     ShardConnection* c = ShardConnections::FindBySocket(g_currentSocket);
     if (!c) return;
     if (CPlayerMobile* player = CObjectManager::GetPlayer()) {
-        c->x = static_cast<int16_t>(player->x);
-        c->y = static_cast<int16_t>(player->y);
+        // The place the shard is asked for on the way back is the map's cell (across the seam
+        // the player's cell of the frame lies beyond the map's numbers).
+        const MapCell cell = MapManager::ToMapCell(FrameCell(player->x, player->y));
+        c->x = static_cast<int16_t>(cell.x);
+        c->y = static_cast<int16_t>(cell.y);
         c->z = static_cast<int16_t>(player->z);
         c->direction = player->direction;
         for (int32_t i = 0; i < CPlayerMobile::WALK_KEYS; ++i) c->walkKeys[i] = player->walkKeys[i];

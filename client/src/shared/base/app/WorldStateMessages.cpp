@@ -74,14 +74,21 @@ void reloadForSeason() {
     thelightthingie::SetGlobalLightLevel(0);
     CPlayerMobile* player = CObjectManager::GetPlayer();
     const bool placed = CObjectManager::PlayerInWorld();
-    const int32_t px = player ? player->x : 0, py = player ? player->y : 0, pz = player ? player->z : 0;
+    // Shown a step over the seam (its confirmation not yet come, or come first), the player
+    // stands in the frame beyond the map's numbers: the map is centred on its map cell, and
+    // the frame brought to that cell's side as the step's confirmation would bring it.
+    const FrameCell shown(player ? player->x : 0, player ? player->y : 0);
+    const int32_t pz = player ? player->z : 0;
+    const MapCell cell = MapManager::ToMapCell(shown);
     if (placed) player->RemoveFromWorld();
     PacketManager::PurgeSeasonObjects();
     MapManager::ForgetLoadedArea();
     ResetWalkState();
     if (placed) {
-        player->PlaceAt(px, py, pz);
-        MapManager::SetCenter(px, py, pz, MapManager::GetMapArea());
+        if (cell.x != shown.x || cell.y != shown.y) MapManager::ShiftObjects(cell.x - shown.x, cell.y - shown.y);
+        // The centre's own cell is the same in its frame.
+        player->PlaceAt(cell.x, cell.y, pz);
+        MapManager::SetCenter(cell, pz, MapManager::GetMapArea());
     }
     CApp::ClearBackBuffer();
     DrawManager::UpdateRoofCutoff();
@@ -104,7 +111,9 @@ void SendTargetReply(const PickedTarget* picked) {
     // A pick across the seam is a cell of the view's frame: the server (and the macros'
     // last target, answered through here again) knows it by its map cell.
     PickedTarget cell = *picked;
-    MapManager::ToMapCell(cell.x, cell.y);
+    const MapCell named = MapManager::ToMapCell(FrameCell(cell.x, cell.y));
+    cell.x = named.x;
+    cell.y = named.y;
     const PickedTarget* target = &cell;
     switch (target->kind) {
     case PickedTarget::OBJECT: {

@@ -33,8 +33,8 @@ constexpr int32_t REACH = 3;
 
 // A drop at a cell of the view's frame, sent as the map's cell the server knows.
 void sendDropAt(uint32_t serial, int32_t x, int32_t y, int32_t z, uint32_t container) {
-    MapManager::ToMapCell(x, y);
-    SendDropItem(serial, x, y, z, container);
+    const MapCell cell = MapManager::ToMapCell(FrameCell(x, y));
+    SendDropItem(serial, cell.x, cell.y, z, container);
 }
 
 void widenFrame(FrameBitmap& b) {
@@ -213,11 +213,11 @@ void CDragGump::OnRButtonUp(int32_t lx, int32_t ly) {
 
 bool DropZAt(CDrawItem* picked, int32_t* z) {
     if (!picked) return false;
-    const int32_t mapX = picked->x, mapY = picked->y;
+    const FrameCell at(picked->x, picked->y);
     // The picked object first, then those below it in its cell's list: a surface drawn above
     // it (a roof over a floor) is not where the pointer is.
     for (CDrawItem* d = picked; d; d = d->prevDraw) {
-        if (d->x != mapX || d->y != mapY || !d->IsObj()) continue;
+        if (d->x != at.x || d->y != at.y || !d->IsObj()) continue;
         const uint32_t flags = d->GetTileFlags();
         if (flags & TileFlag::SURFACE) {
             *z = TileData::GetHeight(static_cast<CObj*>(d)->DisplayedGraphic()) + d->z;
@@ -225,8 +225,10 @@ bool DropZAt(CDrawItem* picked, int32_t* z) {
         }
         if (flags & TileFlag::IMPASSABLE) return false;
     }
-    const int8_t* corners = MapManager::GetCornerZ(mapX, mapY);
-    *z = corners ? (int32_t(corners[1]) + int32_t(corners[3])) / 2 : MapManager::GetLandZ(mapX, mapY);
+    // The land's heights are the map cell's (across the seam the picked cell of the view's
+    // frame lies outside the map's numbers).
+    const int8_t* corners = MapManager::GetCornerZ(MapManager::ToMapCell(at));
+    *z = (int32_t(corners[1]) + int32_t(corners[3])) / 2;
     return true;
 }
 
@@ -239,10 +241,8 @@ bool GroundDropAt(int32_t cx, int32_t cy, CDrawItem* onObject, int32_t* z) {
     } else {
         // The land's heights are the map cell's (across the seam the view's cell lies
         // outside the map's numbers).
-        int32_t mx = cx, my = cy;
-        MapManager::ToMapCell(mx, my);
-        const int8_t* corners = MapManager::GetCornerZ(mx, my);
-        dz = corners ? (int32_t(corners[1]) + int32_t(corners[3])) / 2 : 0;
+        const int8_t* corners = MapManager::GetCornerZ(MapManager::ToMapCell(FrameCell(cx, cy)));
+        dz = (int32_t(corners[1]) + int32_t(corners[3])) / 2;
     }
     CPlayerMobile* player = CObjectManager::GetPlayer();
     const int32_t pz = player ? player->z : MapManager::GetCenterZ();

@@ -65,9 +65,10 @@ void CloseDragGump();
 void InstallConnectionLostGump();
 // The ground z of a drop on a picked object: the top of the first surface going down its
 // cell's draw list from the object, or, with none, the mean of the second and fourth corner
-// heights of the land; false when an impassable object comes first.
+// heights of the land (of the map cell of the object's cell); false when an impassable
+// object comes first.
 bool DropZAt(CDrawItem* picked, int32_t* z);
-// Whether the held item may go onto the ground of a map cell (within 3 cells of the player
-// on both axes and in sight from the player's head), and at which z: on the picked object,
-// or on the land when it is null.
-bool GroundDropAt(int32_t mapX, int32_t mapY, CDrawItem* onObject, int32_t* z);
+// Whether the held item may go onto the ground of a cell of the view's frame (within 3 cells
+// of the player on both axes and in sight from the player's head), and at which z: on the
+// picked object, or on the land of its map cell when it is null.
+bool GroundDropAt(int32_t frameX, int32_t frameY, CDrawItem* onObject, int32_t* z);

@@ -12,6 +12,7 @@
 #include "ui/UiHooks.h"
 #include "world/CMobile.h"
 #include "world/CObjectManager.h"
+#include "world/MapManager.h"
 #include "world/objects.h"
 
 namespace {
@@ -82,14 +83,17 @@ void CPointerGump::Update() {
         blinkTicks = 0;
         hued = true;
     }
+    // The target is the map's cell the server named; the player and the screen are in the
+    // centre's frame, where the cell lies beside the player across the seam.
+    const FrameCell target = MapManager::ToFrame(MapCell(targetX, targetY));
     // The arrow for the direction from the player's tile to the target tile: the arrow arts
     // follow the map's directions (north is up and to the right on the screen).
     int32_t direction = 0;
-    if (CPlayerMobile* player = CObjectManager::GetPlayer()) direction = ArrowAngle(player->x, player->y, targetX, targetY);
+    if (CPlayerMobile* player = CObjectManager::GetPlayer()) direction = ArrowAngle(player->x, player->y, target.x, target.y);
     ShowDirection(direction, hued);
 
     int32_t tx = 0, ty = 0;
-    GraphicManager::TileToScreen(targetX, targetY, tx, ty);
+    GraphicManager::TileToScreen(target.x, target.y, tx, ty);
 
     int32_t areaX = 0, areaY = 0;
     uiHooks.playAreaOffset(&areaX, &areaY);

@@ -32,6 +32,7 @@ public:
     int32_t IsColorKeyed() override { return 1; }
     int32_t IsPointerGump() override { return 1; }
 
+    // The map cell the server named (0xBA), as sent: placed in the frame at each update.
     int32_t targetX = 0, targetY = 0;
     int32_t arrowSet = 0;
     int32_t blinkTicks = 0;

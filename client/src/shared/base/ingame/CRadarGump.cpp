@@ -174,15 +174,17 @@ void CRadarGump::renderGround(uint16_t* pixels, int32_t pitch, uint8_t* zs, int3
             }
             uint16_t tile = 0;
             int8_t z = 0;
+            // The area's cell as the map's own (wrapped above in the wrapping part).
+            const MapCell cell(cx, cy);
             // Cells of one block in a row read one record.
-            const int32_t block = BlockNumber(cx, cy);
+            const int32_t block = BlockNumber(cell);
             if (block != recordBlock) {
                 recordBlock = block;
                 rec = CDHDCache::GetRecord(0, block);
             }
             if (rec) {
-                tile = bytes::get16le(rec + CellOffset(cx, cy));
-                z = int8_t(rec[CellOffset(cx, cy) + 2]);
+                tile = bytes::get16le(rec + CellOffset(cell));
+                z = int8_t(rec[CellOffset(cell) + 2]);
             }
             row[xx] = (tile >= 0x4000 || tile == 2) ? keyColor : RadarPixelColor(radarColors[tile], level, use565);
             zrow[xx] = uint8_t(z + 128);

@@ -787,6 +787,8 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
         PacketManager::DropShortMessage("LoginHandshake", "HandleLoginConfirm", length);
         return;
     }
+    // No world is entered at a cell that is not on the map.
+    if (!PacketManager::CellOnMap("LoginHandshake", "HandleLoginConfirm", x, y)) return;
 
     DropOldConnection();
     char title[256];
@@ -832,11 +834,12 @@ void HandleLoginConfirm(const uint8_t* message, int32_t length) {
     CDynamicObj* player = CObjectManager::GetPlayer();
     if (player) player->graphic = static_cast<uint16_t>(body & 0x3FFF);
     hooks().resetWorld();
+    // The new centre's own cell is the same in its frame.
     if (player) {
         player->direction = direction;
         player->PlaceAt(x, y, z);
     }
-    MapManager::SetCenter(x, y, z, area);
+    MapManager::SetCenter(MapCell(x, y), z, area);
 
     hooks().closeWaitingGump();
     hooks().deleteCharacterList();

@@ -189,7 +189,7 @@ void HandleWorldItem(const uint8_t* message, int32_t length) {
     if (shortMessage(r, "HandleWorldItem")) return;
     const uint32_t serial = rawSerial & 0x7fffffffu;
     if (serial == CObjectManager::PlayerSerial()) return;
-    CObjectManager::HandleMove(serial, rawGraphic & 0x7fff, increment, amount, rawX & 0x7fff, rawY & 0x3fff, z,
+    CObjectManager::HandleMove(serial, rawGraphic & 0x7fff, increment, amount, MapCell(rawX & 0x7fff, rawY & 0x3fff), z,
                                direction, hue, status);
 }
 
@@ -238,7 +238,7 @@ void HandleMapChange(const uint8_t* message, int32_t length) {
     ByteReader r = PacketManager::MessageFields(message, length, 7);
     const int32_t area = r.u8();
     if (shortMessage(r, "HandleMapChange")) return;
-    MapManager::SetCenter(-1, -1, -1, area);
+    MapManager::SetMapArea(area);
     AppState::inWorld = true;
 }
 
@@ -254,7 +254,7 @@ void HandleMobileMoving(const uint8_t* message, int32_t length) {
         return;
     }
     showAgain(obj);
-    CObjectManager::HandleMove(serial, body, 0, 0, x, y, z, direction, hue, status);
+    CObjectManager::HandleMove(serial, body, 0, 0, MapCell(x, y), z, direction, hue, status);
 }
 
 void HandleIncomingMobile(const uint8_t* message, int32_t length) {
@@ -266,7 +266,7 @@ void HandleIncomingMobile(const uint8_t* message, int32_t length) {
     CPlayerMobile* player = CObjectManager::GetPlayer();
     const bool isPlayer = player && serial == CObjectManager::PlayerSerial();
     if (isPlayer) storePlayerStatus(player, status);
-    else CObjectManager::HandleMove(serial, body, 0, 0, x, y, z, direction, hue, status);
+    else CObjectManager::HandleMove(serial, body, 0, 0, MapCell(x, y), z, direction, hue, status);
 
     CMobile* mobile = asMobile(CObjectManager::FindObject(serial));
     if (mobile) {

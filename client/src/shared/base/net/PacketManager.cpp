@@ -6,6 +6,7 @@
 #include "net/ObjectMessages.h"
 #include "net/PacketCodec.h"
 #include "net/WalkMessages.h"
+#include "world/MapGeometry.h"
 #include "world/thelightthingie.h"
 
 namespace {
@@ -137,6 +138,12 @@ bool MessageHolds(int32_t length, int32_t need, const char* handler) {
 
 void DropShortMessage(const char* owner, const char* handler, int32_t length) {
     KVReport::error("%s::%s: short message dropped (%d bytes)\n", owner, handler, int(length));
+}
+
+bool CellOnMap(const char* owner, const char* handler, int32_t x, int32_t y) {
+    if (MapGeometry::InMap(x, y)) return true;
+    KVReport::error("%s::%s: position (%d, %d) outside the map; message dropped\n", owner, handler, int(x), int(y));
+    return false;
 }
 
 void HandleNoEffect(const uint8_t*, int32_t) {}

@@ -48,6 +48,11 @@ bool MessageHolds(int32_t length, int32_t need, const char* handler);
 // The one report of a message whose fields run past its end, before the handler drops it:
 // "<owner>::<handler>: short message dropped (<length> bytes)".
 void DropShortMessage(const char* owner, const char* handler, int32_t length);
+// Whether a cell the server names for the player or the map's centre lies on the map (x
+// 0..6143, y 0..4095); one that does not is reported under the handler's name, as
+// "<owner>::<handler>: position (<x>, <y>) outside the map; message dropped", and the
+// handler drops the message: the player stays where it was.
+bool CellOnMap(const char* owner, const char* handler, int32_t x, int32_t y);
 
 // The built-in handlers of this module.
 void HandleGlobalLight(const uint8_t* message, int32_t length); // 0x4F

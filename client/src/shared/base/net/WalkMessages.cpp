@@ -37,6 +37,7 @@ void HandlePlayerUpdate(const uint8_t* message, int32_t length) {
     const int32_t area = r.u16be();
     const uint8_t direction = r.u8();
     const int32_t z = r.s8();
+    if (!CellOnMap("PacketManager", "HandlePlayerUpdate", x, y)) return;
     CPlayerMobile* player = CObjectManager::GetPlayer();
     if (!player || serial != CObjectManager::PlayerSerial()) {
         KVReport::verbose("PacketManager::HandlePlayerUpdate: 0x%08x is not the player\n", serial);
@@ -44,7 +45,8 @@ void HandlePlayerUpdate(const uint8_t* message, int32_t length) {
     }
     objectMessageHooks.closeBackpackGump();
     ClearWalkBlocked();
-    MapManager::SetCenter(x, y, z, area);
+    MapManager::SetCenter(MapCell(x, y), z, area);
+    // The new centre's own cell is the same in its frame.
     player->RemoveFromDrawList();
     player->x = int16_t(x);
     player->y = int16_t(y);
@@ -69,6 +71,9 @@ void HandleWalkRefused(const uint8_t* message, int32_t length) {
     const int32_t x = r.u16be(), y = r.u16be();
     const uint8_t direction = r.u8();
     const int32_t z = r.s8();
+    // Dropped whole: the walk goes on as if nothing came, and the next confirmation that does
+    // not match asks the server for the true position.
+    if (!CellOnMap("PacketManager", "HandleWalkRefused", x, y)) return;
     HandleWalkDeny(sequence, x, y, z);
     if (CPlayerMobile* player = CObjectManager::GetPlayer()) player->direction = direction;
 }

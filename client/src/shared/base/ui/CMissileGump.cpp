@@ -32,10 +32,9 @@ EffectPoint mapPosition(const CMobile* m) { return EffectPoint{m->x, m->y, m->z}
 
 // A point the server names, in the centre's frame (beside the centre across the seam).
 EffectPoint inFrame(EffectPoint p) {
-    int32_t x = p.x, y = p.y;
-    MapManager::ToFrame(x, y);
-    p.x = int16_t(x);
-    p.y = int16_t(y);
+    const FrameCell at = MapManager::ToFrame(MapCell(p.x, p.y));
+    p.x = int16_t(at.x);
+    p.y = int16_t(at.y);
     return p;
 }
 

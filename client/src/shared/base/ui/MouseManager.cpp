@@ -461,18 +461,16 @@ void GetCursorSize(int32_t& width, int32_t& height) {
     height = g_shownH;
 }
 
-void GetMapPointAt(int32_t x, int32_t y, int32_t& mapX, int32_t& mapY) {
-    mapX = -1;
-    mapY = -1;
+bool GetMapPointAt(int32_t x, int32_t y, FrameCell& cell) {
     int32_t ox = 0, oy = 0;
     uiHooks.playAreaOffset(&ox, &oy);
     const int32_t vx = x - ox, vy = y - oy;
     // The land tile, never an object drawn over it: a tree's crown or the placement's own ghosts
     // stand on other cells than the ground under the pointer.
     CDrawItem* land = DrawManager::PickLandTile(vx, vy);
-    if (!land) return;
-    mapX = land->x;
-    mapY = land->y;
+    if (!land) return false;
+    cell = FrameCell(land->x, land->y);
+    return true;
 }
 
 // --- events ---

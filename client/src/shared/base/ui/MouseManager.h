@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "render/ScreenRect.h"
+#include "world/MapGeometry.h"
 
 class CGump;
 class CObj;
@@ -81,8 +82,9 @@ void SetPosition(int32_t x, int32_t y);
 void GetPosition(int32_t& x, int32_t& y);
 void GetHotSpotPosition(int32_t& x, int32_t& y);
 void GetCursorSize(int32_t& width, int32_t& height);
-// The map cell of the land under a screen point; -1, -1 when none.
-void GetMapPointAt(int32_t x, int32_t y, int32_t& mapX, int32_t& mapY);
+// The cell of the land under a screen point, in the centre's frame (across the seam beyond
+// the map's numbers); false when there is none.
+bool GetMapPointAt(int32_t x, int32_t y, FrameCell& cell);
 
 // --- events ---
 void OnLButtonDown(int32_t x, int32_t y);

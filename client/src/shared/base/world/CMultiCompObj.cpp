@@ -7,7 +7,7 @@ CMultiCompObj::CMultiCompObj(int32_t g, int32_t px, int32_t py) {
     ObjectLists::pushHead(CObjectManager::ghostList, this, &CMultiCompObj::ghostNext, &CMultiCompObj::ghostPrev);
     graphic = uint16_t(g & 0x3fff);
     graphicIncrement = 0;
-    PlaceAt(px, py, GetGroundZ(px, py));
+    PlaceAt(px, py, GetGroundZ(FrameCell(px, py)));
 }
 
 CMultiCompObj::~CMultiCompObj() {

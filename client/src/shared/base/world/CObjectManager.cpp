@@ -190,17 +190,12 @@ CDynamicObj* MakeObject(uint32_t serial, int32_t graphic, int32_t increment) {
     return NewDynamicObj(serial, graphic, increment);
 }
 
-void HandleMove(uint32_t serial, int32_t graphic, int32_t increment, int32_t amount, int32_t x, int32_t y, int32_t z,
+void HandleMove(uint32_t serial, int32_t graphic, int32_t increment, int32_t amount, MapCell at, int32_t z,
                 uint8_t direction, uint16_t hue, uint8_t status) {
-    // The wrap of the world's main part: an object across the seam from the centre is
-    // placed beside it.
-    const int32_t cx = MapManager::GetCenterX(), cy = MapManager::GetCenterY();
-    if (cx < 5120) {
-        if (cx < 18 && x > 5102) x -= 5120;
-        else if (cx >= 5102 && x <= 18) x += 5120;
-        if (cy < 18 && y > 4078) y -= 4096;
-        else if (cy >= 4078 && y <= 18) y += 4096;
-    }
+    // The wrap of the world's main part: an object across the seam from the centre is placed
+    // beside it, however far it reaches (a large house just beyond the seam stands whole).
+    const FrameCell cell = MapManager::ToFrame(at);
+    const int32_t x = cell.x, y = cell.y;
     int32_t multi = -1;
     if (graphic >= 0x4000) {
         multi = graphic - 0x4000;

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "world/MapGeometry.h"
+
 class CObj;
 class CDynamicObj;
 class CMobile;
@@ -53,9 +55,10 @@ CDynamicObj* FindObject(uint32_t serial);
 void RegistryChanged();
 
 // Creates or updates an object in the world from an object or move message (never the
-// player). A mobile's move is queued (at most four; a fifth makes it jump). An object that
-// is not within 18 cells of the map centre, and is no multi component, is released at once.
-void HandleMove(uint32_t serial, int32_t graphic, int32_t increment, int32_t amount, int32_t x, int32_t y, int32_t z,
+// player), at the map cell the server names; it is placed at that cell's place in the
+// centre's frame. A mobile's move is queued (at most four; a fifth makes it jump). An object
+// that is not within 18 cells of the map centre, and is no multi component, is released at once.
+void HandleMove(uint32_t serial, int32_t graphic, int32_t increment, int32_t amount, MapCell at, int32_t z,
                 uint8_t direction, uint16_t hue, uint8_t status);
 // An item arriving in a container (or on the player) at (x, y). Nothing happens when the
 // container does not exist or is none; a message whose item would release the player, the

@@ -74,12 +74,13 @@ void CLandTile::Draw(const Surface& target, int32_t originX, int32_t originY) {
 
 // ---- stretched tile --------------------------------------------------------------------
 
-void ComputeCornerLight(int32_t x, int32_t y, int32_t out[4]) {
-    // Normals of the nine cells around (x, y), cell (x + i - 1, y + j - 1) at [j][i].
+void ComputeCornerLight(MapCell cell, int32_t out[4]) {
+    // Normals of the nine cells around the cell, the cell (i - 1, j - 1) from it at [j][i]:
+    // its neighbours on the map, across the seam the wrapping part's first or last columns.
     int32_t n[3][3][3];
     for (int32_t j = 0; j < 3; ++j)
         for (int32_t i = 0; i < 3; ++i) {
-            const int8_t* e = MapManager::GetCornerZ(x + i - 1, y + j - 1);
+            const int8_t* e = MapManager::GetCornerZ(MapManager::Beside(cell, i - 1, j - 1));
             n[j][i][0] = 88 * (e[3] - e[1]);
             n[j][i][1] = 88 * (e[0] - e[2]);
             n[j][i][2] = 968;
@@ -109,7 +110,8 @@ void CStretchedLandTile::SetTile(int32_t g, int32_t px, int32_t py, int32_t pz, 
     image.reset();
     const int32_t h0 = cornerZ[0], h1 = cornerZ[1], h2 = cornerZ[2], h3 = cornerZ[3];
     backFacing = h2 >= h0 + 11 ? 1 : 0;
-    ComputeCornerLight(px, py, cornerLight);
+    // The light comes from the map around the tile's map cell.
+    ComputeCornerLight(MapManager::ToMapCell(FrameCell(px, py)), cornerLight);
     const bool topBottom = LandTileSplitDiagonal(cornerZ[0], cornerZ[1], cornerZ[2], cornerZ[3]);
     if (topBottom) {
         firstTriangle[0] = 0, firstTriangle[1] = 1, firstTriangle[2] = 2;

@@ -8,6 +8,7 @@
 
 #include "render/DrawManager.h"
 #include "render/LandTileBlitter.h"
+#include "world/MapGeometry.h"
 
 class CLandTile : public CDrawItem {
 public:
@@ -73,8 +74,9 @@ private:
     void drawImage(const Surface& target, int32_t L, int32_t Y) const;
 };
 
-// Light level 0..15 of the corners of the tile at (x, y) with the map's corner heights.
-void ComputeCornerLight(int32_t x, int32_t y, int32_t out[4]);
+// Light level 0..15 of the corners of the land tile of a map cell, from the corner heights of
+// the map around it.
+void ComputeCornerLight(MapCell cell, int32_t out[4]);
 
 // The land blitters as the tiles call them: the flat tile of an art id at (x, y) of the
 // back buffer's drawing base, optionally greyed.

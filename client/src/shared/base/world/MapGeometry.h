@@ -20,11 +20,39 @@ constexpr int32_t FAR_DISTANCE = 9999;
 
 inline bool InMap(int32_t x, int32_t y) { return x >= 0 && x < MAP_WIDTH && y >= 0 && y < MAP_HEIGHT; }
 
+} // namespace MapGeometry
+
+// The two kinds of cell, which are never mixed up:
+// - a map cell is the cell the map's data and the server know: on the map x runs 0..6143 and
+//   y 0..4095, the wrapping part being x 0..5119;
+// - a frame cell is where the view keeps a land tile or an object: around a centre in the
+//   wrapping part the frame runs on across the seams (east of 5119 lies frame cell 5120, the
+//   map's cell 0; north of row 0 lies row -1, the map's row 4095).
+// Neither turns into the other by itself: MapManager::ToFrame and MapManager::ToMapCell are
+// the one conversion. Every reader of the map's data takes a MapCell, and the record
+// accessors below take nothing else, so a new reader cannot be handed a frame cell.
+// One template makes both, so that they are two types: `Kind` only tells them apart.
+template <typename Kind>
+struct CellOf {
+    int32_t x = 0;
+    int32_t y = 0;
+    constexpr CellOf() = default;
+    constexpr explicit CellOf(int32_t cx, int32_t cy) : x(cx), y(cy) {}
+    constexpr bool operator==(const CellOf&) const = default;
+};
+using MapCell = CellOf<struct MapCellKind>;
+using FrameCell = CellOf<struct FrameCellKind>;
+
+namespace MapGeometry {
+
+inline bool InMap(MapCell c) { return InMap(c.x, c.y); }
+inline bool InWrappingPart(MapCell c) { return c.x >= 0 && c.x < WRAP_WIDTH && c.y >= 0 && c.y < MAP_HEIGHT; }
+
 // Block number of an in-map cell.
-inline int32_t BlockNumber(int32_t x, int32_t y) { return (x / BLOCK_CELLS) * BLOCKS_Y + y / BLOCK_CELLS; }
+inline int32_t BlockNumber(MapCell c) { return (c.x / BLOCK_CELLS) * BLOCKS_Y + c.y / BLOCK_CELLS; }
 
 // Byte offset of a cell's 3-byte entry in its block record.
-inline int32_t CellOffset(int32_t x, int32_t y) { return 4 + ((y & 7) * 8 + (x & 7)) * 3; }
+inline int32_t CellOffset(MapCell c) { return 4 + ((c.y & 7) * 8 + (c.x & 7)) * 3; }
 
 // Division rounding toward minus infinity.
 inline int32_t FloorDiv(int32_t a, int32_t b) {

@@ -55,8 +55,8 @@ void forgetWindow() {
 }
 
 // The block record of an in-map cell, or null when the data has none.
-const uint8_t* blockOf(int32_t x, int32_t y, int32_t& block) {
-    block = BlockNumber(x, y);
+const uint8_t* blockOf(MapCell cell, int32_t& block) {
+    block = BlockNumber(cell);
     return CDHDCache::GetRecord(0, block);
 }
 
@@ -70,29 +70,29 @@ void checkDigest(int32_t block, const uint8_t* data) {
     worldHooks.sendBlockReport(block, data);
 }
 
-int8_t readZ(int32_t x, int32_t y, bool digest) {
+int8_t readZ(MapCell cell, bool digest) {
     int32_t block;
-    const uint8_t* rec = blockOf(x, y, block);
+    const uint8_t* rec = blockOf(cell, block);
     if (!rec) return 0; // no record: empty land
     if (digest) checkDigest(block, rec);
-    return static_cast<int8_t>(rec[CellOffset(x, y) + 2]);
+    return static_cast<int8_t>(rec[CellOffset(cell) + 2]);
 }
 
-bool hasLandAt(int32_t x, int32_t y) {
-    for (CDrawItem* e = DrawMapThingie::table[y & 63][x & 63]; e; e = e->nextDraw)
-        if (e->IsLand() && e->x == x && e->y == y) return true;
+bool hasLandAt(FrameCell cell) {
+    for (CDrawItem* e = DrawMapThingie::table[cell.y & 63][cell.x & 63]; e; e = e->nextDraw)
+        if (e->IsLand() && e->x == cell.x && e->y == cell.y) return true;
     return false;
 }
 
 // Makes and lists a tile of graphic g at (x, y) from its corners; `stretch` says whether
 // the texture and the neighbourhood call for a stretched tile.
-void makeTile(int32_t g, int32_t x, int32_t y, const int8_t c[4], bool stretch) {
+void makeTile(int32_t g, FrameCell at, const int8_t c[4], bool stretch) {
     if (!stretch) {
-        NewLandTile(g & 0x7fff, x, y, c[0])->AddToDrawList();
+        NewLandTile(g & 0x7fff, at.x, at.y, c[0])->AddToDrawList();
         return;
     }
     const int32_t z = FloorDiv(c[0] + c[1] + c[2] + c[3], 4);
-    NewStretchedLandTile(g & 0x7fff, x, y, z, c)->AddToDrawList();
+    NewStretchedLandTile(g & 0x7fff, at.x, at.y, z, c)->AddToDrawList();
 }
 
 bool hasTexture(int32_t g) {
@@ -201,48 +201,76 @@ int32_t seamShift(int32_t d, int32_t size) {
 
 } // namespace
 
-void SetCenter(int32_t x, int32_t y, int32_t z, int32_t area) {
+void SetMapArea(int32_t area) {
     RedrawAll();
-    if (x != -1) {
-        // A jump over the seam of the wrapping part (a teleport a few cells across it) keeps
-        // what stands near: the loaded frame is shifted to the new centre's side, as a step
-        // over the seam shifts it. Nothing is loaded after a reset or a season change.
-        if (g_cornerX != NO_CORNER && g_centerX < WRAP_WIDTH && x < WRAP_WIDTH) {
-            const int32_t sx = seamShift(x - g_centerX, WRAP_WIDTH), sy = seamShift(y - g_centerY, MAP_HEIGHT);
-            if (sx || sy) ShiftObjects(sx, sy);
-        }
-        // A jump between the map's two parts: the frame's cells near the line between them
-        // are the other part's (beyond 5119 the wrapping part shows its first columns, the
-        // eastern part shows the empty land west of 5120), so the land and the objects placed
-        // in the old frame go, as after a far jump; the statics go as the window is loaded.
-        if (g_cornerX != NO_CORNER && (g_centerX >= WRAP_WIDTH) != (x >= WRAP_WIDTH)) DrawManager::ClearAllCells();
-        g_centerX = x;
-        g_centerY = y;
-        g_centerZ = z;
-    }
     g_area = area;
-    if (CObjectManager::PlayerInWorld() && x != -1) {
+}
+
+bool SetCenter(MapCell cell, int32_t z, int32_t area) {
+    // Draw items keep their cells in 16 bits and the frame is loaded around the centre: a
+    // centre off the map would never find its land again and shift the world at every step.
+    if (!InMap(cell)) {
+        KVReport::error("MapManager::SetCenter: (%d, %d) is not on the map; the centre stays\n", int(cell.x),
+                        int(cell.y));
+        return false;
+    }
+    RedrawAll();
+    const int32_t x = cell.x, y = cell.y;
+    // A jump over the seam of the wrapping part (a teleport a few cells across it) keeps
+    // what stands near: the loaded frame is shifted to the new centre's side, as a step
+    // over the seam shifts it. Nothing is loaded after a reset or a season change.
+    if (g_cornerX != NO_CORNER && g_centerX < WRAP_WIDTH && x < WRAP_WIDTH) {
+        const int32_t sx = seamShift(x - g_centerX, WRAP_WIDTH), sy = seamShift(y - g_centerY, MAP_HEIGHT);
+        if (sx || sy) ShiftObjects(sx, sy);
+    }
+    // A jump between the map's two parts: the frame's cells near the line between them
+    // are the other part's (beyond 5119 the wrapping part shows its first columns, the
+    // eastern part shows the empty land west of 5120), so the land and the objects placed
+    // in the old frame go, as after a far jump; the statics go as the window is loaded.
+    if (g_cornerX != NO_CORNER && (g_centerX >= WRAP_WIDTH) != (x >= WRAP_WIDTH)) DrawManager::ClearAllCells();
+    g_centerX = x;
+    g_centerY = y;
+    g_centerZ = z;
+    g_area = area;
+    if (CObjectManager::PlayerInWorld()) {
         LoadArea();
         worldHooks.deleteAllEffects();
     }
+    return true;
 }
 
-void ToFrame(int32_t& x, int32_t& y) {
-    if (g_centerX >= WRAP_WIDTH || x < 0 || x >= WRAP_WIDTH) return;
-    x += seamShift(g_centerX - x, WRAP_WIDTH);
-    if (y >= 0 && y < MAP_HEIGHT) y += seamShift(g_centerY - y, MAP_HEIGHT);
+bool InCentrePart(FrameCell cell) {
+    if (g_centerX < WRAP_WIDTH) return true;
+    return cell.x >= WRAP_WIDTH && cell.x < MAP_WIDTH && cell.y >= 0 && cell.y < MAP_HEIGHT;
 }
 
-void ToMapCell(int32_t& x, int32_t& y) {
-    if (g_centerX >= WRAP_WIDTH) return;
+FrameCell ToFrame(MapCell cell) {
+    int32_t x = cell.x, y = cell.y;
+    if (g_centerX < WRAP_WIDTH && x >= 0 && x < WRAP_WIDTH) {
+        x += seamShift(g_centerX - x, WRAP_WIDTH);
+        if (y >= 0 && y < MAP_HEIGHT) y += seamShift(g_centerY - y, MAP_HEIGHT);
+    }
+    return FrameCell(x, y);
+}
+
+MapCell ToMapCell(FrameCell cell) {
+    int32_t x = cell.x, y = cell.y;
+    if (g_centerX >= WRAP_WIDTH) return MapCell(x, y);
     // The frame's cells lie within half the part of its centre: a cell of the eastern part
     // (a last target kept from there) is none of them and stays.
     if (x < 0 || (x >= WRAP_WIDTH && x - g_centerX < WRAP_WIDTH / 2)) x = WrapOnce(x, WRAP_WIDTH);
     y = WrapOnce(y, MAP_HEIGHT);
+    return MapCell(x, y);
 }
 
 void MoveCenter(int32_t dx, int32_t dy, int32_t z) {
     if (g_centerX >= WRAP_WIDTH) {
+        if (!InCentrePart(FrameCell(g_centerX + dx, g_centerY + dy))) {
+            KVReport::error("MapManager::MoveCenter: a step from (%d, %d) by (%d, %d) leaves the map's eastern part; "
+                            "refused\n",
+                            int(g_centerX), int(g_centerY), int(dx), int(dy));
+            return;
+        }
         g_centerX += dx;
         g_centerY += dy;
     } else {
@@ -339,9 +367,10 @@ void LoadArea() {
     const bool east = g_centerX >= WRAP_WIDTH;
     for (int32_t y = g_centerY - RADIUS; y <= g_centerY + RADIUS; ++y)
         for (int32_t x = g_centerX - RADIUS; x <= g_centerX + RADIUS; ++x) {
-            if (hasLandAt(x, y)) continue;
-            if (east) MakeEastLandTile(x, y);
-            else MakeLandTile(x, y);
+            const FrameCell cell(x, y);
+            if (hasLandAt(cell)) continue;
+            if (east) MakeEastLandTile(cell);
+            else MakeLandTile(cell);
         }
     worldHooks.renderRadar();
     updateShowBelowZ();
@@ -426,19 +455,27 @@ void LoadStatics() {
     g_windowEast = east;
 }
 
-int8_t GetLandZ(int32_t x, int32_t y) {
-    x = WrapOnce(x, MAP_WIDTH);
-    y = WrapOnce(y, MAP_HEIGHT);
-    if (!InMap(x, y)) return 0;
-    return readZ(x, y, true);
+int8_t GetLandZ(MapCell cell) {
+    if (!InMap(cell)) return 0;
+    return readZ(cell, true);
 }
 
-const int8_t* GetCornerZ(int32_t x, int32_t y) {
-    if (!InMap(x, y)) {
+MapCell Beside(MapCell cell, int32_t dx, int32_t dy) {
+    auto wrap = [](int32_t v, int32_t size) { return ((v % size) + size) % size; };
+    if (InWrappingPart(cell)) return MapCell(wrap(cell.x + dx, WRAP_WIDTH), wrap(cell.y + dy, MAP_HEIGHT));
+    const MapCell to(cell.x + dx, cell.y + dy);
+    // West of the eastern part lies the wrapping part's last column, which it does not meet.
+    if (InMap(cell) && to.x < WRAP_WIDTH) return MapCell(-1, -1);
+    return to;
+}
+
+const int8_t* GetCornerZ(MapCell cell) {
+    if (!InMap(cell)) {
         std::memset(g_corners, 0, sizeof g_corners);
         return g_corners;
     }
-    const int8_t a = GetLandZ(x, y), b = GetLandZ(x + 1, y), c = GetLandZ(x + 1, y + 1), d = GetLandZ(x, y + 1);
+    const int8_t a = GetLandZ(cell), b = GetLandZ(Beside(cell, 1, 0)), c = GetLandZ(Beside(cell, 1, 1)),
+                 d = GetLandZ(Beside(cell, 0, 1));
     g_corners[0] = a;
     g_corners[1] = b;
     g_corners[2] = c;
@@ -446,55 +483,51 @@ const int8_t* GetCornerZ(int32_t x, int32_t y) {
     return g_corners;
 }
 
-int32_t GetLandGraphic(int32_t x, int32_t y) {
-    if (!InMap(x, y)) return 32769;
+int32_t GetLandGraphic(MapCell cell) {
+    if (!InMap(cell)) return 32769;
     int32_t block;
-    const uint8_t* rec = blockOf(x, y, block);
+    const uint8_t* rec = blockOf(cell, block);
     if (!rec) return 0; // no record: empty land
-    return SeasonMapLandId(bytes::get16le(rec + CellOffset(x, y)));
+    return SeasonMapLandId(bytes::get16le(rec + CellOffset(cell)));
 }
 
-void MakeLandTile(int32_t x, int32_t y) {
-    const int32_t wx = WrapOnce(x, WRAP_WIDTH), wy = WrapOnce(y, MAP_HEIGHT);
-    const int32_t g = GetLandGraphic(wx, wy);
-    int8_t c[4];
-    std::memcpy(c, GetCornerZ(wx, wy), 4);
-    bool stretch = false;
-    if (hasTexture(g)) {
-        if (c[0] != c[1] || c[1] != c[2] || c[2] != c[3]) {
-            stretch = true;
-        } else {
-            for (int32_t j = -1; j <= 2 && !stretch; ++j)
-                for (int32_t i = -1; i <= 2 && !stretch; ++i) {
-                    const int32_t nx = WrapOnce(wx + i, WRAP_WIDTH), ny = WrapOnce(wy + j, MAP_HEIGHT);
-                    if (!InMap(nx, ny)) break;
-                    if (GetLandZ(nx, ny) != c[0]) stretch = true;
-                }
+namespace {
+
+// Whether the land of the 4 x 4 cells from (-1, -1) to (2, 2) around a cell, in the cell's
+// part, differs in height from z; a cell off the map among them leaves the tile flat.
+bool neighbourhoodDiffers(MapCell cell, int32_t z) {
+    for (int32_t j = -1; j <= 2; ++j)
+        for (int32_t i = -1; i <= 2; ++i) {
+            const MapCell n = Beside(cell, i, j);
+            if (!InMap(n)) return false;
+            if (GetLandZ(n) != z) return true;
         }
-    }
-    makeTile(g, x, y, c, stretch);
+    return false;
 }
 
-void MakeEastLandTile(int32_t x, int32_t y) {
-    const bool inEast = x >= WRAP_WIDTH && x < MAP_WIDTH && y >= 0 && y < MAP_HEIGHT;
-    const int32_t g = inEast ? GetLandGraphic(x, y) : 580;
+} // namespace
+
+void MakeLandTile(FrameCell at) {
+    const MapCell cell = ToMapCell(at);
+    const int32_t g = GetLandGraphic(cell);
     int8_t c[4];
-    std::memcpy(c, GetCornerZ(x, y), 4);
+    std::memcpy(c, GetCornerZ(cell), 4);
     bool stretch = false;
-    if (hasTexture(g)) {
-        if (c[0] != c[1] || c[1] != c[2] || c[2] != c[3]) {
-            stretch = true;
-        } else {
-            bool outside = false;
-            for (int32_t j = -1; j <= 2 && !stretch && !outside; ++j)
-                for (int32_t i = -1; i <= 2 && !stretch && !outside; ++i) {
-                    if (!InMap(x + i, y + j)) outside = true;
-                    else if (GetLandZ(x + i, y + j) != c[0]) stretch = true;
-                }
-            if (outside) stretch = false;
-        }
-    }
-    makeTile(g, x, y, c, stretch);
+    if (hasTexture(g)) stretch = c[0] != c[1] || c[1] != c[2] || c[2] != c[3] || neighbourhoodDiffers(cell, c[0]);
+    makeTile(g, at, c, stretch);
+}
+
+void MakeEastLandTile(FrameCell at) {
+    // A frame cell outside the eastern part is no cell of that part: the empty land, flat.
+    const MapCell own = ToMapCell(at);
+    const bool inEast = own.x >= WRAP_WIDTH && InMap(own);
+    const MapCell cell = inEast ? own : MapCell(-1, -1);
+    const int32_t g = inEast ? GetLandGraphic(cell) : 580;
+    int8_t c[4];
+    std::memcpy(c, GetCornerZ(cell), 4);
+    bool stretch = false;
+    if (hasTexture(g)) stretch = c[0] != c[1] || c[1] != c[2] || c[2] != c[3] || neighbourhoodDiffers(cell, c[0]);
+    makeTile(g, at, c, stretch);
 }
 
 bool LineOfSight(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y2, int32_t z2, uint32_t mask) {

@@ -7,14 +7,26 @@
 #include <cstdint>
 #include <functional>
 
+#include "world/MapGeometry.h"
+
 namespace MapManager {
 
 void startup();
 void shutdown();
 // Forgets the loaded area and empties every draw-list cell.
 void Reset();
-void SetCenter(int32_t x, int32_t y, int32_t z, int32_t area);
+// The centre is a map cell (the frame is loaded around it). One off the map (x outside
+// 0..6143 or y outside 0..4095) is refused with a report and changes nothing: false.
+bool SetCenter(MapCell cell, int32_t z, int32_t area);
+// A new area number alone (the map-area message), with a redraw.
+void SetMapArea(int32_t area);
+// A step of the centre; one that would leave the eastern part (which ends at its edges) is
+// refused with a report and changes nothing.
 void MoveCenter(int32_t dx, int32_t dy, int32_t z);
+// Whether a cell of the centre's frame lies on the map in the centre's part, so that a step
+// may reach it: around a centre in the wrapping part every cell does (the part wraps); the
+// eastern part ends at its edges and does not meet the wrapping part.
+bool InCentrePart(FrameCell cell);
 void LoadArea();
 void LoadStatics();
 // Forgets the loaded statics window, so that the next load rebuilds it.
@@ -28,24 +40,34 @@ int32_t GetMapArea();
 void SetAreaBounds(int32_t x, int32_t y, int32_t width, int32_t height);
 void GetAreaBounds(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
 
-int8_t GetLandZ(int32_t x, int32_t y);
-// Heights at (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1): one shared buffer that the
-// next call overwrites.
-const int8_t* GetCornerZ(int32_t x, int32_t y);
-int32_t GetLandGraphic(int32_t x, int32_t y);
+// The readers of the map's data, by map cell. A cell off the map reads as land at height 0
+// (graphic 32769).
+int8_t GetLandZ(MapCell cell);
+// Heights at the cell and its neighbours east, south-east and south (Beside): one shared
+// buffer that the next call overwrites; all 0 off the map.
+const int8_t* GetCornerZ(MapCell cell);
+int32_t GetLandGraphic(MapCell cell);
+// The map cell (dx, dy) from a cell, in the cell's own part: the wrapping part wraps (east of
+// 5119 lies column 0), the eastern part ends at its edges and meets nothing west of 5120
+// (beyond them lies a cell off the map).
+MapCell Beside(MapCell cell, int32_t dx, int32_t dy);
+// Between two cells of the centre's frame: it meets the objects standing there.
 bool LineOfSight(int32_t x1, int32_t y1, int32_t z1, int32_t x2, int32_t y2, int32_t z2, uint32_t mask);
 
 // A map cell the server names, as the centre's frame shows it: around a centre in the
 // wrapping part, the copy across the seam when that lies nearer the centre (the centre at
-// x 10 shows cell 5110 at x -10). Cells of the frame and of the eastern part stay as they are.
-void ToFrame(int32_t& x, int32_t& y);
+// x 10 shows cell 5110 at x -10). Cells of the eastern part, and cells off the map, keep their
+// numbers.
+FrameCell ToFrame(MapCell cell);
 // A cell of the centre's frame as the map's own cell, the one the server knows: in the
 // wrapping part x is brought into 0..5119 and y into 0..4095. A cell of the eastern part
 // far from the frame stays as it is.
-void ToMapCell(int32_t& x, int32_t& y);
+MapCell ToMapCell(FrameCell cell);
 
-void MakeLandTile(int32_t x, int32_t y);
-void MakeEastLandTile(int32_t x, int32_t y);
+// The land tile of a frame cell, from its map cell, in the wrapping part's frame and in the
+// eastern part's.
+void MakeLandTile(FrameCell cell);
+void MakeEastLandTile(FrameCell cell);
 void ShiftObjects(int32_t dx, int32_t dy);
 
 // The block digest check. Enabling (server message 0xC6) takes effect only once a table

@@ -65,11 +65,10 @@ void SetPlacing(int32_t placing) { g_state.placing = placing; }
 int32_t ComponentCount() { return int32_t(g_state.list.size()); }
 const Component* Components() { return g_state.list.data(); }
 
-void Place(int32_t x, int32_t y) {
-    if (!g_state.hasList || x < 0 || y < 0) return;
+void Place(FrameCell at) {
+    if (!g_state.hasList) return;
     for (const Component& c : g_state.list) {
-        const int32_t gx = x + c.dx, gy = y + c.dy;
-        if (gx < 0 || gy < 0) continue;
+        const int32_t gx = at.x + c.dx, gy = at.y + c.dy;
         auto* ghost = new CMultiCompObj(c.art, gx, gy);
         if (ghost->prevDraw) ghost->prevDraw->Invalidate();
     }

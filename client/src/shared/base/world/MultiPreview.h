@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "world/MapGeometry.h"
+
 namespace MultiPreview {
 
 // One component: offsets from the pointer's cell, the item graphic and, for object lists,
@@ -52,9 +54,9 @@ void SetPlacing(int32_t placing);
 int32_t ComponentCount();
 const Component* Components();
 
-// Creates the ghosts at map cell (x, y); a cell outside the map (no cell under the
-// pointer is -1, -1) gives none.
-void Place(int32_t x, int32_t y);
+// Creates the ghosts around a cell of the centre's frame (the land under the pointer; across
+// the seam beyond the map's numbers), each on the ground of its own cell.
+void Place(FrameCell at);
 // Deletes every ghost.
 void RemoveGhosts();
 

@@ -183,12 +183,14 @@ bool CObj::CanReach() {
 
 // ---- ground, light, angle --------------------------------------------------------------
 
-int32_t GetGroundZ(int32_t x, int32_t y) {
+int32_t GetGroundZ(FrameCell at) {
+    const int32_t x = at.x, y = at.y;
     int32_t top;
     if (DrawManager::showBelowZ) {
         top = 0;
     } else {
-        const int8_t* corners = MapManager::GetCornerZ(x, y);
+        // The land's heights are its map cell's; the objects stand in the frame.
+        const int8_t* corners = MapManager::GetCornerZ(MapManager::ToMapCell(at));
         top = (int32_t(corners[1]) + int32_t(corners[3])) / 2;
     }
     // A shown object is listed for drawing in its cell, so the cell's draw list holds every

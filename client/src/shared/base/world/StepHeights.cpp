@@ -36,20 +36,16 @@ CDrawItem* groundAt(int32_t x, int32_t y, int32_t z) {
     return nullptr;
 }
 
-// The land height of cell (x, y) at a step fraction, the cell taken as the land tiles take
-// theirs: wrapped in the wrapping part of the map.
+// The land height of frame cell (x, y) at a step fraction, from its map cell's corners as
+// the land tile there takes them.
 int32_t landZ(int32_t x, int32_t y, int32_t o, int32_t facing) {
     // The fraction counts frames from the nearer cell's centre and only reaches 0..2 for a
     // step of up to five frames: a body whose walking value is 6 or more goes past it (and a
     // player's step of 6 ticks or more below 0). Held at the edge or the centre instead, the
     // height stays on the land and no error box stops the game at every such step.
     o = std::clamp(o, 0, 2);
-    if (MapManager::GetCenterX() < MapGeometry::WRAP_WIDTH) {
-        x = MapGeometry::WrapOnce(x, MapGeometry::WRAP_WIDTH);
-        y = MapGeometry::WrapOnce(y, MapGeometry::MAP_HEIGHT);
-    }
     int8_t c[4];
-    const int8_t* corners = MapManager::GetCornerZ(x, y);
+    const int8_t* corners = MapManager::GetCornerZ(MapManager::ToMapCell(FrameCell(x, y)));
     for (int32_t i = 0; i < 4; ++i) c[i] = corners[i];
     return GetZVal(c, LandTileSplitDiagonal(c[0], c[1], c[2], c[3]), o, facing);
 }

@@ -179,18 +179,13 @@ bool ResolveStep(int32_t& direction, int32_t& newZ, int32_t test) {
     WalkTargetPosition(x, y, z);
     newZ = z;
     if (!test) return turn;
-    auto target = [&](int32_t dir, int32_t& tx, int32_t& ty) {
-        tx = x + DX[dir];
-        ty = y + DY[dir];
-        if (x < MapGeometry::WRAP_WIDTH) {
-            tx = MapGeometry::WrapOnce(tx, MapGeometry::WRAP_WIDTH);
-            ty = MapGeometry::WrapOnce(ty, MapGeometry::MAP_HEIGHT);
-        }
-    };
+    // The walk's cells are the frame's, as are the land and the things the step test meets
+    // there (beyond the seam the frame runs on: east of 5119 lies 5120).
     auto test1 = [&](int32_t dir, int32_t& z1) {
-        int32_t tx, ty;
-        target(dir, tx, ty);
-        return TestStep(tx, ty, z, dir, z1);
+        const FrameCell to(x + DX[dir], y + DY[dir]);
+        // No step leaves the map: the eastern part ends at its edges.
+        if (!MapManager::InCentrePart(to)) return false;
+        return TestStep(to.x, to.y, z, dir, z1);
     };
     if ((d & 1) == 0) {
         int32_t z1;
@@ -272,7 +267,8 @@ void HandleWalkDeny(int32_t sequence, int32_t x, int32_t y, int32_t z) {
     g.pixelX = g.pixelY = 0;
     g.blocked = false;
     g.falling = false;
-    if (sequence != -1) MapManager::SetCenter(x, y, z, MapManager::GetMapArea());
+    // The server's cell; the centre's own cell is the same in its frame.
+    if (sequence != -1) MapManager::SetCenter(MapCell(x, y), z, MapManager::GetMapArea());
     if (!player) return;
     player->x = int16_t(MapManager::GetCenterX());
     player->y = int16_t(MapManager::GetCenterY());

@@ -8,6 +8,7 @@
 #include "render/EffectBlit.h"
 #include "render/SkipDrawHandler.h"
 #include "world/GumpRef.h"
+#include "world/MapGeometry.h"
 #include "world/OverheadText.h"
 #include "world/TileData.h"
 
@@ -44,9 +45,10 @@ bool IsAmountArtGraphic(int32_t graphic);
 bool IsContainerGraphic(int32_t graphic);
 bool IsMapItemGraphic(int32_t graphic);
 
-// The highest top of the shown world objects at (x, y), starting from the mean land height
-// of (x + 1, y) and (x, y + 1), or from 0 in the show-below-z mode; -127 becomes 0.
-int32_t GetGroundZ(int32_t x, int32_t y);
+// The highest top of the shown world objects at a cell of the frame, starting from the mean
+// land height of its map cell's east and south corners, or from 0 in the show-below-z mode;
+// -127 becomes 0.
+int32_t GetGroundZ(FrameCell at);
 
 // The direction from screen point 1 to screen point 2 as the pointer arrow reads it:
 // 0..255 clockwise from north (north-west 224).
