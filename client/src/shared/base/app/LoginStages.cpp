@@ -282,10 +282,13 @@ void SwitchConnection(ShardConnection* c) {
     // The player stands where it was on that shard (its login confirmation, or the last switch
     // away, saved the place) until the shard's answer to the speech moves it: out of the world,
     // its files would not be saved at the next switch nor at the quit.
-    if (CPlayerMobile* player = CObjectManager::GetPlayer(); player && c->socket && c->socket->IsLoggedIn()) {
+    // The saved place is a map cell; the world was cleared, so it is the same in the new frame.
+    const MapCell saved(c->x, c->y);
+    if (CPlayerMobile* player = CObjectManager::GetPlayer();
+        player && c->socket && c->socket->IsLoggedIn() && InMap(saved)) {
         player->direction = c->direction;
-        player->PlaceAt(c->x, c->y, c->z);
-        MapManager::SetCenter(c->x, c->y, c->z, c->facet);
+        player->PlaceAt(saved.x, saved.y, c->z);
+        MapManager::SetCenter(saved, c->z, c->facet);
     }
     // The next character's files, from its own shard's folder: at once when it has entered
     // the world there; otherwise its login complete, which now comes on the current
