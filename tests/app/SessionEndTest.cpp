@@ -1152,6 +1152,69 @@ TEST_F(SessionEnd, ASecondLoginConfirmationTakesTheWorldsWindowsAlong) {
     expectTheWorldsWindowsGone(shard, at);
 }
 
+// The status bars of the party's members, one in view and one out of it (hidden, as the
+// server's delete of a member leaves it), are those of the world they were opened in: a
+// second login confirmation or a switch takes them along, and no bar without its mobile is
+// left on the screen to take no click and show nothing. The member seen again in the next
+// world gets one bar of its own.
+TEST_F(SessionEnd, APartyMembersBarGoesWithItsWorld) {
+    // (The switch last: it leaves the other shard's connection current.)
+    kvtest::TestShard farShard;
+    for (const bool toOtherShard : {false, true}) {
+        SCOPED_TRACE(toOtherShard ? "a switch" : "a second login confirmation");
+        CClientSock* farSock = nullptr;
+        if (toOtherShard) {
+            ASSERT_NE(connectOtherShard(farShard, farSock), nullptr);
+        }
+        confirmLogin();
+        constexpr uint32_t OUT_OF_VIEW = 0x201;
+        for (const uint32_t serial : {PARTNER, OUT_OF_VIEW}) {
+            sm::Mobile member;
+            member.serial = serial;
+            member.x = 101;
+            member.y = 101;
+            send(sm::incomingMobile(member, {}));
+        }
+        send(sm::partyRoster({PLAYER, PARTNER, OUT_OF_VIEW}));
+        send(sm::deleteObject(OUT_OF_VIEW));
+        settle();
+        ASSERT_NE(FindStatusBar(CObjectManager::FindObject(PARTNER)), nullptr);
+        ASSERT_NE(FindStatusBar(CObjectManager::FindObject(OUT_OF_VIEW)), nullptr);
+        auto othersBars = [] {
+            int n = 0;
+            for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+                n += g->IsAlive() && g->IsStatusGump() && g->owner != CObjectManager::GetPlayer();
+            return n;
+        };
+
+        kvtest::TestShard& next = toOtherShard ? farShard : shard;
+        if (toOtherShard) {
+            farShard.setPump([] { ShardConnections::PollAll(); });
+            CApp::SelectConnection(farSock->Handle());
+            ASSERT_EQ(g_currentSocket, farSock);
+        } else {
+            confirmLogin();
+        }
+        EXPECT_EQ(othersBars(), 0) << "a party member's bar of the last world is left open";
+
+        sm::Mobile member;
+        member.serial = PARTNER;
+        member.x = 101;
+        member.y = 101;
+        ASSERT_TRUE(next.sendMessage(sm::incomingMobile(member, {})));
+        ASSERT_TRUE(next.sendMessage(sm::partyRoster({PLAYER, PARTNER})));
+        next.quietFor(80);
+        EXPECT_EQ(othersBars(), 1);
+        EXPECT_NE(FindStatusBar(CObjectManager::FindObject(PARTNER)), nullptr);
+
+        if (toOtherShard) break;
+        CApp::ResetWorld();
+        PartyList::Reset();
+        CGumpManager::CloseAllGumps();
+        CGumpManager::FreeClosedGumps();
+    }
+}
+
 // A window the ends know nothing of is closed by what it says it belongs to: the end of the
 // session closes the connection's, the reset of the world the world's; the program's, an
 // object's and a part's are left to their own steps.
