@@ -589,6 +589,14 @@ protected:
         CApp::UpdateMacros();
     }
 
+    // The open signs and the pictures the shard opened (plain gumps of the base class).
+    static int signsAndPictures() {
+        int n = 0;
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+            n += g->IsAlive() && (g->IsSignGump() || std::string(g->label) == "normal gump");
+        return n;
+    }
+
     // Screen points of the world's windows, taken while they are open: the editor's Post, the
     // reader's Remove and the pointer arrow.
     struct WorldWindowPoints {
@@ -614,6 +622,9 @@ protected:
         send(sm::worldItem(board));
         send(sm::boardOpen(BOARD, "Town board"));
         send(sm::boardBody(BOARD, BOARD_MESSAGE, "Mira", "News", "today", {"a line"}));
+        // A sign of the world's, and a picture the shard opens (under the arrow).
+        send(sm::sign(BOARD, CYesNoGump::ART, "", "For sale"));
+        send(sm::openContainer(0xFFFFFFFF, CYesNoGump::ART));
         send(sm::pointer(1, 102, 101));
         send(sm::attackTarget(PARTNER));
         send(sm::targetRequest(0, 0x66));
@@ -624,6 +635,7 @@ protected:
         pick.serial = PARTNER;
         WorldStateMessages::SendTargetReply(&pick);
         EXPECT_EQ(TargetGumpCount(), 2);
+        EXPECT_EQ(signsAndPictures(), 2);
         // The view on the player, as the login's end puts it; the arrow and the bars take
         // their places.
         ViewOffset = PlayerViewOffset(100, 100, 0);
@@ -680,6 +692,7 @@ protected:
         EXPECT_EQ(TargetGumpCount(), 0) << "a target bar of the last world shows a mobile of the next";
         EXPECT_EQ(CGumpManager::pointerGump, nullptr);
         for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) EXPECT_FALSE(g->IsBBMsgGump());
+        EXPECT_EQ(signsAndPictures(), 0) << "a sign or picture of the last world stands over the next";
         // (An arrow left over points from where the next world's view puts it.)
         int32_t arrow[2] = {at.arrow[0], at.arrow[1]};
         if (CGump* left = CGumpManager::pointerGump) {
