@@ -589,6 +589,14 @@ protected:
         CApp::UpdateMacros();
     }
 
+    // The open signs and the pictures the shard opened (plain gumps of the base class).
+    static int signsAndPictures() {
+        int n = 0;
+        for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+            n += g->IsAlive() && (g->IsSignGump() || std::string(g->label) == "normal gump");
+        return n;
+    }
+
     // Screen points of the world's windows, taken while they are open: the editor's Post, the
     // reader's Remove and the pointer arrow.
     struct WorldWindowPoints {
@@ -614,6 +622,9 @@ protected:
         send(sm::worldItem(board));
         send(sm::boardOpen(BOARD, "Town board"));
         send(sm::boardBody(BOARD, BOARD_MESSAGE, "Mira", "News", "today", {"a line"}));
+        // A sign of the world's, and a picture the shard opens (under the arrow).
+        send(sm::sign(BOARD, CYesNoGump::ART, "", "For sale"));
+        send(sm::openContainer(0xFFFFFFFF, CYesNoGump::ART));
         send(sm::pointer(1, 102, 101));
         send(sm::attackTarget(PARTNER));
         send(sm::targetRequest(0, 0x66));
@@ -624,6 +635,7 @@ protected:
         pick.serial = PARTNER;
         WorldStateMessages::SendTargetReply(&pick);
         EXPECT_EQ(TargetGumpCount(), 2);
+        EXPECT_EQ(signsAndPictures(), 2);
         // The view on the player, as the login's end puts it; the arrow and the bars take
         // their places.
         ViewOffset = PlayerViewOffset(100, 100, 0);
@@ -680,6 +692,7 @@ protected:
         EXPECT_EQ(TargetGumpCount(), 0) << "a target bar of the last world shows a mobile of the next";
         EXPECT_EQ(CGumpManager::pointerGump, nullptr);
         for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling) EXPECT_FALSE(g->IsBBMsgGump());
+        EXPECT_EQ(signsAndPictures(), 0) << "a sign or picture of the last world stands over the next";
         // (An arrow left over points from where the next world's view puts it.)
         int32_t arrow[2] = {at.arrow[0], at.arrow[1]};
         if (CGump* left = CGumpManager::pointerGump) {
@@ -1150,6 +1163,69 @@ TEST_F(SessionEnd, ASecondLoginConfirmationTakesTheWorldsWindowsAlong) {
     confirmLogin();
     sentIds(shard);
     expectTheWorldsWindowsGone(shard, at);
+}
+
+// The status bars of the party's members, one in view and one out of it (hidden, as the
+// server's delete of a member leaves it), are those of the world they were opened in: a
+// second login confirmation or a switch takes them along, and no bar without its mobile is
+// left on the screen to take no click and show nothing. The member seen again in the next
+// world gets one bar of its own.
+TEST_F(SessionEnd, APartyMembersBarGoesWithItsWorld) {
+    // (The switch last: it leaves the other shard's connection current.)
+    kvtest::TestShard farShard;
+    for (const bool toOtherShard : {false, true}) {
+        SCOPED_TRACE(toOtherShard ? "a switch" : "a second login confirmation");
+        CClientSock* farSock = nullptr;
+        if (toOtherShard) {
+            ASSERT_NE(connectOtherShard(farShard, farSock), nullptr);
+        }
+        confirmLogin();
+        constexpr uint32_t OUT_OF_VIEW = 0x201;
+        for (const uint32_t serial : {PARTNER, OUT_OF_VIEW}) {
+            sm::Mobile member;
+            member.serial = serial;
+            member.x = 101;
+            member.y = 101;
+            send(sm::incomingMobile(member, {}));
+        }
+        send(sm::partyRoster({PLAYER, PARTNER, OUT_OF_VIEW}));
+        send(sm::deleteObject(OUT_OF_VIEW));
+        settle();
+        ASSERT_NE(FindStatusBar(CObjectManager::FindObject(PARTNER)), nullptr);
+        ASSERT_NE(FindStatusBar(CObjectManager::FindObject(OUT_OF_VIEW)), nullptr);
+        auto othersBars = [] {
+            int n = 0;
+            for (CGump* g = CGumpManager::topGump; g; g = g->nextSibling)
+                n += g->IsAlive() && g->IsStatusGump() && g->owner != CObjectManager::GetPlayer();
+            return n;
+        };
+
+        kvtest::TestShard& next = toOtherShard ? farShard : shard;
+        if (toOtherShard) {
+            farShard.setPump([] { ShardConnections::PollAll(); });
+            CApp::SelectConnection(farSock->Handle());
+            ASSERT_EQ(g_currentSocket, farSock);
+        } else {
+            confirmLogin();
+        }
+        EXPECT_EQ(othersBars(), 0) << "a party member's bar of the last world is left open";
+
+        sm::Mobile member;
+        member.serial = PARTNER;
+        member.x = 101;
+        member.y = 101;
+        ASSERT_TRUE(next.sendMessage(sm::incomingMobile(member, {})));
+        ASSERT_TRUE(next.sendMessage(sm::partyRoster({PLAYER, PARTNER})));
+        next.quietFor(80);
+        EXPECT_EQ(othersBars(), 1);
+        EXPECT_NE(FindStatusBar(CObjectManager::FindObject(PARTNER)), nullptr);
+
+        if (toOtherShard) break;
+        CApp::ResetWorld();
+        PartyList::Reset();
+        CGumpManager::CloseAllGumps();
+        CGumpManager::FreeClosedGumps();
+    }
 }
 
 // A window the ends know nothing of is closed by what it says it belongs to: the end of the

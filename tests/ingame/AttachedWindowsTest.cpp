@@ -208,7 +208,9 @@ TEST_F(AttachedWindows, NoSlotNamesAWindowHoweverItCloses) {
              PartyList::members[1].serial = m->serial;
              return Opened{m, CGumpManager::OpenGump(m, 8, nullptr, 0, 1)};
          },
-         true},
+         // (Kept while its mobile is out of view; the reset releases the mobile, and the bar
+         // goes with it.)
+         false},
         {"player's status bar",
          [](AttachedWindows& t) {
              return Opened{t.world.player, CGumpManager::OpenGump(t.world.player, 8, nullptr, 0, 1)};

@@ -360,4 +360,18 @@ TEST_F(Boards, ReadersOutliveTheirBoard) {
     EXPECT_TRUE(post[0].lines.empty());
 }
 
+// A board is its container's window and closes with it; an object that holds nothing gets no
+// board (nothing would close it at the world's end, and a post from it would name that
+// object to the next world).
+TEST_F(Boards, ABoardOpensOnlyOnAContainer) {
+    constexpr uint32_t SHIRT = 0x40000300;
+    world.item(SHIRT, kvtest::G::SHIRT);
+    kvtest::deliverToHandler(sm::boardOpen(SHIRT, "Not a board"));
+    EXPECT_EQ(FindBBGump(SHIRT), nullptr);
+    EXPECT_TRUE(log.sawPart("is no container, no board opened"));
+    CBBGump* board = openBoard();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(static_cast<CContainerObj*>(CObjectManager::FindObject(BOARD))->containerGump.get(), board);
+}
+
 } // namespace

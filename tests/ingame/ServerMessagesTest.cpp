@@ -381,7 +381,7 @@ TEST_F(ServerMessagesTest, StatusFillsTheRecordAndReportsChanges) {
     EXPECT_EQ(statusRecord.strength, 50);
     EXPECT_EQ(statusRecord.gold, 0x12345u);
     EXPECT_EQ(player->statusWords[0], 50);
-    EXPECT_EQ(calls, (std::vector<std::string>{"target bar 1 50/40", "status bars 1 Aldric", "shop money 74565"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"target bar 1 40/50", "status bars 1 Aldric", "shop money 74565"}));
 
     // A change is told with StatReport on, and remembered either way.
     calls.clear();
@@ -392,7 +392,7 @@ TEST_F(ServerMessagesTest, StatusFillsTheRecordAndReportsChanges) {
     StatReport = 0;
     s.dexterity = 25;
     deliver(sm::mobileStatus(s));
-    EXPECT_EQ(calls.front(), "target bar 1 50/40");
+    EXPECT_EQ(calls.front(), "target bar 1 40/50");
     EXPECT_EQ(player->statusWords[1], 25);
 
     // Without the extended fields the record's stats are zeros; the remembered ones stay.
@@ -405,7 +405,7 @@ TEST_F(ServerMessagesTest, StatusFillsTheRecordAndReportsChanges) {
     EXPECT_EQ(statusRecord.dexterity, 0);
     EXPECT_EQ(statusRecord.gold, 0u);
     EXPECT_EQ(player->statusWords[0], 51);
-    EXPECT_EQ(calls, (std::vector<std::string>{"target bar 1 50/40", "status bars 1 Aldric rename"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"target bar 1 40/50", "status bars 1 Aldric rename"}));
 }
 
 TEST_F(ServerMessagesTest, StatusOfOthersAndOfNobody) {

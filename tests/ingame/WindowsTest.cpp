@@ -21,7 +21,9 @@
 #include "render/UnicodeFont.h"
 #include "support/HookScope.h"
 #include "support/datagen/FontFiles.h"
+#include "support/MessageDelivery.h"
 #include "support/ShardClient.h"
+#include "support/testshard/TalkMessages.h"
 #include "support/ui/ControlData.h"
 #include "support/ui/InputDriver.h"
 #include "support/ui/WindowScenes.h"
@@ -44,6 +46,7 @@
 namespace {
 
 using kvtest::Bytes;
+namespace sm = kvtest::shardmsg;
 using kvtest::linked;
 
 // The colour the full-hue span gives a source pixel in a hue entry of the control hues.
@@ -389,6 +392,28 @@ TEST_F(TargetBars, FillFollowsHitsInItsHues) {
     m->GetAnchor(ax, ay);
     EXPECT_EQ(bar->x, ax - bar->width / 2 - ViewOffset.x);
     EXPECT_EQ(bar->y, ay - ViewOffset.y + 10);
+}
+
+// The server's reports of a mobile's hit points reach its bar as they reach its status bar:
+// the status report (first value the hits, second the maximum) and the hit-points message
+// (maximum first) both show half the hits as half the fill.
+TEST_F(TargetBars, TheServersHitPointsReportsFillTheBar) {
+    CMobile* m = mobile(0x100);
+    CTargetGump* bar = OpenTargetGump(m);
+    ASSERT_NE(bar, nullptr);
+    sm::StatusFields status;
+    status.serial = 0x100;
+    status.name = "Mira";
+    status.firstBar = 40;
+    status.secondBar = 80;
+    kvtest::deliverToHandler(sm::mobileStatus(status));
+    EXPECT_EQ(bar->hits, 40);
+    EXPECT_EQ(bar->maxHits, 80);
+    const uint16_t empty = hued(data.artPixel(CTargetGump::FRAME_ART, 17, 2), MobileDraw::NotorietyHueOf(m) - 1);
+    EXPECT_EQ(barPixel(bar, 17, 2), empty) << "the fill runs past half the bar";
+    kvtest::deliverToHandler(kvtest::fixedMessage(0xA1, {0, 0, 1, 0, 0, 100, 0, 25}));
+    EXPECT_EQ(bar->hits, 25);
+    EXPECT_EQ(bar->maxHits, 100);
 }
 
 // With the game view there, a bar stays inside the play area (its size, not the game view

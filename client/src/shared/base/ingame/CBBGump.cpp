@@ -668,6 +668,12 @@ void HandleBulletinBoard(const uint8_t* message, int32_t length) {
         name = cut(name, CBBMsgGump::POSTER_CHARS);
         CDynamicObj* obj = CObjectManager::FindObject(board);
         if (!obj) return;
+        // A board holds its messages and closes with them: an object that holds nothing would
+        // leave it open over the next world, posting under that object's serial there.
+        if (!obj->IsContainer()) {
+            KVReport::error("PacketManager::HandleBulletinBoard: %08X is no container, no board opened\n", board);
+            return;
+        }
         if (CBBGump* open = FindBBGump(board)) {
             CGump::BringToFront(open, 0);
             CGump::ClampToScreen(open);

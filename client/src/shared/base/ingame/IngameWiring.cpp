@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/AppState.h"
 #include "ingame/CBBGump.h"
 #include "ingame/CBarkGump.h"
 #include "ingame/CContainerGump.h"
@@ -84,6 +85,11 @@ void closeGump(CGump* g) {
 // and container hover let go of it (after the shops, which look for their vendor as their
 // owner).
 void forgetObject(CDynamicObj* obj) {
+    // A status bar kept open while its mobile was out of view (a party member's) closes when
+    // the mobile is released for good, at the end of its world: left without its mobile it
+    // would show nothing and take no click, and the member seen again would get a second one.
+    if (!AppState::quitting)
+        while (CStatusGump* bar = FindStatusBar(obj)) bar->Destroy(1);
     if (mapGump) mapGump->ForgetObject(obj);
     MouseManager::ForgetObject(obj);
     ForgetStackOf(obj);

@@ -23,9 +23,9 @@ namespace {
 class PictureGump : public CGump {
 public:
     using CGump::CGump;
-    // Shows the art the server opened and answers nothing; the next login's end closes it with
-    // the other transient windows.
-    GumpLife Life() override { return GumpLife::Program; }
+    // Shows the art the server opened (for one of its objects, or for none) and answers nothing:
+    // it goes with the world it was opened in rather than stand over the next one.
+    GumpLife Life() override { return GumpLife::World; }
 };
 
 CGump* openJournal() {

@@ -101,7 +101,8 @@ void HandleMobileStatus(const uint8_t* message, int32_t length) {
 
     CDynamicObj* mobile = CObjectManager::FindObject(serial);
     if (mobile)
-        serverWindows.setTargetBarValues(serial, secondBar, firstBar);
+        // The bars' hits and maximum, as the status bars take them.
+        serverWindows.setTargetBarValues(serial, firstBar, secondBar);
     else
         serverWindows.closeTargetBars();
     if (!mobile) return;

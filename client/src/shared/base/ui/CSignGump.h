@@ -7,8 +7,9 @@
 
 class CSignGump : public CGump {
 public:
-    // Shows the text it was sent and answers nothing; a right click closes it.
-    GumpLife Life() override { return GumpLife::Program; }
+    // A sign or notice of the world the player stands in (the text of one of its objects): it
+    // answers nothing, but goes with that world rather than stand over the next one.
+    GumpLife Life() override { return GumpLife::World; }
     // The art with the 8-bit text in font 1, hue 902, wrapped and clipped to the art's item
     // area. The creator links it.
     CSignGump(int32_t x, int32_t y, int32_t art, const char* text, CObj* owner);
