@@ -285,7 +285,7 @@ void SwitchConnection(ShardConnection* c) {
     // The saved place is a map cell; the world was cleared, so it is the same in the new frame.
     const MapCell saved(c->x, c->y);
     if (CPlayerMobile* player = CObjectManager::GetPlayer();
-        player && c->socket && c->socket->IsLoggedIn() && InMap(saved)) {
+        player && c->socket && c->socket->IsLoggedIn() && MapGeometry::InMap(saved)) {
         player->direction = c->direction;
         player->PlaceAt(saved.x, saved.y, c->z);
         MapManager::SetCenter(saved, c->z, c->facet);
