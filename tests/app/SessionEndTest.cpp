@@ -424,6 +424,9 @@ protected:
         if (!record) return nullptr;
         otherSock->SetLoggedIn(true);
         record->playerSerial = PLAYER;
+        // The place its login confirmation would have kept: a switch puts the player there.
+        record->x = 100;
+        record->y = 100;
         shard.setPump([] { ShardConnections::PollAll(); });
         return record;
     }
@@ -434,7 +437,9 @@ protected:
         p.x = 100;
         p.y = 100;
         send(sm::loginConfirm(p));
-        settle();
+        // The confirmation loads the land around the player, which takes a sanitized client
+        // on a loaded machine longer than the other messages.
+        shard.quietFor(300);
         AppState::inWorld = true;
     }
 
