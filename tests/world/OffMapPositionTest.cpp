@@ -118,4 +118,58 @@ TEST(OffMapPosition, NoStepLeavesTheEasternPart) {
     }
 }
 
+// A mobile or an item the server names off the map is dropped with a report, and what it moves
+// stays where it was: in 16 bits x 65535 would come out as -1, so that a mobile named there
+// stood beside a player at x 3, on the map's column 5119 across the seam.
+TEST(OffMapPosition, MobilesAndItemsNamedOffTheMapAreDropped) {
+    constexpr int32_t X = 3, Y = 20;
+    constexpr uint32_t ITEM = 0x40000077;
+    struct Case {
+        const char* what;
+        uint8_t message;
+        uint16_t x, y;
+        const char* handler;
+    } cases[] = {
+        {"a mobile arriving east of the map", 0x78, 65535, Y, "HandleIncomingMobile"},
+        {"a mobile arriving south of the map", 0x78, X, 65534, "HandleIncomingMobile"},
+        {"a mobile moving east of the map", 0x77, 65533, Y, "HandleMobileMoving"},
+        {"a mobile moving south of the map", 0x77, X + 1, 65535, "HandleMobileMoving"},
+        {"an item moved south of the map", 0x1A, X + 1, Y + 4096, "HandleWorldItem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeamWorld w(X, Y);
+        sm::WorldItem item;
+        item.serial = ITEM;
+        item.x = X + 1;
+        item.y = Y;
+        kvtest::deliverToHandler(sm::worldItem(item));
+        if (c.message == 0x77) SeamWorld::mobileAt(X + 2, Y, 0, true);
+        kvtest::ReportLog log;
+        if (c.message == 0x1A) {
+            item.x = c.x;
+            item.y = c.y;
+            kvtest::deliverToHandler(sm::worldItem(item));
+        } else {
+            SeamWorld::mobileAt(c.x, c.y, 0, c.message == 0x78);
+        }
+        for (int i = 0; i < 12; ++i) SeamWorld::tick();
+        EXPECT_TRUE(log.saw(kvtest::kError, "PacketManager::" + std::string(c.handler) + ": position (" +
+                                                std::to_string(c.x) + ", " + std::to_string(c.y) +
+                                                ") outside the map; message dropped\n"));
+        CDynamicObj* walker = CObjectManager::FindObject(kvtest::seam::WALKER);
+        if (c.message == 0x78) {
+            EXPECT_EQ(walker, nullptr);
+        } else if (c.message == 0x77) {
+            ASSERT_NE(walker, nullptr);
+            EXPECT_EQ(walker->x, X + 2);
+            EXPECT_EQ(walker->y, Y);
+        }
+        CDynamicObj* stone = CObjectManager::FindObject(ITEM);
+        ASSERT_NE(stone, nullptr);
+        EXPECT_EQ(stone->x, X + 1);
+        EXPECT_EQ(stone->y, Y);
+    }
+}
+
 } // namespace

@@ -189,8 +189,9 @@ void HandleWorldItem(const uint8_t* message, int32_t length) {
     if (shortMessage(r, "HandleWorldItem")) return;
     const uint32_t serial = rawSerial & 0x7fffffffu;
     if (serial == CObjectManager::PlayerSerial()) return;
-    CObjectManager::HandleMove(serial, rawGraphic & 0x7fff, increment, amount, MapCell(rawX & 0x7fff, rawY & 0x3fff), z,
-                               direction, hue, status);
+    const MapCell at(rawX & 0x7fff, rawY & 0x3fff);
+    if (!CellOnMap("PacketManager", "HandleWorldItem", at.x, at.y)) return;
+    CObjectManager::HandleMove(serial, rawGraphic & 0x7fff, increment, amount, at, z, direction, hue, status);
 }
 
 void HandleDeleteObject(const uint8_t* message, int32_t length) {
@@ -246,6 +247,9 @@ void HandleMobileMoving(const uint8_t* message, int32_t length) {
     ByteReader r = PacketManager::MessageFields(message, length, 1);
     const auto [serial, body, x, y, z, direction, hue, status, notoriety] = readMobile(r);
     if (shortMessage(r, "HandleMobileMoving")) return;
+    // Draw items keep their cells in 16 bits: a cell off the map would come out as one beside
+    // the player (x 65535 as -1, the map's column 5119 across the seam).
+    if (!CellOnMap("PacketManager", "HandleMobileMoving", x, y)) return;
     CDynamicObj* obj = CObjectManager::FindObject(serial);
     if (!obj) return;
     if (CMobile* m = asMobile(obj)) m->SetNotoriety(notoriety);
@@ -261,6 +265,7 @@ void HandleIncomingMobile(const uint8_t* message, int32_t length) {
     ByteReader r = PacketManager::MessageFields(message, length, 3);
     const auto [serial, body, x, y, z, direction, hue, status, notoriety] = readMobile(r);
     if (shortMessage(r, "HandleIncomingMobile")) return;
+    if (!CellOnMap("PacketManager", "HandleIncomingMobile", x, y)) return;
 
     const bool known = CObjectManager::FindObject(serial) != nullptr;
     CPlayerMobile* player = CObjectManager::GetPlayer();
