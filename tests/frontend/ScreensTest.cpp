@@ -829,6 +829,37 @@ TEST_F(Screens, ALoginErrorClosesTheDialogsAndTakesTheGoneCharacterOut) {
     EXPECT_EQ(FrontEnd::characterListGump, l);
 }
 
+// An account without characters goes straight to the profession screen; a creation the
+// shard refuses (0x53) closes the creation screens, and the box's dismissal brings back the
+// empty character list, with the keyboard, from which a new attempt or the way back starts.
+TEST_F(Screens, ARefusedFirstCharacterLeavesTheEmptyListOnTheScreen) {
+    kvtest::InputDriver input;
+    const Bytes fonts = kvtest::demoFontsFile().bytes();
+    FontManager::LoadFontsFromBytes(fonts.data(), fonts.size());
+    FontManager::SetColorModes();
+    FrontEnd::CreateMainMenu();
+    kvtest::deliverToHandler(kvtest::shardmsg::characterList({}, {{20, "Town", "Inn"}}));
+    ASSERT_NE(FrontEnd::professionGump, nullptr);
+    CLoginGump* l = list();
+    ASSERT_NE(l, nullptr);
+    EXPECT_FALSE(l->visible);
+    kvtest::deliverToHandler(kvtest::shardmsg::errorCode(3));
+    EXPECT_EQ(FrontEnd::professionGump, nullptr);
+    ASSERT_NE(CGumpManager::errorBoxGump, nullptr);
+    input.run(40);
+    input.key(plat::VK_RETURN);
+    input.run(40);
+    EXPECT_EQ(CGumpManager::errorBoxGump, nullptr);
+    ASSERT_EQ(list(), l);
+    EXPECT_TRUE(kvtest::isTopLevel(l)) << "the list the box brings back is not on the screen";
+    EXPECT_TRUE(l->IsShown());
+    EXPECT_EQ(CGumpManager::KeyboardGump(), l);
+    // Enter there is the list's: with no character in the slot it says so.
+    input.key(plat::VK_RETURN);
+    EXPECT_EQ(waitingText(), "No character to login with.");
+    FrontEnd::ForgetDeferredLogin();
+}
+
 TEST_F(Screens, DoubleClicksPlayAFilledSlotAndCreateOnAnEmptyOne) {
     loginHooks.createCharacterList();
     CLoginGump* l = list();

@@ -288,7 +288,13 @@ void ShowCharacterList() {
 
 void DeleteCharacterList() { closeScreen(characterListGump); }
 
-void NewCharacter() { NewCharacterCallback(characterList()); }
+void NewCharacter() {
+    // A list without characters is still the screen under the creation road: it lies hidden
+    // in the tree, so that a box owned by it (a refused creation) brings it back on screen.
+    CLoginGump* l = characterList();
+    if (l && !linked(l)) CGump::Link(l, nullptr);
+    NewCharacterCallback(l);
+}
 
 void CloseCreationScreens() {
     closeScreen(professionGump);
