@@ -191,6 +191,25 @@ TEST_F(Credits, KeysButtonsAndClosingEndThem) {
     EXPECT_EQ(closed.done, 1);
 }
 
+// A letter that ends the credits is not typed into the field that takes the keys after them:
+// its character, queued behind the key-down, goes with it; what follows stays.
+TEST_F(Credits, TheKeyThatEndsThemTypesNothing) {
+    CreditsPlayer p = ofHeights({30});
+    p.Step();
+    plat::postMessage(plat::WM_KEYDOWN, 'A', 0);
+    plat::postMessage(plat::WM_CHAR, 'a', 0);
+    plat::postMessage(plat::WM_MOUSEMOVE, 0, 0);
+    plat::postMessage(plat::WM_CHAR, 'b', 0);
+    p.Step();
+    ASSERT_EQ(p.done, 1);
+    plat::Msg m;
+    ASSERT_TRUE(plat::peekMessage(m));
+    EXPECT_EQ(m.message, plat::WM_MOUSEMOVE);
+    ASSERT_TRUE(plat::peekMessage(m));
+    EXPECT_EQ(m.message, plat::WM_CHAR);
+    EXPECT_EQ(m.wParam, uint64_t('b'));
+}
+
 TEST_F(Credits, NoFileShowsNothing) {
     kvtest::TempDir dir;
     kvtest::useInstallFolder(dir.path());

@@ -471,6 +471,54 @@ TEST_F(LoginEndToEnd, ALoginWhileTheReconnectConnectsKeepsOneLoginConnection) {
     EXPECT_EQ(std::count(s_lines.begin(), s_lines.end(), std::string("Switching server!")), 0);
 }
 
+// Escape while "Verifying Account... " stands over the hidden account panel is the panel's own
+// back step: the login connection closes at once and a new main menu takes the keys, with no
+// answer waited for.
+TEST_F(LoginEndToEnd, EscapeUnderTheVerifyingBoxClosesTheLoginConnection) {
+    kvtest::LoginShard shard;
+    ASSERT_TRUE(shard.listening());
+    const auto poll = [] { ShardConnections::PollAll(); };
+    struct ProgramFolderAfter {
+        ~ProgramFolderAfter() {
+            kvtest::forgetInstallFolder();
+            FileManager::startup();
+        }
+    };
+    {
+        ProgramFolderAfter programFolderAfter;
+        kvtest::ControlData data{kvtest::addFrontEndArts};
+        kvtest::InputDriver input;
+        useLoginServer(shard.login().port());
+        FrontEnd::CreateMainMenu();
+        auto* panel = static_cast<CAcctLoginGump*>(FrontEnd::acctLoginGump);
+        ASSERT_NE(panel, nullptr);
+        panel->accountField->SetText("demo");
+        panel->passwordField->SetText("demo");
+        input.key(plat::VK_RETURN);
+        input.run(20);
+        kvtest::TestShard& login = shard.login();
+        login.setPump(poll);
+        ASSERT_TRUE(login.accept(5000));
+        ASSERT_TRUE(login.readSeed(5000));
+        Bytes m;
+        ASSERT_TRUE(login.receiveMessage(m, 5000));
+        ASSERT_EQ(m[0], 0x80);
+        auto* verifying = dynamic_cast<CWaitingGump*>(CGumpManager::waitingGump);
+        ASSERT_NE(verifying, nullptr);
+        ASSERT_FALSE(panel->visible);
+
+        input.key(plat::VK_ESCAPE);
+        input.run(20);
+        EXPECT_EQ(CGumpManager::waitingGump, nullptr);
+        EXPECT_TRUE(login.peerClosed(2000)) << "the login connection stayed open";
+        ASSERT_NE(FrontEnd::acctLoginGump, nullptr);
+        EXPECT_NE(FrontEnd::acctLoginGump, panel) << "no new main menu";
+        EXPECT_TRUE(FrontEnd::acctLoginGump->IsShown());
+        login.setPump(nullptr);
+    }
+    FrontEnd::mainMenuGump = FrontEnd::acctLoginGump = nullptr;
+}
+
 // In the world, a staff character opens a second shard connection, whose login server
 // answers the account login with a refusal (0x82) or with no server at all: only that
 // connection goes, with a system line that says why; the main connection keeps its

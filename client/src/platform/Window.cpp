@@ -561,6 +561,15 @@ bool peekMessage(Msg& msg) {
     return true;
 }
 
+bool takeMessageIf(Msg& msg, uint32_t message) {
+    pumpEvents();
+    std::lock_guard<std::mutex> g(g_queueLock);
+    if (g_queue.empty() || g_queue.front().message != message) return false;
+    msg = g_queue.front();
+    g_queue.pop_front();
+    return true;
+}
+
 namespace {
 
 // Waits on the wake descriptor, the window system's descriptor (when >= 0) and the sockets

@@ -181,6 +181,9 @@ int64_t sendMessage(uint32_t message, uint64_t wParam, int64_t lParam);
 // Pumps the window system's events into the queue, then takes the oldest message.
 // False when the queue is empty.
 bool peekMessage(Msg& msg);
+// Takes the oldest message only when it is `message` (after pumping the window system's
+// events); false, and the queue as it was, otherwise.
+bool takeMessageIf(Msg& msg, uint32_t message);
 // A socket the wait also watches: readable, writable (either asked for), or broken.
 struct WaitSocket {
     int handle = -1;

@@ -187,6 +187,12 @@ void takeMessage(CreditsPlayer& p) {
     plat::Msg m;
     if (!plat::peekMessage(m)) return;
     if (!p.HandleMessage(m.message)) plat::defWindowProc(m.message, m.wParam, m.lParam);
+    // The characters of the key that ended the credits come from the window system's text
+    // input, queued right behind its key-down: they are the credits', not the main menu
+    // field's that takes the keys next.
+    if (p.done && m.message == plat::WM_KEYDOWN)
+        while (plat::takeMessageIf(m, plat::WM_CHAR)) {
+        }
 }
 } // namespace
 

@@ -136,6 +136,14 @@ void CWaitingGump::OnMouseDrag(int32_t lx, int32_t ly) {
 
 int32_t CWaitingGump::OnKey(int32_t key) {
     if (key == KEY_ENTER) WaitingGumpButtonCallback(this);
+    // Escape on the account panel closes the login connection even while the box of a pending
+    // login answer stands over the hidden panel: the box holds the keys, and passes the
+    // panel's own back step on (no other hidden screen acts on a key).
+    if (key == KEY_ESCAPE && hiddenGump && ValidGump(hiddenGump, __LINE__) && hiddenGump->IsAcctLoginGump()) {
+        CGump* const panel = hiddenGump;
+        Destroy(1);
+        panel->OnChildEscape(panel);
+    }
     return 0;
 }
 
