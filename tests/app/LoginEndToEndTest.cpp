@@ -159,6 +159,35 @@ protected:
         LoginServerIndex = 0;
     }
 
+    // The front end's screens and keys, with their art, for a test of the account panel; the
+    // world after them is drawn without (as in the other tests here), and its files are the
+    // program folder's again.
+    struct ProgramFolderAfter {
+        ~ProgramFolderAfter() {
+            kvtest::forgetInstallFolder();
+            FileManager::startup();
+        }
+    };
+    // Logs in on the real account panel with Enter: a main menu, the fields filled, and the
+    // login server's connection takes the account login (0x80).
+    static void loginOnThePanel(kvtest::LoginShard& shard, kvtest::InputDriver& input, CAcctLoginGump*& panel) {
+        useLoginServer(shard.login().port());
+        FrontEnd::CreateMainMenu();
+        panel = static_cast<CAcctLoginGump*>(FrontEnd::acctLoginGump);
+        ASSERT_NE(panel, nullptr);
+        panel->accountField->SetText("demo");
+        panel->passwordField->SetText("demo");
+        input.key(plat::VK_RETURN);
+        input.run(20);
+        kvtest::TestShard& login = shard.login();
+        login.setPump([] { ShardConnections::PollAll(); });
+        ASSERT_TRUE(login.accept(5000));
+        ASSERT_TRUE(login.readSeed(5000));
+        Bytes m;
+        ASSERT_TRUE(login.receiveMessage(m, 5000));
+        ASSERT_EQ(m[0], 0x80);
+    }
+
     // The client's side: connect, log in, and run the main loop's poll until the player
     // is in the world.
     // With `until`, the poll goes on after that until it holds as well.
@@ -399,35 +428,15 @@ TEST_F(LoginEndToEnd, ALoginWhileTheReconnectConnectsKeepsOneLoginConnection) {
     kvtest::LoginWorld world = shardWorld(shard);
     pickOnTheScreen();
     const auto poll = [] { ShardConnections::PollAll(); };
-    // The front end's screens and keys, with their art; the world after them is drawn
-    // without (as in the other tests here), and its files are the program folder's again.
-    struct ProgramFolderAfter {
-        ~ProgramFolderAfter() {
-            kvtest::forgetInstallFolder();
-            FileManager::startup();
-        }
-    };
     {
         ProgramFolderAfter programFolderAfter;
         kvtest::ControlData data{kvtest::addFrontEndArts};
         kvtest::InputDriver input;
-        useLoginServer(shard.login().port());
-        FrontEnd::CreateMainMenu();
-        auto* panel = static_cast<CAcctLoginGump*>(FrontEnd::acctLoginGump);
-        ASSERT_NE(panel, nullptr);
-        panel->accountField->SetText("demo");
-        panel->passwordField->SetText("demo");
-        input.key(plat::VK_RETURN);
-        input.run(20);
-
         // The first login connection takes the account login and breaks.
+        CAcctLoginGump* panel = nullptr;
+        loginOnThePanel(shard, input, panel);
+        if (HasFatalFailure()) return;
         kvtest::TestShard& login = shard.login();
-        login.setPump(poll);
-        ASSERT_TRUE(login.accept(5000));
-        ASSERT_TRUE(login.readSeed(5000));
-        Bytes m;
-        ASSERT_TRUE(login.receiveMessage(m, 5000));
-        ASSERT_EQ(m[0], 0x80);
         login.reset();
         login.setPump(nullptr);
         ASSERT_TRUE(kvtest::pollUntil([] { return g_currentSocket && g_currentSocket->IsConnecting(); }, poll, 5000))
@@ -477,32 +486,14 @@ TEST_F(LoginEndToEnd, ALoginWhileTheReconnectConnectsKeepsOneLoginConnection) {
 TEST_F(LoginEndToEnd, EscapeUnderTheVerifyingBoxClosesTheLoginConnection) {
     kvtest::LoginShard shard;
     ASSERT_TRUE(shard.listening());
-    const auto poll = [] { ShardConnections::PollAll(); };
-    struct ProgramFolderAfter {
-        ~ProgramFolderAfter() {
-            kvtest::forgetInstallFolder();
-            FileManager::startup();
-        }
-    };
     {
         ProgramFolderAfter programFolderAfter;
         kvtest::ControlData data{kvtest::addFrontEndArts};
         kvtest::InputDriver input;
-        useLoginServer(shard.login().port());
-        FrontEnd::CreateMainMenu();
-        auto* panel = static_cast<CAcctLoginGump*>(FrontEnd::acctLoginGump);
-        ASSERT_NE(panel, nullptr);
-        panel->accountField->SetText("demo");
-        panel->passwordField->SetText("demo");
-        input.key(plat::VK_RETURN);
-        input.run(20);
+        CAcctLoginGump* panel = nullptr;
+        loginOnThePanel(shard, input, panel);
+        if (HasFatalFailure()) return;
         kvtest::TestShard& login = shard.login();
-        login.setPump(poll);
-        ASSERT_TRUE(login.accept(5000));
-        ASSERT_TRUE(login.readSeed(5000));
-        Bytes m;
-        ASSERT_TRUE(login.receiveMessage(m, 5000));
-        ASSERT_EQ(m[0], 0x80);
         auto* verifying = dynamic_cast<CWaitingGump*>(CGumpManager::waitingGump);
         ASSERT_NE(verifying, nullptr);
         ASSERT_FALSE(panel->visible);

@@ -40,6 +40,12 @@ protected:
     void TearDown() override { AppState::inWorld = false; }
     kvtest::InputDriver input;
     kvtest::ControlData data;
+    // A text field at (10, 10) in `window`.
+    static CInputControlGump* fieldIn(CGump* window) {
+        auto* field = new CInputControlGump(10, 10, 200, 20, CInputControlGump::TEXT, 40, 1, 0, 1, 0, 0, "");
+        CGump::Link(field, window);
+        return field;
+    }
 
     // The box's button, centred near its bottom.
     static CButtonGump* button(CGump* box) { return static_cast<CButtonGump*>(box->firstChild); }
@@ -166,11 +172,8 @@ TEST_F(MessageBox, FocusGoesBackToTheFieldOrToNothing) {
 // of a hidden window takes no key either.
 TEST_F(MessageBox, AHiddenWindowTakesNoKeysAndGetsThemBackWhenShown) {
     auto* window = linked<ControlOwner>(nullptr, 0, 0, 300, 60);
-    auto* field = new CInputControlGump(10, 10, 200, 20, CInputControlGump::TEXT, 40, 1, 0, 1, 0, 0, "");
-    CGump::Link(field, window);
-    auto* other = linked<ControlOwner>(nullptr, 0, 100, 300, 60);
-    auto* otherField = new CInputControlGump(10, 10, 200, 20, CInputControlGump::TEXT, 40, 1, 0, 1, 0, 0, "");
-    CGump::Link(otherField, other);
+    auto* field = fieldIn(window);
+    auto* otherField = fieldIn(linked<ControlOwner>(nullptr, 0, 100, 300, 60));
     input.click(15, 15);
     ASSERT_EQ(CGumpManager::focusGump, field);
     input.text("ab");
@@ -218,8 +221,7 @@ TEST_F(MessageBox, AHiddenWindowTakesNoKeysAndGetsThemBackWhenShown) {
 // hidden one does, and has them back when the window is restored.
 TEST_F(MessageBox, AMinimisedWindowTakesNoKeysAndGetsThemBackWhenRestored) {
     auto* window = linked<ControlOwner>(nullptr, 0, 0, 300, 60);
-    auto* field = new CInputControlGump(10, 10, 200, 20, CInputControlGump::TEXT, 40, 1, 0, 1, 0, 0, "");
-    CGump::Link(field, window);
+    auto* field = fieldIn(window);
     input.click(15, 15);
     ASSERT_EQ(CGumpManager::focusGump, field);
     input.text("ab");
