@@ -159,6 +159,21 @@ protected:
         LoginServerIndex = 0;
     }
 
+    // Counts the client's tries of a login server while it lives (each connect asks the hook
+    // for the server's address).
+    struct LoginAttempts {
+        static inline int count = 0;
+        static inline NetHooks real;
+        kvtest::HookScope<NetHooks> restore{netHooks};
+        LoginAttempts() {
+            count = 0;
+            real = netHooks;
+            netHooks.chooseLoginServer = [](uint32_t& address, uint16_t& port) {
+                ++count;
+                return real.chooseLoginServer(address, port);
+            };
+        }
+    };
     // The front end's screens and keys, with their art, for a test of the account panel; the
     // world after them is drawn without (as in the other tests here), and its files are the
     // program folder's again.
@@ -320,15 +335,7 @@ TEST_F(LoginEndToEnd, ARefusalThatClosesTheConnectionIsNotTriedAgain) {
         shardDone = true;
     });
     useLoginServer(shard.login().port());
-    static int s_attempts;
-    static NetHooks s_real;
-    s_attempts = 0;
-    kvtest::HookScope<NetHooks> restoreNet(netHooks);
-    s_real = netHooks;
-    netHooks.chooseLoginServer = [](uint32_t& address, uint16_t& port) {
-        ++s_attempts;
-        return s_real.chooseLoginServer(address, port);
-    };
+    LoginAttempts attempts;
     ASSERT_TRUE(CApp::ConnectToLoginServer());
     CApp::VerifyAccount("demo", "wrong", static_cast<uint8_t>(NextLoginKey));
     const auto poll = [] { ShardConnections::PollAll(); };
@@ -342,7 +349,7 @@ TEST_F(LoginEndToEnd, ARefusalThatClosesTheConnectionIsNotTriedAgain) {
     ASSERT_NE(box, nullptr);
     EXPECT_NE(box->text.find("Either the Account Name or Password you provided were incorrect"), std::string::npos);
     for (int pass = 0; pass < 40; ++pass) ShardConnections::PollAll();
-    EXPECT_EQ(s_attempts, 0) << "the refused login was tried again";
+    EXPECT_EQ(LoginAttempts::count, 0) << "the refused login was tried again";
     EXPECT_EQ(t.loginMessages.size(), 1u);
     EXPECT_FALSE(shard.login().accept(200)) << "a second connection";
     // The same box, still saying why (a box in its place would say something else).
@@ -371,15 +378,7 @@ TEST_F(LoginEndToEnd, AnErrorThatClosesTheGameConnectionStaysUpAndTheReconnectWa
         shardDone = true;
     });
     useLoginServer(shard.login().port());
-    static int s_attempts;
-    static NetHooks s_real;
-    s_attempts = 0;
-    kvtest::HookScope<NetHooks> restoreNet(netHooks);
-    s_real = netHooks;
-    netHooks.chooseLoginServer = [](uint32_t& address, uint16_t& port) {
-        ++s_attempts;
-        return s_real.chooseLoginServer(address, port);
-    };
+    LoginAttempts attempts;
     ASSERT_TRUE(CApp::ConnectToLoginServer());
     CApp::VerifyAccount("demo", "demo", static_cast<uint8_t>(NextLoginKey));
     const auto poll = [] { ShardConnections::PollAll(); };
@@ -396,14 +395,14 @@ TEST_F(LoginEndToEnd, AnErrorThatClosesTheGameConnectionStaysUpAndTheReconnectWa
     ASSERT_NE(box, nullptr) << "the error box was taken down";
     EXPECT_NE(box->text.find(online), std::string::npos);
     EXPECT_EQ(CGumpManager::waitingGump, nullptr) << "a box over the error";
-    EXPECT_EQ(s_attempts, 0) << "the reconnect did not wait for the box";
+    EXPECT_EQ(LoginAttempts::count, 0) << "the reconnect did not wait for the box";
     EXPECT_FALSE(shard.login().accept(200)) << "a second login connection";
 
     // Enter dismisses the box; the next passes try the lost connection again.
     input.key(plat::VK_RETURN);
     input.run(20);
     EXPECT_EQ(CGumpManager::errorBoxGump, nullptr);
-    EXPECT_TRUE(kvtest::pollUntil([] { return s_attempts > 0; }, poll, 5000));
+    EXPECT_TRUE(kvtest::pollUntil([] { return LoginAttempts::count > 0; }, poll, 5000));
     shard.login().setPump(poll);
     ASSERT_TRUE(shard.login().accept(5000));
     ASSERT_TRUE(shard.login().readSeed(5000));
@@ -411,7 +410,7 @@ TEST_F(LoginEndToEnd, AnErrorThatClosesTheGameConnectionStaysUpAndTheReconnectWa
     ASSERT_TRUE(shard.login().receiveMessage(again, 5000));
     EXPECT_EQ(again[0], 0x80);
     EXPECT_EQ(kvtest::fieldText(again, 1, 30), "demo");
-    EXPECT_EQ(s_attempts, 1);
+    EXPECT_EQ(LoginAttempts::count, 1);
 }
 
 // The login server breaks the connection after the account login. While the reconnect's
